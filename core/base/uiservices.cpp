@@ -1,0 +1,67 @@
+#include "core/base/uiservices.h"
+
+#include <QDebug>
+
+namespace {
+class TSilentUiServices : public IUiServices {
+ public:
+  int MessageBox(const QString& text, const QString& caption, int, TMsgIcon, int defaultButton) override {
+    qWarning().noquote() << caption << ":" << text;
+    return defaultButton;
+  }
+  QString GetOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+  QString GetSaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+  QString GetFolderName(const QString&, const QString&) override { return {}; }
+};
+
+TSilentUiServices gSilent;
+IUiServices* gServices = &gSilent;
+}  // namespace
+
+IUiServices& Ui() { return *gServices; }
+void SetUi(IUiServices* services) { gServices = services ? services : &gSilent; }
+
+void ShowError(const QString& text, const QString& caption) { Ui().MessageBox(text, caption, mbOK, TMsgIcon::Error, mbOK); }
+void ShowInfo(const QString& text, const QString& caption) {
+  Ui().MessageBox(text, caption, mbOK, TMsgIcon::Information, mbOK);
+}
+void ShowWarning(const QString& text, const QString& caption) {
+  Ui().MessageBox(text, caption, mbOK, TMsgIcon::Warning, mbOK);
+}
+
+int TRecordingUiServices::MessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon,
+                                     int defaultButton) {
+  messages.push_back({text, caption, buttons, icon});
+  if (answers.empty()) return defaultButton;
+  const int a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+QString TRecordingUiServices::GetOpenFileName(const QString& title, const QString& folder, const QString& filter) {
+  dialogs.push_back({QStringLiteral("open"), title, folder, filter});
+  if (fileNames.empty()) return {};
+  QString f = fileNames.front();
+  fileNames.pop_front();
+  return f;
+}
+
+QString TRecordingUiServices::GetSaveFileName(const QString& title, const QString& folder, const QString& filter,
+                                              const QString&) {
+  dialogs.push_back({QStringLiteral("save"), title, folder, filter});
+  if (fileNames.empty()) return {};
+  QString f = fileNames.front();
+  fileNames.pop_front();
+  return f;
+}
+
+QString TRecordingUiServices::GetFolderName(const QString& title, const QString& folder) {
+  dialogs.push_back({QStringLiteral("folder"), title, folder, QString()});
+  if (fileNames.empty()) return {};
+  QString f = fileNames.front();
+  fileNames.pop_front();
+  return f;
+}
+
+TScopedUiRecorder::TScopedUiRecorder() : fPrevious(&Ui()) { SetUi(&fRecorder); }
+TScopedUiRecorder::~TScopedUiRecorder() { SetUi(fPrevious); }

@@ -1,8 +1,8 @@
 #include "core/base/inifile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
+#include "core/base/atomicfile.h"
 #include "core/base/strconv.h"
 #include "core/base/textcodec.h"
 
@@ -166,14 +166,7 @@ void TIniFile::DeleteKey(const QString& section, const QString& key) {
 
 bool TIniFile::UpdateFile() {
   if (fFileName.isEmpty()) return false;
-  QSaveFile f(fFileName);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = Text().toUtf8();
-  if (f.write(bytes) != bytes.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  if (!f.commit()) return false;
+  if (!SaveFileAtomic(fFileName, Text().toUtf8())) return false;
   fModified = false;
   return true;
 }

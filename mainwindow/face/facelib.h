@@ -1,0 +1,181 @@
+#pragma once
+// Face detection: the face regions of a picture and, for one face, the feature
+// points that head areas and red-eye removal read. The calls keep the shape of a
+// small C library: every call returns an int, FSDKE_OK (0) meaning success, and
+// pictures are passed as image handles. Callers test only for 0.
+//
+// Underneath are OpenCV's Haar cascades shipped with the distribution's opencv
+// data: haarcascade_frontalface_alt2.xml finds faces, haarcascade_eye.xml finds
+// the eyes inside the upper half of a face box. The head area (its sides, its
+// bottom at the chin, its top above the hair) is not detected: it is derived from
+// the face box and the eye line with the calibrated constants below.
+//
+// Order of use: FSDK_Initialize once; for each picture load -> (threshold) ->
+// parameters -> detect -> free; FSDK_Finalize once at the end.
+//
+// Every call is safe in any state: before FSDK_Initialize, after a failed
+// initialisation (the cascades missing) or after FSDK_Finalize, each call returns
+// FSDKE_NOT_INITIALIZED and touches nothing; invalid handles and null pointers
+// give FSDKE_INVALID_ARGUMENT. No exception leaves these calls.
+//
+// Threads: the program calls this from the GUI thread only. All state (the
+// cascades, the detection settings, the loaded images) is global and guarded by
+// one internal lock, so calls from several threads do not corrupt it, but they
+// run one at a time and share one set of detection settings.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class TBitmap32;
+
+// ---- Result codes -------------------------------------------------------------
+constexpr int FSDKE_OK = 0;
+constexpr int FSDKE_FAILED = -1;            // an unexpected internal error
+constexpr int FSDKE_NOT_INITIALIZED = -2;   // FSDK_Initialize not called or it failed
+constexpr int FSDKE_OUT_OF_MEMORY = -3;
+constexpr int FSDKE_INVALID_ARGUMENT = -4;  // null pointer, empty picture, unknown handle, bad value
+constexpr int FSDKE_DATA_NOT_FOUND = -5;    // the cascade files are missing or unreadable
+constexpr int FSDKE_FACE_NOT_FOUND = -6;
+
+// A loaded picture. Valid handles are positive; 0 is never one.
+using HImage = int;
+
+// One face region (24 bytes, so 100 records fill 2400 bytes), in pixels of the
+// picture that was loaded: the centre of the face box, its width and height, and
+// its in-plane rotation in degrees, positive counter-clockwise as seen (0 unless
+// the rotation angle was asked for).
+struct TFacePosition {
+  int32_t xc = 0;
+  int32_t yc = 0;
+  int32_t w = 0;
+  int32_t h = 0;
+  double angle = 0;
+};
+static_assert(sizeof(TFacePosition) == 24, "face records are 24 bytes");
+
+struct TFacePoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// The feature points of one face, in pixels of the picture that was loaded.
+// Only the points with a role below are located; every other point is (-1, -1).
+constexpr int FSDK_FACIAL_FEATURE_COUNT = 30;
+using FSDK_Features = std::array<TFacePoint, FSDK_FACIAL_FEATURE_COUNT>;
+
+// Roles. "First" and "second" eye: the one on the picture's left and the one on
+// its right. The eye width is |x of its outer corner - x of its inner corner|.
+constexpr int FSDKP_FIRST_EYE = 0;                // centre of the eye on the picture's left
+constexpr int FSDKP_SECOND_EYE = 1;               // centre of the eye on the picture's right
+constexpr int FSDKP_HEAD_LEFT = 8;                // x: left limit of the head area (y: eye line)
+constexpr int FSDKP_HEAD_RIGHT = 9;               // x: right limit of the head area (y: eye line)
+constexpr int FSDKP_FIRST_EYE_OUTER_CORNER = 23;  // x: left end of the first eye
+constexpr int FSDKP_FIRST_EYE_INNER_CORNER = 24;  // x: right end of the first eye
+constexpr int FSDKP_SECOND_EYE_INNER_CORNER = 25; // x: left end of the second eye
+constexpr int FSDKP_SECOND_EYE_OUTER_CORNER = 26; // x: right end of the second eye
+constexpr int FSDKP_CHIN_BOTTOM = 29;             // y: bottom of the head area (the chin)
+
+// ---- Calibration ----------------------------------------------------------------
+// All lengths are fractions of the face box that haarcascade_frontalface_alt2
+// gives. That box runs from the forehead just under the hairline to a little below
+// the lower lip, and horizontally from temple to temple; ears, hair and chin lie
+// outside it. The values were tuned by drawing the box, the eyes and the head area
+// over frontal portraits (tests/data/portrait.jpg, whose head has full hair, and a
+// photo with a smaller, half-turned face) at the sizes the program detects on: the
+// 170-pixel working copy for head areas, where the box comes out about a tenth
+// larger, and the whole picture. Goal: the head area holds the whole head, hair to
+// chin and ear to ear, with a small margin and not much more, on both sizes.
+
+// Half the head area's width, from the face box's centre. Ears sit about 0.6 box
+// widths from the centre; full hair at the sides reaches about 0.75-0.8. 0.8 takes
+// in ears and full hair (a margin of about 5 % of the head's width on the working
+// copy); more would add mostly background.
+constexpr double kHeadHalfWidthPerFace = 0.8;
+// The chin from the box's top edge: the box ends under the lower lip and the chin
+// lies about 0.15-0.2 box heights lower; 1.22 keeps the whole chin in with a sliver
+// of neck.
+constexpr double kChinFromFaceTop = 1.22;
+// The top of the head above the eye line, as a multiple of the eye-to-chin
+// distance. The eyes lie about half-way between the crown and the chin and hair
+// adds a little on top; 1.14 reaches just over full hair. Much more would put the
+// top of head areas above the picture in tightly framed portraits (detection then
+// fails and the user has to set the area by hand).
+constexpr double kHeadTopPerEyeToChin = 1.14;
+
+// Where the eyes are taken to be when the eye cascade finds neither of them: the
+// eye centres lie about a quarter of the box width in from each side, at a little
+// over a third of its height from the top.
+constexpr double kEyeXFromFaceSide = 0.27;
+constexpr double kEyeYFromFaceTop = 0.37;
+// The width of an eye (corner to corner) when it is estimated: about a sixth of
+// the box width, taken a little wider so that a search around it holds the pupil.
+constexpr double kEyeWidthPerFace = 0.2;
+// The eye cascade's box is a little wider than the eye itself.
+constexpr double kEyeWidthPerEyeBox = 0.85;
+
+// The face box is cut from the picture and scaled to this width before the eye
+// search, so that eyes are large enough for the cascade (which needs 20 pixels)
+// also on the 170-pixel working copies, and no larger than needed on big photos.
+constexpr int kEyeSearchFaceWidth = 200;
+// Eye boxes narrower or wider than these fractions of the face box are not eyes.
+constexpr double kMinEyeBoxPerFace = 0.1;
+constexpr double kMaxEyeBoxPerFace = 0.45;
+
+// Faces are searched on a copy of this width (only ever shrunk) unless
+// FSDK_SetFaceDetectionParameters sets another: large photos stay fast, and a
+// portrait's face is still well over the cascade's 20-pixel minimum.
+constexpr int kDefaultInternalResizeWidth = 800;
+// With arbitrary rotations the search also runs on copies turned by this angle
+// either way; the frontal cascade itself tolerates about 15 degrees of tilt.
+constexpr double kRotationSearchStep = 25.0;
+// The detection threshold t asks for t + 2 overlapping hits of the cascade before
+// a region counts as a face, so the lowest threshold, 1, is the cascade's usual
+// strictness (3 hits) and higher values reject more. The default is 1.
+constexpr int kDefaultFaceDetectionThreshold = 1;
+constexpr int kMaxFaceDetectionThreshold = 50;
+
+// ---- Calls ------------------------------------------------------------------
+// Loads the cascades from `dataFilesPath`, or, when it is null or empty, from the
+// folder named by the environment variable ALBUMORA_FACE_DATA_DIR, or else from
+// the distribution's "haarcascades" folder. The face cascade is required
+// (FSDKE_DATA_NOT_FOUND without it; detection then stays off); without the eye
+// cascade eyes are estimated from the face box. Calling it again while
+// initialised changes nothing and returns FSDKE_OK.
+int FSDK_Initialize(const char* dataFilesPath);
+// The folder FSDK_Initialize("") reads the cascades from.
+std::string FaceCascadeFolder();
+// Frees the cascades and every image still loaded and restores the default
+// settings. FSDKE_NOT_INITIALIZED when not initialised.
+int FSDK_Finalize();
+
+// Copies `bitmap` (alpha ignored) into a new image; the caller may free its
+// bitmap right after. On failure *image is 0.
+int FSDK_LoadImageFromHBitmap(HImage* image, const TBitmap32& bitmap);
+int FSDK_FreeImage(HImage image);
+
+// 1..kMaxFaceDetectionThreshold; see kDefaultFaceDetectionThreshold.
+int FSDK_SetFaceDetectionThreshold(int threshold);
+// handleArbitraryRotations: also find faces tilted up to about 40 degrees.
+// determineRotationAngle: report the tilt in TFacePosition::angle.
+// internalResizeWidth (> 0): the width of the copy the faces are searched on.
+int FSDK_SetFaceDetectionParameters(bool handleArbitraryRotations, bool determineRotationAngle,
+                                    int internalResizeWidth);
+
+// The feature points of the most prominent face (the one with the most cascade
+// hits, the larger of equals). FSDKE_FACE_NOT_FOUND when there is none. On
+// failure *features is not changed.
+int FSDK_DetectFacialFeatures(HImage image, FSDK_Features* features);
+// The top row of the head, from the eye centres and the chin of `features`; it
+// may lie above the picture (negative). FSDKE_INVALID_ARGUMENT when the chin is
+// not below the eyes.
+int FSDK_DetectHeadUpperBound(HImage image, const FSDK_Features* features, int* top);
+// Up to faceArraySizeInBytes / sizeof(TFacePosition) faces (the largest when
+// there are more), ordered left to right. No face: FSDKE_FACE_NOT_FOUND with
+// *detectedCount 0.
+int FSDK_DetectMultipleFaces(HImage image, int* detectedCount, TFacePosition* faceArray,
+                             int faceArraySizeInBytes);
+// The feature points of the face in `facePosition` (as given by
+// FSDK_DetectMultipleFaces, or any box with w and h > 0).
+int FSDK_DetectFacialFeaturesInRegion(HImage image, const TFacePosition* facePosition,
+                                      FSDK_Features* features);

@@ -1,0 +1,501 @@
+#include "core/document/person.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "core/base/inifile.h"
+#include "core/base/numeric.h"
+#include "core/base/paths.h"
+#include "core/base/strconv.h"
+#include "core/document/icons.h"
+#include "core/document/item_records.h"
+#include "core/frames/frame_stream.h"
+#include "core/image/image_file.h"
+#include "core/image/jpeg_codec.h"
+#include "core/settings/appconsts.h"
+
+namespace {
+
+constexpr int kPhotoQuality = 100;
+constexpr int kPhotoDpi = 300;
+constexpr int kTextArcLimit = 100;
+constexpr int64_t kMaxCachedPhotoPixels = 1000 * 1000;
+
+int32_t ClampToInt32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// A head-area value read from a file: anything that is not a number is "unset".
+float SanitizeHead(float v) { return std::isfinite(v) ? v : -1.0f; }
+
+void TurnClockwise(TBitmap32& bmp, int quarterTurns) {
+  switch (quarterTurns & 3) {
+    case 1:
+      bmp.Rotate90();
+      break;
+    case 2:
+      bmp.Rotate180();
+      break;
+    case 3:
+      bmp.Rotate270();
+      break;
+    default:
+      break;
+  }
+}
+
+// The crop rectangle gets the height that belongs to its width (width/height
+// 0.8) about its vertical centre; a rectangle already in proportion, or not
+// set at all, stays.
+void FitCropProportion(QPoint& lt, QPoint& rb) {
+  const int64_t dx = std::abs(int64_t(rb.x()) - lt.x());
+  const int64_t dy = std::abs(int64_t(rb.y()) - lt.y());
+  if (dx * 5 == dy * 4) return;
+  const int64_t c = (int64_t(lt.y()) + rb.y()) / 2;
+  const int64_t h = Round64(double(dx) / 0.8 / 2.0);
+  lt.setY(ClampToInt32(c - h));
+  rb.setY(ClampToInt32(c + h));
+}
+
+}  // namespace
+
+// ---- TalbPerson ----
+
+TalbPerson::TalbPerson(const QString& projectFileName) : ProjectFileName(projectFileName), EFont(DefaultEFont) {
+  IconSmall.SetSize(IconSmallSize, IconSmallSize);
+  IconLarge.SetSize(IconLargeSize, IconLargeSize);
+  RebuildTables();
+}
+
+TalbPerson::TalbPerson(const QString& projectFileName, double widthMm, double heightMm, const QString& root)
+    : TalbPerson(projectFileName) {
+  fWidth_mm = widthMm;
+  fHeight_mm = heightMm;
+  aRoot = root;
+}
+
+void TalbPerson::SetAngleOfSrcFile(int value) {
+  if (value == fAngleOfSrcFile) return;
+  value &= 3;  // two's complement: -1 becomes 3, 5 becomes 1
+  const int d = value - fAngleOfSrcFile;
+  fAngleOfSrcFile = value;
+  if (!HeadDefined()) return;
+  const TFloatRect h = fHeadRect;
+  switch (d) {
+    case 1:
+    case -3:  // a quarter turn clockwise
+      SetHeadRect({1 - h.Bottom, h.Left, 1 - h.Top, h.Right});
+      break;
+    case 2:
+    case -2:
+      SetHeadRect({1 - h.Right, 1 - h.Bottom, 1 - h.Left, 1 - h.Top});
+      break;
+    case 3:
+    case -1:
+      SetHeadRect({h.Top, 1 - h.Right, h.Bottom, 1 - h.Left});
+      break;
+    default:
+      break;
+  }
+}
+
+void TalbPerson::SetHeadRect(const TFloatRect& r) {
+  if (r.Left != fHeadRect.Left || r.Top != fHeadRect.Top || r.Right != fHeadRect.Right ||
+      r.Bottom != fHeadRect.Bottom) {
+    fHeadRect = r;
+  }
+}
+
+bool TalbPerson::HeadDefined() const {
+  auto in = [](float v) { return v >= 0 && v <= 1; };
+  return in(fHeadRect.Left) && in(fHeadRect.Top) && in(fHeadRect.Right) && in(fHeadRect.Bottom);
+}
+
+void TalbPerson::RebuildTables() { RebuildLUTs(fRCorr, fGCorr, fBCorr, fBright, RLut, GLut, BLut); }
+
+void TalbPerson::SetRCorr(int v) {
+  v = ClampCorrection(v);
+  if (v == fRCorr) return;
+  fRCorr = v;
+  RebuildTables();
+}
+
+void TalbPerson::SetGCorr(int v) {
+  v = ClampCorrection(v);
+  if (v == fGCorr) return;
+  fGCorr = v;
+  RebuildTables();
+}
+
+void TalbPerson::SetBCorr(int v) {
+  v = ClampCorrection(v);
+  if (v == fBCorr) return;
+  fBCorr = v;
+  RebuildTables();
+}
+
+void TalbPerson::SetBright(int v) {
+  v = ClampCorrection(v);
+  if (v == fBright) return;
+  fBright = v;
+  RebuildTables();
+}
+
+void TalbPerson::SetRGBBright(int r, int g, int b, int bright) {
+  fRCorr = ClampCorrection(r);
+  fGCorr = ClampCorrection(g);
+  fBCorr = ClampCorrection(b);
+  fBright = ClampCorrection(bright);
+  RebuildTables();
+}
+
+void TalbPerson::SetMmSize(double widthMm, double heightMm) {
+  fWidth_mm = widthMm;
+  fHeight_mm = heightMm;
+}
+
+void TalbPerson::SetFileFrame(const QString& fileName, double textCntX, double textCntY) {
+  FileFrame = fileName;
+  TextCenterX = textCntX;
+  TextCenterY = textCntY;
+}
+
+QString TalbPerson::Caption() const { return Scribe.isEmpty() ? FileName : Scribe.first(); }
+
+QString TalbPerson::PhotoPath() const {
+  // The name comes from a file: it may only name a file of the picture folder,
+  // found whatever the case of its letters.
+  const QString bare = SafeBareName(FileName);
+  if (bare.isEmpty()) return JoinPath(aRoot, QStringLiteral("?"));  // makes the loader fail cleanly
+  const QString found = FindFileNoCase(aRoot, bare);
+  return found.isEmpty() ? JoinPath(aRoot, bare) : found;
+}
+
+int TalbPerson::ScaleIndexFor(double minScale) const {
+  if (JPEGBuf.isEmpty() || !(minScale < 1.0)) return 0;
+  int w = 0, h = 0;
+  if (!ReadJPEGSize(JPEGBuf, w, h) || w <= 0 || h <= 0) return 0;
+  const double s = std::max(minScale, 0.0);
+  return JPEGScaleIndexFor(w, h, static_cast<int>(std::ceil(w * s)), static_cast<int>(std::ceil(h * s)));
+}
+
+bool TalbPerson::GetBitmap(TBitmap32& dst) {
+  double sx = 1, sy = 1;
+  return GetBitmapAtLeast(dst, 1.0, sx, sy);
+}
+
+bool TalbPerson::GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY) {
+  scaleX = scaleY = 1.0;
+  TBitmap32 photo;
+  int fullW = 0, fullH = 0;
+  if (!JPEGBuf.isEmpty()) {
+    const int index = ScaleIndexFor(minScale);
+    if (index > 0 && index == fCacheIndex && fCacheSource.constData() == JPEGBuf.constData() &&
+        fCacheSource.size() == JPEGBuf.size()) {
+      photo = fCachePhoto;
+    } else {
+      DecodeJPEGStream(photo, JPEGBuf, index);
+      // Only reduced decodes are kept (the screen's): full-size photos are
+      // too large to hold for every person.
+      if (index > 0 && int64_t(photo.Width()) * photo.Height() <= kMaxCachedPhotoPixels) {
+        fCacheSource = JPEGBuf;
+        fCacheIndex = index;
+        fCachePhoto = photo;
+      }
+    }
+    if (index == 0 || !ReadJPEGSize(JPEGBuf, fullW, fullH)) {
+      fullW = photo.Width();
+      fullH = photo.Height();
+    }
+  } else {
+    LoadImageFile(PhotoPath(), photo, 0);
+    fullW = photo.Width();
+    fullH = photo.Height();
+  }
+  if (photo.Empty()) {
+    BitmapWidth = BitmapHeight = 0;
+    return false;
+  }
+  if (fullW > 0 && fullH > 0) {
+    scaleX = double(photo.Width()) / fullW;
+    scaleY = double(photo.Height()) / fullH;
+  }
+  TurnClockwise(photo, fAngleOfSrcFile);
+  if (fAngleOfSrcFile & 1) {
+    std::swap(fullW, fullH);
+    std::swap(scaleX, scaleY);
+  }
+  BitmapWidth = fullW;
+  BitmapHeight = fullH;
+  // dst keeps the draw settings its caller gave it.
+  photo.DrawMode = dst.DrawMode;
+  photo.MasterAlpha = dst.MasterAlpha;
+  photo.Resampler = dst.Resampler;
+  dst = std::move(photo);
+  return true;
+}
+
+void TalbPerson::IconsFromBMP(const TBitmap32& src) {
+  if (src.Empty()) return;
+  MakeRoundIcon(src, IconSmall, IconSmallSize, fHeadRect);
+  MakeRoundIcon(src, IconLarge, IconLargeSize, fHeadRect);
+}
+
+void TalbPerson::ReloadIcons() {
+  try {
+    // The icon shows a square around the head a third larger on each side;
+    // the photo is decoded only as finely as the large icon needs.
+    double minScale = 1.0;
+    int w = 0, h = 0;
+    if (!JPEGBuf.isEmpty() && ReadJPEGSize(JPEGBuf, w, h) && w > 0 && h > 0) {
+      double side = std::min(w, h);
+      if (HeadDefined()) {
+        const double hw = std::abs(fHeadRect.Right - fHeadRect.Left) * ((fAngleOfSrcFile & 1) ? h : w);
+        const double hh = std::abs(fHeadRect.Bottom - fHeadRect.Top) * ((fAngleOfSrcFile & 1) ? w : h);
+        side = std::min(side, std::max(hw, hh) * 5.0 / 3.0);
+      }
+      minScale = side > 0 ? IconLargeSize / side : 1.0;
+    }
+    TBitmap32 photo;
+    double sx = 1, sy = 1;
+    if (GetBitmapAtLeast(photo, minScale, sx, sy) && !photo.Empty()) IconsFromBMP(photo);
+  } catch (const std::exception&) {
+    // A photo that cannot be decoded or found keeps the icons it had; whoever
+    // asked (reading a project, adding a photo) goes on.
+  }
+}
+
+void TalbPerson::ReplacePhoto(const TBitmap32& src) {
+  QByteArray jpeg;
+  EncodeJPEGStream(src, jpeg, kPhotoQuality, kPhotoDpi);
+  JPEGBuf = std::move(jpeg);
+  fCacheSource.clear();  // let the old photo's bytes go
+  fCacheIndex = -1;
+  fCachePhoto.Delete();
+  BitmapWidth = src.Width();
+  BitmapHeight = src.Height();
+  // The new picture is the photo as it was shown, already turned: the head
+  // area is in its coordinates, so it must not be turned back.
+  fAngleOfSrcFile = 0;
+  IconsFromBMP(src);
+}
+
+TIntRect TalbPerson::GetFrameRect(int canvasW, int canvasH, TFloatPoint& centre, double scl) const {
+  centre = CanvasCentre(X, Y, canvasW, canvasH);
+  return BoxRect(centre, static_cast<float>(ReadyWithText.Width() / 2.0 * scl),
+                 static_cast<float>(ReadyWithText.Height() / 2.0 * scl));
+}
+
+void TalbPerson::GetFrameCoordsO2A(TFloatPoint& lt, TFloatPoint& lb, TFloatPoint& rt, TFloatPoint& rb, int canvasW,
+                                   int canvasH, int angle, double scl) const {
+  BoxCorners(CanvasCentre(X, Y, canvasW, canvasH), static_cast<float>(ReadyWithText.Width() / 2.0 * scl),
+             static_cast<float>(ReadyWithText.Height() / 2.0 * scl), angle, lt, lb, rt, rb);
+}
+
+void TalbPerson::GetFrameCoords(TFloatPoint& lt, TFloatPoint& lb, TFloatPoint& rt, TFloatPoint& rb, int canvasW,
+                                int canvasH, double scl) const {
+  GetFrameCoordsO2A(lt, lb, rt, rb, canvasW, canvasH, Angle(), scl);
+}
+
+void TalbPerson::WriteToFStream(TBinWriter& out, int ver) const {
+  WriteJPEGBufToFStream(out);
+  WriteItemPart(out);
+  WriteStr(out, FileName);
+  WriteStr(out, FileFrame);
+  out.WriteBool(isDefFileFrame);
+  WriteStrings(out, Scribe);
+  out.WriteUInt8(static_cast<uint8_t>(fAngleOfSrcFile));
+  out.WriteInt32(Number);
+  out.WriteInt32(fLevel);
+  out.WriteDouble(autoX);
+  out.WriteDouble(autoY);
+  WriteEFont(out, EFont, ver);
+  out.WriteInt32(FrameLeftTop.x());
+  out.WriteInt32(FrameLeftTop.y());
+  out.WriteInt32(FrameRightBottom.x());
+  out.WriteInt32(FrameRightBottom.y());
+  out.WriteInt32(TextAngle);
+  out.WriteInt32(TextArc);
+  out.WriteInt32(fRCorr);
+  out.WriteInt32(fGCorr);
+  out.WriteInt32(fBCorr);
+  out.WriteInt32(fBright);
+  out.WriteSingle(fHeadRect.Left);
+  out.WriteSingle(fHeadRect.Top);
+  out.WriteSingle(fHeadRect.Right);
+  out.WriteSingle(fHeadRect.Bottom);
+  out.WriteDouble(TextCenterX);
+  out.WriteDouble(TextCenterY);
+  if (ver >= 5) out.WriteDouble(Scale);
+}
+
+void TalbPerson::ReadFromFStream(TBinReader& in, int ver) {
+  // Everything is read before anything changes, so a damaged record leaves
+  // the person as it was.
+  QByteArray jpeg = ReadJPEGBytes(in);
+  const TItemPart part = ReadItemPart(in);
+  const QString fileName = ReadStr(in);
+  const QString fileFrame = ReadStr(in);
+  const bool isDef = in.ReadBool();
+  QStringList scribe;
+  ReadStrings(in, scribe);
+  const uint8_t angleOfSrc = in.ReadUInt8();
+  const int32_t number = in.ReadInt32();
+  const int32_t level = in.ReadInt32();
+  const double ax = in.ReadDouble();
+  const double ay = in.ReadDouble();
+  const TEFont font = ReadEFont(in, ver);
+  QPoint lt, rb;
+  lt.setX(in.ReadInt32());
+  lt.setY(in.ReadInt32());
+  rb.setX(in.ReadInt32());
+  rb.setY(in.ReadInt32());
+  const int32_t textAngle = in.ReadInt32();
+  const int32_t textArc = in.ReadInt32();
+  int32_t corr[4];
+  for (int32_t& c : corr) c = in.ReadInt32();
+  TFloatRect head;
+  head.Left = SanitizeHead(in.ReadSingle());
+  head.Top = SanitizeHead(in.ReadSingle());
+  head.Right = SanitizeHead(in.ReadSingle());
+  head.Bottom = SanitizeHead(in.ReadSingle());
+  const double tcx = in.ReadDouble();
+  const double tcy = in.ReadDouble();
+  double scale = 0;
+  if (ver >= 5) scale = in.ReadDouble();
+
+  JPEGBuf = std::move(jpeg);
+  AssignItemPart(part);
+  FileName = fileName;
+  FileFrame = fileFrame;
+  isDefFileFrame = isDef;
+  Scribe.append(scribe);
+  fAngleOfSrcFile = angleOfSrc & 3;  // stored as read: the head area belongs to it already
+  Number = number;
+  SetLevel(level);
+  autoX = SanitizeCoord(ax);
+  autoY = SanitizeCoord(ay);
+  EFont = font;
+  FitCropProportion(lt, rb);
+  FrameLeftTop = lt;
+  FrameRightBottom = rb;
+  TextAngle = NormalizeItemAngle(textAngle);
+  TextArc = std::clamp(textArc, -kTextArcLimit, kTextArcLimit);
+  fRCorr = ClampCorrection(corr[0]);
+  fGCorr = ClampCorrection(corr[1]);
+  fBCorr = ClampCorrection(corr[2]);
+  fBright = ClampCorrection(corr[3]);
+  fHeadRect = head;
+  TextCenterX = std::isfinite(tcx) ? tcx : 0.0;
+  TextCenterY = std::isfinite(tcy) ? tcy : 0.0;
+  // Files before version 5 hold no scale; nonsense values mean the plain size.
+  Scale = (std::isfinite(scale) && scale > 0) ? scale : 1.0;
+  ReloadIcons();
+  RebuildTables();
+}
+
+void TalbPerson::ReadFromIniFile(const TIniFile& ini, const QString& s) {
+  auto str = [&](const char* key, const QString& def) { return ini.ReadString(s, QString::fromLatin1(key), def); };
+  auto integer = [&](const char* key, int def) { return ini.ReadInteger(s, QString::fromLatin1(key), def); };
+  auto floatText = [&](const char* key, double& target, const char* def) {
+    if (auto v = ParseFloat(str(key, QString::fromLatin1(def)))) target = *v;
+  };
+
+  ReadItemPartIni(ini, s);
+  FileName = str("FileName", QString());
+  FileFrame = str("FileFrame", QStringLiteral("default.alf"));
+  isDefFileFrame = ini.ReadBool(s, QStringLiteral("DefFileFrame"), true);
+  // A count beyond the keys of the section cannot name stored lines.
+  const int count = std::min(integer("ScribeCount", 0), static_cast<int>(ini.ReadSection(s).size()));
+  for (int j = 0; j < count; ++j) Scribe.append(ini.ReadString(s, QStringLiteral("S%1").arg(j), QString()));
+  fAngleOfSrcFile = integer("AngleOfSrcFile", 0) & 3;
+  ReloadIcons();
+  Number = integer("Number", -1);
+  SetLevel(integer("Level", 1));
+  floatText("AutoX", autoX, "-1");
+  floatText("AutoY", autoY, "-1");
+  if (std::abs(X - autoX) < 0.000001) X = autoX;
+  if (std::abs(Y - autoY) < 0.000001) Y = autoY;
+  EFont = ReadEFontIni(ini, s);
+  FrameLeftTop = QPoint(integer("FLTX", 0), integer("FLTY", 0));
+  FrameRightBottom = QPoint(integer("FRBX", 0), integer("FRBY", 0));
+  TextAngle = NormalizeItemAngle(integer("TxtA", 0));
+  TextArc = std::clamp(integer("TxtArc", 0), -kTextArcLimit, kTextArcLimit);
+  fRCorr = ClampCorrection(integer("RLut", 0));
+  fGCorr = ClampCorrection(integer("GLut", 0));
+  fBCorr = ClampCorrection(integer("BLut", 0));
+  fBright = ClampCorrection(integer("Bright", 0));
+  TFloatRect head = fHeadRect;
+  head.Top = SanitizeHead(static_cast<float>(ini.ReadFloat(s, QStringLiteral("HeadTop"), head.Top)));
+  head.Bottom = SanitizeHead(static_cast<float>(ini.ReadFloat(s, QStringLiteral("HeadBottom"), head.Bottom)));
+  head.Left = SanitizeHead(static_cast<float>(ini.ReadFloat(s, QStringLiteral("HeadLeft"), head.Left)));
+  head.Right = SanitizeHead(static_cast<float>(ini.ReadFloat(s, QStringLiteral("HeadRight"), head.Right)));
+  SetHeadRect(head);
+  floatText("TX", TextCenterX, "0");
+  floatText("TY", TextCenterY, "0");
+  RebuildTables();
+}
+
+// ---- TalbPersonList ----
+
+TalbPersonList::TalbPersonList(const QString& projectFileName) : fProjectFileName(projectFileName) {}
+
+void TalbPersonList::SetRoot(const QString& value) {
+  const QString v = IncludeTrailingSlash(NormalizeSeparators(value));
+  if (v != fRoot) fRoot = v;
+}
+
+void TalbPersonList::SetProjectFileName(const QString& value) {
+  if (value == fProjectFileName) return;
+  fProjectFileName = value;
+  for (const auto& p : *this) p->ProjectFileName = value;
+}
+
+int TalbPersonList::CountLevel(int level) const {
+  return static_cast<int>(std::count_if(begin(), end(), [&](const auto& p) { return p->Level() == level; }));
+}
+
+QString TalbPersonList::NewPhotoName(const QString& ext) const {
+  int64_t n = int64_t(MaxNumber()) + 1;
+  for (;;) {
+    const QString name = QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')) + ext;
+    if (fRoot.isEmpty() || FindFileNoCase(fRoot, name).isEmpty()) return name;
+    ++n;
+  }
+}
+
+int TalbPersonList::AddFile(const QString& fileName, int level) {
+  const QString name = NewPhotoName(ExtractFileExt(fileName));
+  double w = fFrameWidth, h = fFrameHeight;
+  // A new photo is drawn at the size of the others of its level.
+  double ow = 0, oh = 0;
+  if (fOwner && fOwner->LevelFrameSize(level <= 0 ? 0 : 1, ow, oh) && ow > 0 && oh > 0) {
+    w = ow;
+    h = oh;
+  }
+  auto person = std::make_unique<TalbPerson>(fProjectFileName, w, h, fRoot);
+  person->SetLevel(level);
+
+  TBitmap32 picture;
+  if (!LoadImageFile(fileName, picture, 0) || picture.Empty()) return -1;
+  EncodeJPEGStream(picture, person->JPEGBuf, kPhotoQuality, kPhotoDpi);
+  person->BitmapWidth = picture.Width();
+  person->BitmapHeight = picture.Height();
+  person->FileName = name;
+  person->IconsFromBMP(picture);
+  person->Number = NextNumber();
+
+  // Levels outside 0..1 are clamped first, so a teacher always lands among
+  // the teachers.
+  if (person->Level() != 0) return Add(std::move(person));
+  Insert(CountLevel(0), std::move(person));
+  return CountLevel(0) - 1;
+}
+
+void TalbPersonList::ReplaceFile(int index, const TBitmap32& src) {
+  if (TalbPerson* p = Get(index)) p->ReplacePhoto(src);
+}

@@ -1,0 +1,211 @@
+#pragma once
+// TalbPerson: one portrait of the album page (its stored photo, crop, frame,
+// caption, head area, level and position), shown as a framed vignette with a
+// caption; TalbPersonList: the project's persons, teachers (level 0) before
+// pupils (level 1).
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "core/base/bitmap32.h"
+#include "core/base/efont.h"
+#include "core/document/item_list.h"
+#include "core/document/primitive.h"
+#include "core/filters/twlut.h"
+#include "core/frames/frame_mask.h"
+
+class TalbPerson : public TalbPrimitive {
+ public:
+  // The form the project file reader uses; the mm size stays 0 until the
+  // project gives the level's frame size.
+  explicit TalbPerson(const QString& projectFileName);
+  // With the frame size in millimetres and the picture folder.
+  TalbPerson(const QString& projectFileName, double widthMm, double heightMm, const QString& root);
+
+  // Name of the stored photo: an 8-digit number plus the extension of the
+  // file it came from. Without JPEG bytes the photo is the file aRoot + FileName.
+  QString FileName;
+  QString FileFrame;  // bare name of the frame file
+  QString aRoot;      // the project's picture folder, with a trailing "/"
+  // Crop rectangle in pixels of the turned photo; all zero = not set.
+  QPoint FrameLeftTop;
+  QPoint FrameRightBottom;
+  double TextCenterX = 0;  // caption centre relative to the frame, -1..1
+  double TextCenterY = 0;
+  double Scale = 1.0;  // size factor of the vignette
+  bool Sized = false;  // the vignette matches the current size
+  QString ProjectFileName;
+  int32_t Number = -1;  // creation number, unique in the list; -1 = unset
+  TBitmap32 TextBMP;        // the rendered caption
+  TBitmap32 ReadyBMP;       // the rendered vignette
+  TBitmap32 ReadyWithText;  // vignette and caption as the page shows them
+  QStringList Scribe;       // the caption lines
+  TEFont EFont;
+  TBitmap32 IconSmall;  // round head icons
+  TBitmap32 IconLarge;
+  double autoX = -2.0;  // position proposed by the layout template
+  double autoY = -2.0;
+  bool isDefFileFrame = false;  // uses the default frame of its level
+  TTWLUTArray RLut{}, GLut{}, BLut{};
+  int32_t TextAngle = 0;  // caption rotation, whole degrees
+  int32_t TextArc = 0;    // caption bend in percent, -100..100
+
+  // Quarter turns clockwise applied to the stored photo when it is decoded,
+  // 0..3. Setting another value turns a defined head area with the photo.
+  int AngleOfSrcFile() const { return fAngleOfSrcFile; }
+  void SetAngleOfSrcFile(int value);
+
+  // Head area as fractions 0..1 of the turned photo; all -1 = not set.
+  const TFloatRect& HeadRect() const { return fHeadRect; }
+  void SetHeadRect(const TFloatRect& r);
+  bool HeadDefined() const;
+
+  // 0 = teacher, 1 = pupil; other values are clamped.
+  int Level() const { return fLevel; }
+  void SetLevel(int value) { fLevel = value < 0 ? 0 : (value > 1 ? 1 : value); }
+
+  // Colour corrections of the frame picture; changing one rebuilds the tables.
+  int RCorr() const { return fRCorr; }
+  int GCorr() const { return fGCorr; }
+  int BCorr() const { return fBCorr; }
+  int Bright() const { return fBright; }
+  void SetRCorr(int v);
+  void SetGCorr(int v);
+  void SetBCorr(int v);
+  void SetBright(int v);
+  void SetRGBBright(int r, int g, int b, int bright);
+
+  // The frame size of the person's level in millimetres, times Scale.
+  double Width_mm() const { return fWidth_mm * Scale; }
+  double Height_mm() const { return fHeight_mm * Scale; }
+  void SetMmSize(double widthMm, double heightMm);
+
+  void SetFileFrame(const QString& fileName, double textCntX, double textCntY);
+  // The first caption line, or FileName when there is none.
+  QString Caption() const;
+
+  // The photo: JPEG bytes, else the file aRoot + FileName, turned by
+  // AngleOfSrcFile. False (and BitmapWidth = BitmapHeight = 0) when nothing
+  // was loaded; decoder and loader errors pass to the caller.
+  bool GetBitmap(TBitmap32& dst) override;
+  // The same at a reduced resolution that still holds at least `minScale` of
+  // the full size (JPEG photos decode only what is needed). BitmapWidth and
+  // BitmapHeight get the full size; scaleX and scaleY receive the decoded
+  // size over the full size.
+  bool GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY);
+  bool BitmapEmpty() const { return BitmapWidth == 0 || BitmapHeight == 0; }
+
+  // Rebuild IconSmall and IconLarge around the head area, from the photo or
+  // from a given picture. A photo that cannot be loaded leaves the icons as
+  // they were.
+  void ReloadIcons();
+  void IconsFromBMP(const TBitmap32& src);
+
+  // The vignette (photo crop set into the frame and cut by its mask) into
+  // ReadyBMP at `dpi`. With useOther the size is aWidth x aHeight mm times
+  // aScale and the frame keeps its colours (the one-for-all vignette);
+  // otherwise the person's own size and colour tables. False for a crop that
+  // is not set, a size or frame that is empty (ReadyBMP then 0 x 0) and a photo
+  // that cannot be decoded (ReadyBMP then opaque white).
+  bool MakeVingette(int dpi, const TBitmap32& frame, const TMask8& mask, bool useOther, double aWidth,
+                    double aHeight, double aScale);
+  // The caption into dst, or into TextBMP when dst is null. With useOther the
+  // given style, scale, angle and arc (one-for-all) are used, otherwise the
+  // person's own. bestValue is the supersampling factor of a turned caption.
+  void MakeText(int dpi, bool useOther, const TEFont& aEFont, double aScale, int aTextAngle, int aTextArc,
+                int bestValue, TBitmap32* dst);
+
+  // Geometry on a canvas of canvasW x canvasH pixels, the person drawn at
+  // ReadyWithText's size times scl (see primitive.h for the coordinates).
+  TIntRect GetFrameRect(int canvasW, int canvasH, TFloatPoint& centre, double scl) const;
+  void GetFrameCoords(TFloatPoint& lt, TFloatPoint& lb, TFloatPoint& rt, TFloatPoint& rb, int canvasW, int canvasH,
+                      double scl) const;
+  // The same turned by `angle` instead of the person's own (one-for-all).
+  void GetFrameCoordsO2A(TFloatPoint& lt, TFloatPoint& lb, TFloatPoint& rt, TFloatPoint& rb, int canvasW,
+                         int canvasH, int angle, double scl) const;
+
+  // The person record of the project file. Reading rebuilds the icons and
+  // the tables and gives the crop rectangle the 0.8 proportion.
+  void WriteToFStream(TBinWriter& out, int ver) const override;
+  void ReadFromFStream(TBinReader& in, int ver) override;
+  // A "File" + i section of an old ini project.
+  void ReadFromIniFile(const TIniFile& ini, const QString& section) override;
+
+  // Replaces the stored photo by `src` (JPEG of quality 100 at 300 dpi). The
+  // picture is taken as already turned: the quarter turns become 0 and the
+  // head area stays as it is. Encoder errors pass and change nothing.
+  void ReplacePhoto(const TBitmap32& src);
+
+ private:
+  void RebuildTables();
+  // The photo path for persons without JPEG bytes.
+  QString PhotoPath() const;
+  // The scale index that decodes the JPEG photo at >= minScale of its size.
+  int ScaleIndexFor(double minScale) const;
+
+  // The last reduced decode of the JPEG photo (unturned), kept so that
+  // drawing the vignette again after an edit does not decode the photo again.
+  // `fCacheSource` shares JPEGBuf's bytes: any change of JPEGBuf detaches or
+  // replaces them, so a different data pointer means a different photo.
+  QByteArray fCacheSource;
+  int fCacheIndex = -1;
+  TBitmap32 fCachePhoto;
+
+  int fAngleOfSrcFile = 0;
+  TFloatRect fHeadRect{-1, -1, -1, -1};
+  int fLevel = 0;
+  int fRCorr = 0, fGCorr = 0, fBCorr = 0, fBright = 0;
+  double fWidth_mm = 0;
+  double fHeight_mm = 0;
+};
+
+// What a person list asks of the project that owns it.
+class TPersonListOwner {
+ public:
+  virtual ~TPersonListOwner() = default;
+  // The frame size in millimetres of a level (0 teachers, 1 pupils). False
+  // when the owner has none to give.
+  virtual bool LevelFrameSize(int level, double& widthMm, double& heightMm) const = 0;
+};
+
+class TalbPersonList : public TItemList<TalbPerson> {
+ public:
+  explicit TalbPersonList(const QString& projectFileName = QString());
+
+  TalbPerson* GetPhFile(int index) const { return Get(index); }
+
+  // The picture folder; stored with a trailing "/" (backslashes become "/").
+  const QString& Root() const { return fRoot; }
+  void SetRoot(const QString& value);
+  // The file name of the owning project, copied into every person.
+  const QString& ProjectFileName() const { return fProjectFileName; }
+  void SetProjectFileName(const QString& value);
+
+  // mm size given to persons made without an owner's frame size (and to
+  // those the old ini reader makes).
+  double fFrameWidth = 30.0;
+  double fFrameHeight = 37.5;
+  void SetOwner(const TPersonListOwner* owner) { fOwner = owner; }
+
+  int CountLevel(int level) const;
+  // The name for a new photo: MaxNumber() + 1 as 8 digits (more when needed)
+  // plus ext, counting up while a file of that name exists in Root.
+  QString NewPhotoName(const QString& ext) const;
+
+  // Adds a person from a picture file: the photo is kept as JPEG (quality
+  // 100, 300 dpi) under a new name, with the frame size of its level. A pupil
+  // is appended, a teacher inserted behind the last teacher; returns its
+  // index, or -1 when the file held no picture. Loader errors pass and add
+  // nothing.
+  int AddFile(const QString& fileName, int level);
+  // Replaces the stored photo of the person at index (see ReplacePhoto).
+  void ReplaceFile(int index, const TBitmap32& src);
+  void DeleteFile(int index) { Delete(index); }
+
+ private:
+  QString fRoot;
+  QString fProjectFileName;
+  const TPersonListOwner* fOwner = nullptr;
+};

@@ -1,0 +1,123 @@
+// A person as the page shows it: the vignette (the cropped photo set into its
+// frame and cut out by the frame's mask) and the caption.
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "core/base/numeric.h"
+#include "core/document/person.h"
+#include "core/document/text_item.h"
+#include "core/filters/filters.h"
+#include "core/frames/frame_mask.h"
+#include "core/pixel/resample.h"
+#include "core/text/efont_text.h"
+
+bool TalbPerson::MakeVingette(int dpi, const TBitmap32& frame, const TMask8& mask, bool useOther, double aWidth,
+                              double aHeight, double aScale) {
+  // 1. The size in pixels, truncated.
+  const double wMm = useOther ? aWidth * aScale : Width_mm();
+  const double hMm = useOther ? aHeight * aScale : Height_mm();
+  const int W = MmToPxTrunc(wMm, dpi), H = MmToPxTrunc(hMm, dpi);
+  if (W <= 0 || H <= 0 || frame.Empty()) {
+    // No size to draw at (frame size not set) or no frame picture.
+    ReadyBMP.Delete();
+    return false;
+  }
+  if ((ReadyBMP.Width() != W || ReadyBMP.Height() != H) && !ReadyBMP.SetSize(W, H)) return false;
+  ReadyBMP.Resampler = TResamplerKind::rkLinear;
+
+  // 2. The crop rectangle must be set.
+  const int64_t cl = FrameLeftTop.x(), ct = FrameLeftTop.y();
+  const int64_t cr = FrameRightBottom.x(), cb = FrameRightBottom.y();
+  if (cr <= cl || cb <= ct) return false;
+
+  // 3. The photo, decoded only as finely as the frame picture needs it.
+  const double kx = double(frame.Width()) / double(cr - cl);
+  const double ky = double(frame.Height()) / double(cb - ct);
+  TBitmap32 photo;
+  double sx = 1, sy = 1;
+  bool decoded = false;
+  try {
+    decoded = GetBitmapAtLeast(photo, std::max(kx, ky), sx, sy) && !photo.Empty();
+  } catch (const std::exception&) {
+    decoded = false;
+  }
+  if (!decoded) {
+    ReadyBMP.Clear(0xFFFFFFFF);
+    return false;
+  }
+
+  // 4. The frame, colour-corrected unless it is the one-for-all frame.
+  TBitmap32 f = frame;
+  if (!useOther) ApplyRGBLUTs(&f, &f, RLut, GLut, BLut);
+  f.DrawMode = TDrawMode::dmBlend;
+  f.MasterAlpha = 255;
+
+  // 5., 6. The crop clipped to the photo, stretched into its place in a work
+  // picture of the frame's size; where the crop reaches beyond the photo the
+  // work picture stays transparent black.
+  TBitmap32 v(frame.Width(), frame.Height());
+  v.Resampler = TResamplerKind::rkLinear;
+  const int64_t pw = BitmapWidth > 0 ? BitmapWidth : photo.Width();
+  const int64_t ph = BitmapHeight > 0 ? BitmapHeight : photo.Height();
+  const int64_t rl = std::max<int64_t>(cl, 0), rt = std::max<int64_t>(ct, 0);
+  const int64_t rr = std::min<int64_t>(cr, pw), rb = std::min<int64_t>(cb, ph);
+  if (rr > rl && rb > rt) {
+    const int left = Trunc(double(rl - cl) * kx);
+    const int top = Trunc(double(rt - ct) * ky);
+    const int right = Trunc(double(rr - rl) * kx + left);
+    const int bottom = Trunc(double(rb - rt) * ky + top);
+    // The clipped crop in pixels of the decoded (possibly reduced) photo.
+    const int sl = Round(double(rl) * sx), st = Round(double(rt) * sy);
+    const int sr = Round(double(rr) * sx), sb = Round(double(rb) * sy);
+    if (right > left && bottom > top && sr > sl && sb > st) {
+      photo.DrawMode = TDrawMode::dmOpaque;
+      StretchDraw(v, QRect(left, top, right - left, bottom - top), photo, QRect(sl, st, sr - sl, sb - st),
+                  TResamplerKind::rkLinear);
+    }
+  }
+
+  // 7. The frame over it; the result is opaque...
+  v.Draw(0, 0, f);
+  v.SetAlpha(255);
+  // 8. ...until the mask cuts its outline (a mask of another size cuts nothing).
+  ApplyMaskToAlpha(v, mask, 0);
+
+  // 9. Scaled, alpha included, onto the whole vignette.
+  v.DrawMode = TDrawMode::dmOpaque;
+  StretchDraw(ReadyBMP, ReadyBMP.BoundsRect(), v, v.BoundsRect(), TResamplerKind::rkLinear);
+
+  Sized = true;
+  return true;
+}
+
+void TalbPerson::MakeText(int dpi, bool useOther, const TEFont& aEFont, double aScale, int aTextAngle, int aTextArc,
+                          int bestValue, TBitmap32* dst) {
+  const int ss = bestValue == 0 ? 1 : bestValue;
+  TBitmap32& out = dst ? *dst : TextBMP;
+
+  TEFont font = useOther ? aEFont : EFont;
+  font.Size = font.Size * (useOther ? aScale : Scale);
+  const int angle = useOther ? aTextAngle : TextAngle;
+  const int arc = useOther ? aTextArc : TextArc;
+  const QString text = JoinCaptionLines(Scribe);
+
+  out.Resampler = TResamplerKind::rkLinear;
+  if (angle != 0) {
+    TBitmap32 straight;
+    straight.Resampler = TResamplerKind::rkLinear;
+    RenderEFontText(straight, text, font, arc / 100.0, dpi, ss);
+    straight.Resampler = TResamplerKind::rkLinear;
+    if (straight.Empty()) {
+      out.Delete();
+    } else {
+      RotateBitmap(straight, out, static_cast<float>(angle));
+    }
+  } else {
+    // Straight captions always get double supersampling.
+    RenderEFontText(out, text, font, arc / 100.0, dpi, 2);
+  }
+  out.Resampler = TResamplerKind::rkLinear;
+  if (out.Width() == 0 || out.Height() == 0) out.SetSize(1, 1);
+}

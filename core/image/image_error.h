@@ -1,0 +1,44 @@
+#pragma once
+// The one exception the picture readers and writers throw. Every decoder of this
+// folder reports a broken, truncated, lying or too large picture with it (never a
+// crash, an exit or an unbounded allocation); the message says what went wrong and
+// is meant to be shown to the user as it is.
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+class EImageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+  explicit EImageError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Developer log of the codecs (library warnings, recovered damage).
+Q_DECLARE_LOGGING_CATEGORY(lcImage)
+
+// Size checks made before any pixel memory is allocated.
+
+// Throws EImageError when width x height is empty, over the program's pixel cap
+// (BitmapSizeAllowed, 64-bit) or over DecodePixelLimit(). `format` names the
+// format in the message.
+void CheckDecodeSize(const char* format, int64_t width, int64_t height);
+
+// The most pixels a decoder allocates: kMaxBitmapPixels unless lowered. The fuzz
+// targets lower it so that each input stays cheap; the program never does.
+int64_t DecodePixelLimit();
+void SetDecodePixelLimit(int64_t pixels);
+
+// A picture of more than kPlausibleCheckPixels pixels must come with at least
+// pixels / maxPixelsPerByte bytes of data: the formats checked this way cannot
+// compress a picture further than that, so a shorter file has a lying header and
+// would only make us allocate memory and burn time for nothing. Throws EImageError.
+constexpr int64_t kPlausibleCheckPixels = int64_t(16) * 1024 * 1024;
+void CheckDataPlausible(const char* format, int64_t width, int64_t height, int64_t dataBytes,
+                        int64_t maxPixelsPerByte);
+
+// The whole content of a picture file. Throws EImageError when the file cannot be
+// read or is larger than any picture file we accept (2 GiB).
+QByteArray ReadImageFileBytes(const QString& fileName);

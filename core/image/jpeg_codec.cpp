@@ -1,0 +1,351 @@
+#include "core/image/jpeg_codec.h"
+
+// clang-format off
+#include <cstdio>   // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace {
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "JCS_EXT_BGRA bytes are our 0xAARRGGBB words only on little-endian");
+
+// A JPEG with more scans than this is refused: real progressive files have a dozen,
+// while a crafted one can repeat cheap scans that each walk the whole picture.
+constexpr int kMaxScans = 500;
+// libjpeg's own work memory (the coefficients of a progressive file).
+constexpr long kMaxLibjpegMemory = 2L * 1024 * 1024 * 1024;
+// A complete Huffman-coded JPEG needs at least one bit per 8 x 8 block (512 pixels
+// a byte); files cut short still decode, so allow down to 1/16 of that.
+constexpr int64_t kMaxJpegPixelsPerByte = 512 * 16;
+
+// Everything a libjpeg call may touch across a longjmp lives here, in the frame
+// of the caller, never in the frame that calls setjmp.
+struct TJpegErrorMgr {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX + 64];
+};
+
+[[noreturn]] void FailWith(j_common_ptr cinfo, const char* text) {
+  auto* err = reinterpret_cast<TJpegErrorMgr*>(cinfo->err);
+  std::snprintf(err->message, sizeof err->message, "%s", text);
+  std::longjmp(err->jump, 1);
+}
+
+// libjpeg calls this instead of exit(): keep the text, log it and unwind to setjmp.
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<TJpegErrorMgr*>(cinfo->err);
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  std::snprintf(err->message, sizeof err->message, "ERROR [%d] %s", cinfo->err->msg_code, text);
+  qCDebug(lcImage, "%s", err->message);
+  std::longjmp(err->jump, 1);
+}
+
+// Warnings libjpeg decides to show (corrupt data, premature end): logged, decoding goes on.
+void OutputMessage(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  qCDebug(lcImage, "OUTPUT [%d] %s", cinfo->err->msg_code, text);
+}
+
+void InitErrorMgr(TJpegErrorMgr& err) {
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = ErrorExit;
+  err.pub.output_message = OutputMessage;
+  err.message[0] = 0;
+}
+
+void LimitScans(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+    FailWith(cinfo, "JPEG data has too many scans");
+}
+
+// Turns the CMYK bytes libjpeg delivered (C, M, Y, K in memory order) into ARGB.
+// Adobe programs store the channels inverted (255 = no ink).
+void CmykRowToArgb(TColor32* row, int width, bool inverted) {
+  auto* bytes = reinterpret_cast<uint8_t*>(row);
+  for (int x = 0; x < width; ++x) {
+    const uint8_t* p = bytes + 4 * x;
+    uint32_t c = p[0], m = p[1], y = p[2], k = p[3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    row[x] = Color32(static_cast<uint8_t>(k * c / 255), static_cast<uint8_t>(k * m / 255),
+                     static_cast<uint8_t>(k * y / 255));
+  }
+}
+
+struct TDecodeJob {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  int scaleIndex = 0;
+  bool headerOnly = false;
+  int storedWidth = 0, storedHeight = 0;
+  TBitmap32* bitmap = nullptr;  // receives the picture
+  // Checks the size and allocates; must not throw (it runs between libjpeg calls).
+  // A refusal leaves its reason in *failure.
+  bool (*prepare)(TDecodeJob& job, int width, int height) = nullptr;
+  QString* failure = nullptr;
+  TJpegErrorMgr err;
+  jpeg_progress_mgr progress;
+  jpeg_decompress_struct cinfo;
+};
+
+// No C++ object with a destructor lives in this frame: libjpeg leaves it by longjmp.
+bool RunDecode(TDecodeJob& job) {
+  jpeg_decompress_struct& cinfo = job.cinfo;
+  InitErrorMgr(job.err);
+  cinfo.err = &job.err.pub;
+  if (setjmp(job.err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kMaxLibjpegMemory;
+  job.progress.progress_monitor = LimitScans;
+  cinfo.progress = &job.progress;
+  jpeg_mem_src(&cinfo, job.data, static_cast<unsigned long>(job.size));
+  jpeg_read_header(&cinfo, TRUE);
+  job.storedWidth = static_cast<int>(cinfo.image_width);
+  job.storedHeight = static_cast<int>(cinfo.image_height);
+  if (job.headerOnly) {
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
+
+  // CMYK and YCCK come out as CMYK and are converted below; everything else
+  // goes straight into the rows as B, G, R, 255.
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  const bool inverted = cinfo.jpeg_color_space == JCS_YCCK || cinfo.saw_Adobe_marker;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = 1u << job.scaleIndex;
+  cinfo.dct_method = JDCT_ISLOW;
+  cinfo.do_fancy_upsampling = TRUE;
+  cinfo.do_block_smoothing = TRUE;
+  jpeg_calc_output_dimensions(&cinfo);
+  if (!job.prepare(job, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height))) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+
+  jpeg_start_decompress(&cinfo);
+  TBitmap32& bmp = *job.bitmap;
+  if (cinfo.output_components != 4 || static_cast<int>(cinfo.output_width) != bmp.Width() ||
+      static_cast<int>(cinfo.output_height) != bmp.Height())
+    FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG decoder gave an unexpected layout");
+  constexpr int kRowBatch = 16;
+  JSAMPROW rows[kRowBatch];
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int first = static_cast<int>(cinfo.output_scanline);
+    const int count = std::min<int>(kRowBatch, bmp.Height() - first);
+    for (int i = 0; i < count; ++i) rows[i] = reinterpret_cast<JSAMPROW>(bmp.ScanLine(first + i));
+    const int got = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)));
+    if (got <= 0) FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG decoder stopped early");
+    if (cmyk)
+      for (int i = 0; i < got; ++i) CmykRowToArgb(bmp.ScanLine(first + i), bmp.Width(), inverted);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+bool Prepare(TDecodeJob& job, int width, int height) {
+  try {
+    CheckDecodeSize("JPEG", width, height);
+    CheckDataPlausible("JPEG", job.storedWidth, job.storedHeight, static_cast<int64_t>(job.size),
+                       kMaxJpegPixelsPerByte);
+    if (!job.bitmap->SetSize(width, height)) throw EImageError("Not enough memory for the JPEG picture");
+    return true;
+  } catch (const std::exception& e) {
+    *job.failure = QString::fromUtf8(e.what());
+    return false;
+  }
+}
+
+void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex) {
+  if (size == 0 || data == nullptr) throw EImageError("JPEG data is empty");
+  auto jobHolder = std::make_unique<TDecodeJob>();
+  TDecodeJob& job = *jobHolder;
+  TBitmap32 decoded;
+  QString failure;
+  job.failure = &failure;
+  job.data = data;
+  job.size = size;
+  job.scaleIndex = scaleIndex < 0 ? 0 : (scaleIndex > kJPEGMaxScaleIndex ? kJPEGMaxScaleIndex : scaleIndex);
+  job.bitmap = &decoded;
+  job.prepare = Prepare;
+  if (!RunDecode(job)) {
+    if (!failure.isEmpty()) throw EImageError(failure);
+    throw EImageError(job.err.message);
+  }
+  bitmap = std::move(decoded);
+}
+
+// Encoded bytes go straight into the caller's QByteArray (no copy afterwards).
+// It grows inside libjpeg's callback, so a failure to grow is caught there and
+// turned into a libjpeg error.
+struct TByteArrayDest {
+  jpeg_destination_mgr pub;
+  QByteArray* out;
+};
+
+void InitDest(j_compress_ptr cinfo) {
+  auto* d = reinterpret_cast<TByteArrayDest*>(cinfo->dest);
+  d->pub.next_output_byte = reinterpret_cast<JOCTET*>(d->out->data());
+  d->pub.free_in_buffer = static_cast<size_t>(d->out->size());
+}
+
+boolean GrowDest(j_compress_ptr cinfo) {
+  auto* d = reinterpret_cast<TByteArrayDest*>(cinfo->dest);
+  const qsizetype used = d->out->size();
+  bool grown = false;
+  try {
+    d->out->resize(used * 2);  // new bytes are left uninitialised
+    grown = true;
+  } catch (...) {
+  }
+  if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+  d->pub.next_output_byte = reinterpret_cast<JOCTET*>(d->out->data()) + used;
+  d->pub.free_in_buffer = static_cast<size_t>(d->out->size() - used);
+  return TRUE;
+}
+
+void TermDest(j_compress_ptr cinfo) {
+  auto* d = reinterpret_cast<TByteArrayDest*>(cinfo->dest);
+  d->out->resize(d->out->size() - static_cast<qsizetype>(d->pub.free_in_buffer));
+}
+
+struct TEncodeJob {
+  const TBitmap32* bitmap = nullptr;
+  int quality = 100;
+  int dpi = 300;
+  QByteArray encoded;  // sized before the encoder starts
+  TByteArrayDest dest{};
+  TJpegErrorMgr err;
+  jpeg_compress_struct cinfo;
+};
+
+bool RunEncode(TEncodeJob& job) {
+  jpeg_compress_struct& cinfo = job.cinfo;
+  InitErrorMgr(job.err);
+  cinfo.err = &job.err.pub;
+  if (setjmp(job.err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  const TBitmap32& bmp = *job.bitmap;
+  job.dest.out = &job.encoded;
+  job.dest.pub.init_destination = InitDest;
+  job.dest.pub.empty_output_buffer = GrowDest;
+  job.dest.pub.term_destination = TermDest;
+  cinfo.dest = &job.dest.pub;
+  cinfo.image_width = static_cast<JDIMENSION>(bmp.Width());
+  cinfo.image_height = static_cast<JDIMENSION>(bmp.Height());
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRA;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, job.quality, TRUE);
+  cinfo.dct_method = JDCT_ISLOW;
+  // Stored photos are decoded and encoded again after every edit: at high quality
+  // keep full colour resolution so that repeated saves do not smear the colours.
+  if (job.quality >= 90)
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      cinfo.comp_info[c].h_samp_factor = 1;
+      cinfo.comp_info[c].v_samp_factor = 1;
+    }
+  cinfo.write_JFIF_header = TRUE;
+  cinfo.density_unit = 1;  // dots per inch
+  cinfo.X_density = static_cast<UINT16>(job.dpi);
+  cinfo.Y_density = static_cast<UINT16>(job.dpi);
+  jpeg_start_compress(&cinfo, TRUE);
+  constexpr int kRowBatch = 16;
+  JSAMPROW rows[kRowBatch];
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int first = static_cast<int>(cinfo.next_scanline);
+    const int count = std::min<int>(kRowBatch, bmp.Height() - first);
+    for (int i = 0; i < count; ++i)
+      rows[i] = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(bmp.ScanLine(first + i)));
+    jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+void DecodeJPEGScaled(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex) {
+  Decode(bitmap, data, size, scaleIndex);
+}
+
+void DecodeJPEGScaled(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex) {
+  Decode(bitmap, reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), scaleIndex);
+}
+
+void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex) {
+  const QByteArray bytes = ReadImageFileBytes(fileName);
+  DecodeJPEGScaled(bitmap, bytes, scaleIndex);
+}
+
+void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex) {
+  DecodeJPEGScaled(bitmap, bytes, scaleIndex);
+}
+
+void EncodeJPEGStream(const TBitmap32& bitmap, QByteArray& out, int quality, int dpi) {
+  if (bitmap.Empty()) throw EImageError("No image to save");
+  auto job = std::make_unique<TEncodeJob>();
+  // Room for most pictures at once (about one byte a pixel at quality 100);
+  // pages never written cost nothing.
+  job->encoded.resize(std::max<qsizetype>(64 * 1024, qsizetype(bitmap.Width()) * bitmap.Height() * 5 / 4));
+  job->bitmap = &bitmap;
+  job->quality = quality < 1 ? 1 : (quality > 100 ? 100 : quality);
+  job->dpi = dpi < 1 ? 1 : (dpi > 65535 ? 65535 : dpi);
+  if (!RunEncode(*job)) throw EImageError(job->err.message);
+  // Hand back a tight array: squeeze() reallocates in place when it can.
+  job->encoded.squeeze();
+  out = std::move(job->encoded);
+}
+
+bool ReadJPEGSize(const QByteArray& bytes, int& width, int& height) {
+  if (bytes.isEmpty()) return false;
+  auto job = std::make_unique<TDecodeJob>();
+  job->data = reinterpret_cast<const uint8_t*>(bytes.constData());
+  job->size = static_cast<size_t>(bytes.size());
+  job->headerOnly = true;
+  if (!RunDecode(*job)) return false;
+  width = job->storedWidth;
+  height = job->storedHeight;
+  return true;
+}
+
+void JPEGScaledSize(int width, int height, int scaleIndex, int& scaledWidth, int& scaledHeight) {
+  scaleIndex = scaleIndex < 0 ? 0 : (scaleIndex > kJPEGMaxScaleIndex ? kJPEGMaxScaleIndex : scaleIndex);
+  const int d = 1 << scaleIndex;
+  // libjpeg rounds each scaled side up.
+  scaledWidth = width <= 0 ? 0 : static_cast<int>((int64_t(width) + d - 1) / d);
+  scaledHeight = height <= 0 ? 0 : static_cast<int>((int64_t(height) + d - 1) / d);
+}
+
+int JPEGScaleIndexFor(int width, int height, int minWidth, int minHeight) {
+  for (int s = kJPEGMaxScaleIndex; s > 0; --s) {
+    int w, h;
+    JPEGScaledSize(width, height, s, w, h);
+    if (w >= minWidth && h >= minHeight) return s;
+  }
+  return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// JPEG through libjpeg (6.2 programming interface of libjpeg-turbo): photo files
+// decoded at a reduced scale straight into the bitmap's rows, and the JPEG blocks
+// that project, frame and template files embed.
+//
+// Scale index: 0, 1, 2, 3 ask for 1/1, 1/2, 1/4, 1/8 of the stored size (libjpeg's
+// scaled decoding; each side is rounded up). Other values are clamped into 0..3.
+//
+// Every decoder throws EImageError (core/image/image_error.h) on failure and then
+// leaves the bitmap as it was. libjpeg's own errors keep its text in the message:
+// "ERROR [" + message code + "] " + the library's text. A file cut short inside its
+// picture data still decodes: libjpeg is handed an end-of-image marker, logs a
+// warning and fills the missing rows itself.
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/base/bitmap32.h"
+#include "core/image/image_error.h"
+
+constexpr int kJPEGMaxScaleIndex = 3;
+
+// Decodes a whole JPEG into `bitmap` (resized to the decoded size, alpha 255).
+// Grey, YCbCr and RGB data come out directly; CMYK data (YCCK, and plain CMYK as
+// Adobe programs store it inverted or as others store it) is converted to RGB.
+void DecodeJPEGScaled(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex = 0);
+void DecodeJPEGScaled(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex = 0);
+
+// Reads the file (throws EImageError when it cannot) and decodes it.
+void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex = 0);
+
+// The decoder for embedded JPEG blocks: the same decoder, the whole of `bytes`.
+void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex = 0);
+
+// Replaces `out` by the baseline JFIF encoding of the colour channels of `bitmap`
+// (alpha is dropped) at `quality` (1..100), with a density of `dpi` dots per inch.
+// Callers use 100 for stored photos and 75 for the pictures of frame and template
+// files. Throws EImageError("No image to save") for an empty bitmap.
+void EncodeJPEGStream(const TBitmap32& bitmap, QByteArray& out, int quality, int dpi = 300);
+
+// The stored size from the header alone (cheap). False when the data is no JPEG.
+bool ReadJPEGSize(const QByteArray& bytes, int& width, int& height);
+
+// The size a decode at `scaleIndex` gives for a picture stored as width x height.
+void JPEGScaledSize(int width, int height, int scaleIndex, int& scaledWidth, int& scaledHeight);
+
+// The largest scale index whose decode of a width x height picture is still at least
+// minWidth x minHeight (0 when even the full size is smaller), so callers decode only
+// the resolution they need.
+int JPEGScaleIndexFor(int width, int height, int minWidth, int minHeight);

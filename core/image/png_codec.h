@@ -1,0 +1,19 @@
+#pragma once
+// PNG through libpng. Reading keeps transparency as real alpha: alpha channels,
+// palette and colour-key (tRNS) transparency all become the alpha of the pixels;
+// 16-bit samples are reduced to 8, grey and palette pictures expanded to ARGB,
+// interlaced files handled. Reading is bounded (a file cut short, a lying header or
+// a too large picture gives EImageError; the bitmap is then left as it was).
+
+#include <QByteArray>
+
+#include "core/base/bitmap32.h"
+#include "core/image/image_error.h"
+
+// Decodes the PNG held in `bytes` into `bitmap`. Throws EImageError.
+void DecodePNGStream(TBitmap32& bitmap, const QByteArray& bytes);
+
+// Replaces `out` by an 8-bit RGBA PNG of `bitmap` (straight alpha kept). A
+// positive `dpi` is stored as the physical pixel density. Throws EImageError (also
+// for an empty bitmap).
+void EncodePNGStream(const TBitmap32& bitmap, QByteArray& out, int dpi = 0);

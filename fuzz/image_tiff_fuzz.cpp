@@ -1,0 +1,17 @@
+// Decoding of TIFF files (first page).
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/image/tiff_codec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SetDecodePixelLimit(4 * 1024 * 1024);
+  const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  try {
+    TBitmap32 b;
+    DecodeTIFFStream(b, bytes);
+  } catch (const EImageError&) {
+  }
+  return 0;
+}

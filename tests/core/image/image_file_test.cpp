@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "core/base/atomicfile.h"
+#include "core/base/uiservices.h"
+#include "core/image/bmp_codec.h"
+#include "core/image/image_file.h"
+#include "core/image/jpeg_codec.h"
+#include "core/image/pcx_codec.h"
+#include "core/image/png_codec.h"
+#include "core/image/tiff_codec.h"
+#include "image_test_util.h"
+
+using namespace imgtest;
+
+namespace {
+
+TEST(ImageFile, SaveAndLoadEveryWritableExtension) {
+  QTemporaryDir dir;
+  const TBitmap32 src = Varied(41, 27);
+  TBitmap32 opaque = src;
+  opaque.SetAlpha(255);
+  const TBitmap32 photo = PhotoLike(41, 27);
+  struct TCase {
+    const char* name;
+    const TBitmap32* picture;
+    const TBitmap32* expected;  // null: lossy, compare within a tolerance
+  } cases[] = {
+      {"a.png", &src, &src},          {"a.PNG", &src, &src},       {"a.bmp", &src, &src},
+      {"a.pcx", &src, &opaque},       {"a.jpg", &photo, nullptr}, {"a.JPEG", &photo, nullptr},
+      {"a.jpe", &photo, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScopedUiRecorder ui;
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(SaveImageFile(path, *c.picture));
+    EXPECT_TRUE(ui->messages.empty());
+    TBitmap32 back;
+    ASSERT_TRUE(LoadImageFile(path, back));
+    if (c.expected)
+      EXPECT_EQ(MaxChannelDiff(*c.expected, back), 0);
+    else
+      EXPECT_LT(MeanColourDiff(photo, back), 1.5);
+  }
+}
+
+TEST(ImageFile, JpegNamesDecodeScaledAndOthersIgnoreTheScale) {
+  QTemporaryDir dir;
+  const TBitmap32 photo = PhotoLike(40, 30);
+  QByteArray jpeg, png;
+  EncodeJPEGStream(photo, jpeg, 90);
+  EncodePNGStream(photo, png);
+  struct TCase {
+    const char* name;
+    const QByteArray* bytes;
+    int w, h;
+  } cases[] = {
+      {"p.JPG", &jpeg, 20, 15},
+      {"p.jpe", &jpeg, 20, 15},
+      {"no_extension", &jpeg, 20, 15},  // a name without extension is read as JPEG
+      {"p.png", &png, 40, 30},
+      {"p.pcl", &png, 40, 30},  // ".pcl" files are PNG
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    WriteFile(path, *c.bytes);
+    TBitmap32 b;
+    ASSERT_TRUE(LoadImageFile(path, b, 1));
+    EXPECT_EQ(b.Width(), c.w);
+    EXPECT_EQ(b.Height(), c.h);
+  }
+}
+
+TEST(ImageFile, OldPcxFilesHoldingBmpDataStillLoad) {
+  QTemporaryDir dir;
+  const TBitmap32 src = Varied(9, 5);
+  QByteArray bmp;
+  EncodeBMPStream(src, bmp);
+  const QString path = dir.filePath(QStringLiteral("old.pcx"));
+  WriteFile(path, bmp);
+  TBitmap32 b;
+  ASSERT_TRUE(LoadImageFile(path, b));
+  EXPECT_EQ(MaxChannelDiff(src, b), 0);
+}
+
+TEST(ImageFile, OtherFormatsGoThroughTheImageReader) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("x.ppm"));
+  const TBitmap32 src = PhotoLike(7, 5);
+  ASSERT_TRUE(src.ToQImage().convertToFormat(QImage::Format_RGB32).save(path, "PPM"));
+  TBitmap32 b;
+  ASSERT_TRUE(LoadImageFile(path, b));
+  EXPECT_EQ(MaxChannelDiff(src, b), 0);
+}
+
+TEST(ImageFile, LoadFailuresThrowAndLeaveTheBitmap) {
+  QTemporaryDir dir;
+  QByteArray jpeg;
+  EncodeJPEGStream(PhotoLike(8, 8), jpeg, 90);
+  struct TCase {
+    const char* name;
+    QByteArray bytes;  // written unless the case is about a missing file
+    bool write;
+  } cases[] = {
+      {"p.jp", jpeg, true},  // not a JPEG name: the whole extension decides
+      {"p.xyz", jpeg, true},
+      {"p.jpg", QByteArray(), true},
+      {"p.png", jpeg, true},  // wrong content for the name
+      {"p.tif", QByteArray("II*\0garbage", 11), true},
+      {"p.gif", QByteArray("GIF89a broken"), true},
+      {"missing.jpg", QByteArray(), false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    if (c.write) WriteFile(path, c.bytes);
+    TBitmap32 b(2, 2);
+    b.Clear(0xFF010203u);
+    const TBitmap32 before = b;
+    EXPECT_THROW(LoadImageFile(path, b), EImageError);
+    EXPECT_TRUE(b == before);
+  }
+}
+
+TEST(ImageFile, FailedSavesReturnFalseAndKeepThePreviousFile) {
+  QTemporaryDir dir;
+  const TBitmap32 pic = PhotoLike(6, 4);
+  struct TCase {
+    const char* name;
+    QString path;
+    const TBitmap32* picture;
+    int injectedFailures;
+  };
+  const TBitmap32 empty;
+  const TCase cases[] = {
+      {"unknown extension", dir.filePath(QStringLiteral("p.gif")), &pic, 0},
+      {"read-only format", dir.filePath(QStringLiteral("p.tif")), &pic, 0},
+      {"no extension", dir.filePath(QStringLiteral("noext")), &pic, 0},
+      {"missing folder", dir.filePath(QStringLiteral("no/such/folder/p.jpg")), &pic, 0},
+      {"disk full", dir.filePath(QStringLiteral("p.png")), &pic, 1},
+      {"empty picture", dir.filePath(QStringLiteral("p.bmp")), &empty, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool existed = QFileInfo(c.path).dir().exists();
+    if (existed) WriteFile(c.path, QByteArray("previous contents"));
+    TScopedUiRecorder ui;
+    InjectAtomicWriteFailures(c.injectedFailures);
+    EXPECT_FALSE(SaveImageFile(c.path, *c.picture));
+    InjectAtomicWriteFailures(0);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    const auto& m = ui->messages[0];
+    EXPECT_EQ(m.text, QStringLiteral("Cохранение в %1 не выполнено!\rРазмер %2x%3")
+                          .arg(c.path)
+                          .arg(c.picture->Width())
+                          .arg(c.picture->Height()));
+    EXPECT_EQ(m.caption, QStringLiteral("Ошибка!"));
+    EXPECT_EQ(m.buttons, mbOK | mbCancel);
+    if (existed) {
+      EXPECT_EQ(ReadFile(c.path), QByteArray("previous contents"));
+    }
+  }
+  // Nothing but the files written above: no temporaries left behind.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
+}
+
+TEST(ImageFile, EveryReaderChecksThePixelLimitFirst) {
+  const TBitmap32 pic = PhotoLike(16, 16);
+  QByteArray jpeg, png, bmp, pcx;
+  EncodeJPEGStream(pic, jpeg, 90);
+  EncodePNGStream(pic, png);
+  EncodeBMPStream(pic, bmp);
+  EncodePCXStream(pic, pcx);
+  TTiffSpec t;
+  t.width = 16;
+  t.height = 16;
+  t.data = Interleaved(pic, 3);
+  const QByteArray tiff = WriteTiff(t);
+  struct TCase {
+    const char* name;
+    std::function<void(TBitmap32&)> decode;
+  } cases[] = {
+      {"jpeg", [&](TBitmap32& b) { DecodeJPEGStream(b, jpeg); }},
+      {"png", [&](TBitmap32& b) { DecodePNGStream(b, png); }},
+      {"bmp", [&](TBitmap32& b) { DecodeBMPStream(b, bmp); }},
+      {"pcx", [&](TBitmap32& b) { DecodePCXStream(b, pcx); }},
+      {"tiff", [&](TBitmap32& b) { DecodeTIFFStream(b, tiff); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap32 b;
+    SetDecodePixelLimit(255);
+    try {
+      c.decode(b);
+      ADD_FAILURE() << "no exception";
+    } catch (const EImageError& e) {
+      EXPECT_NE(std::string(e.what()).find("too large: 16 x 16"), std::string::npos) << e.what();
+    }
+    SetDecodePixelLimit(256);
+    EXPECT_NO_THROW(c.decode(b));
+    EXPECT_EQ(b.Width(), 16);
+  }
+  SetDecodePixelLimit(kMaxBitmapPixels);
+}
+
+TEST(ImageFile, PhotoExtensionsComeFromTheTable) {
+  EXPECT_EQ(PhotoExtensionsText(), QStringLiteral(".JPG; .JPEG; .JPE; .BMP; .PCX; .PNG; .PCL; .TIF; .TIFF"));
+  struct TCase {
+    const char* name;
+    bool photo;
+  } cases[] = {
+      {"a.jpg", true},  {"A.JPEG", true},  {"b.Tif", true},   {"c.pcl", true},  {"d.jp", true},
+      {"e.ti", true},   {"f.gif", false},  {"noext", false},  {"g.", true} /* "." occurs too */,    {"dir.jpg/file", false},
+      {"h.webp", false}, {"i.bmp", true},  {"j.tiff", true},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(IsPhotoFileName(QString::fromLatin1(c.name)), c.photo) << c.name;
+  EXPECT_EQ(ImageFileExt(QStringLiteral("/a.b/c")), QString());
+  EXPECT_EQ(ImageFileExt(QStringLiteral("/a/c.tar.GZ")), QStringLiteral(".GZ"));
+}
+
+TEST(ImageFile, OpenFilterListsEveryReadableFormat) {
+  const QString f = ImageOpenFilter();
+  EXPECT_TRUE(f.startsWith(QStringLiteral("All (*.jpg;*.jpeg;*.jpe;*.bmp;*.pcx;*.png;*.pcl;*.tif;*.tiff")));
+  EXPECT_TRUE(f.contains(QStringLiteral("|JPEG Image File (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|")));
+  EXPECT_TRUE(f.contains(QStringLiteral("|Bitmaps (*.bmp)|*.bmp|")));
+  EXPECT_TRUE(f.contains(QStringLiteral("*.ppm")));
+  // Pairs of description and masks.
+  EXPECT_EQ(f.count(QLatin1Char('|')) % 2, 1);
+  for (const TImageFormat& fmt : ImageFormats()) {
+    EXPECT_EQ(FindImageFormat(QStringLiteral("x") + fmt.ext.toUpper()), &fmt);
+    EXPECT_TRUE(f.contains(QStringLiteral("*") + fmt.ext));
+  }
+}
+
+TEST(ImageFile, LetterboxKeepsTheAspectOnWhite) {
+  struct TCase {
+    const char* name;
+    int sw, sh, dw, dh;
+    QRect picture;  // where the source lands
+  } cases[] = {
+      // 200 x 100 into 50 x 50: h = 25, top = Round(25) div 2 = 12, bottom = Round(75) div 2 = 37.
+      {"wide", 200, 100, 50, 50, QRect(0, 12, 50, 25)},
+      // 30 x 90 into 40 x 30: w = 10, left = Round(30) div 2 = 15, right = Round(50) div 2 = 25.
+      {"tall", 30, 90, 40, 30, QRect(15, 0, 10, 30)},
+      {"same aspect", 20, 10, 40, 20, QRect(0, 0, 40, 20)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap32 src(c.sw, c.sh);
+    src.Clear(Color32(200, 10, 10, 0));  // transparent: shows its colour on an opaque target
+    TBitmap32 dst(c.dw, c.dh);
+    DrawLetterboxed(src, dst);
+    ASSERT_EQ(dst.Width(), c.dw);
+    EXPECT_EQ(src.Resampler, TResamplerKind::rkLinear);
+    for (int y = 0; y < c.dh; ++y)
+      for (int x = 0; x < c.dw; ++x) {
+        const TColor32 p = dst.Pixel(x, y);
+        const TColor32 expected = c.picture.contains(x, y) ? Color32(200, 10, 10) : Color32(255, 255, 255);
+        ASSERT_EQ(p, expected) << x << "," << y;
+      }
+  }
+  TBitmap32 empty, dst(4, 4);
+  DrawLetterboxed(empty, dst);
+  EXPECT_EQ(dst.Pixel(2, 2), Color32(255, 255, 255));
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include "core/image/jpeg_codec.h"
+#include "image_test_util.h"
+
+using namespace imgtest;
+
+namespace {
+
+// Byte offset of the first start-of-frame marker (FF C0 / FF C2).
+qsizetype FindSof(const QByteArray& j) {
+  for (qsizetype i = 2; i + 1 < j.size(); ++i)
+    if (uint8_t(j[i]) == 0xFF && (uint8_t(j[i + 1]) == 0xC0 || uint8_t(j[i + 1]) == 0xC2)) return i;
+  return -1;
+}
+
+QByteArray WithSofSize(QByteArray j, int w, int h) {
+  const qsizetype sof = FindSof(j);
+  j[sof + 5] = char(h >> 8);
+  j[sof + 6] = char(h);
+  j[sof + 7] = char(w >> 8);
+  j[sof + 8] = char(w);
+  return j;
+}
+
+TEST(JpegCodec, RoundTripKeepsThePictureWithinTolerance) {
+  const TBitmap32 src = PhotoLike(67, 45);
+  struct TCase {
+    int quality;
+    double maxMean;
+  } cases[] = {{100, 1.0}, {75, 3.0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.quality);
+    QByteArray bytes;
+    EncodeJPEGStream(src, bytes, c.quality);
+    ASSERT_GT(bytes.size(), 100);
+    EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
+    EXPECT_EQ(uint8_t(bytes[bytes.size() - 1]), 0xD9);  // exactly the JPEG data, end marker last
+    TBitmap32 back;
+    DecodeJPEGStream(back, bytes);
+    ASSERT_EQ(back.Width(), 67);
+    ASSERT_EQ(back.Height(), 45);
+    EXPECT_TRUE(AllOpaque(back));
+    EXPECT_LT(MeanColourDiff(src, back), c.maxMean);
+  }
+}
+
+TEST(JpegCodec, EncoderDropsAlphaAndWritesTheDensity) {
+  TBitmap32 src = PhotoLike(16, 16);
+  src.SetAlpha(0);  // colour must survive although fully transparent
+  for (int dpi : {300, 150}) {
+    QByteArray bytes;
+    EncodeJPEGStream(src, bytes, 90, dpi);
+    ASSERT_EQ(bytes.mid(6, 5), QByteArray("JFIF\0", 5));
+    EXPECT_EQ(uint8_t(bytes[13]), 1);  // dots per inch
+    EXPECT_EQ((uint8_t(bytes[14]) << 8) | uint8_t(bytes[15]), dpi);
+    EXPECT_EQ((uint8_t(bytes[16]) << 8) | uint8_t(bytes[17]), dpi);
+    TBitmap32 back;
+    DecodeJPEGStream(back, bytes);
+    EXPECT_TRUE(AllOpaque(back));
+    EXPECT_LT(MeanColourDiff(src, back), 2.0);
+  }
+}
+
+TEST(JpegCodec, EmptyBitmapIsNotEncoded) {
+  QByteArray bytes("keep");
+  try {
+    EncodeJPEGStream(TBitmap32(), bytes, 100);
+    FAIL() << "no exception";
+  } catch (const EImageError& e) {
+    EXPECT_STREQ(e.what(), "No image to save");
+  }
+  EXPECT_EQ(bytes, QByteArray("keep"));
+}
+
+TEST(JpegCodec, ScaledDecodeGivesLibjpegSizes) {
+  const TBitmap32 src = PhotoLike(101, 75);
+  QByteArray bytes;
+  EncodeJPEGStream(src, bytes, 90);
+  struct TCase {
+    int scale, w, h;
+  } cases[] = {{0, 101, 75}, {1, 51, 38}, {2, 26, 19}, {3, 13, 10}, {7, 13, 10}, {-1, 101, 75}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.scale);
+    TBitmap32 b;
+    DecodeJPEGScaled(b, bytes, c.scale);
+    EXPECT_EQ(b.Width(), c.w);
+    EXPECT_EQ(b.Height(), c.h);
+    int w = 0, h = 0;
+    JPEGScaledSize(101, 75, c.scale, w, h);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+    EXPECT_TRUE(AllOpaque(b));
+  }
+  // A reduced decode still shows the picture: its middle pixel matches the
+  // full decode's middle.
+  TBitmap32 full, eighth;
+  DecodeJPEGScaled(full, bytes, 0);
+  DecodeJPEGScaled(eighth, bytes, 3);
+  const TColor32 a = full.Pixel(50, 37), b = eighth.Pixel(6, 4);
+  EXPECT_NEAR(RedOf(a), RedOf(b), 12);
+  EXPECT_NEAR(GreenOf(a), GreenOf(b), 12);
+  EXPECT_NEAR(BlueOf(a), BlueOf(b), 12);
+}
+
+TEST(JpegCodec, ScaleIndexForTheNeededSize) {
+  struct TCase {
+    int w, h, needW, needH, expected;
+  } cases[] = {
+      {4000, 3000, 1000, 750, 2}, {4000, 3000, 1001, 750, 1}, {4000, 3000, 10, 10, 3},
+      {4000, 3000, 2000, 1501, 0}, {101, 75, 13, 10, 3},      {101, 75, 14, 10, 2},
+      {100, 100, 200, 200, 0},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(JPEGScaleIndexFor(c.w, c.h, c.needW, c.needH), c.expected) << c.needW << "x" << c.needH;
+}
+
+TEST(JpegCodec, ReadSizeFromTheHeaderOnly) {
+  QByteArray bytes;
+  EncodeJPEGStream(PhotoLike(33, 17), bytes, 75);
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadJPEGSize(bytes, w, h));
+  EXPECT_EQ(w, 33);
+  EXPECT_EQ(h, 17);
+  // The markers up to the first scan are enough.
+  ASSERT_TRUE(ReadJPEGSize(bytes.left(bytes.indexOf(QByteArray("\xFF\xDA", 2)) + 16), w, h));
+  EXPECT_EQ(w, 33);
+  EXPECT_FALSE(ReadJPEGSize(QByteArray("not a jpeg at all"), w, h));
+  EXPECT_FALSE(ReadJPEGSize(QByteArray(), w, h));
+}
+
+TEST(JpegCodec, CmykAndYcckBecomeRgb) {
+  struct TCase {
+    const char* name;
+    J_COLOR_SPACE stored;
+    bool adobe;
+    uint8_t sample[4];
+    uint8_t r, g, b;
+  } cases[] = {
+      // Adobe files store the channels inverted: R = K * C / 255 on the stored bytes.
+      {"adobe cmyk", JCS_CMYK, true, {200, 100, 50, 255}, 200, 100, 50},
+      {"adobe cmyk with black", JCS_CMYK, true, {200, 100, 50, 128}, 100, 50, 25},
+      {"ycck", JCS_YCCK, true, {200, 100, 50, 255}, 200, 100, 50},
+      {"ycck with black", JCS_YCCK, true, {240, 60, 120, 170}, 160, 40, 80},
+      // Without the Adobe marker the bytes are ink amounts.
+      {"plain cmyk", JCS_CMYK, false, {55, 155, 205, 0}, 200, 100, 50},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray bytes = EncodeWithLibjpeg(24, 16, JCS_CMYK, 4, c.sample, c.stored, c.adobe);
+    TBitmap32 b;
+    DecodeJPEGScaled(b, bytes, 0);
+    ASSERT_EQ(b.Width(), 24);
+    const TColor32 p = b.Pixel(12, 8);
+    EXPECT_NEAR(RedOf(p), c.r, 4);
+    EXPECT_NEAR(GreenOf(p), c.g, 4);
+    EXPECT_NEAR(BlueOf(p), c.b, 4);
+    EXPECT_EQ(AlphaOf(p), 255);
+    TBitmap32 half;
+    DecodeJPEGScaled(half, bytes, 1);
+    EXPECT_EQ(half.Width(), 12);
+    EXPECT_NEAR(RedOf(half.Pixel(6, 4)), c.r, 4);
+  }
+}
+
+TEST(JpegCodec, GreyPicturesAreOpaqueGrey) {
+  const uint8_t grey = 137;
+  const QByteArray bytes = EncodeWithLibjpeg(10, 10, JCS_GRAYSCALE, 1, &grey, JCS_GRAYSCALE, false);
+  TBitmap32 b;
+  DecodeJPEGStream(b, bytes);
+  const TColor32 p = b.Pixel(5, 5);
+  EXPECT_NEAR(RedOf(p), grey, 1);
+  EXPECT_EQ(RedOf(p), GreenOf(p));
+  EXPECT_EQ(RedOf(p), BlueOf(p));
+  EXPECT_TRUE(AllOpaque(b));
+}
+
+TEST(JpegCodec, DataCutShortInThePictureStillDecodes) {
+  const TBitmap32 src = PhotoLike(64, 64);
+  QByteArray bytes;
+  EncodeJPEGStream(src, bytes, 90);
+  TBitmap32 b;
+  DecodeJPEGScaled(b, bytes.left(bytes.size() * 6 / 10), 0);
+  ASSERT_EQ(b.Width(), 64);
+  ASSERT_EQ(b.Height(), 64);
+  // The rows that were there are right.
+  EXPECT_LT(MeanColourDiff(src.Copy(QRect(0, 0, 64, 8)), b.Copy(QRect(0, 0, 64, 8))), 2.0);
+}
+
+TEST(JpegCodec, BrokenDataThrowsAndLeavesTheBitmap) {
+  QByteArray good;
+  EncodeJPEGStream(PhotoLike(16, 16), good, 90);
+  struct TCase {
+    const char* name;
+    QByteArray bytes;
+    const char* messagePart;
+  } cases[] = {
+      {"zero bytes", QByteArray(), "empty"},
+      {"not a jpeg", QByteArray("GIF89a and some more bytes"), "ERROR ["},
+      {"cut in the header", good.left(FindSof(good) + 4), "ERROR ["},
+      {"only the start marker", good.left(2), "ERROR ["},
+      {"huge dimensions", WithSofSize(good, 65000, 65000), "too large"},
+      {"zero width", WithSofSize(good, 0, 16), "ERROR ["},
+      {"lying header", WithSofSize(good, 6000, 6000), "too short"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap32 b(3, 3);
+    b.Clear(0xFF123456u);
+    const TBitmap32 before = b;
+    try {
+      DecodeJPEGScaled(b, c.bytes, 0);
+      ADD_FAILURE() << "no exception";
+    } catch (const EImageError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(b == before);
+  }
+}
+
+TEST(JpegCodec, LoadJpegFileReportsAMissingFile) {
+  TBitmap32 b;
+  EXPECT_THROW(LoadJPEGFile(b, QStringLiteral("/nonexistent/folder/photo.jpg")), EImageError);
+}
+
+}  // namespace

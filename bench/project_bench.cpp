@@ -1,0 +1,131 @@
+// Saving and opening a class project of 30 persons with 12-megapixel photos.
+// Opening decodes each photo only as finely as its icons need; the full-size
+// decode of one photo is measured beside it for comparison.
+#include <benchmark/benchmark.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/document/project.h"
+#include "core/image/jpeg_codec.h"
+
+namespace {
+
+constexpr int kPersons = 30;
+constexpr int kPhotoW = 4000, kPhotoH = 3000;
+constexpr int kDistinctPhotos = 4;
+
+// Smooth shading, a bright oval "face" and fine grain, so the JPEG is about
+// as large as a real portrait of that size.
+QByteArray PhotoLikeJpeg(int seed) {
+  TBitmap32 b(kPhotoW, kPhotoH);
+  uint32_t rnd = 2463534242u + seed;
+  for (int y = 0; y < kPhotoH; ++y) {
+    TColor32* row = b.ScanLine(y);
+    for (int x = 0; x < kPhotoW; ++x) {
+      rnd ^= rnd << 13;
+      rnd ^= rnd >> 17;
+      rnd ^= rnd << 5;
+      const int grain = static_cast<int>(rnd & 15) - 8;
+      const double dx = (x - kPhotoW * 0.5) / (kPhotoW * 0.18), dy = (y - kPhotoH * 0.4) / (kPhotoH * 0.3);
+      const bool face = dx * dx + dy * dy < 1.0;
+      int r = face ? 225 : 60 + (x * 120) / kPhotoW + seed * 10;
+      int g = face ? 185 : 80 + (y * 100) / kPhotoH;
+      int bl = face ? 160 : 140 - (x * 60) / kPhotoW;
+      r = std::clamp(r + grain, 0, 255);
+      g = std::clamp(g + grain, 0, 255);
+      bl = std::clamp(bl + grain, 0, 255);
+      row[x] = Color32(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(bl));
+    }
+  }
+  QByteArray out;
+  EncodeJPEGStream(b, out, 100, 300);
+  return out;
+}
+
+struct TFixture {
+  QTemporaryDir dir;
+  std::vector<QByteArray> photos;
+  QString path;
+
+  TFixture() {
+    for (int i = 0; i < kDistinctPhotos; ++i) photos.push_back(PhotoLikeJpeg(i));
+    path = dir.filePath(QStringLiteral("class.alw"));
+    TalbProject p(path);
+    for (int i = 0; i < kPersons; ++i) {
+      auto person = std::make_unique<TalbPerson>(path, 25.0, 31.25, p.FileList().Root());
+      person->JPEGBuf = photos[static_cast<size_t>(i % kDistinctPhotos)];
+      person->FileName = QStringLiteral("%1.jpg").arg(i, 8, 10, QLatin1Char('0'));
+      person->Number = i;
+      person->SetLevel(i < 3 ? 0 : 1);
+      person->SetHeadRect({0.35f, 0.2f, 0.65f, 0.6f});
+      person->Scribe = QStringList{QStringLiteral("Ученик %1").arg(i)};
+      person->FrameLeftTop = QPoint(1200, 300);
+      person->FrameRightBottom = QPoint(2800, 2300);
+      person->ReloadIcons();
+      p.FileList().Add(std::move(person));
+    }
+    p.PreView.SetSize(300, 212);
+    p.PreView.Clear(Color32(240, 240, 240));
+    p.Save();
+  }
+};
+
+TFixture& Fixture() {
+  static TFixture f;
+  return f;
+}
+
+void BM_SaveProject30x12MP(benchmark::State& state) {
+  auto p = TalbProject::CreateFromFile(Fixture().path, nullptr);
+  if (!p) {
+    state.SkipWithError("cannot open the project");
+    return;
+  }
+  const QString target = Fixture().dir.filePath(QStringLiteral("saved.alw"));
+  for (auto _ : state) {
+    if (!p->SaveAs(target)) state.SkipWithError("save failed");
+  }
+  state.SetBytesProcessed(state.iterations() * QFileInfo(target).size());
+}
+BENCHMARK(BM_SaveProject30x12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenProject30x12MP(benchmark::State& state) {
+  const QString path = Fixture().path;
+  for (auto _ : state) {
+    auto p = TalbProject::CreateFromFile(path, nullptr);
+    if (!p || p->FileList().Count() != kPersons) state.SkipWithError("open failed");
+    benchmark::DoNotOptimize(p.get());
+  }
+  state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_OpenProject30x12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// For comparison: one photo decoded at full size. Opening the project costs
+// far less than kPersons of these.
+void BM_FullDecodeOnePhoto(benchmark::State& state) {
+  const QByteArray& jpeg = Fixture().photos[0];
+  for (auto _ : state) {
+    TBitmap32 b;
+    DecodeJPEGStream(b, jpeg);
+    benchmark::DoNotOptimize(b.Bits());
+  }
+}
+BENCHMARK(BM_FullDecodeOnePhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the icons of one person cost: the photo at an eighth of its size.
+void BM_EighthDecodeOnePhoto(benchmark::State& state) {
+  const QByteArray& jpeg = Fixture().photos[0];
+  for (auto _ : state) {
+    TBitmap32 b;
+    DecodeJPEGStream(b, jpeg, kJPEGMaxScaleIndex);
+    benchmark::DoNotOptimize(b.Bits());
+  }
+}
+BENCHMARK(BM_EighthDecodeOnePhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

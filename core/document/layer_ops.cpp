@@ -1,0 +1,306 @@
+// The layout editor sees the project's items as one stack of layers: graphics
+// lowest, then texts, then persons. A layer index L names graphic L for
+// L < G, text L - G for L < G + T and person L - G - T below G + T + P.
+
+#include <cmath>
+
+#include "core/base/numeric.h"
+#include "core/document/project.h"
+#include "core/pixel/resample.h"
+
+namespace {
+const QString kNewTextLine = QStringLiteral("НОВЫЙ ТЕКСТ");
+}
+
+int TalbProject::FileListIndent() const { return fGraphList->Count() + fTextList->Count(); }
+
+bool TalbProject::isGraphLayer(int index) const { return index <= fGraphList->Count() - 1; }
+
+bool TalbProject::isTextLayer(int index) const { return !isGraphLayer(index) && index <= FileListIndent() - 1; }
+
+bool TalbProject::isPhotoLayer(int index) const {
+  return index >= FileListIndent() && index <= FileListIndent() + fFileList->Count() - 1;
+}
+
+int TalbProject::CountInLevel(int levelValue) const { return fFileList->CountLevel(levelValue); }
+
+// ---- Adding and deleting ----
+
+int TalbProject::AddPhoto(const QString& fname, int aLevel) {
+  const int index = fFileList->AddFile(fname, aLevel);
+  fChanged = true;
+  if (index < 0) {
+    LastError = prjErrAddPhoto;
+    return -1;
+  }
+  fChangesList->AddEvent(index, ggPhoto, csNew);
+  return index;
+}
+
+bool TalbProject::AddGraph(const QString& fname) {
+  if (!fGraphList->AddFile(fname, MmToPxRound(fPageWidth, fDPI), MmToPxRound(fPageHeight, fDPI))) return false;
+  const int index = fGraphList->Count() - 1;
+  TalbImage* g = fGraphList->GetPhFile(index);
+  g->X = 0;
+  g->Y = 0;
+  fChangesList->AddEvent(index, ggGraph, csNew);
+  fChanged = true;
+  return true;
+}
+
+void TalbProject::AddText() {
+  fTextList->AddText(QStringList{kNewTextLine}, DefPrjEFont, fDPI);
+  const int index = fTextList->Count() - 1;
+  TalbText* t = fTextList->GetPhText(index);
+  t->X = 0;
+  t->Y = 0;
+  fChangesList->AddEvent(index, ggText, csNew);
+  fChanged = true;
+}
+
+void TalbProject::DeletePhoto(int aIndex) {
+  if (!fFileList->Valid(aIndex)) return;
+  fFileList->DeleteFile(aIndex);
+  fChangesList->AddEvent(aIndex, ggPhoto, csDelete);
+  fChanged = true;
+}
+
+void TalbProject::DeleteGraph(int aIndex) {
+  if (!fGraphList->Valid(aIndex)) return;
+  fGraphList->DeleteFile(aIndex);
+  fChangesList->AddEvent(aIndex, ggGraph, csDelete);
+  fChanged = true;
+}
+
+void TalbProject::DeleteText(int aIndex) {
+  if (!fTextList->Valid(aIndex)) return;
+  fTextList->DeleteText(aIndex);
+  fChangesList->AddEvent(aIndex, ggText, csDelete);
+  fChanged = true;
+}
+
+// ---- Moving and exchanging ----
+
+bool TalbProject::MoveLayer(int index, int newIndex, bool mustChangeLevel) {
+  if (index < 0 || newIndex < 0) return false;
+  const int G = fGraphList->Count(), T = fTextList->Count(), P = fFileList->Count();
+  const bool g1 = index < G, g2 = newIndex < G;
+  if (g1 && g2) {
+    fGraphList->Move(index, newIndex);
+    fChangesList->ExChangeItems(index, newIndex, ggGraph);
+    fChanged = true;
+    return true;
+  }
+  if (g1 != g2) return false;
+  const bool t1 = index < G + T, t2 = newIndex < G + T;
+  if (t1 && t2) {
+    fTextList->Move(index - G, newIndex - G);
+    fChangesList->ExChangeItems(index - G, newIndex - G, ggText);
+    fChanged = true;
+    return true;
+  }
+  if (t1 != t2 || index >= G + T + P || newIndex >= G + T + P) return false;
+
+  const int i = index - G - T, n = newIndex - G - T;
+  TalbPerson* pi = fFileList->GetPhFile(i);
+  TalbPerson* pn = fFileList->GetPhFile(n);
+  if (pi->Level() != pn->Level() || mustChangeLevel) {
+    const int level = pi->Level() == pn->Level() ? 1 - pi->Level() : pn->Level();
+    pi->SetLevel(level);
+    const TAlboFrame& frame = level == 1 ? *fDefFrame1 : *fDefFrame0;
+    pi->SetFileFrame(frame.FileName, frame.TextCenterX, frame.TextCenterY);
+  }
+  fFileList->Move(i, n);
+  fChangesList->ExChangeItems(i, n, ggPhoto);
+  fChanged = true;
+  return true;
+}
+
+bool TalbProject::ExchangeLayers(int item1, int item2, bool externalChangeProcessing) {
+  if (item1 < 0 || item2 < 0 || item1 == item2) return false;
+  const int G = fGraphList->Count(), T = fTextList->Count(), P = fFileList->Count();
+  const bool g1 = item1 < G, g2 = item2 < G;
+  if (g1 && g2) {
+    fGraphList->Exchange(item1, item2);
+    fChangesList->ExChangeItems(item1, item2, ggGraph);
+    fChanged = true;
+    return true;
+  }
+  if (g1 != g2) return false;
+  const bool t1 = item1 < G + T, t2 = item2 < G + T;
+  if (t1 && t2) {
+    fTextList->Exchange(item1 - G, item2 - G);
+    fChangesList->ExChangeItems(item1 - G, item2 - G, ggText);
+    fChanged = true;
+    return true;
+  }
+  if (t1 != t2 || item1 >= G + T + P || item2 >= G + T + P) return false;
+
+  const int i = item1 - G - T, n = item2 - G - T;
+  TalbPerson* pi = fFileList->GetPhFile(i);
+  TalbPerson* pn = fFileList->GetPhFile(n);
+  std::swap(pi->X, pn->X);
+  std::swap(pi->Y, pn->Y);
+  if (pi->Level() == pn->Level()) {
+    fFileList->Exchange(i, n);
+  } else {
+    const int level = pn->Level();
+    pi->SetLevel(level);
+    const TAlboFrame& frame = level == 1 ? *fDefFrame1 : *fDefFrame0;
+    pi->SetFileFrame(level == 1 ? fDefFileFrame1 : fDefFileFrame0, frame.TextCenterX, frame.TextCenterY);
+  }
+  if (!externalChangeProcessing) fChangesList->ExChangeItems(i, n, ggPhoto);
+  fChanged = true;
+  return true;
+}
+
+// ---- Angles ----
+
+int TalbProject::GetLayerAngle(int layerIndex) const {
+  const int G = fGraphList->Count(), T = fTextList->Count(), P = fFileList->Count();
+  if (layerIndex < 0 || layerIndex >= G + T + P) return 0;
+  if (layerIndex < G) return fGraphList->GetPhFile(layerIndex)->Angle();
+  if (layerIndex < G + T) return fTextList->GetPhText(layerIndex - G)->Angle();
+  const int i = layerIndex - G - T;
+  return isO2A(i) ? O2A_Angle : fFileList->GetPhFile(i)->Angle();
+}
+
+void TalbProject::SetLayerAngle(int layerIndex, int value) {
+  const int G = fGraphList->Count(), T = fTextList->Count(), P = fFileList->Count();
+  if (layerIndex < 0 || layerIndex >= G + T + P) return;
+  if (layerIndex < G) {
+    fGraphList->GetPhFile(layerIndex)->SetAngle(value);
+    fChangesList->AddEvent(layerIndex, ggGraph, csRotate);
+  } else if (layerIndex < G + T) {
+    fTextList->GetPhText(layerIndex - G)->SetAngle(value);
+    fChangesList->AddEvent(layerIndex - G, ggText, csRotate);
+  } else {
+    const int i = layerIndex - G - T;
+    if (isO2A(i))
+      O2A_Angle = value;
+    else
+      fFileList->GetPhFile(i)->SetAngle(value);
+    fChangesList->AddEvent(i, ggPhoto, csRotate);
+  }
+}
+
+// ---- Pictures and geometry of layers ----
+
+bool TalbProject::GetReadyBitmap(int layerIndex, TBitmap32& dst, bool fineQuality) {
+  if (layerIndex < 0) return false;
+  const int G = fGraphList->Count(), T = fTextList->Count(), P = fFileList->Count();
+  TBitmap32 work;
+  bool result = true;
+  if (layerIndex < G) {
+    work = fGraphList->GetPhFile(layerIndex)->OrigBMP;
+  } else if (layerIndex < G + T) {
+    // A text layer is dragged as the text it shows.
+    work = fTextList->GetPhText(layerIndex - G)->ReadyBMP;
+  } else if (layerIndex < G + T + P) {
+    const int i = layerIndex - G - T;
+    const TBitmap32& ready = fFileList->GetPhFile(i)->ReadyWithText;
+    if (isO2A(i))
+      work = ResizeBitmap(ready, ready.Width() / 2, ready.Height() / 2, ready.Resampler);
+    else
+      work = ready;
+  } else {
+    result = false;
+  }
+  if (fineQuality)
+    dst = std::move(work);
+  else
+    dst = ResizeBitmap(work, work.Width() / 2, work.Height() / 2, work.Resampler);
+  dst.DrawMode = TDrawMode::dmBlend;
+  return result;
+}
+
+void TalbProject::GetFrameCoords(int layerIndex, TFloatPoint& lt, TFloatPoint& lb, TFloatPoint& rt, TFloatPoint& rb,
+                                 int canvasW, int canvasH, double scl) const {
+  const int G = fGraphList->Count(), T = fTextList->Count(), P = fFileList->Count();
+  if (layerIndex < 0 || layerIndex >= G + T + P) {
+    lt = lb = rt = rb = TFloatPoint{};
+  } else if (layerIndex < G) {
+    fGraphList->GetPhFile(layerIndex)->GetFrameCoords(lt, lb, rt, rb, canvasW, canvasH);
+  } else if (layerIndex < G + T) {
+    fTextList->GetPhText(layerIndex - G)->GetFrameCoords(lt, lb, rt, rb, canvasW, canvasH);
+  } else {
+    const int i = layerIndex - G - T;
+    const TalbPerson* p = fFileList->GetPhFile(i);
+    if (isO2A(i))
+      p->GetFrameCoordsO2A(lt, lb, rt, rb, canvasW, canvasH, O2A_Angle, scl);
+    else
+      p->GetFrameCoords(lt, lb, rt, rb, canvasW, canvasH, scl);
+  }
+}
+
+TIntRect TalbProject::GetFrameRect(int layerIndex, int canvasW, int canvasH, TFloatPoint& center, double scl) const {
+  const int G = fGraphList->Count(), T = fTextList->Count(), P = fFileList->Count();
+  if (layerIndex < 0 || layerIndex >= G + T + P) return TIntRect{};
+  if (layerIndex < G) return fGraphList->GetPhFile(layerIndex)->GetFrameRect(canvasW, canvasH, center);
+  if (layerIndex < G + T) return fTextList->GetPhText(layerIndex - G)->GetFrameRect(canvasW, canvasH, center);
+  return fFileList->GetPhFile(layerIndex - G - T)->GetFrameRect(canvasW, canvasH, center, scl);
+}
+
+TBitmap32* TalbProject::GetIconSmall(int index) const {
+  const int G = fGraphList->Count(), T = fTextList->Count(), P = fFileList->Count();
+  if (index < 0 || index >= G + T + P) return nullptr;
+  if (index < G) return &fGraphList->GetPhFile(index)->IconSmall;
+  if (index < G + T) return &fTextList->GetPhText(index - G)->IconSmall;
+  return &fFileList->GetPhFile(index - G - T)->IconSmall;
+}
+
+// ---- Automatic positions ----
+
+void TalbProject::DefineAutoCoords() {
+  fMaket->FrameCounts[0] = CountInLevel(0);
+  fMaket->FrameCounts[1] = CountInLevel(1);
+  fMaket->FrameCounts[2] = fMaket->FrameCounts[3] = fMaket->FrameCounts[4] = 0;
+  fMaket->RecalcAllCurves();
+  const TPline& places = fMaket->FrCoord;
+  const double w = fMaket->Width(), h = fMaket->Height();
+  if (w <= 0 || h <= 0) return;  // no canvas, no places
+  for (int level = 0; level <= 1; ++level) {
+    int k = 0;
+    for (int i = 0; i < fFileList->Count(); ++i) {
+      TalbPerson* p = fFileList->GetPhFile(i);
+      if (p->Level() != level) continue;
+      while (k < places.Count() && Round(places.GetVertex(k)[2]) != level) ++k;
+      if (k >= places.Count()) break;  // no place left for this one or the ones after it
+      const double* row = places.GetVertex(k);
+      const double gx = row[0] / w * 2 - 1;
+      const double gy = 1 - row[1] / h * 2;
+      if (gx != p->autoX || gy != p->autoY) {
+        p->autoX = gx;
+        p->autoY = gy;
+        fChangesList->AddEvent(i, ggPhoto, csAll);
+      }
+      ++k;
+    }
+  }
+}
+
+void TalbProject::AssignAutoCoords(double frWidth0, double frHeight0, double frWidth1, double frHeight1,
+                                   bool resetFrameSize, bool resetFrameAngle) {
+  for (int i = 0; i < fFileList->Count(); ++i) {
+    TalbPerson* p = fFileList->GetPhFile(i);
+    p->X = p->autoX;
+    p->Y = p->autoY;
+    if (resetFrameSize) {
+      if (p->Level() == 0)
+        p->SetMmSize(frWidth0, frHeight0);
+      else if (p->Level() == 1)
+        p->SetMmSize(frWidth1, frHeight1);
+      p->Scale = 1.0;
+    }
+    if (resetFrameAngle) p->SetAngle(0);
+    fChangesList->AddEvent(i, ggPhoto, csAll);
+  }
+  if (resetFrameAngle) O2A_Angle = 0;
+  if (resetFrameSize) O2A_Scale = 1.0;
+}
+
+bool TalbProject::HaveUncoord() const {
+  for (const auto& p : *fFileList)
+    if (p->X <= -2 && p->Y <= -2) return true;
+  return false;
+}

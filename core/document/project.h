@@ -1,0 +1,318 @@
+#pragma once
+// TalbProject: the open album page with its persons, graphic and text layers,
+// background, paper, resolutions, layout template, default frames, one-for-all
+// settings and redraw queue. The open project is CurrentProject.
+//
+// The project is split over a few files, one concept each:
+//   project.cpp       creation, property writers, template and frame lookup,
+//                     background, paper and frame sizes;
+//   layer_ops.cpp     the layer index space and the editing operations;
+//   project_file.cpp  the binary project file (Save, SaveAs, Open, previews);
+//   ini_project.cpp   the old ini project, read only.
+//
+// Property writers follow one rule: what changes the page queues change events
+// (core/document/change_events.h) and, unless said otherwise, sets Changed.
+// GUI thread only.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/base/bitmap32.h"
+#include "core/base/efont.h"
+#include "core/document/change_events.h"
+#include "core/document/image_item.h"
+#include "core/document/person.h"
+#include "core/document/primitive.h"
+#include "core/document/text_item.h"
+#include "core/filters/twlut.h"
+#include "core/frames/albo_frame.h"
+#include "core/frames/albo_maket.h"
+
+class TalbProject;
+class TBinReader;
+class TIniFile;
+
+// Progress of reading or writing the file: sender and 0..100.
+using TalbProgressChange = std::function<void(TalbProject* sender, int percent)>;
+
+// Values of TalbProject::LastError.
+enum : int32_t {
+  prjErrNone = 0,
+  prjErrRead = 1,      // the file could not be read (it was refused)
+  prjErrAddPhoto = 2,  // a photo could not be added
+  prjErrSave = 3,      // the file could not be written (the old file is intact)
+};
+
+// How the background picture covers the page ("замостить", "по центру",
+// "растянуть", "масштабировать", "залить цветом", "нет").
+inline constexpr int kGroundDrawStyles = 6;
+
+// Messages of the project model (caption MsgError unless said otherwise).
+inline const QString MsgProjectUnreadable =
+    QStringLiteral("Невозможно открыть проект \"%s\".\rФайл повреждён или прочитан не полностью.");
+inline const QString MsgNotAProject = QStringLiteral("Файл \"%s\" не является файлом проекта.");
+inline const QString MsgProjectTooNew =
+    QStringLiteral("Проект \"%s\" сохранён более новой версией программы и не может быть открыт.");
+// Caption MsgAttention; the missing names follow, one a line.
+inline const QString MsgMissingPictures =
+    QStringLiteral("Не найдены или не читаются файлы изображений проекта:");
+
+class TalbProject : public TPersonListOwner {
+ public:
+  // A new empty project bound to `fname` (nothing is read or written).
+  explicit TalbProject(const QString& fname);
+  ~TalbProject() override;
+  TalbProject(const TalbProject&) = delete;
+  TalbProject& operator=(const TalbProject&) = delete;
+
+  // ---- Properties with writers ----
+
+  const QString& FileName() const { return fFileName; }
+  // A changed value is stored, given to the person list and sets Changed.
+  void SetFileName(const QString& value);
+  // The project title.
+  const QString& name() const { return fName; }
+  void SetName(const QString& value);
+  bool Changed() const { return fChanged; }
+  void SetChanged(bool value) { fChanged = value; }
+  // FileName without its extension; the picture folder is Root + "/".
+  const QString& Root() const { return fRoot; }
+
+  // Bare names of the template and the default frames; writing one looks the
+  // file up (user Additions folder first, then the common one) and loads it,
+  // falling back to the default file with a message.
+  const QString& FileMaket() const { return fFileMaket; }
+  void SetFileMaket(const QString& value);
+  // Sets the template and loads it even when the name is unchanged.
+  void SetFileMaketForced(const QString& value);
+  const QString& DefFileFrame0() const { return fDefFileFrame0; }
+  const QString& DefFileFrame1() const { return fDefFileFrame1; }
+  const QString& DefFileFrame_O2A() const { return fDefFileFrame_O2A; }
+  void SetDefFileFrame0(const QString& value);
+  void SetDefFileFrame1(const QString& value);
+  void SetDefFileFrame_O2A(const QString& value);
+
+  int DPI() const { return fDPI; }
+  void SetDPI(int value);
+  int PrnDPI() const { return fPrnDPI; }
+  void SetPrnDPI(int value);
+  TPaperOrientation PaperOrientation() const { return fPaperOrientation; }
+  void SetPaperOrientation(TPaperOrientation value);
+  int PaperSize() const { return fPaperSize; }
+  int PageWidth() const { return fPageWidth; }  // mm, as laid out
+  int PageHeight() const { return fPageHeight; }
+
+  double FrameWidth0() const { return fFrameWidth0; }
+  double FrameHeight0() const { return fFrameHeight0; }
+  double FrameWidth1() const { return fFrameWidth1; }
+  double FrameHeight1() const { return fFrameHeight1; }
+  double FrameWidth_O2A() const { return fFrameWidth_O2A; }
+  double FrameHeight_O2A() const { return fFrameHeight_O2A; }
+
+  // Colour corrections of the background picture; a change rebuilds the tables.
+  int RCorr() const { return fRCorr; }
+  int GCorr() const { return fGCorr; }
+  int BCorr() const { return fBCorr; }
+  int Bright() const { return fBright; }
+  void SetRCorr(int v);
+  void SetGCorr(int v);
+  void SetBCorr(int v);
+  void SetBright(int v);
+
+  TalbProgressChange OnProgressChanged;
+
+  // ---- Plain fields ----
+
+  int32_t LastError = prjErrNone;
+  QString LastErrorText;  // the reason behind the last failed read or write
+
+  int32_t O2A_Angle = 0;
+  double O2A_Scale = 1.0;
+  int32_t O2A_Index = -1;  // person index of the one-for-all pupil, -1 = none
+  TEFont O2A_EFont;
+  int32_t O2A_Transparent = 100;
+  double O2A_TextCenterX = 0;
+  double O2A_TextCenterY = 0;
+  int32_t O2A_TextAngle = 0;
+  int32_t O2A_TextArc = 0;
+
+  TBitmap32 PreView;  // the page preview stored in the file (made by the main window)
+  TEFont DefPrjEFont;  // style of new text layers
+  QByteArray GroundJPEGBuf;  // the background picture as JPEG; empty = none
+  int32_t GroundDrawStyle = 0;
+  TColor GroundColor = 0xFFFFFF;
+  uint8_t GroundRotate = 0;  // quarter turns taken from the template; not stored
+  TTWLUTArray RLut{}, GLut{}, BLut{};
+
+  // ---- Owned parts ----
+
+  TChangeEventsList& ChangesList() const { return *fChangesList; }
+  TalbPersonList& FileList() const { return *fFileList; }
+  TalbImageList& GraphList() const { return *fGraphList; }
+  TalbTextList& TextList() const { return *fTextList; }
+  TAlboMaket& Maket() const { return *fMaket; }
+  TAlboFrame& DefFrame0() const { return *fDefFrame0; }
+  TAlboFrame& DefFrame1() const { return *fDefFrame1; }
+  TAlboFrame& DefFrame_O2A() const { return *fDefFrame_O2A; }
+
+  // ---- Page and frame parameters ----
+
+  // Ignored when unchanged or either value is 0 or less.
+  void SetPaperSize(int valueWidth, int valueHeight);
+  void SetFrameSize0(double valueWidth, double valueHeight);
+  void SetFrameSize1(double valueWidth, double valueHeight);
+  void SetFrameSize_O2A(double valueWidth, double valueHeight);
+  // Applies a template's paper, orientation (non-zero = landscape), frame
+  // sizes and background (when groundBMP holds a picture).
+  void SetMaketPars(int aPaperSize, int aPaperOrientation, double aFrameWidth0, double aFrameHeight0,
+                    double aFrameWidth1, double aFrameHeight1, double aFrameWidthOfA, double aFrameHeightOfA,
+                    const TBitmap32* groundBMP, uint8_t aGrRotate);
+  // Copies the page (paper, size in pixels at DPI, orientation, frame sizes)
+  // into the template and recomputes its frame places.
+  void SetSameParsToMaket();
+
+  // ---- Background ----
+
+  // Loads a picture file (loader errors pass) and keeps it as JPEG of quality
+  // 100. False, changing nothing, when the file does not exist or holds none.
+  bool SetGround(const QString& groundFileName);
+  // Keeps the picture as JPEG of quality 100 with its quarter turns.
+  void SetGround(const TBitmap32& aGroundBMP, uint8_t aRotate);
+  // Decodes the background into dst (at a JPEG scale index); true when there is one.
+  bool GetGround(TBitmap32& dst, int scaleIndex = 0) const;
+  void ClearGround();
+
+  // ---- Redraw queue ----
+
+  // Queues aChangeState for every item of a group (ggAll: persons, texts,
+  // graphics, then the background).
+  void SetAllState(TChangeState aChangeState, TGraphGroup aGroup);
+  void SetGlobalChanges() { fChangesList->SetGlobalChanges(); }
+  // 0 when a full redraw is wanted, -1 when nothing is queued, else the count.
+  int NeedRedraw() const;
+
+  // Calls OnProgressChanged with Round(done / total * 100) when total > 0.
+  void ReportProgress(int done, int total);
+
+  // TPersonListOwner: the frame size of a level (0 teachers, 1 pupils).
+  bool LevelFrameSize(int level, double& widthMm, double& heightMm) const override;
+
+  // ---- Layers (layer_ops.cpp) ----
+  // Layer index L: 0..G-1 graphics, G..G+T-1 texts, G+T..G+T+P-1 persons.
+
+  int FileListIndent() const;  // G + T, the layer index of person 0
+  bool isGraphLayer(int index) const;
+  bool isTextLayer(int index) const;
+  bool isPhotoLayer(int index) const;
+  // `index` is a person index.
+  bool isO2A(int index) const { return index == O2A_Index; }
+  int CountInLevel(int levelValue) const;
+
+  // Adds a person from a picture file; its index, or -1 (LastError 2) when the
+  // file held no picture. Loader errors pass before anything changes.
+  int AddPhoto(const QString& fname, int aLevel);
+  // Adds a centred graphic layer; false when the file held no picture.
+  bool AddGraph(const QString& fname);
+  // Adds a centred text layer "НОВЫЙ ТЕКСТ" in DefPrjEFont.
+  void AddText();
+  // Indices in the item's own list; outside the list nothing happens.
+  void DeletePhoto(int aIndex);
+  void DeleteGraph(int aIndex);
+  void DeleteText(int aIndex);
+
+  // Layer indices.
+  bool MoveLayer(int index, int newIndex, bool mustChangeLevel);
+  bool ExchangeLayers(int item1, int item2, bool externalChangeProcessing);
+  int GetLayerAngle(int layerIndex) const;
+  void SetLayerAngle(int layerIndex, int value);
+  // The layer's picture for dragging; a text layer gives its rendered text.
+  bool GetReadyBitmap(int layerIndex, TBitmap32& dst, bool fineQuality);
+  void GetFrameCoords(int layerIndex, TFloatPoint& lt, TFloatPoint& lb, TFloatPoint& rt, TFloatPoint& rb,
+                      int canvasW, int canvasH, double scl) const;
+  TIntRect GetFrameRect(int layerIndex, int canvasW, int canvasH, TFloatPoint& center, double scl) const;
+  TBitmap32* GetIconSmall(int index) const;
+
+  // Automatic positions from the template's frame places.
+  void DefineAutoCoords();
+  void AssignAutoCoords(double frWidth0, double frHeight0, double frWidth1, double frHeight1, bool resetFrameSize,
+                        bool resetFrameAngle);
+  // True when some person was never placed.
+  bool HaveUncoord() const;
+
+  // ---- The project file (project_file.cpp) ----
+
+  // Writes the file through a temporary file renamed over FileName. False,
+  // with LastError 3 and the old file untouched, when anything failed; the
+  // project then stays changed. Without a FileName a message is shown.
+  bool Save();
+  // Writes to newFileName and binds the project to it only after success.
+  bool SaveAs(const QString& newFileName);
+  // Reads a project file (or an old ini project) into this project. A file
+  // that cannot be read whole, that is no project or is of a newer version is
+  // refused with a message: false, LastError 1, and the project unchanged.
+  bool Open(const QString& fname);
+  // The same for a file's bytes already in memory; `fname` names the file
+  // (and, for an old ini project, its picture folder).
+  bool OpenFromBytes(const QByteArray& bytes, const QString& fname);
+  // A new project read from `fname`, or null when the file was refused (the
+  // message was shown then) or does not exist.
+  static std::unique_ptr<TalbProject> CreateFromFile(const QString& fname, TalbProgressChange aProgressChanged);
+
+ private:
+  TalbProject& operator=(TalbProject&&) = default;
+
+  void RebuildGroundLUTs();
+  // The path of a frame or template file in the Additions folders (user
+  // first), or an empty string.
+  static QString AdditionFilePath(const QString& bareName);
+  void LoadMaket(const QString& path);
+  void SetDefFrame(int which, const QString& value);
+  bool IsLevelFrameSize(int level, double w, double h) const;
+
+  // project_file.cpp
+  void WriteProject(TBinWriter& out, int persons, int graphs);
+  void ReadProject(TBinReader& in);
+  std::vector<std::unique_ptr<TalbPerson>> ReadPersons(TBinReader& in, int v, const std::vector<int64_t>& offsets,
+                                                       int P, int G);
+  bool EmbedMissingPhotos(QStringList* missing);
+  bool WriteToFile(const QString& path);
+  bool ReadFrom(const char* data, int64_t size, const QString& fname);
+  bool RefuseFile(const QString& fname, const QString& message, const QString& reason);
+  // ini_project.cpp
+  void ReadIniProject(const TIniFile& ini, QStringList& missing);
+
+  QString fFileName;
+  QString fName;
+  QString fRoot;
+  bool fChanged = false;
+  QString fFileMaket;
+  QString fDefFileFrame0, fDefFileFrame1, fDefFileFrame_O2A;
+  int fDPI = 200;
+  int fPrnDPI = 300;
+  TPaperOrientation fPaperOrientation = TPaperOrientation::poLandScape;
+  int fPaperSize = 5;
+  int fPageWidth = 210;
+  int fPageHeight = 297;
+  double fFrameWidth0 = 25.0, fFrameHeight0 = 31.25;
+  double fFrameWidth1 = 25.0, fFrameHeight1 = 31.25;
+  double fFrameWidth_O2A = 125.0, fFrameHeight_O2A = 156.25;
+  int fRCorr = 0, fGCorr = 0, fBCorr = 0, fBright = 0;
+
+  std::unique_ptr<TChangeEventsList> fChangesList;
+  std::unique_ptr<TalbPersonList> fFileList;
+  std::unique_ptr<TalbImageList> fGraphList;
+  std::unique_ptr<TalbTextList> fTextList;
+  std::unique_ptr<TAlboMaket> fMaket;
+  std::unique_ptr<TAlboFrame> fDefFrame0, fDefFrame1, fDefFrame_O2A;
+};
+
+// The open project, null when none is open. The main window sets and frees it.
+extern TalbProject* CurrentProject;
+
+// Reads only the page preview of a project file into dst. False when there is
+// none (no file, not a project file, a version before 4, a broken picture);
+// never throws.
+bool ReadProjectPreview(const QString& fileName, TBitmap32& dst);

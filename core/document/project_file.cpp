@@ -1,0 +1,586 @@
+#include "core/document/project_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/base/atomicfile.h"
+#include "core/base/binstream.h"
+#include "core/base/inifile.h"
+#include "core/base/numeric.h"
+#include "core/base/parallel.h"
+#include "core/base/paths.h"
+#include "core/base/uiservices.h"
+#include "core/document/item_records.h"
+#include "core/document/project.h"
+#include "core/frames/frame_stream.h"
+#include "core/image/image_file.h"
+#include "core/image/jpeg_codec.h"
+#include "core/settings/appconsts.h"
+
+namespace {
+
+// The smallest records the file can hold, used to check the counts against
+// the bytes left before anything is allocated.
+constexpr int64_t kMinEFontBytes = 40;
+constexpr int64_t kMinTextBytes = 21 + 4 + 4 + kMinEFontBytes + 4;
+constexpr int64_t kMinPersonBytes = 8 + 21 + 4 + 4 + 1 + 4 + 1 + 4 + 4 + 16 + kMinEFontBytes + 16 + 8 + 16 + 16 + 16;
+constexpr int64_t kMinGraphBytes = 21 + 4 + 4 + 16 + 16 + 26;  // the smallest BMP: file and core headers
+
+// A file of a version this program does not know.
+class EProjectTooNew : public EStreamError {
+ public:
+  EProjectTooNew() : EStreamError("the project was saved by a newer version of the program") {}
+};
+
+// Raised when the file is neither a project file nor an old ini project.
+class ENotAProject : public std::runtime_error {
+ public:
+  ENotAProject() : std::runtime_error("not a project file") {}
+};
+
+QByteArray MagicBytes() {
+  QByteArray out(kProjectMagicBytes, '\0');
+  for (int i = 0; i < kProjectMagic.size(); ++i)
+    qToLittleEndian<uint16_t>(kProjectMagic[i].unicode(), out.data() + 2 * i);
+  return out;
+}
+
+int SaneDPI(int v, int def) { return v >= kMinProjectDPI && v <= kMaxProjectDPI ? v : def; }
+bool SanePageMm(int v) { return v > 0 && v <= kMaxPageMm; }
+double FiniteOr(double v, double def) { return std::isfinite(v) ? v : def; }
+
+// Version-0 files keep the six frame sizes in 4-byte fields. They read as
+// whole millimetres when every value is a plausible size, else as singles;
+// anything else keeps the project's defaults.
+bool DecodeOldFrameSizes(const uint8_t raw[24], double sizes[6]) {
+  int32_t ints[6];
+  float singles[6];
+  for (int i = 0; i < 6; ++i) {
+    ints[i] = qFromLittleEndian<int32_t>(raw + 4 * i);
+    const uint32_t bits = qFromLittleEndian<uint32_t>(raw + 4 * i);
+    std::memcpy(&singles[i], &bits, 4);
+  }
+  bool intsOk = true, singlesOk = true;
+  for (int i = 0; i < 6; ++i) {
+    intsOk = intsOk && ints[i] > 0 && ints[i] <= kMaxPageMm;
+    singlesOk = singlesOk && std::isfinite(singles[i]) && singles[i] > 0 && singles[i] <= kMaxPageMm;
+  }
+  if (!intsOk && !singlesOk) return false;
+  for (int i = 0; i < 6; ++i) sizes[i] = intsOk ? double(ints[i]) : double(singles[i]);
+  return true;
+}
+
+// What an old ini project looks like: text without NUL bytes (unless it is
+// UTF-16 with its byte-order mark) holding at least one of its sections. Real
+// ones hold a few dozen sections of a few dozen keys; the limits keep the
+// lookups (linear in the ini class) from running away on a hostile file.
+bool LooksLikeIniProject(const QByteArray& bytes, TIniFile& ini) {
+  constexpr qsizetype kMaxIniProjectBytes = 16 * 1024 * 1024;
+  constexpr qsizetype kMaxSections = 4096;
+  constexpr qsizetype kMaxKeysPerSection = 1024;
+  constexpr qsizetype kMaxKeys = 65536;
+  if (bytes.isEmpty() || bytes.size() > kMaxIniProjectBytes) return false;
+  const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+  if (!utf16 && bytes.contains('\0')) return false;
+  ini.SetText(bytes);
+  const QStringList sections = ini.ReadSections();
+  if (sections.size() > kMaxSections) return false;
+  qsizetype keys = 0;
+  for (const QString& s : sections) {
+    const qsizetype n = ini.ReadSection(s).size();
+    keys += n;
+    if (n > kMaxKeysPerSection || keys > kMaxKeys) return false;
+  }
+  for (const char* s : {"Project", "Paper", "Files"})
+    if (ini.SectionExists(QString::fromLatin1(s))) return true;
+  return false;
+}
+
+}  // namespace
+
+bool HasProjectMagic(const char* data, int64_t size) {
+  static const QByteArray magic = MagicBytes();
+  return size >= kProjectMagicBytes && std::memcmp(data, magic.constData(), kProjectMagicBytes) == 0;
+}
+
+bool HasProjectMagic(const QByteArray& bytes) { return HasProjectMagic(bytes.constData(), bytes.size()); }
+
+// ---- Writing ----
+
+void TalbProject::WriteProject(TBinWriter& out, int persons, int graphs) {
+  const int total = persons + graphs;
+  out.WriteBytes(MagicBytes());
+  out.WriteInt32(kProjectVersion);
+  WriteJPEGBlock(out, PreView);
+  out.WriteInt32(persons);
+  out.WriteInt32(graphs);
+  const int64_t table = out.Size();
+  for (int i = 0; i < total; ++i) out.WriteInt64(0);
+  WriteStr(out, fName);
+  WriteStr(out, fFileMaket);
+  WriteStr(out, fDefFileFrame0);
+  WriteStr(out, fDefFileFrame1);
+  WriteStr(out, fDefFileFrame_O2A);
+  out.WriteUInt8(static_cast<uint8_t>(fPaperOrientation));
+  out.WriteInt32(fDPI);
+  out.WriteInt32(fPrnDPI);
+  out.WriteInt32(GroundDrawStyle);
+  out.WriteInt32(GroundColor);
+  WriteJPEGBytes(out, GroundJPEGBuf);
+  out.WriteInt32(fPaperSize);
+  out.WriteInt32(fPageWidth);
+  out.WriteInt32(fPageHeight);
+  WriteEFont(out, DefPrjEFont, kProjectVersion);
+  out.WriteInt32(fRCorr);
+  out.WriteInt32(fGCorr);
+  out.WriteInt32(fBCorr);
+  out.WriteInt32(fBright);
+  for (double v : {fFrameWidth0, fFrameHeight0, fFrameWidth1, fFrameHeight1, fFrameWidth_O2A, fFrameHeight_O2A})
+    out.WriteDouble(v);
+  out.WriteInt32(fTextList->Count());
+  for (const auto& t : *fTextList) t->WriteToFStream(out, kProjectVersion);
+  auto noteOffset = [&](int slot) { qToLittleEndian<int64_t>(out.Size(), out.Bytes().data() + table + 8 * slot); };
+  for (int i = 0; i < persons; ++i) {
+    noteOffset(i);
+    fFileList->GetPhFile(i)->WriteToFStream(out, kProjectVersion);
+    ReportProgress(i, total);
+  }
+  for (int j = 0; j < graphs; ++j) {
+    noteOffset(persons + j);
+    fGraphList->GetPhFile(j)->WriteToFStream(out, kProjectVersion);
+    ReportProgress(persons + j, total);
+  }
+  out.WriteInt32(O2A_Angle);
+  out.WriteDouble(O2A_Scale);
+  out.WriteInt32(O2A_Index);
+  out.WriteInt32(O2A_Transparent);
+  WriteEFont(out, O2A_EFont, kProjectVersion);
+  out.WriteDouble(O2A_TextCenterX);
+  out.WriteDouble(O2A_TextCenterY);
+  out.WriteInt32(O2A_TextAngle);
+  out.WriteInt32(O2A_TextArc);
+}
+
+bool TalbProject::EmbedMissingPhotos(QStringList* missing) {
+  // Photos of old ini projects live as files in the picture folder; the
+  // project file must hold them itself. JPEG files are kept as they are, other
+  // pictures become JPEG of quality 100 as added photos do.
+  bool all = true;
+  for (const auto& p : *fFileList) {
+    if (!p->JPEGBuf.isEmpty() || p->FileName.isEmpty()) continue;
+    bool ok = false;
+    try {
+      const QString bare = SafeBareName(p->FileName);
+      const QString path = bare.isEmpty() ? QString() : FindFileNoCase(p->aRoot, bare);
+      if (!path.isEmpty()) {
+        const TImageFormat* format = FindImageFormat(path);
+        if (format && format->codec == TImageCodec::Jpeg) {
+          const QByteArray bytes = ReadImageFileBytes(path);
+          TBitmap32 check;
+          DecodeJPEGStream(check, bytes, kJPEGMaxScaleIndex);  // throws when it is no usable JPEG
+          p->JPEGBuf = bytes;
+          ok = true;
+        } else {
+          TBitmap32 picture;
+          if (LoadImageFile(path, picture, 0) && !picture.Empty()) {
+            EncodeJPEGStream(picture, p->JPEGBuf, 100, 300);
+            ok = true;
+          }
+        }
+      }
+    } catch (const std::exception&) {
+      p->JPEGBuf.clear();
+    }
+    if (!ok) {
+      all = false;
+      if (missing) missing->append(p->FileName);
+    }
+  }
+  return all;
+}
+
+bool TalbProject::WriteToFile(const QString& path) {
+  LastError = prjErrNone;
+  LastErrorText.clear();
+  const int persons = fFileList->Count(), graphs = fGraphList->Count();
+  ReportProgress(0, persons + graphs);
+  bool ok = false;
+  try {
+    EmbedMissingPhotos(nullptr);
+    TBinWriter out;
+    // The photos make nearly all of the file: room for them at once spares
+    // copying them again and again while the buffer grows.
+    int64_t estimate = int64_t(1) << 20;
+    for (const auto& p : *fFileList) estimate += p->JPEGBuf.size() + 4096;
+    for (const auto& g : *fGraphList) estimate += int64_t(g->OrigBMP.Width()) * g->OrigBMP.Height() * 4 + 4096;
+    out.Bytes().reserve(static_cast<qsizetype>(estimate + GroundJPEGBuf.size()));
+    WriteProject(out, persons, graphs);
+    TAtomicFile file(path);
+    ok = file.Open() && file.Write(out.Bytes()) && file.Commit();
+    if (!ok) LastErrorText = file.ErrorString();
+  } catch (const std::exception& e) {
+    LastErrorText = QString::fromStdString(e.what());
+  }
+  if (!ok) LastError = prjErrSave;
+  ReportProgress(0, persons + graphs);
+  return ok;
+}
+
+bool TalbProject::Save() {
+  if (fFileName.isEmpty()) {
+    Ui().MessageBox(MsgProjectNoFileName, MsgError, mbOK | mbCancel, TMsgIcon::Error, mbOK);
+    LastError = prjErrSave;
+    return false;
+  }
+  if (!WriteToFile(fFileName)) return false;
+  fChanged = false;
+  return true;
+}
+
+bool TalbProject::SaveAs(const QString& newFileName) {
+  if (fFileName.isEmpty()) {
+    Ui().MessageBox(MsgProjectNoFileName, MsgError, mbOK | mbCancel, TMsgIcon::Error, mbOK);
+    LastError = prjErrSave;
+    return false;
+  }
+  if (newFileName.isEmpty() || !WriteToFile(newFileName)) {
+    LastError = prjErrSave;
+    return false;
+  }
+  // Only a written file becomes the project's file; the picture folder of an
+  // old ini project stays where its pictures are.
+  fFileName = newFileName;
+  fChanged = false;
+  return true;
+}
+
+// ---- Reading ----
+
+void TalbProject::ReadProject(TBinReader& in) {
+  // Everything is parsed before anything is applied, so a damaged file shows
+  // no lookup messages and changes nothing.
+  in.Skip(kProjectMagicBytes);
+  const int32_t v = in.ReadInt32();
+  if (v < 0) throw EStreamError("bad version");
+  if (v > kProjectVersion) throw EProjectTooNew();
+
+  if (v >= 4) {
+    const QByteArray preview = ReadJPEGBytes(in);
+    // A broken preview only costs the preview.
+    try {
+      if (!preview.isEmpty()) DecodeJPEGStream(PreView, preview);
+    } catch (const std::exception&) {
+      PreView.Delete();
+    }
+  }
+  const int32_t P = in.ReadCount(kMaxProjectPersons, 8);
+  const int32_t G = in.ReadCount(kMaxProjectGraphs, 8);
+  in.Require(int64_t(P + G) * 8 + int64_t(P) * kMinPersonBytes + int64_t(G) * kMinGraphBytes, "the item records");
+  std::vector<int64_t> offsets(static_cast<size_t>(P + G));
+  for (int64_t& o : offsets) o = in.ReadInt64();
+  const int total = P + G;
+  ReportProgress(0, total);
+
+  const QString name = ReadStr(in);
+  const QString maket = ReadStr(in);
+  const QString frame0 = ReadStr(in);
+  const QString frame1 = ReadStr(in);
+  const QString frameO2A = ReadStr(in);
+  const uint8_t orientation = in.ReadUInt8();
+  const int32_t dpi = in.ReadInt32();
+  const int32_t prnDpi = in.ReadInt32();
+  const int32_t groundStyle = in.ReadInt32();
+  const int32_t groundColor = in.ReadInt32();
+  QByteArray ground = ReadJPEGBytes(in);
+  const int32_t paper = in.ReadInt32();
+  const int32_t pageW = in.ReadInt32();
+  const int32_t pageH = in.ReadInt32();
+  const TEFont defFont = ReadEFont(in, v);
+  int32_t corr[4];
+  for (int32_t& c : corr) c = in.ReadInt32();
+  double sizes[6] = {fFrameWidth0, fFrameHeight0, fFrameWidth1, fFrameHeight1, fFrameWidth_O2A, fFrameHeight_O2A};
+  if (v >= 1) {
+    for (double& s : sizes) {
+      const double d = in.ReadDouble();
+      if (std::isfinite(d) && d > 0 && d <= kMaxPageMm) s = d;
+    }
+  } else {
+    uint8_t raw[24];
+    in.ReadBytes(raw, 24);
+    DecodeOldFrameSizes(raw, sizes);
+  }
+
+  const int32_t T = in.ReadCount(kMaxProjectTexts, kMinTextBytes);
+  std::vector<std::unique_ptr<TalbText>> texts;
+  texts.reserve(static_cast<size_t>(T));
+  for (int32_t i = 0; i < T; ++i) {
+    auto t = std::make_unique<TalbText>();
+    t->ReadFromFStream(in, v);
+    texts.push_back(std::move(t));
+  }
+  std::vector<std::unique_ptr<TalbPerson>> persons = ReadPersons(in, v, offsets, P, G);
+  std::vector<std::unique_ptr<TalbImage>> graphs;
+  graphs.reserve(static_cast<size_t>(G));
+  for (int32_t j = 0; j < G; ++j) {
+    auto g = std::make_unique<TalbImage>(fGraphList->Root());
+    g->ReadFromFStream(in, v);
+    graphs.push_back(std::move(g));
+    ReportProgress(P + j, total);
+  }
+  int32_t o2aAngle = O2A_Angle, o2aIndex = O2A_Index, o2aTransparent = O2A_Transparent;
+  double o2aScale = O2A_Scale, o2aTcx = O2A_TextCenterX, o2aTcy = O2A_TextCenterY;
+  int32_t o2aTextAngle = O2A_TextAngle, o2aTextArc = O2A_TextArc;
+  TEFont o2aFont = O2A_EFont;
+  if (v >= 6) {
+    o2aAngle = in.ReadInt32();
+    o2aScale = in.ReadDouble();
+    o2aIndex = in.ReadInt32();
+    o2aTransparent = in.ReadInt32();
+    o2aFont = ReadEFont(in, v);
+  }
+  if (v >= 7) {
+    o2aTcx = in.ReadDouble();
+    o2aTcy = in.ReadDouble();
+  }
+  if (v >= 8) {
+    o2aTextAngle = in.ReadInt32();
+    o2aTextArc = in.ReadInt32();
+  }
+
+  // ---- Apply, with every value brought into its range ----
+  fName = name;
+  SetDefFileFrame0(frame0);
+  SetDefFileFrame1(frame1);
+  SetDefFileFrame_O2A(frameO2A);
+  fPaperOrientation = orientation == 0 ? TPaperOrientation::poPortrait : TPaperOrientation::poLandScape;
+  fDPI = SaneDPI(dpi, fDPI);
+  fPrnDPI = SaneDPI(prnDpi, fPrnDPI);
+  GroundDrawStyle = groundStyle >= 0 && groundStyle < kGroundDrawStyles ? groundStyle : 0;
+  GroundColor = groundColor;
+  GroundJPEGBuf = std::move(ground);
+  fPaperSize = paper >= 0 && paper < PaperCount ? paper : DefaultProjectPaper;
+  if (SanePageMm(pageW) && SanePageMm(pageH)) {
+    fPageWidth = pageW;
+    fPageHeight = pageH;
+  } else {
+    const TPaperSize& ps = PaperSizes[static_cast<size_t>(fPaperSize)];
+    const bool land = fPaperOrientation == TPaperOrientation::poLandScape;
+    fPageWidth = land ? ps.Height : ps.Width;
+    fPageHeight = land ? ps.Width : ps.Height;
+  }
+  DefPrjEFont = defFont;
+  fRCorr = ClampCorrection(corr[0]);
+  fGCorr = ClampCorrection(corr[1]);
+  fBCorr = ClampCorrection(corr[2]);
+  fBright = ClampCorrection(corr[3]);
+  fFrameWidth0 = sizes[0];
+  fFrameHeight0 = sizes[1];
+  fFrameWidth1 = sizes[2];
+  fFrameHeight1 = sizes[3];
+  fFrameWidth_O2A = sizes[4];
+  fFrameHeight_O2A = sizes[5];
+
+  for (auto& t : texts) {
+    t->fDPI = fDPI;
+    fTextList->Add(std::move(t));
+  }
+  // Teachers first, each behind the teachers read before it.
+  int teachers = 0;
+  for (auto& p : persons) {
+    if (p->Level() == 0)
+      fFileList->Insert(teachers++, std::move(p));
+    else
+      fFileList->Add(std::move(p));
+  }
+  for (auto& g : graphs) fGraphList->Add(std::move(g));
+
+  O2A_Angle = NormalizeItemAngle(o2aAngle);
+  O2A_Scale = std::isfinite(o2aScale) && o2aScale > 0 ? o2aScale : 1.0;
+  O2A_Index = o2aIndex >= -1 && o2aIndex < P ? o2aIndex : -1;
+  O2A_Transparent = ClampInt(o2aTransparent, 0, 255);
+  O2A_EFont = o2aFont;
+  O2A_TextCenterX = FiniteOr(o2aTcx, 0);
+  O2A_TextCenterY = FiniteOr(o2aTcy, 0);
+  O2A_TextAngle = NormalizeItemAngle(o2aTextAngle);
+  O2A_TextArc = ClampInt(o2aTextArc, -100, 100);
+
+  for (const auto& p : *fFileList) {
+    p->Sized = false;
+    if (p->Level() == 1)
+      p->SetMmSize(fFrameWidth1, fFrameHeight1);
+    else
+      p->SetMmSize(fFrameWidth0, fFrameHeight0);
+  }
+  SetAllState(csNew, ggPhoto);
+  SetAllState(csNew, ggGraph);
+  SetAllState(csNew, ggText);
+
+  SetFileMaket(maket);
+  SetSameParsToMaket();
+  RebuildGroundLUTs();
+  fChangesList->AddEvent(0, ggGround, csAll);
+  ReportProgress(0, total);
+}
+
+std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersons(TBinReader& in, int v,
+                                                                   const std::vector<int64_t>& offsets, int P, int G) {
+  const int total = P + G;
+  std::vector<std::unique_ptr<TalbPerson>> persons(static_cast<size_t>(P));
+  auto makePerson = [&] {
+    auto p = std::make_unique<TalbPerson>(fFileName);
+    p->aRoot = fFileList->Root();
+    return p;
+  };
+
+  // Each person's icons need its photo decoded: with the records' offsets
+  // from the table, the persons are read side by side. The table is only
+  // trusted when every record ends exactly where the next one begins; else
+  // the records are read one after the other, as they follow each other.
+  const int64_t start = in.Position();
+  bool tableFits = P > 1 && offsets[0] == start;
+  for (int i = 1; tableFits && i < P + G; ++i) tableFits = offsets[static_cast<size_t>(i)] > offsets[static_cast<size_t>(i - 1)];
+  if (tableFits) tableFits = offsets.back() < in.Size();
+  if (tableFits) {
+    std::vector<int64_t> ends(static_cast<size_t>(P), -1);
+    const uint8_t* base = in.Current() - in.Position();
+    ParallelFor(P, 1, [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) {
+        try {
+          TBinReader record(base, in.Size());
+          record.Seek(offsets[static_cast<size_t>(i)]);
+          auto p = makePerson();
+          p->ReadFromFStream(record, v);
+          persons[static_cast<size_t>(i)] = std::move(p);
+          ends[static_cast<size_t>(i)] = record.Position();
+        } catch (...) {
+          // No exception may leave a worker thread; the records are read
+          // again in sequence below, where the error is reported.
+        }
+      }
+    });
+    bool fits = true;
+    for (int i = 0; fits && i < P; ++i) {
+      const int64_t next = i + 1 < P + G ? offsets[static_cast<size_t>(i + 1)] : -1;
+      fits = ends[static_cast<size_t>(i)] > 0 && (next < 0 || ends[static_cast<size_t>(i)] == next);
+    }
+    if (fits) {
+      in.Seek(ends.back());
+      for (int i = 0; i < P; ++i) ReportProgress(i, total);
+      return persons;
+    }
+  }
+  in.Seek(start);
+  for (int32_t i = 0; i < P; ++i) {
+    auto p = makePerson();
+    p->ReadFromFStream(in, v);
+    persons[static_cast<size_t>(i)] = std::move(p);
+    ReportProgress(i, total);
+  }
+  return persons;
+}
+
+bool TalbProject::Open(const QString& fname) {
+  if (fname.isEmpty() || !QFileInfo(fname).isFile()) {
+    Ui().MessageBox(MsgNoFileName, MsgError, mbOK | mbCancel, TMsgIcon::Error, mbOK);
+    return false;
+  }
+  QFile file(fname);
+  if (!file.open(QIODevice::ReadOnly)) return RefuseFile(fname, MsgProjectUnreadable, file.errorString());
+  const qint64 size = file.size();
+  // The whole file is mapped, not copied: photos are copied once, into their
+  // persons.
+  if (const uchar* mapped = size > 0 ? file.map(0, size) : nullptr)
+    return ReadFrom(reinterpret_cast<const char*>(mapped), size, fname);
+  const QByteArray bytes = file.readAll();
+  if (bytes.size() != size) return RefuseFile(fname, MsgProjectUnreadable, file.errorString());
+  return ReadFrom(bytes.constData(), bytes.size(), fname);
+}
+
+bool TalbProject::OpenFromBytes(const QByteArray& bytes, const QString& fname) {
+  return ReadFrom(bytes.constData(), bytes.size(), fname);
+}
+
+bool TalbProject::RefuseFile(const QString& fname, const QString& message, const QString& reason) {
+  LastError = prjErrRead;
+  LastErrorText = reason;
+  ShowError(FormatMsg(message, fname), MsgError);
+  return false;
+}
+
+bool TalbProject::ReadFrom(const char* data, int64_t size, const QString& fname) {
+  // Everything is read into a fresh project that replaces this one only when
+  // the whole file was read: a damaged file leaves this project as it was and
+  // never gets bound to it, so nothing can be saved over it.
+  auto fresh = std::make_unique<TalbProject>(fname);
+  fresh->OnProgressChanged = [this](TalbProject*, int percent) {
+    if (OnProgressChanged) OnProgressChanged(this, percent);
+  };
+  QStringList missing;
+  try {
+    if (HasProjectMagic(data, size)) {
+      TBinReader in(data, size);
+      fresh->ReadProject(in);
+    } else {
+      TIniFile ini{QString()};
+      if (!LooksLikeIniProject(QByteArray::fromRawData(data, static_cast<qsizetype>(size)), ini))
+        throw ENotAProject();
+      fresh->fFileList->SetRoot(ChangeFileExt(fname, QString()));
+      fresh->fGraphList->SetRoot(fresh->fFileList->Root());
+      fresh->ReadIniProject(ini, missing);
+    }
+  } catch (const EProjectTooNew& e) {
+    return RefuseFile(fname, MsgProjectTooNew, QString::fromStdString(e.what()));
+  } catch (const ENotAProject& e) {
+    return RefuseFile(fname, MsgNotAProject, QString::fromStdString(e.what()));
+  } catch (const std::exception& e) {
+    return RefuseFile(fname, MsgProjectUnreadable, QString::fromStdString(e.what()));
+  }
+
+  TalbProgressChange progress = std::move(OnProgressChanged);
+  *this = std::move(*fresh);
+  OnProgressChanged = std::move(progress);
+  fFileList->SetOwner(this);
+  fFileName = fname;
+  LastError = prjErrNone;
+  LastErrorText.clear();
+  fChanged = false;
+  SetGlobalChanges();
+  if (!missing.isEmpty()) ShowWarning(MsgMissingPictures + QStringLiteral("\r") + missing.join(u'\r'), MsgAttention);
+  return true;
+}
+
+std::unique_ptr<TalbProject> TalbProject::CreateFromFile(const QString& fname, TalbProgressChange aProgressChanged) {
+  auto project = std::make_unique<TalbProject>(fname);
+  project->OnProgressChanged = std::move(aProgressChanged);
+  if (!project->Open(fname)) return nullptr;
+  project->LastError = prjErrNone;
+  return project;
+}
+
+bool ReadProjectPreview(const QString& fileName, TBitmap32& dst) {
+  try {
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return false;
+    dst.Delete();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(kProjectMagicBytes + 4 + 8);
+    if (!HasProjectMagic(head) || head.size() < kProjectMagicBytes + 4) return false;
+    const int32_t v = qFromLittleEndian<int32_t>(head.constData() + kProjectMagicBytes);
+    if (v <= 3 || v > kProjectVersion || head.size() < kProjectMagicBytes + 12) return false;
+    const int64_t n = qFromLittleEndian<int64_t>(head.constData() + kProjectMagicBytes + 4);
+    if (n <= 0 || n > kMaxPreviewBytes || n > file.size() - head.size()) return false;
+    const QByteArray bytes = file.read(n);
+    if (bytes.size() != n) return false;
+    TBitmap32 preview;
+    DecodeJPEGStream(preview, bytes);
+    dst = std::move(preview);
+    return !dst.Empty();
+  } catch (...) {
+    dst.Delete();
+    return false;
+  }
+}

@@ -1,0 +1,58 @@
+// Old ini projects: ini text (Windows-1251 or UTF-8) naming photos and pictures
+// in the picture folder beside the project. Any text must give a project or a
+// clean refusal; a project read must save as a binary project that reads back.
+// The picture folder holds a small photo ("a.jpg") and picture ("b.png") that
+// the seeds name.
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/base/uiservices.h"
+#include "core/document/project.h"
+#include "core/document/project_file.h"
+#include "core/image/image_error.h"
+#include "core/image/image_file.h"
+
+namespace {
+class TQuietUi : public IUiServices {
+ public:
+  int MessageBox(const QString&, const QString&, int, TMsgIcon, int defaultButton) override { return defaultButton; }
+  QString GetOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+  QString GetSaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+  QString GetFolderName(const QString&, const QString&) override { return {}; }
+};
+
+const QTemporaryDir& Dir() {
+  static TQuietUi ui;
+  static QTemporaryDir dir;
+  static const bool once = [] {
+    SetUi(&ui);
+    SetDecodePixelLimit(4 * 1024 * 1024);
+    QDir().mkpath(dir.filePath(QStringLiteral("old")));
+    TBitmap32 photo(16, 20), picture(6, 4);
+    photo.Clear(Color32(180, 140, 120));
+    picture.Clear(Color32(10, 20, 30, 128));
+    SaveImageFile(dir.filePath(QStringLiteral("old/a.jpg")), photo);
+    SaveImageFile(dir.filePath(QStringLiteral("old/b.png")), picture);
+    return true;
+  }();
+  (void)once;
+  return dir;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  if (HasProjectMagic(bytes)) return 0;  // the binary reader has a target of its own
+  const QString name = Dir().filePath(QStringLiteral("old.prj"));
+  TalbProject project(name);
+  if (!project.OpenFromBytes(bytes, name)) return 0;
+  const QString saved = Dir().filePath(QStringLiteral("saved.alw"));
+  if (!project.SaveAs(saved)) std::abort();
+  TalbProject again(saved);
+  if (!again.Open(saved) || again.FileList().Count() != project.FileList().Count()) std::abort();
+  return 0;
+}

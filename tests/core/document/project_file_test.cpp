@@ -1,0 +1,725 @@
+// The project file: a full round trip, files of every older version read with
+// their gates, damaged and foreign files refused without harm, and saves that
+// fail leaving the previous file intact.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <limits>
+
+#include "core/base/atomicfile.h"
+#include "core/document/project.h"
+#include "core/document/project_file.h"
+#include "core/image/image_file.h"
+#include "tests/core/document/project_test_env.h"
+
+namespace {
+
+using albumora::test::AlphaPicture;
+using albumora::test::BuildProjectFile;
+using albumora::test::TinyJpeg;
+using albumora::test::TPersonRec;
+using albumora::test::TProjectEnv;
+using albumora::test::TProjectImage;
+using albumora::test::TTextRec;
+using albumora::test::TGraphRec;
+
+TEFont StyledFont(int n) {
+  TEFont f;
+  f.Name = QStringLiteral("Шрифт %1").arg(n);
+  f.Size = 3.5 + n;
+  f.Italic = n % 2;
+  f.Bold = true;
+  f.UnderLine = n % 3 == 0;
+  f.Color = 0x102030 + n;
+  f.Shadow = true;
+  f.ShadDist = -3 - n;
+  f.ShadColor = 0x00FF00;
+  f.ShadBlur = true;
+  f.Glow = n % 2 == 0;
+  f.GlowDist = 4;
+  f.GlowColor = 0x0000FF;
+  f.GlowBlur = true;
+  f.TextAlign = static_cast<TTextAlign>(n % 3);
+  return f;
+}
+
+void ExpectSamePerson(const TalbPerson& a, const TalbPerson& b, const std::string& who) {
+  SCOPED_TRACE(who);
+  EXPECT_EQ(a.JPEGBuf, b.JPEGBuf);
+  EXPECT_EQ(a.X, b.X);
+  EXPECT_EQ(a.Y, b.Y);
+  EXPECT_EQ(a.Transparent, b.Transparent);
+  EXPECT_EQ(a.Angle(), b.Angle());
+  EXPECT_EQ(a.FileName, b.FileName);
+  EXPECT_EQ(a.FileFrame, b.FileFrame);
+  EXPECT_EQ(a.isDefFileFrame, b.isDefFileFrame);
+  EXPECT_EQ(a.Scribe, b.Scribe);
+  EXPECT_EQ(a.AngleOfSrcFile(), b.AngleOfSrcFile());
+  EXPECT_EQ(a.Number, b.Number);
+  EXPECT_EQ(a.Level(), b.Level());
+  EXPECT_EQ(a.autoX, b.autoX);
+  EXPECT_EQ(a.autoY, b.autoY);
+  EXPECT_EQ(a.EFont, b.EFont);
+  EXPECT_EQ(a.FrameLeftTop, b.FrameLeftTop);
+  EXPECT_EQ(a.FrameRightBottom, b.FrameRightBottom);
+  EXPECT_EQ(a.TextAngle, b.TextAngle);
+  EXPECT_EQ(a.TextArc, b.TextArc);
+  EXPECT_EQ(a.RCorr(), b.RCorr());
+  EXPECT_EQ(a.GCorr(), b.GCorr());
+  EXPECT_EQ(a.BCorr(), b.BCorr());
+  EXPECT_EQ(a.Bright(), b.Bright());
+  EXPECT_EQ(a.HeadRect().Left, b.HeadRect().Left);
+  EXPECT_EQ(a.HeadRect().Top, b.HeadRect().Top);
+  EXPECT_EQ(a.HeadRect().Right, b.HeadRect().Right);
+  EXPECT_EQ(a.HeadRect().Bottom, b.HeadRect().Bottom);
+  EXPECT_EQ(a.TextCenterX, b.TextCenterX);
+  EXPECT_EQ(a.TextCenterY, b.TextCenterY);
+  EXPECT_EQ(a.Scale, b.Scale);
+  EXPECT_EQ(a.RLut, b.RLut);
+  EXPECT_EQ(b.IconLarge.Width(), IconLargeSize);  // rebuilt from the photo
+}
+
+class ProjectFileTest : public ::testing::Test {
+ protected:
+  TProjectEnv env;
+
+  void SetUp() override {
+    TProjectEnv::WriteMaket(env.UserAdditions() + "class.alm", QStringLiteral("Класс"));
+    TProjectEnv::WriteFrame(env.CommonAdditions() + "teacher.alf", 60, 75);
+    TProjectEnv::WriteFrame(env.CommonAdditions() + "pupil.alf", 40, 50);
+    TProjectEnv::WriteFrame(env.UserAdditions() + "all.alf", 80, 100);
+  }
+
+  // A project with teachers and pupils (turned photos, head areas, crops,
+  // captions, scales), graphics with partial alpha, text layers, a
+  // background and a one-for-all pupil.
+  std::unique_ptr<TalbProject> RichProject(const QString& path) {
+    auto p = std::make_unique<TalbProject>(path);
+    p->SetName(QStringLiteral("Выпуск 2024 «А»"));
+    p->SetFileMaket("class.alm");
+    p->SetDefFileFrame0("teacher.alf");
+    p->SetDefFileFrame1("pupil.alf");
+    p->SetDefFileFrame_O2A("all.alf");
+    p->SetMaketPars(7, 0, 30, 37.5, 22, 27.5, 90, 112.5, nullptr, 0);
+    p->SetPrnDPI(600);
+    p->GroundDrawStyle = 3;
+    p->GroundColor = 0x123456;
+    TBitmap32 ground(24, 16);
+    ground.Clear(Color32(120, 130, 140));
+    p->SetGround(ground, 0);
+    p->SetRCorr(5);
+    p->SetGCorr(-6);
+    p->SetBCorr(7);
+    p->SetBright(-8);
+    p->DefPrjEFont = StyledFont(1);
+    for (int i = 0; i < 5; ++i) {
+      const QString photo = env.Root() + QStringLiteral("in/photo%1.jpg").arg(i);
+      env.WritePhoto(photo, 24 + 4 * i, 30, i);
+      const int level = i == 1 || i == 3 ? 0 : 1;  // teachers come in between pupils
+      const int index = p->AddPhoto(photo, level);
+      TalbPerson* s = p->FileList().GetPhFile(index);
+      s->SetHeadRect({0.2f + 0.01f * i, 0.1f, 0.6f, 0.5f});
+      s->SetAngleOfSrcFile(i % 4);
+      s->Scribe = QStringList{QStringLiteral("Иванов %1").arg(i), QStringLiteral("Пётр")};
+      s->EFont = StyledFont(i);
+      s->FrameLeftTop = QPoint(2 + i, 3);
+      s->FrameRightBottom = QPoint(2 + i + 16, 23);  // 16 x 20: the 0.8 proportion
+      s->TextAngle = -12 + i;
+      s->TextArc = 30 - i;
+      s->SetRGBBright(i, -i, 2 * i, 10);
+      s->TextCenterX = 0.125 * i;
+      s->TextCenterY = -0.5;
+      s->Scale = 1.0 + 0.25 * i;
+      s->X = -0.5 + 0.2 * i;
+      s->Y = 0.3;
+      s->autoX = 0.1 * i;
+      s->autoY = -0.1 * i;
+      s->Transparent = static_cast<uint8_t>(200 + i);
+      s->SetAngle(5 * i);
+      s->isDefFileFrame = i % 2 == 0;
+      s->FileFrame = i % 2 == 0 ? QStringLiteral("pupil.alf") : QStringLiteral("own.alf");
+    }
+    const QString pic = env.Root() + "in/alpha.png";
+    SaveImageFile(pic, AlphaPicture(13, 7));
+    p->AddGraph(pic);
+    p->AddGraph(pic);
+    TalbImage* g = p->GraphList().GetPhFile(1);
+    g->X = 0.25;
+    g->Y = -0.75;
+    g->SetAngle(-30);
+    g->Transparent = 77;
+    g->SetRCorr(9);
+    g->SetBright(-4);
+    p->AddText();
+    p->AddText();
+    TalbText* t = p->TextList().GetPhText(1);
+    t->Text = QStringList{QStringLiteral("Наш класс"), QString(), QStringLiteral("2024")};
+    t->EFont = StyledFont(2);
+    t->TextArc = -40;
+    t->X = 0.5;
+    t->Y = 0.9;
+    t->SetAngle(7);
+    t->Transparent = 128;
+    p->O2A_Index = 4;
+    p->O2A_Angle = 12;
+    p->O2A_Scale = 1.75;
+    p->O2A_Transparent = 90;
+    p->O2A_EFont = StyledFont(4);
+    p->O2A_TextCenterX = 0.3;
+    p->O2A_TextCenterY = 0.6;
+    p->O2A_TextAngle = -9;
+    p->O2A_TextArc = 25;
+    p->PreView.SetSize(30, 20);
+    p->PreView.Clear(Color32(250, 250, 250, 127));
+    return p;
+  }
+
+  QString Saved(const QString& name) {
+    const QString path = env.Projects() + name;
+    auto p = RichProject(path);
+    EXPECT_TRUE(p->Save());
+    return path;
+  }
+};
+
+TEST_F(ProjectFileTest, RoundTripKeepsEveryFieldAndPhoto) {
+  const QString path = env.Projects() + "Выпуск.alw";
+  auto a = RichProject(path);
+  ASSERT_TRUE(a->Changed());
+  std::vector<int> progress;
+  a->OnProgressChanged = [&](TalbProject* s, int percent) {
+    EXPECT_EQ(s, a.get());
+    progress.push_back(percent);
+  };
+  ASSERT_TRUE(a->Save());
+  EXPECT_FALSE(a->Changed());
+  EXPECT_EQ(a->LastError, prjErrNone);
+  EXPECT_FALSE(progress.empty());
+
+  env.Ui().messages.clear();
+  progress.clear();
+  auto b = TalbProject::CreateFromFile(path, [&](TalbProject*, int percent) { progress.push_back(percent); });
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(env.Ui().messages.empty());
+  EXPECT_FALSE(progress.empty());
+  EXPECT_FALSE(b->Changed());
+  EXPECT_EQ(b->LastError, prjErrNone);
+  EXPECT_EQ(b->FileName(), path);
+  EXPECT_EQ(b->name(), a->name());
+  EXPECT_EQ(b->FileMaket(), "class.alm");
+  EXPECT_EQ(b->Maket().Name, "Класс");
+  EXPECT_EQ(b->DefFileFrame0(), "teacher.alf");
+  EXPECT_EQ(b->DefFileFrame1(), "pupil.alf");
+  EXPECT_EQ(b->DefFileFrame_O2A(), "all.alf");
+  EXPECT_EQ(b->DefFrame_O2A().Frame.Width(), 80);
+  EXPECT_EQ(b->PaperOrientation(), TPaperOrientation::poPortrait);
+  EXPECT_EQ(b->PaperSize(), 7);
+  EXPECT_EQ(b->PageWidth(), 297);
+  EXPECT_EQ(b->PageHeight(), 420);
+  EXPECT_EQ(b->DPI(), 200);
+  EXPECT_EQ(b->PrnDPI(), 600);
+  EXPECT_EQ(b->GroundDrawStyle, 3);
+  EXPECT_EQ(b->GroundColor, 0x123456);
+  EXPECT_EQ(b->GroundJPEGBuf, a->GroundJPEGBuf);
+  EXPECT_EQ(b->DefPrjEFont, a->DefPrjEFont);
+  EXPECT_EQ(b->RCorr(), 5);
+  EXPECT_EQ(b->Bright(), -8);
+  EXPECT_EQ(b->RLut, a->RLut);
+  EXPECT_EQ(b->FrameWidth0(), 30);
+  EXPECT_EQ(b->FrameHeight0(), 37.5);
+  EXPECT_EQ(b->FrameWidth1(), 22);
+  EXPECT_EQ(b->FrameHeight1(), 27.5);
+  EXPECT_EQ(b->FrameWidth_O2A(), 90);
+  EXPECT_EQ(b->FrameHeight_O2A(), 112.5);
+  EXPECT_EQ(b->O2A_Index, 4);
+  EXPECT_EQ(b->O2A_Angle, 12);
+  EXPECT_EQ(b->O2A_Scale, 1.75);
+  EXPECT_EQ(b->O2A_Transparent, 90);
+  EXPECT_EQ(b->O2A_EFont, a->O2A_EFont);
+  EXPECT_EQ(b->O2A_TextCenterX, 0.3);
+  EXPECT_EQ(b->O2A_TextCenterY, 0.6);
+  EXPECT_EQ(b->O2A_TextAngle, -9);
+  EXPECT_EQ(b->O2A_TextArc, 25);
+  EXPECT_EQ(b->PreView.Width(), 30);
+  EXPECT_EQ(b->PreView.Height(), 20);
+
+  ASSERT_EQ(b->FileList().Count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    const TalbPerson& pa = *a->FileList().GetPhFile(i);
+    const TalbPerson& pb = *b->FileList().GetPhFile(i);
+    ExpectSamePerson(pa, pb, "person " + std::to_string(i));
+    // The mm size comes from the level's frame size.
+    EXPECT_DOUBLE_EQ(pb.Width_mm(), (pb.Level() == 0 ? 30 : 22) * pb.Scale);
+    EXPECT_FALSE(pb.Sized);
+  }
+  EXPECT_EQ(b->FileList().GetPhFile(0)->Level(), 0);
+  EXPECT_EQ(b->FileList().GetPhFile(1)->Level(), 0);
+
+  ASSERT_EQ(b->GraphList().Count(), 2);
+  for (int j = 0; j < 2; ++j) {
+    const TalbImage& ga = *a->GraphList().GetPhFile(j);
+    const TalbImage& gb = *b->GraphList().GetPhFile(j);
+    EXPECT_EQ(gb.OrigBMP, ga.OrigBMP) << j;  // partial alpha kept exactly
+    EXPECT_EQ(gb.X, ga.X);
+    EXPECT_EQ(gb.Y, ga.Y);
+    EXPECT_EQ(gb.Angle(), ga.Angle());
+    EXPECT_EQ(gb.Transparent, ga.Transparent);
+    EXPECT_EQ(gb.Width, ga.Width);
+    EXPECT_EQ(gb.Height, ga.Height);
+    EXPECT_EQ(gb.FileName, ga.FileName);
+    EXPECT_EQ(gb.Number, ga.Number);
+    EXPECT_EQ(gb.RCorr(), ga.RCorr());
+    EXPECT_EQ(gb.Bright(), ga.Bright());
+  }
+  ASSERT_EQ(b->TextList().Count(), 2);
+  for (int k = 0; k < 2; ++k) {
+    const TalbText& ta = *a->TextList().GetPhText(k);
+    const TalbText& tb = *b->TextList().GetPhText(k);
+    EXPECT_EQ(tb.Text, ta.Text);
+    EXPECT_EQ(tb.EFont, ta.EFont);
+    EXPECT_EQ(tb.TextArc, ta.TextArc);
+    EXPECT_EQ(tb.X, ta.X);
+    EXPECT_EQ(tb.Y, ta.Y);
+    EXPECT_EQ(tb.Angle(), ta.Angle());
+    EXPECT_EQ(tb.Transparent, ta.Transparent);
+    EXPECT_EQ(tb.Number, ta.Number);
+    EXPECT_EQ(tb.fDPI, 200);
+  }
+  // A full redraw is asked for, and every item is announced as new.
+  EXPECT_EQ(b->NeedRedraw(), 0);
+  EXPECT_EQ(b->ChangesList().Count(), 5 + 2 + 2 + 1);
+
+  // Saving the reopened project writes the same bytes again (given the same
+  // preview picture: the stored one went through JPEG).
+  const QByteArray first = TProjectEnv::ReadBytes(path);
+  const QString again = env.Projects() + "again.alw";
+  b->PreView = a->PreView;
+  ASSERT_TRUE(b->SaveAs(again));
+  EXPECT_EQ(b->FileName(), again);
+  EXPECT_EQ(TProjectEnv::ReadBytes(again), first);
+
+  // The preview alone.
+  TBitmap32 preview(5, 5);
+  EXPECT_TRUE(ReadProjectPreview(path, preview));
+  EXPECT_EQ(preview.Width(), 30);
+}
+
+TEST_F(ProjectFileTest, OpenReplacesAnExistingProjectWhole) {
+  const QString path = Saved("whole.alw");
+  TalbProject p(env.Projects() + "other.alw");
+  p.SetName("прежний");
+  p.AddText();
+  ASSERT_TRUE(p.Open(path));
+  EXPECT_EQ(p.name(), "Выпуск 2024 «А»");
+  EXPECT_EQ(p.FileName(), path);
+  EXPECT_EQ(p.TextList().Count(), 2);
+  // The person list belongs to this project now: new persons get its frame sizes.
+  const QString photo = env.Root() + "late.jpg";
+  env.WritePhoto(photo);
+  const int i = p.AddPhoto(photo, 1);
+  EXPECT_DOUBLE_EQ(p.FileList().GetPhFile(i)->Width_mm(), 22);
+}
+
+TEST_F(ProjectFileTest, EmptyProjectWritesEmptyTables) {
+  const QString path = env.Projects() + "empty.alw";
+  TalbProject p(path);
+  ASSERT_TRUE(p.Save());
+  const QByteArray b = TProjectEnv::ReadBytes(path);
+  ASSERT_GT(b.size(), 70);
+  EXPECT_TRUE(HasProjectMagic(b));
+  EXPECT_EQ(fixtures::GetInt32(b, 42), 8);
+  EXPECT_EQ(fixtures::GetInt32(b, 46), 0);  // preview block count (low half)
+  EXPECT_EQ(fixtures::GetInt32(b, 54), 0);  // P
+  EXPECT_EQ(fixtures::GetInt32(b, 58), 0);  // G
+  EXPECT_EQ(fixtures::GetInt32(b, 62), 0);  // the name: count 0, nothing after it
+  auto q = TalbProject::CreateFromFile(path, nullptr);
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->FileList().Count(), 0);
+  EXPECT_TRUE(q->GroundJPEGBuf.isEmpty());
+  TBitmap32 preview;
+  EXPECT_FALSE(ReadProjectPreview(path, preview));
+}
+
+// Files of every version the program ever wrote, with the fields that came
+// later set to values other than their defaults.
+TEST_F(ProjectFileTest, OlderVersionsReadWithTheirGates) {
+  for (int v = 0; v <= 8; ++v) {
+    SCOPED_TRACE("version " + std::to_string(v));
+    TProjectImage img;
+    img.Version = v;
+    img.Preview = TinyJpeg(12, 9);
+    img.Maket = "class.alm";
+    img.Frame0 = "teacher.alf";
+    img.Frame1 = "pupil.alf";
+    img.FrameO2A = "all.alf";
+    img.DefFont.TextAlign = TTextAlign::taRight;
+    const double sizes[6] = {30, 40, 20, 25, 100, 125};
+    std::copy(std::begin(sizes), std::end(sizes), img.Sizes);
+    TPersonRec pupil;
+    pupil.jpeg = TinyJpeg(16, 20, 1);
+    pupil.Scribe = QStringList{"Пупкин"};
+    pupil.Scale = 1.7;
+    pupil.Crop[0] = 0;
+    pupil.Crop[1] = 40;
+    pupil.Crop[2] = 100;
+    pupil.Crop[3] = 140;
+    img.Persons.push_back(pupil);
+    TTextRec text;
+    text.Lines = QStringList{"текст"};
+    img.Texts.push_back(text);
+    TGraphRec graph;
+    graph.Picture = AlphaPicture(5, 4);
+    img.Graphs.push_back(graph);
+    img.O2A_Index = 0;
+    img.O2A_Scale = 2.5;
+    img.O2A_TextCenterX = 0.25;
+    img.O2A_TextArc = 40;
+    const QString path = env.Projects() + QStringLiteral("v%1.alw").arg(v);
+    TProjectEnv::WriteBytes(path, BuildProjectFile(img));
+
+    env.Ui().messages.clear();
+    auto p = TalbProject::CreateFromFile(path, nullptr);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(env.Ui().messages.empty());
+    EXPECT_EQ(p->PreView.Empty(), v < 4);
+    TBitmap32 preview;
+    EXPECT_EQ(ReadProjectPreview(path, preview), v >= 4);
+    EXPECT_EQ(p->DefPrjEFont.TextAlign, v >= 3 ? TTextAlign::taRight : TTextAlign::taLeft);
+    EXPECT_EQ(p->FrameWidth0(), 30);
+    EXPECT_EQ(p->FrameHeight_O2A(), 125);
+    ASSERT_EQ(p->FileList().Count(), 1);
+    const TalbPerson* s = p->FileList().GetPhFile(0);
+    EXPECT_EQ(s->JPEGBuf, pupil.jpeg);
+    EXPECT_EQ(s->Scribe, pupil.Scribe);
+    EXPECT_EQ(s->Scale, v >= 5 ? 1.7 : 1.0);
+    // The crop gets the 0.8 proportion about its vertical centre.
+    EXPECT_EQ(s->FrameLeftTop, QPoint(0, 28));
+    EXPECT_EQ(s->FrameRightBottom, QPoint(100, 152));
+    EXPECT_EQ(p->GraphList().GetPhFile(0)->OrigBMP, graph.Picture);
+    EXPECT_EQ(p->TextList().GetPhText(0)->Text, text.Lines);
+    EXPECT_EQ(p->O2A_Index, v >= 6 ? 0 : -1);
+    EXPECT_EQ(p->O2A_Scale, v >= 6 ? 2.5 : 1.0);
+    EXPECT_EQ(p->O2A_TextCenterX, v >= 7 ? 0.25 : 0.0);
+    EXPECT_EQ(p->O2A_TextArc, v >= 8 ? 40 : 0);
+  }
+}
+
+TEST_F(ProjectFileTest, TeachersStoredAfterPupilsComeFirst) {
+  TProjectImage img;
+  const char* names[] = {"pupil A", "teacher B", "pupil C", "teacher D"};
+  for (int i = 0; i < 4; ++i) {
+    TPersonRec r;
+    r.Level = i % 2 == 1 ? 0 : 1;
+    r.Scribe = QStringList{QString::fromLatin1(names[i])};
+    img.Persons.push_back(r);
+  }
+  const QString path = env.Projects() + "order.alw";
+  TProjectEnv::WriteBytes(path, BuildProjectFile(img));
+  auto p = TalbProject::CreateFromFile(path, nullptr);
+  ASSERT_TRUE(p);
+  QStringList order;
+  for (int i = 0; i < 4; ++i) order << p->FileList().GetPhFile(i)->Caption();
+  EXPECT_EQ(order, (QStringList{"teacher B", "teacher D", "pupil A", "pupil C"}));
+}
+
+// Persons are read side by side when the offset table is right; a table that
+// is wrong (zeros, swapped, off by some bytes) only costs that shortcut.
+TEST_F(ProjectFileTest, OffsetTableIsOnlyAShortcut) {
+  TProjectImage img;
+  for (int i = 0; i < 4; ++i) {
+    TPersonRec r;
+    r.jpeg = TinyJpeg(8, 10, i);
+    r.Scribe = QStringList{QStringLiteral("человек %1").arg(i)};
+    img.Persons.push_back(r);
+  }
+  TGraphRec g;
+  g.Picture = AlphaPicture(2, 3);
+  img.Graphs = {g};
+  const QByteArray good = BuildProjectFile(img);
+  constexpr qsizetype kTable = 62;  // after the empty preview block, P and G
+  const int64_t first = fixtures::GetInt32(good, kTable);
+  const int64_t second = fixtures::GetInt32(good, kTable + 8);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int64_t>> patches;  // slot, value
+  };
+  const Case cases[] = {
+      {"right", {}},
+      {"zeros", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+      {"swapped", {{1, first}, {0, second}}},
+      {"shifted", {{2, fixtures::GetInt32(good, kTable + 16) + 2}}},
+      {"beyond", {{4, int64_t(1) << 40}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray bytes = good;
+    for (auto [slot, value] : c.patches) fixtures::PutInt64(bytes, kTable + 8 * slot, value);
+    const QString path = env.Projects() + "table.alw";
+    TProjectEnv::WriteBytes(path, bytes);
+    auto p = TalbProject::CreateFromFile(path, nullptr);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->FileList().Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(p->FileList().GetPhFile(i)->Caption(), QStringLiteral("человек %1").arg(i));
+      EXPECT_EQ(p->FileList().GetPhFile(i)->JPEGBuf, img.Persons[static_cast<size_t>(i)].jpeg);
+    }
+    EXPECT_EQ(p->GraphList().GetPhFile(0)->OrigBMP, g.Picture);
+  }
+}
+
+TEST_F(ProjectFileTest, OutOfRangeValuesAreBroughtIntoRange) {
+  TProjectImage img;
+  img.Orientation = 7;
+  img.DPI = 0;
+  img.PrnDPI = 1 << 30;
+  img.GroundDrawStyle = 9;
+  img.PaperSize = 99;
+  img.PageWidth = -5;
+  img.Sizes[0] = std::numeric_limits<double>::quiet_NaN();
+  img.Sizes[3] = -1;
+  img.Persons.push_back(TPersonRec{});
+  img.O2A_Index = 7;
+  img.O2A_Scale = std::numeric_limits<double>::infinity();
+  img.O2A_Transparent = 1000;
+  const QString path = env.Projects() + "odd.alw";
+  TProjectEnv::WriteBytes(path, BuildProjectFile(img));
+  auto p = TalbProject::CreateFromFile(path, nullptr);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->PaperOrientation(), TPaperOrientation::poLandScape);
+  EXPECT_EQ(p->DPI(), 200);
+  EXPECT_EQ(p->PrnDPI(), 300);
+  EXPECT_EQ(p->GroundDrawStyle, 0);
+  EXPECT_EQ(p->PaperSize(), 5);
+  EXPECT_EQ(p->PageWidth(), 297);  // A4 laid out landscape
+  EXPECT_EQ(p->PageHeight(), 210);
+  EXPECT_EQ(p->FrameWidth0(), 25);
+  EXPECT_EQ(p->FrameHeight1(), 31.25);
+  EXPECT_EQ(p->O2A_Index, -1);
+  EXPECT_EQ(p->O2A_Scale, 1.0);
+  EXPECT_EQ(p->O2A_Transparent, 255);
+}
+
+TEST_F(ProjectFileTest, VersionZeroFrameSizes) {
+  struct Case {
+    double stored[6];
+    double expected0;
+  };
+  const Case cases[] = {{{30, 40, 20, 25, 100, 125}, 30}, {{0, 40, 20, 25, 100, 125}, 25}};
+  for (const Case& c : cases) {
+    TProjectImage img;
+    img.Version = 0;
+    std::copy(std::begin(c.stored), std::end(c.stored), img.Sizes);
+    const QString path = env.Projects() + "v0.alw";
+    TProjectEnv::WriteBytes(path, BuildProjectFile(img));
+    auto p = TalbProject::CreateFromFile(path, nullptr);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->FrameWidth0(), c.expected0);
+  }
+}
+
+// Every prefix of a valid file is refused, with a message, and leaves the
+// project that tried to read it as it was.
+TEST_F(ProjectFileTest, TruncatedFilesAreRefusedAtEveryOffset) {
+  TProjectImage img;
+  img.Preview = TinyJpeg(8, 6);
+  img.Ground = TinyJpeg(6, 4, 3);
+  TPersonRec r;
+  r.jpeg = TinyJpeg(8, 10, 2);
+  r.Scribe = QStringList{"a", "b"};
+  img.Persons = {r, r};
+  img.Persons[1].Level = 0;
+  TTextRec t;
+  t.Lines = QStringList{"x"};
+  img.Texts = {t};
+  TGraphRec g;
+  g.Picture = AlphaPicture(3, 2);
+  img.Graphs = {g};
+  const QByteArray full = BuildProjectFile(img);
+  const QString path = env.Projects() + "cut.alw";
+  TProjectEnv::WriteBytes(path, full);
+  TalbProject keeper(env.Projects() + "keeper.alw");
+  ASSERT_TRUE(keeper.Open(path));
+  keeper.SetName("уже открыт");
+
+  int refused = 0;
+  for (qsizetype n = 0; n < full.size(); ++n) {
+    TProjectEnv::WriteBytes(path, full.left(n));
+    env.Ui().messages.clear();
+    ASSERT_FALSE(keeper.Open(path)) << "prefix of " << n << " bytes";
+    ASSERT_EQ(keeper.LastError, prjErrRead);
+    ASSERT_EQ(env.Ui().messages.size(), 1u) << n;
+    ASSERT_EQ(env.Ui().messages[0].caption, "Ошибка");
+    ASSERT_EQ(keeper.name(), "уже открыт");
+    ASSERT_EQ(keeper.FileList().Count(), 2);
+    ASSERT_EQ(keeper.FileName(), path);
+    ++refused;
+  }
+  EXPECT_EQ(refused, full.size());
+  // A project created from a refused file does not exist at all, so nothing
+  // can ever be saved over the file.
+  TProjectEnv::WriteBytes(path, full.left(full.size() / 2));
+  EXPECT_EQ(TalbProject::CreateFromFile(path, nullptr), nullptr);
+  EXPECT_EQ(TProjectEnv::ReadBytes(path), full.left(full.size() / 2));
+}
+
+TEST_F(ProjectFileTest, ForeignAndNewerFilesAreRefused) {
+  TProjectImage newer;
+  newer.Version = 9;
+  QByteArray hugeCount = BuildProjectFile(TProjectImage{});
+  fixtures::PutInt32(hugeCount, 54, 99999);  // P far beyond the bytes left
+  TProjectImage unnamed;
+  unnamed.Name.clear();
+  QByteArray negativeString = BuildProjectFile(unnamed);
+  fixtures::PutInt32(negativeString, 62, -1);  // the name: a count of -1 reads as empty and consumes only itself
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString message;  // empty: opens
+  };
+  const Case cases[] = {
+      {"newer.alw", BuildProjectFile(newer), FormatMsg(MsgProjectTooNew, env.Projects() + "newer.alw")},
+      {"photo.alw", TProjectEnv::ReadBytes(albumora::test::TestDataPath("portrait.jpg")),
+       FormatMsg(MsgNotAProject, env.Projects() + "photo.alw")},
+      {"empty.alw", QByteArray(), FormatMsg(MsgNotAProject, env.Projects() + "empty.alw")},
+      {"text.alw", QByteArray("just some words\r\nno sections"), FormatMsg(MsgNotAProject, env.Projects() + "text.alw")},
+      {"huge.alw", hugeCount, FormatMsg(MsgProjectUnreadable, env.Projects() + "huge.alw")},
+      {"negative.alw", negativeString, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = env.Projects() + QString::fromLatin1(c.name);
+    TProjectEnv::WriteBytes(path, c.bytes);
+    env.Ui().messages.clear();
+    TalbProject p(path);
+    const bool ok = p.Open(path);
+    EXPECT_EQ(ok, c.message.isEmpty());
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(p.name().isEmpty());
+      continue;
+    }
+    EXPECT_EQ(p.LastError, prjErrRead);
+    ASSERT_EQ(env.Ui().messages.size(), 1u);
+    EXPECT_EQ(env.Ui().messages[0].text, c.message);
+    EXPECT_TRUE(p.FileMaket().isEmpty());
+    TBitmap32 preview;
+    EXPECT_FALSE(ReadProjectPreview(path, preview));
+  }
+
+  env.Ui().messages.clear();
+  TalbProject p{QString()};
+  EXPECT_FALSE(p.Open(env.Projects() + "absent.alw"));
+  ASSERT_EQ(env.Ui().messages.size(), 1u);
+  EXPECT_EQ(env.Ui().messages[0].text, "Имя файла не задано.");
+  EXPECT_EQ(env.Ui().messages[0].buttons, mbOK | mbCancel);
+  EXPECT_EQ(TalbProject::CreateFromFile(env.Projects() + "absent.alw", nullptr), nullptr);
+}
+
+TEST_F(ProjectFileTest, BrokenPreviewCostsOnlyThePreview) {
+  TProjectImage img;
+  img.Preview = QByteArray(200, '\x5A');  // a preview block that holds no picture
+  img.Persons.push_back(TPersonRec{});
+  const QString path = env.Projects() + "badpreview.alw";
+  TProjectEnv::WriteBytes(path, BuildProjectFile(img));
+  TBitmap32 preview(4, 4);
+  EXPECT_FALSE(ReadProjectPreview(path, preview));
+  EXPECT_TRUE(preview.Empty());
+  auto p = TalbProject::CreateFromFile(path, nullptr);
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->PreView.Empty());
+  EXPECT_EQ(p->FileList().Count(), 1);
+}
+
+// ---- Saves that fail ----
+
+TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFile) {
+  const QString path = Saved("keep.alw");
+  const QByteArray before = TProjectEnv::ReadBytes(path);
+  auto p = TalbProject::CreateFromFile(path, nullptr);
+  ASSERT_TRUE(p);
+  p->SetName("изменён");
+
+  InjectAtomicWriteFailures(1);  // a full disk in the middle of writing
+  EXPECT_FALSE(p->Save());
+  EXPECT_EQ(p->LastError, prjErrSave);
+  EXPECT_FALSE(p->LastErrorText.isEmpty());
+  EXPECT_TRUE(p->Changed());
+  EXPECT_EQ(TProjectEnv::ReadBytes(path), before);
+
+  // An encoder that refuses the preview fails the save the same way.
+  p->PreView.SetSize(65535, 1);
+  EXPECT_FALSE(p->Save());
+  EXPECT_EQ(p->LastError, prjErrSave);
+  EXPECT_TRUE(p->Changed());
+  EXPECT_EQ(TProjectEnv::ReadBytes(path), before);
+  p->PreView.SetSize(4, 4);
+
+  // Save As binds the project to the new name only once it is written.
+  const QString other = env.Projects() + "other.alw";
+  InjectAtomicWriteFailures(1);
+  EXPECT_FALSE(p->SaveAs(other));
+  EXPECT_EQ(p->FileName(), path);
+  EXPECT_FALSE(QFileInfo::exists(other));
+  EXPECT_FALSE(p->SaveAs(env.Projects() + "no/such/folder/x.alw"));
+  EXPECT_EQ(p->FileName(), path);
+  EXPECT_TRUE(p->Changed());
+  // No temporary files are left beside the project.
+  EXPECT_EQ(QDir(env.Projects()).entryList(QDir::Files).size(), 1);
+
+  ASSERT_TRUE(p->Save());
+  EXPECT_FALSE(p->Changed());
+  EXPECT_EQ(p->LastError, prjErrNone);
+  EXPECT_NE(TProjectEnv::ReadBytes(path), before);
+}
+
+TEST_F(ProjectFileTest, SaveWithoutFileNameAsks) {
+  TalbProject p{QString()};
+  p.SetName("x");
+  EXPECT_FALSE(p.Save());
+  EXPECT_FALSE(p.SaveAs(env.Projects() + "x.alw"));
+  ASSERT_EQ(env.Ui().messages.size(), 2u);
+  EXPECT_EQ(env.Ui().messages[0].text, "Проекту не назначено имя файла.");
+  EXPECT_EQ(env.Ui().messages[0].buttons, mbOK | mbCancel);
+  EXPECT_EQ(p.LastError, prjErrSave);
+  EXPECT_TRUE(p.Changed());
+}
+
+// A real full file system, where the system lets us mount a small one.
+TEST_F(ProjectFileTest, FullFileSystemKeepsThePreviousFile) {
+  const QString dir = env.Root() + "small";
+  QDir().mkpath(dir);
+  if (::mount("tmpfs", dir.toLocal8Bit().constData(), "tmpfs", 0, "size=96k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  struct Unmount {
+    QString d;
+    ~Unmount() { ::umount2(d.toLocal8Bit().constData(), MNT_DETACH); }
+  } unmount{dir};
+
+  const QString path = dir + "/tiny.alw";
+  TalbProject p(path);
+  p.SetName("маленький");
+  ASSERT_TRUE(p.Save());
+  const QByteArray before = TProjectEnv::ReadBytes(path);
+  // A photo far larger than the space left.
+  const QString photo = env.Root() + "big.jpg";
+  TBitmap32 noise(400, 400);
+  uint32_t x = 12345;
+  for (int i = 0; i < 400 * 400; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise.Bits()[i] = 0xFF000000u | (x >> 8);
+  }
+  ASSERT_TRUE(SaveImageFile(photo, noise));
+  ASSERT_GT(QFileInfo(photo).size(), 200 * 1024);
+  p.AddPhoto(photo, 1);
+  EXPECT_FALSE(p.Save());
+  EXPECT_EQ(p.LastError, prjErrSave);
+  EXPECT_TRUE(p.Changed());
+  EXPECT_EQ(TProjectEnv::ReadBytes(path), before);
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"tiny.alw"});
+}
+
+}  // namespace

@@ -1,62 +1,26 @@
-// The program's entry: the settings start-up (data folders, recent projects),
-// then the main window, and the settings' finalisation at the end.
+// The program's entry: the data folders and recent projects, the updater's
+// settings and the editor's tables; then the main window (which shows the
+// splash while it loads its settings, catalogue and last project) and the
+// progress box; then the message loop; at the end the updater and the
+// settings write their files.
 #include <QApplication>
-#include <QFileDialog>
-#include <QMainWindow>
-#include <QMessageBox>
+#include <QScreen>
 #include <cstdio>
+#include <exception>
 
 #include "core/base/uiservices.h"
 #include "core/settings/appconsts.h"
+#include "editor/tone_tables.h"
+#include "mainwindow/dialog_ui_services.h"
+#include "mainwindow/form_main.h"
+#include "mainwindow/widgets/progress_box.h"
+#include "update/auto_update.h"
 
 #ifndef ALBUMORA_BUILD_DATA_DIR
 #define ALBUMORA_BUILD_DATA_DIR ""
 #endif
 
 namespace {
-
-QString DisplayText(QString text) {
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(u'\r', u'\n');
-  return text;
-}
-
-// Message boxes and file dialogs before the main window installs its own services.
-class TEarlyUiServices : public IUiServices {
- public:
-  int MessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon,
-                 int defaultButton) override {
-    QMessageBox::StandardButtons qb;
-    if (buttons & mbOK) qb |= QMessageBox::Ok;
-    if (buttons & mbCancel) qb |= QMessageBox::Cancel;
-    if (buttons & mbYes) qb |= QMessageBox::Yes;
-    if (buttons & mbNo) qb |= QMessageBox::No;
-    const QMessageBox::Icon qi = icon == TMsgIcon::Error         ? QMessageBox::Critical
-                                 : icon == TMsgIcon::Warning     ? QMessageBox::Warning
-                                 : icon == TMsgIcon::Information ? QMessageBox::Information
-                                 : icon == TMsgIcon::Question    ? QMessageBox::Question
-                                                                 : QMessageBox::NoIcon;
-    QMessageBox box(qi, caption, DisplayText(text), qb);
-    switch (box.exec()) {
-      case QMessageBox::Ok: return mbOK;
-      case QMessageBox::Cancel: return mbCancel;
-      case QMessageBox::Yes: return mbYes;
-      case QMessageBox::No: return mbNo;
-      default: return defaultButton;
-    }
-  }
-  QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override {
-    return QFileDialog::getOpenFileName(nullptr, title, folder, filter);
-  }
-  QString GetSaveFileName(const QString& title, const QString& folder, const QString& filter,
-                          const QString& defaultName) override {
-    return QFileDialog::getSaveFileName(nullptr, title, defaultName.isEmpty() ? folder : folder + u'/' + defaultName,
-                                        filter);
-  }
-  QString GetFolderName(const QString& title, const QString& folder) override {
-    return QFileDialog::getExistingDirectory(nullptr, title, folder);
-  }
-};
 
 // With ALBUMORA_NONINTERACTIVE=1 (scripted runs, tests) nothing may wait for a
 // click: messages go to stderr and every question gets its default answer.
@@ -72,29 +36,58 @@ class TStderrUiServices : public IUiServices {
   QString GetFolderName(const QString&, const QString&) override { return {}; }
 };
 
+// The last line of defence: an exception that a command let through is shown
+// and the program goes on, instead of unwinding through the event loop.
+class TApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* e) override {
+    try {
+      return QApplication::notify(receiver, e);
+    } catch (const std::exception& ex) {
+      ShowError(QString::fromUtf8(ex.what()), MsgError);
+    } catch (...) {
+      ShowError(QStringLiteral("Неизвестная ошибка."), MsgError);
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  TEarlyUiServices boxes;
+  TApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Lumenta"));
+  const bool nonInteractive = qEnvironmentVariable("ALBUMORA_NONINTERACTIVE") == QStringLiteral("1");
+  TDialogUiServices boxes(nullptr);
   TStderrUiServices console;
-  SetUi(qEnvironmentVariable("ALBUMORA_NONINTERACTIVE") == QStringLiteral("1") ? static_cast<IUiServices*>(&console)
-                                                                              : &boxes);
+  SetUi(nonInteractive ? static_cast<IUiServices*>(&console) : &boxes);
 
   // A data folder that cannot be made ends the program before any window exists.
   if (const int rc = StartAppConsts(QStringLiteral(ALBUMORA_BUILD_DATA_DIR))) {
     SetUi(nullptr);
     return rc;
   }
+  InitAutoUpdate();
+  InitEditorToneTables();
 
   int rc = 0;
   {
-    QMainWindow w;
-    w.setWindowTitle(AppTitle);
-    w.resize(1024, 720);
-    w.show();
-    rc = app.exec();
+    TFormMainOptions options;
+    options.InstallUiServices = !nonInteractive;  // scripted runs keep stderr
+    TFormMain window(options);
+    TFormMessage progressBox(&window);
+    if (window.TerminateRequested()) {
+      rc = window.ExitCode();
+    } else {
+      // Maximised; without a window manager to do it, the screen's size is taken.
+      if (const QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
+      window.showMaximized();
+      rc = app.exec();
+      if (window.TerminateRequested()) rc = window.ExitCode();
+    }
   }
+  FinalizeAutoUpdate();
   FinalizeAppConsts();
   SetUi(nullptr);
   return rc;

@@ -1,0 +1,31 @@
+#pragma once
+// The message boxes and file dialogs of the running program, owned by the main
+// window: QMessageBox and QFileDialog behind the IUiServices interface that the
+// core and the windows ask through. Tests install a recorder instead.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "core/base/uiservices.h"
+
+class TDialogUiServices : public IUiServices {
+ public:
+  explicit TDialogUiServices(QWidget* owner) : fOwner(owner) {}
+
+  int MessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon,
+                 int defaultButton) override;
+  QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
+  QString GetSaveFileName(const QString& title, const QString& folder, const QString& filter,
+                          const QString& defaultName) override;
+  QString GetFolderName(const QString& title, const QString& folder) override;
+
+ private:
+  QPointer<QWidget> fOwner;
+};
+
+// Message texts keep "\r" and "\r\n" literally; on screen they are line breaks.
+QString DisplayText(QString text);
+
+// A filter written as "Name|*.a;*.b|Other|*.*" in Qt's form
+// ("Name (*.a *.b);;Other (*.*)"); a filter without "|" is returned as it is.
+QString QtFileFilter(const QString& filter);

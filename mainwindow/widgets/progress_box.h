@@ -1,0 +1,29 @@
+#pragma once
+// The progress box: a small window without border icons with a message and a
+// progress bar, shown without modality during long operations. The program
+// creates one at start-up and reuses it; the free procedures below do nothing
+// while none exists.
+
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+
+class TFormMessage : public QDialog {
+  Q_OBJECT
+ public:
+  // `owner` is the window the box is centred on (may be null).
+  explicit TFormMessage(QWidget* owner = nullptr);
+  ~TFormMessage() override;
+
+  QLabel* lblMessage = nullptr;
+  QProgressBar* pbProgress = nullptr;
+  int incValue = 1;  // the step of StepProgress
+};
+
+// The one progress box of the program, or null.
+extern TFormMessage* FormMessage;
+
+void ShowProgressForm(const QString& caption, const QString& message, bool showProgress, int max, int increment);
+void CloseProgressForm();
+void SetProgressText(const QString& message);
+void StepProgress();

@@ -1,0 +1,198 @@
+// Start-up and shutdown of the main window: the catalogue check, reopening the
+// last project, the close question with its three answers, and the settings
+// written at the end.
+#include <QFileInfo>
+
+#include "tests/mainwindow/main_window_env.h"
+
+namespace mwtest {
+namespace {
+
+TEST_F(MainWindowTest, StartsWithTheCatalogueAndShowsTheWelcomePanel) {
+  TFormMain& f = MakeForm();
+  EXPECT_FALSE(f.TerminateRequested());
+  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
+  EXPECT_EQ(f.Catalogue.AllMakets().size(), 2);
+  EXPECT_EQ(f.cbFrames0->count(), 2);
+  EXPECT_EQ(f.cbFramesOneForAll->count(), 2);
+  EXPECT_TRUE(f.pnlWelcome->isVisibleTo(&f));
+  EXPECT_FALSE(f.PCMainWizard->isVisibleTo(&f));
+  EXPECT_EQ(f.FormStart, nullptr);  // the splash is gone once creation ends
+  // The paper list is built from the paper table, A3 selected.
+  ASSERT_EQ(f.cbPaperSize->count(), PaperCount);
+  EXPECT_EQ(f.cbPaperSize->currentIndex(), 7);
+  EXPECT_EQ(f.cbPaperSize->itemText(7), QStringLiteral("A3 (297 x 420)"));
+  // Two empty roots in both person trees.
+  EXPECT_EQ(f.tv1_Files->topLevelItemCount(), 2);
+  EXPECT_EQ(f.tv1_Files->topLevelItem(0)->text(0), QStringLiteral("Педагоги"));
+  EXPECT_EQ(f.tv3_Files->topLevelItem(1)->text(0), QStringLiteral("Ученики"));
+}
+
+class EmptyCatalogueTest : public MainWindowTest {
+ protected:
+  bool WithCatalogue() const override { return false; }
+};
+
+TEST_F(EmptyCatalogueTest, EndsWithOneMessageAndANonZeroStatusWithoutReopeningTheLastProject) {
+  struct Row {
+    const char* name;
+    bool templates, frames;
+  };
+  const Row rows[] = {{"no files at all", false, false}, {"only templates", true, false}, {"only frames", false, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QDir(CommonAdditions()).removeRecursively();
+    QDir().mkpath(CommonAdditions());
+    if (r.templates) catfix::WriteMaket(CommonAdditions(), "default.alm", "Макет");
+    if (r.frames) catfix::WriteFrame(CommonAdditions(), "default.alf", "Рамка");
+    // A last project that would be reopened.
+    const QString last = Projects() + "/last.alw";
+    {
+      TalbProject prj(last);
+      ASSERT_TRUE(prj.Save());
+    }
+    RecentProjects = QStringList{last};
+    TIniFile ini(IniFile());
+    ini.WriteBool("interface", "AutoOpenLastProject", true);
+    ini.WriteBool("interface", "ProjectWasOpened", true);
+    ASSERT_TRUE(ini.UpdateFile());
+    ui->messages.clear();
+
+    TFormMain& f = MakeForm();
+    EXPECT_TRUE(f.TerminateRequested());
+    EXPECT_NE(f.ExitCode(), 0);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, MsgLoadFramesError);
+    EXPECT_EQ(ui->messages[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(ui->messages[0].buttons, int(mbOK));
+    EXPECT_EQ(CurrentProject, nullptr);
+    EXPECT_EQ(f.FormStart, nullptr);
+    DestroyForm();
+  }
+}
+
+TEST_F(MainWindowTest, ReopensTheLastProjectOnlyWhenBothSettingsAreSetAndTheFileExists) {
+  const QString last = Projects() + "/class.alw";
+  {
+    TalbProject prj(last);
+    prj.SetName("Класс");
+    ASSERT_TRUE(prj.Save());
+  }
+  struct Row {
+    const char* name;
+    bool autoOpen, wasOpened, fileExists;
+    bool reopened;
+  };
+  const Row rows[] = {
+      {"both set", true, true, true, true},
+      {"no auto open", false, true, true, false},
+      {"closed without project", true, false, true, false},
+      {"file gone", true, true, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    RecentProjects = QStringList{r.fileExists ? last : Projects() + "/gone.alw"};
+    TIniFile ini(IniFile());
+    ini.WriteBool("interface", "AutoOpenLastProject", r.autoOpen);
+    ini.WriteBool("interface", "ProjectWasOpened", r.wasOpened);
+    ASSERT_TRUE(ini.UpdateFile());
+    ui->messages.clear();
+    TFormMain& f = MakeForm();
+    EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
+    EXPECT_EQ(CurrentProject != nullptr, r.reopened);
+    EXPECT_EQ(f.PCMainWizard->isVisibleTo(&f), r.reopened);
+    EXPECT_EQ(f.pnlWelcome->isVisibleTo(&f), !r.reopened);
+    if (r.reopened) {
+      EXPECT_EQ(CurrentProject->name(), QStringLiteral("Класс"));
+    }
+    DestroyForm();
+  }
+}
+
+TEST_F(MainWindowTest, CloseQuestionAnswersDecideWhetherTheWindowCloses) {
+  struct Row {
+    const char* name;
+    int answer;
+    int failWrites;
+    bool closes, saved;
+    QStringList messages;
+  };
+  const Row rows[] = {
+      {"cancel stays open", mbCancel, 0, false, false, {MsgProjectChanged}},
+      {"no closes without saving", mbNo, 0, true, false, {MsgProjectChanged}},
+      {"yes saves and closes", mbYes, 0, true, true, {MsgProjectChanged}},
+      {"a failed save stays open", mbYes, 1, false, false, {MsgProjectChanged, MsgCannotSaveProject}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TFormMain& f = MakeForm();
+    const QString file = Projects() + "/close_" + QString::number(r.answer) + QString::number(r.failWrites) + ".alw";
+    NewProject(file);
+    AddPerson(1, "Аня");
+    ASSERT_TRUE(CurrentProject->Changed());
+    ui->messages.clear();
+    ui->answers = {r.answer};
+    InjectAtomicWriteFailures(r.failWrites);
+    EXPECT_EQ(f.close(), r.closes);
+    InjectAtomicWriteFailures(0);
+    EXPECT_EQ(MessageTexts(), r.messages);
+    if (!ui->messages.empty()) {
+      EXPECT_EQ(ui->messages[0].caption, MsgSaving);
+    }
+    EXPECT_EQ(QFileInfo::exists(file), r.saved);
+    // The project stays in memory, unchanged, whatever the answer.
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(CurrentProject->FileList().Count(), 1);
+    EXPECT_EQ(CurrentProject->Changed(), !r.saved);
+    // Recorded for the next start, also when the window stayed open.
+    EXPECT_TRUE(f.ProjectWasOpened);
+    DestroyForm();
+  }
+}
+
+TEST_F(MainWindowTest, ClosingAnUnchangedProjectAsksNothing) {
+  TFormMain& f = MakeForm();
+  NewProject(Projects() + "/plain.alw");
+  ui->answers = {mbNo};
+  ASSERT_TRUE(f.close());  // the new project is changed: answered No
+  ui->messages.clear();
+  CurrentProject->SetChanged(false);
+  EXPECT_TRUE(f.close());
+  EXPECT_TRUE(ui->messages.empty());
+}
+
+TEST_F(MainWindowTest, SettingsAndRecentListAreWrittenAtShutdown) {
+  {
+    TFormMain& f = MakeForm();
+    NewProject(Projects() + "/first.alw");
+    CurrentProject->SetChanged(false);
+    f.ActionToolBar1->setVisible(true);
+    f.ApplyTreeTag(f.tv3_Files, 1);
+    dpiScreen = 150;
+    AutoOpenLastProject = true;
+    ASSERT_TRUE(f.close());
+    DestroyForm();
+  }
+  FinalizeAppConsts();  // the program's end: the recent list
+  const TIniFile ini(IniFile());
+  EXPECT_TRUE(ini.ReadBool("interface", "ProjectWasOpened", false));
+  EXPECT_TRUE(ini.ReadBool("interface", "AutoOpenLastProject", false));
+  EXPECT_TRUE(ini.ReadBool("interface", "ShowBtnsPanel", false));
+  EXPECT_EQ(ini.ReadInteger("interface", "dpiScreen", 0), 150);
+  EXPECT_EQ(ini.ReadInteger("interface", "tv3_Files.Tag", 0), 1);
+  EXPECT_EQ(ini.ReadInteger("interface", "tv1_Files.Tag", -1), 0);
+  EXPECT_EQ(ini.ReadString("ProjectsList", "0", ""), Projects() + "/first.alw");
+
+  // The next start reads them back.
+  ASSERT_TRUE(InitAppConsts());
+  ResetSettingsGlobals();
+  TFormMain& f = MakeForm();
+  EXPECT_EQ(dpiScreen, 150);
+  EXPECT_TRUE(AutoOpenLastProject);
+  EXPECT_EQ(f.tv3_Files->Tag(), 1);
+  EXPECT_TRUE(f.ActionToolBar1->isVisibleTo(&f));
+  EXPECT_EQ(RecentProjects.value(0), Projects() + "/first.alw");
+}
+
+}  // namespace
+}  // namespace mwtest

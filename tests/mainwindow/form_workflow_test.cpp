@@ -1,0 +1,303 @@
+// The project commands driven through the window: new, save, close and reopen
+// from the recent menu and the welcome panel, open failures, the save paths
+// that fail, save as, and the preview stored with the project.
+#include <QFileInfo>
+#include <QPointer>
+
+#include "tests/mainwindow/main_window_env.h"
+
+namespace mwtest {
+namespace {
+
+// What a reopened project must show again.
+struct TSnapshot {
+  QString name;
+  QStringList teachers, pupils;
+  bool operator==(const TSnapshot&) const = default;
+};
+
+TSnapshot Snapshot() {
+  return {CurrentProject->name(), MainWindowTest::Captions(FormMain->tv1_Files, 0),
+          MainWindowTest::Captions(FormMain->tv1_Files, 1)};
+}
+
+TEST_F(MainWindowTest, ProjectRoundTripThroughSaveCloseAndBothReopenPaths) {
+  TFormMain& f = MakeForm();
+  const QString file = Projects() + "/class.alw";
+  NewProject(file);
+  EXPECT_EQ(CurrentProject->name(), QStringLiteral("Новый проект"));
+  EXPECT_EQ(CurrentProject->FileMaket(), QStringLiteral("default.alm"));
+  EXPECT_EQ(CurrentProject->DefFileFrame1(), QStringLiteral("default.alf"));
+  EXPECT_TRUE(f.PCMainWizard->isVisibleTo(&f));
+  EXPECT_EQ(f.windowTitle(), file + " - " + AppTitle);
+  AddPerson(1, "Аня");
+  AddPerson(0, "Мария Ивановна");
+  AddPerson(1, "Борис");
+  AddPerson(1, "Вера");
+  AddPerson(0, "Пётр Петрович");
+  f.EProjectName->setText("11 Б");
+  f.EProjectNameChange();
+  ExpectTreeMatchesList(f.tv1_Files);
+  ExpectTreeMatchesList(f.tv3_Files);
+  const TSnapshot before = Snapshot();
+  EXPECT_EQ(before.teachers, (QStringList{"Мария Ивановна", "Пётр Петрович"}));
+  EXPECT_EQ(before.pupils, (QStringList{"Аня", "Борис", "Вера"}));
+
+  f.aSaveProject->trigger();
+  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
+  EXPECT_FALSE(CurrentProject->Changed());
+  EXPECT_FALSE(CurrentProject->PreView.Empty());
+  f.Action2->trigger();
+  EXPECT_EQ(CurrentProject, nullptr);
+  EXPECT_TRUE(f.pnlWelcome->isVisibleTo(&f));
+  EXPECT_EQ(f.windowTitle(), MsgVignettes);
+  ASSERT_EQ(RecentProjects.value(0), file);
+
+  // Reopened from the recent menu.
+  ASSERT_FALSE(f.RecentActions.isEmpty());
+  QPointer<QAction> chosen = f.RecentActions[0];
+  chosen->trigger();
+  ASSERT_NE(CurrentProject, nullptr);
+  EXPECT_EQ(Snapshot(), (TSnapshot{"11 Б", before.teachers, before.pupils}));
+  ExpectTreeMatchesList(f.tv1_Files);
+  EXPECT_FALSE(CurrentProject->Changed());
+  f.Action2->trigger();
+
+  // Reopened from the welcome panel's thumbnail.
+  ASSERT_EQ(f.pnlWelcome->lvLastProjects->count(), 1);
+  EXPECT_EQ(f.pnlWelcome->lvLastProjects->item(0)->text(), file);
+  f.pnlWelcome->lvLastProjects->item(0)->setSelected(true);
+  f.pnlWelcome->lvLastProjectsDblClick();
+  ASSERT_NE(CurrentProject, nullptr);
+  EXPECT_EQ(Snapshot(), (TSnapshot{"11 Б", before.teachers, before.pupils}));
+  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
+}
+
+TEST_F(MainWindowTest, ChoosingARecentProjectDoesNotFreeTheRunningAction) {
+  TFormMain& f = MakeForm();
+  const QString a = Projects() + "/a.alw", b = Projects() + "/b.alw";
+  for (const QString& file : {a, b}) {
+    TalbProject prj(file);
+    ASSERT_TRUE(prj.Save());
+  }
+  RecentProjects = QStringList{a, Projects() + "/gone.alw", b};
+  f.UpdatePrjList();
+  ASSERT_EQ(f.RecentActions.size(), 3);
+
+  // The running action survives its own command (which rebuilds the menu).
+  QPointer<QAction> running = f.RecentActions[2];
+  running->trigger();
+  ASSERT_NE(CurrentProject, nullptr);
+  EXPECT_EQ(CurrentProject->FileName(), b);
+  EXPECT_EQ(RecentProjects.value(0), b);
+  EXPECT_FALSE(running.isNull());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(running.isNull());
+
+  // A missing file: its message, and it leaves the list and the menu; the
+  // tags of the rest follow their entries.
+  const int gone = RecentProjects.indexOf(Projects() + "/gone.alw");
+  ASSERT_GE(gone, 0);
+  ui->messages.clear();
+  f.RecentActions[gone]->trigger();
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].text, FormatMsg(MsgFileNotFound, Projects() + "/gone.alw"));
+  EXPECT_EQ(RecentProjects, (QStringList{b, a}));
+  ASSERT_EQ(f.RecentActions.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(f.RecentActions[i]->data().toInt(), i);
+    EXPECT_EQ(f.RecentActions[i]->text(), RecentProjects[i]);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(MainWindowTest, UnreadableAndForeignFilesAreRefusedAndNothingIsBoundToThem) {
+  const QString good = Projects() + "/good.alw";
+  {
+    TalbProject prj(good);
+    prj.SetName("Целый");
+    ASSERT_GE(prj.AddPhoto(albumora::test::TestDataPath("portrait.jpg"), 1), 0);
+    ASSERT_TRUE(prj.Save());
+  }
+  QFile in(good);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray bytes = in.readAll();
+  in.close();
+  struct Row {
+    const char* name;
+    QByteArray content;
+  };
+  const Row rows[] = {
+      {"cut in half", bytes.left(bytes.size() / 2)},
+      {"a text file", QByteArray("just some text\nnot a project\n")},
+      {"a picture", QByteArray("\xFF\xD8\xFF\xE0 not really", 14)},
+  };
+  TFormMain& f = MakeForm();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const QString path = Projects() + "/bad_" + QString::number(&r - rows) + ".alw";
+    catfix::WriteBytes(path, r.content);
+    ui->messages.clear();
+    f.OpenProject(path);
+    EXPECT_EQ(CurrentProject, nullptr);
+    ASSERT_EQ(ui->messages.size(), 1u) << MessageTexts().join("|").toStdString();
+    EXPECT_EQ(ui->messages[0].caption, MsgError);
+    EXPECT_TRUE(f.pnlWelcome->isVisibleTo(&f));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(f.PCMainWizard->updatesEnabled());
+  }
+  // A missing file names itself.
+  ui->messages.clear();
+  f.OpenProject(Projects() + "/missing.alw");
+  EXPECT_EQ(MessageTexts(), QStringList{FormatMsg(MsgFileNotFound, Projects() + "/missing.alw")});
+  EXPECT_EQ(CurrentProject, nullptr);
+}
+
+TEST_F(MainWindowTest, EverySavePathReportsAFailedSaveAndKeepsTheProject) {
+  struct Row {
+    const char* name;
+    std::function<void(TFormMain&)> command;
+    bool windowStays;
+  };
+  const QString other = Projects() + "/other.alw";
+  {
+    TalbProject prj(other);
+    ASSERT_TRUE(prj.Save());
+  }
+  const Row rows[] = {
+      {"Ctrl+S", [](TFormMain& f) { f.aSaveProject->trigger(); }, true},
+      {"close project", [](TFormMain& f) { f.Action2->trigger(); }, true},
+      {"new project", [](TFormMain& f) { f.aNewProject->trigger(); }, true},
+      {"open project", [&other](TFormMain& f) { f.OpenProject(other); }, true},
+      {"exit", [](TFormMain& f) { f.aExit->trigger(); }, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TFormMain& f = MakeForm();
+    f.show();
+    const QString file = Projects() + "/keep_" + QString::number(&r - rows) + ".alw";
+    NewProject(file);
+    AddPerson(1, "Аня");
+    TalbProject* before = CurrentProject;
+    ui->messages.clear();
+    ui->answers = {mbYes};  // the save question, where one is asked
+    InjectAtomicWriteFailures(1);
+    r.command(f);
+    InjectAtomicWriteFailures(0);
+    EXPECT_TRUE(MessageTexts().contains(MsgCannotSaveProject)) << MessageTexts().join("|").toStdString();
+    EXPECT_EQ(CurrentProject, before);
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_TRUE(CurrentProject->Changed());
+    EXPECT_EQ(CurrentProject->FileName(), file);
+    EXPECT_EQ(CurrentProject->FileList().Count(), 1);
+    EXPECT_EQ(f.isVisible(), r.windowStays);
+    EXPECT_TRUE(f.PCMainWizard->isVisibleTo(&f));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    DestroyForm();
+  }
+}
+
+TEST_F(MainWindowTest, SaveAsAsksBeforeReplacingAndKeepsTheOldNameWhenItFails) {
+  TFormMain& f = MakeForm();
+  const QString file = Projects() + "/mine.alw", taken = Projects() + "/taken.alw";
+  NewProject(file);
+  AddPerson(1, "Аня");
+  catfix::WriteBytes(taken, "someone else's file");
+
+  // No shows the dialog again; Cancel ends without saving.
+  ui->fileNames = {taken, taken};
+  ui->answers = {mbNo, mbCancel};
+  ui->dialogs.clear();
+  f.aSaveAsProject->trigger();
+  EXPECT_EQ(ui->dialogs.size(), 2u);
+  EXPECT_EQ(ui->messages.size(), 2u);
+  EXPECT_EQ(catfix::ReadBytes(taken), QByteArray("someone else's file"));
+  EXPECT_EQ(CurrentProject->FileName(), file);
+
+  // A failed write: the message, the old name, the old caption, no recent entry.
+  const QString title = f.windowTitle();
+  ui->messages.clear();
+  ui->fileNames = {taken};
+  ui->answers = {mbYes};
+  InjectAtomicWriteFailures(1);
+  f.aSaveAsProject->trigger();
+  InjectAtomicWriteFailures(0);
+  EXPECT_TRUE(MessageTexts().contains(MsgCannotSaveProject));
+  EXPECT_EQ(CurrentProject->FileName(), file);
+  EXPECT_EQ(f.windowTitle(), title);
+  EXPECT_FALSE(RecentProjects.contains(taken));
+  EXPECT_EQ(catfix::ReadBytes(taken), QByteArray("someone else's file"));
+
+  // Yes replaces it; a name typed without extension gets ".alw".
+  ui->messages.clear();
+  ui->fileNames = {Projects() + "/renamed"};
+  f.aSaveAsProject->trigger();
+  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
+  EXPECT_EQ(CurrentProject->FileName(), Projects() + "/renamed.alw");
+  EXPECT_TRUE(QFileInfo::exists(Projects() + "/renamed.alw"));
+  EXPECT_EQ(f.windowTitle(), Projects() + "/renamed.alw - " + AppTitle);
+  EXPECT_TRUE(RecentProjects.contains(Projects() + "/renamed.alw"));
+}
+
+TEST_F(MainWindowTest, NewProjectOverAnExistingFileAsksAgainAndCancelLeavesNoProject) {
+  TFormMain& f = MakeForm();
+  const QString taken = Projects() + "/taken.alw";
+  catfix::WriteBytes(taken, "x");
+  ui->fileNames = {taken};  // then the dialog is cancelled
+  ui->answers = {mbNo};
+  f.aNewProject->trigger();
+  EXPECT_EQ(ui->dialogs.size(), 2u);
+  EXPECT_EQ(MessageTexts(), QStringList{MsgProjectExists});
+  EXPECT_EQ(CurrentProject, nullptr);
+  EXPECT_TRUE(f.pnlWelcome->isVisibleTo(&f));
+  EXPECT_EQ(catfix::ReadBytes(taken), QByteArray("x"));
+}
+
+TEST_F(MainWindowTest, PreviewIsThreeHundredPixelsOnItsLongerSide) {
+  TFormMain& f = MakeForm();
+  NewProject(Projects() + "/p.alw");
+  struct Row {
+    int w, h;
+    int pw, ph;
+  };
+  for (const Row& r : {Row{400, 300, 300, 225}, Row{300, 400, 225, 300}, Row{0, 0, 300, 300}}) {
+    SCOPED_TRACE(r.w);
+    f.IPreMaket->Bitmap.SetSize(r.w, r.h);
+    f.IPreMaket->Bitmap.Clear(0xFF336699);
+    f.MakePreview();
+    EXPECT_EQ(CurrentProject->PreView.Width(), r.pw);
+    EXPECT_EQ(CurrentProject->PreView.Height(), r.ph);
+    if (r.w > 0) {
+      EXPECT_EQ(CurrentProject->PreView.Pixel(r.pw / 2, r.ph / 2), 0xFF336699u);
+    }
+  }
+  // Without a page the preview says so: white with dark text in its middle.
+  const TBitmap32& p = CurrentProject->PreView;
+  EXPECT_EQ(p.Pixel(2, 2), 0xFFFFFFFFu);
+  bool dark = false;
+  for (int x = 60; x < 240 && !dark; ++x)
+    if ((p.Pixel(x, 150) & 0xFF) < 128) dark = true;
+  EXPECT_TRUE(dark);
+}
+
+TEST_F(MainWindowTest, OpeningAProjectAppliesTheProgramResolutions) {
+  const QString file = Projects() + "/dpi.alw";
+  {
+    TalbProject prj(file);
+    prj.SetDPI(100);
+    prj.SetPrnDPI(600);
+    ASSERT_TRUE(prj.Save());
+  }
+  dpiScreen = 150;
+  dpiPrint = 450;
+  TFormMain& f = MakeForm();
+  f.OpenProject(file);
+  ASSERT_NE(CurrentProject, nullptr);
+  EXPECT_EQ(CurrentProject->DPI(), 150);
+  EXPECT_EQ(CurrentProject->PrnDPI(), 450);
+  EXPECT_EQ(f.sePrnDPI->value(), 450);
+}
+
+}  // namespace
+}  // namespace mwtest

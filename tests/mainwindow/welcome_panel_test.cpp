@@ -1,0 +1,123 @@
+// The welcome panel's thumbnails and the recent list's rules.
+#include "mainwindow/widgets/app_art.h"
+#include "tests/mainwindow/main_window_env.h"
+
+namespace mwtest {
+namespace {
+
+TEST(WelcomePanel, PreviewsAreFittedIntoTheThumbnailBoxByTheirAspect) {
+  struct Row {
+    int w, h;
+    QRect box, expected;
+  };
+  const QRect inner(6, 6, 258, 184);  // 270 x 196 less 6 on every side
+  const Row rows[] = {
+      {300, 225, inner, QRect(12, 6, 245, 184)},      // wider box: full height, centred
+      {300, 150, inner, QRect(6, 33, 258, 129)},      // wider picture: full width
+      {258, 184, inner, QRect(6, 6, 258, 184)},       // the same aspect: the width rule
+      {225, 300, QRect(0, 0, 270, 196), QRect(61, 0, 147, 196)},
+  };
+  for (const Row& r : rows) EXPECT_EQ(FitPictureRect(QSize(r.w, r.h), r.box), r.expected) << r.w << "x" << r.h;
+}
+
+TEST(WelcomePanel, ThumbnailsHaveRoundedCornersOnWhite) {
+  TBitmap32 preview(300, 225);
+  preview.Clear(0xFF204080);
+  MakeRoundCorners(preview);
+  EXPECT_EQ(preview.Pixel(0, 0), 0xFFFFFFFFu);           // outside the quarter circle: white
+  EXPECT_EQ(preview.Pixel(299, 224), 0xFFFFFFFFu);
+  EXPECT_EQ(preview.Pixel(150, 100), 0xFF204080u);       // the middle is untouched
+  EXPECT_EQ(preview.Pixel(9, 9), 0xFF204080u);           // inside the corner's circle
+  const TBitmap32 normal = MakeProjectThumbnail(preview, false);
+  const TBitmap32 large = MakeProjectThumbnail(preview, true);
+  EXPECT_EQ(normal.Width(), 270);
+  EXPECT_EQ(normal.Height(), 196);
+  EXPECT_EQ(normal.Pixel(135, 3), 0xFFFFFFFFu);  // the 6-pixel margin
+  EXPECT_EQ(large.Pixel(135, 3), 0xFF204080u);   // the large one fills the box
+}
+
+TEST_F(MainWindowTest, WelcomePanelListsOnlyProjectsWithAReadablePreview) {
+  const QString withPreview = Projects() + "/a.alw", broken = Projects() + "/b.alw";
+  {
+    TalbProject prj(withPreview);
+    prj.PreView.SetSize(300, 200);
+    prj.PreView.Clear(0xFF808080);
+    ASSERT_TRUE(prj.Save());
+  }
+  catfix::WriteBytes(broken, "not a project");
+  RecentProjects = QStringList{broken, withPreview, Projects() + "/missing.alw"};
+  TFormMain& f = MakeForm();
+  ASSERT_EQ(f.pnlWelcome->lvLastProjects->count(), 1);
+  EXPECT_EQ(f.pnlWelcome->lvLastProjects->item(0)->text(), withPreview);
+  EXPECT_EQ(f.pnlWelcome->ilLastProjects.Count(), 1);
+  EXPECT_EQ(f.pnlWelcome->ilLastProjectsLarge.Count(), 1);
+  EXPECT_EQ(f.pnlWelcome->ilLastProjects.Get(0).size(), QSize(270, 196));
+  EXPECT_TRUE(ui->messages.empty());
+}
+
+TEST_F(MainWindowTest, RecentListKeepsFirstOccurrencesAndAddingKeepsItsOrder) {
+  TFormMain& f = MakeForm();
+  RecentProjects = QStringList{"/p/a.alw", "/p/B.alw", "/p/b.alw", "/p/a.alw", "/p/c.alw"};
+  f.UpdatePrjList();
+  EXPECT_EQ(RecentProjects, (QStringList{"/p/a.alw", "/p/B.alw", "/p/b.alw", "/p/c.alw"}));
+  ASSERT_EQ(f.RecentActions.size(), 4);
+  EXPECT_EQ(f.RecentActions[3]->objectName(), QStringLiteral("open_project_3"));
+  f.AddToLastPrj("x", "/p/C.alw");  // present in another case: stays where it is
+  EXPECT_EQ(RecentProjects.size(), 4);
+  f.AddToLastPrj("x", "/p/new.alw");
+  EXPECT_EQ(RecentProjects.value(0), QStringLiteral("/p/new.alw"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(ProgramArt, IconsAndPicturesAreDrawn) {
+  for (TAppIcon kind : {TAppIcon::NewProject, TAppIcon::SaveProject, TAppIcon::RotateCW, TAppIcon::TabPrint}) {
+    const QImage img = AppIcon(kind).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) opaque += qAlpha(img.pixel(x, y)) > 0;
+    EXPECT_GT(opaque, 60) << int(kind);
+  }
+  EXPECT_EQ(AboutPicture().size(), QSize(400, 400));
+  EXPECT_EQ(CornerMask(TCorner::LeftTop).Width(), 10);
+  EXPECT_EQ(CornerMask(TCorner::RightBottom).DrawMode, TDrawMode::dmBlend);
+}
+
+}  // namespace
+}  // namespace mwtest
+
+namespace mwtest {
+namespace {
+
+TEST(ImageView, FlattenDrawsEveryVisibleLayerAtItsTruncatedPlace) {
+  TImgView32 view;
+  view.Bitmap.SetSize(10, 8);
+  view.Bitmap.Clear(0xFFFFFFFF);
+  TBitmapLayer* red = view.AddLayer();
+  red->Bitmap.SetSize(2, 2);
+  red->Bitmap.Clear(0xFFFF0000);
+  red->Location = QRectF(2.7, 1.2, 4.0, 3.9);  // drawn over x 2..5, y 1..4
+  TBitmapLayer* hidden = view.AddLayer();
+  hidden->Bitmap.SetSize(1, 1);
+  hidden->Bitmap.Clear(0xFF00FF00);
+  hidden->Location = QRectF(0, 0, 10, 8);
+  hidden->Visible = false;
+  TBitmapLayer* half = view.AddLayer();
+  half->Bitmap.SetSize(1, 1);
+  half->Bitmap.Clear(0x800000FF);  // half-transparent blue, blended
+  half->Bitmap.DrawMode = TDrawMode::dmBlend;
+  half->Location = QRectF(8, 6, 2, 2);
+  const TBitmap32 flat = FlattenView(view);
+  ASSERT_EQ(flat.Width(), 10);
+  EXPECT_EQ(flat.Pixel(1, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(flat.Pixel(2, 1), 0xFFFF0000u);
+  EXPECT_EQ(flat.Pixel(5, 4), 0xFFFF0000u);
+  EXPECT_EQ(flat.Pixel(6, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(flat.Pixel(5, 5), 0xFFFFFFFFu);
+  const TColor32 blended = flat.Pixel(9, 7);
+  EXPECT_EQ(AlphaOf(blended), 255);
+  EXPECT_GT(BlueOf(blended), 250);
+  EXPECT_NEAR(RedOf(blended), 127, 2);
+}
+
+}  // namespace
+}  // namespace mwtest

@@ -2,7 +2,7 @@
 // in the picture folder beside the project. Any text must give a project or a
 // clean refusal; a project read must save as a binary project that reads back.
 // The picture folder holds a small photo ("a.jpg") and picture ("b.png") that
-// the seeds name.
+// the corpus files name.
 #include <QByteArray>
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-// The seed files of the picture fuzz targets (fuzz/corpus/image_*): small valid
+// The starting corpus of the picture fuzz targets (fuzz/corpus/image_*): small valid
 // pictures of every layout the readers handle. The committed seeds must all
 // decode; the disabled test below writes them afresh:
 //   test_core_image --gtest_also_run_disabled_tests --gtest_filter=FuzzSeeds.DISABLED_Write

@@ -223,7 +223,7 @@ TSeeds ExifSeeds() {
 
 struct TKind {
   TSeeds (*seeds)();
-  std::function<void(const QByteArray&)> decode;  // throws when the seed is no good
+  std::function<void(const QByteArray&)> decode;  // throws when the file is no good
 };
 
 const std::map<QString, TKind>& Kinds() {

@@ -10,37 +10,21 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/base/uiservices.h"
 #include "core/document/project.h"
 #include "core/document/project_file.h"
-#include "core/image/image_error.h"
 #include "core/image/image_file.h"
+#include "fuzz/project_fuzz_env.h"
 
 namespace {
-class TQuietUi : public IUiServices {
- public:
-  int MessageBox(const QString&, const QString&, int, TMsgIcon, int defaultButton) override { return defaultButton; }
-  QString GetOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
-  QString GetSaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
-  QString GetFolderName(const QString&, const QString&) override { return {}; }
-};
-
 const QTemporaryDir& Dir() {
-  static TQuietUi ui;
-  static QTemporaryDir dir;
-  static const bool once = [] {
-    SetUi(&ui);
-    SetDecodePixelLimit(4 * 1024 * 1024);
+  return FuzzProjectDir([](const QTemporaryDir& dir) {
     QDir().mkpath(dir.filePath(QStringLiteral("old")));
     TBitmap32 photo(16, 20), picture(6, 4);
     photo.Clear(Color32(180, 140, 120));
     picture.Clear(Color32(10, 20, 30, 128));
     SaveImageFile(dir.filePath(QStringLiteral("old/a.jpg")), photo);
     SaveImageFile(dir.filePath(QStringLiteral("old/b.png")), picture);
-    return true;
-  }();
-  (void)once;
-  return dir;
+  });
 }
 }  // namespace
 

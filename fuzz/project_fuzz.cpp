@@ -9,31 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/base/uiservices.h"
 #include "core/document/project.h"
-#include "core/image/image_error.h"
+#include "fuzz/project_fuzz_env.h"
 
 namespace {
-// Messages (lookups of missing templates, refusals) are answered silently.
-class TQuietUi : public IUiServices {
- public:
-  int MessageBox(const QString&, const QString&, int, TMsgIcon, int defaultButton) override { return defaultButton; }
-  QString GetOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
-  QString GetSaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
-  QString GetFolderName(const QString&, const QString&) override { return {}; }
-};
-
-const QTemporaryDir& Dir() {
-  static TQuietUi ui;
-  static QTemporaryDir dir;
-  static const bool once = [] {
-    SetUi(&ui);
-    SetDecodePixelLimit(4 * 1024 * 1024);
-    return true;
-  }();
-  (void)once;
-  return dir;
-}
+const QTemporaryDir& Dir() { return FuzzProjectDir(); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -24,10 +24,6 @@ namespace {
 const QString kMaketExt = QStringLiteral(".ALM");
 const QString kFrameExt = QStringLiteral(".ALF");
 
-QString AdditionsFolder(const QString& dataDir) {
-  return dataDir.isEmpty() ? QString() : JoinPath(dataDir, AdditionsFolderName);
-}
-
 // The files of one kind in both folders: the common folder's, then the
 // user's. A common file whose name the user's folder also holds is left out:
 // every lookup by that name finds the user's copy, so the catalogue must show
@@ -50,17 +46,6 @@ bool HasExt(const QString& fileName, const QString& ext) {
 }
 
 }  // namespace
-
-QString AdditionFilePath(const QString& name) {
-  if (!IsBareName(name)) return QString();
-  for (const QString& dir : {UserAppDir, CommonAppDir}) {
-    const QString folder = AdditionsFolder(dir);
-    if (folder.isEmpty()) continue;
-    const QString found = FindFileNoCase(folder, name);
-    if (!found.isEmpty()) return found;
-  }
-  return QString();
-}
 
 QString MsgAdditionExists(const QString& name) {
   return QStringLiteral("Файл ") + name + QStringLiteral(" с таким именем уже существует. Заменить его?");

@@ -21,6 +21,7 @@
 
 #include "core/base/bitmap32.h"
 #include "core/geometry/pline.h"
+#include "core/settings/appconsts.h"
 
 // A frame's face placement as the framing tab needs it to refit a crop when
 // the frame changes: its face scale and horizontal and vertical face shift.
@@ -35,11 +36,7 @@ class TFrameCache;
 // Shows a progress text (the splash window's label, the status bar).
 using TCatalogueStatus = std::function<void(const QString& text)>;
 
-// The full path of a template or frame file named by its bare name: the user's
-// Additions folder first, then the common one, the name matched ignoring case.
-// Empty when neither holds it, and for anything but a bare name (empty, with a
-// folder part, "." or "..").
-QString AdditionFilePath(const QString& name);
+// Files are looked up by name with AdditionFilePath (core/settings/appconsts.h).
 
 // Texts of the add command.
 inline const QString MsgCloseProjectBeforeAdd =

@@ -509,6 +509,10 @@ class TFormMain : public QMainWindow {
   // Saves with a fresh preview; shows "Невозможно сохранить проект. " and
   // returns false when it failed.
   bool SaveWithPreview();
+  // Makes the preview and runs `write` (a save of CurrentProject) under the
+  // busy cursor and the saving status: false when it failed, left an error
+  // or threw (the project stays as it was then). Shows no message.
+  bool WriteWithPreview(const std::function<bool()>& write);
   // form_main_trees.cpp
   TPersonTreeView* ActiveTree() const;
   QPixmap PersonIcon(const TBitmap32& icon, int side) const;

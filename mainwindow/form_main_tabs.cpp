@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/image/image_file.h"
 #include "core/settings/appconsts.h"
 #include "mainwindow/form_main.h"
 #include "mainwindow/welcome_panel.h"
@@ -50,6 +51,26 @@ QLabel* Bold(const QString& text, QWidget* parent) {
   f.setBold(true);
   l->setFont(f);
   return l;
+}
+
+// A wizard page named `name`, filled by a horizontal splitter.
+QWidget* SplitPage(const QString& name, QSplitter*& split) {
+  auto* page = new QWidget;
+  page->setObjectName(name);
+  auto* outer = new QHBoxLayout(page);
+  outer->setContentsMargins(4, 4, 4, 4);
+  split = new QSplitter(Qt::Horizontal, page);
+  outer->addWidget(split);
+  return page;
+}
+
+// A picture view that shrinks what it shows to fit, on the `ground` colour.
+TImgView32* ShrinkingView(const QString& name, const QColor& ground, QWidget* parent) {
+  auto* v = new TImgView32(parent);
+  v->setObjectName(name);
+  v->ScaleMode = TImgView32::TScaleMode::Shrink;
+  v->Ground = ground;
+  return v;
 }
 
 }  // namespace
@@ -113,12 +134,7 @@ void TFormMain::CreateCentralArea() {
 }
 
 QWidget* TFormMain::CreateProjectTab() {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("TabSheet1"));
-  auto* outer = new QHBoxLayout(page);
-  outer->setContentsMargins(4, 4, 4, 4);
-  spl1_Main = new QSplitter(Qt::Horizontal, page);
-  outer->addWidget(spl1_Main);
+  auto* page = SplitPage(QStringLiteral("TabSheet1"), spl1_Main);
 
   // Left column: project properties above the photo preview.
   spl1_Left = new QSplitter(Qt::Vertical, spl1_Main);
@@ -224,7 +240,7 @@ QWidget* TFormMain::CreateProjectTab() {
   FilesModel = new QFileSystemModel(this);
   FilesModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
   QStringList masks;
-  for (QString ext : PhotoExtensions.split(u';', Qt::SkipEmptyParts))
+  for (QString ext : PhotoExtensionsText().split(u';', Qt::SkipEmptyParts))
     masks << QStringLiteral("*") + ext.trimmed().toLower();
   FilesModel->setNameFilters(masks);
   FilesModel->setNameFilterDisables(false);
@@ -268,12 +284,7 @@ QWidget* TFormMain::CreateProjectTab() {
 }
 
 QWidget* TFormMain::CreateLayoutChoiceTab() {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("TabSheet4"));
-  auto* outer = new QHBoxLayout(page);
-  outer->setContentsMargins(4, 4, 4, 4);
-  spl2_Main = new QSplitter(Qt::Horizontal, page);
-  outer->addWidget(spl2_Main);
+  auto* page = SplitPage(QStringLiteral("TabSheet4"), spl2_Main);
 
   QVBoxLayout* leftCol = nullptr;
   pnl2_Left = Column(spl2_Main, leftCol);
@@ -361,10 +372,7 @@ QWidget* TFormMain::CreateLayoutChoiceTab() {
   pnl2_Right->setObjectName(QStringLiteral("pnl2_Right"));
   pnlcaption_2 = MakeCaptionPanel(QStringLiteral("Вид макета"), pnl2_Right);
   rightCol->addWidget(pnlcaption_2);
-  IPreMaket = new TImgView32(pnl2_Right);
-  IPreMaket->setObjectName(QStringLiteral("IPreMaket"));
-  IPreMaket->ScaleMode = TImgView32::TScaleMode::Shrink;
-  IPreMaket->Ground = QColor(0xE4, 0xE8, 0xED);
+  IPreMaket = ShrinkingView(QStringLiteral("IPreMaket"), QColor(0xE4, 0xE8, 0xED), pnl2_Right);
   rightCol->addWidget(IPreMaket, 1);
   spl2_Main->setStretchFactor(0, 0);
   spl2_Main->setStretchFactor(1, 1);
@@ -379,12 +387,7 @@ QWidget* TFormMain::CreateLayoutChoiceTab() {
 }
 
 QWidget* TFormMain::CreateFramingTab() {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("TabSheet3"));
-  auto* outer = new QHBoxLayout(page);
-  outer->setContentsMargins(4, 4, 4, 4);
-  spl3_Main = new QSplitter(Qt::Horizontal, page);
-  outer->addWidget(spl3_Main);
+  auto* page = SplitPage(QStringLiteral("TabSheet3"), spl3_Main);
 
   QVBoxLayout* leftCol = nullptr;
   pnl3_Left = Column(spl3_Main, leftCol);
@@ -412,10 +415,7 @@ QWidget* TFormMain::CreateFramingTab() {
   QVBoxLayout* midCol = nullptr;
   QWidget* mid = Column(spl3_Main, midCol);
   midCol->addWidget(MakeCaptionPanel(QStringLiteral("Кадрирование"), mid));
-  ImageVinSize = new TImgView32(mid);
-  ImageVinSize->setObjectName(QStringLiteral("ImageVinSize"));
-  ImageVinSize->ScaleMode = TImgView32::TScaleMode::Shrink;
-  ImageVinSize->Ground = QColor(0xE4, 0xE8, 0xED);
+  ImageVinSize = ShrinkingView(QStringLiteral("ImageVinSize"), QColor(0xE4, 0xE8, 0xED), mid);
   midCol->addWidget(ImageVinSize, 1);
 
   QVBoxLayout* rightCol = nullptr;
@@ -443,12 +443,8 @@ QWidget* TFormMain::CreateFramingTab() {
 }
 
 QWidget* TFormMain::CreateLayoutTab() {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("TabSheet5"));
-  auto* outer = new QHBoxLayout(page);
-  outer->setContentsMargins(4, 4, 4, 4);
-  auto* split = new QSplitter(Qt::Horizontal, page);
-  outer->addWidget(split);
+  QSplitter* split = nullptr;
+  auto* page = SplitPage(QStringLiteral("TabSheet5"), split);
 
   QVBoxLayout* canvasCol = nullptr;
   QWidget* canvasPanel = Column(split, canvasCol);
@@ -473,10 +469,7 @@ QWidget* TFormMain::CreateLayoutTab() {
   for (QToolButton* b : {sb5_DrawSight, sb5_DrawSlices, sb5Grid, SBGridValue}) tools->addWidget(b);
   tools->addStretch(1);
   canvasCol->addLayout(tools);
-  ivCanvas = new TImgView32(canvasPanel);
-  ivCanvas->setObjectName(QStringLiteral("ivCanvas"));
-  ivCanvas->ScaleMode = TImgView32::TScaleMode::Shrink;
-  ivCanvas->Ground = QColor(0x9A, 0xA3, 0xAE);
+  ivCanvas = ShrinkingView(QStringLiteral("ivCanvas"), QColor(0x9A, 0xA3, 0xAE), canvasPanel);
   ivCanvas->setFocusPolicy(Qt::StrongFocus);
   canvasCol->addWidget(ivCanvas, 1);
   connect(sb5_DrawSight, &QToolButton::toggled, this, [](bool on) { DrawSight = on; });
@@ -510,12 +503,8 @@ QWidget* TFormMain::CreateLayoutTab() {
 }
 
 QWidget* TFormMain::CreatePrintTab() {
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("TabSheet6"));
-  auto* outer = new QHBoxLayout(page);
-  outer->setContentsMargins(4, 4, 4, 4);
-  auto* split = new QSplitter(Qt::Horizontal, page);
-  outer->addWidget(split);
+  QSplitter* split = nullptr;
+  auto* page = SplitPage(QStringLiteral("TabSheet6"), split);
 
   QVBoxLayout* leftCol = nullptr;
   QWidget* left = Column(split, leftCol);
@@ -560,10 +549,7 @@ QWidget* TFormMain::CreatePrintTab() {
   QVBoxLayout* rightCol = nullptr;
   QWidget* right = Column(split, rightCol);
   rightCol->addWidget(MakeCaptionPanel(QStringLiteral("Лист для печати"), right));
-  ImagePrn = new TImgView32(right);
-  ImagePrn->setObjectName(QStringLiteral("ImagePrn"));
-  ImagePrn->ScaleMode = TImgView32::TScaleMode::Shrink;
-  ImagePrn->Ground = QColor(0x9A, 0xA3, 0xAE);
+  ImagePrn = ShrinkingView(QStringLiteral("ImagePrn"), QColor(0x9A, 0xA3, 0xAE), right);
   ImagePrn->setFocusPolicy(Qt::StrongFocus);
   rightCol->addWidget(ImagePrn, 1);
   split->setStretchFactor(0, 0);

@@ -69,20 +69,21 @@ bool TFormMain::AskSaveChanges(const QString& caption, bool showSavingStatus) {
   return SaveWithPreview();
 }
 
+bool TFormMain::WriteWithPreview(const std::function<bool()>& write) {
+  TBusyCursor busy;
+  TStatusClearer clearStatus(this);
+  ShowStatus(kStatusSaving);
+  try {
+    MakePreview();
+    return write() && CurrentProject->LastError == 0;
+  } catch (...) {
+    return false;  // reported by the caller like any failed save
+  }
+}
+
 bool TFormMain::SaveWithPreview() {
   if (!CurrentProject) return true;
-  bool ok = false;
-  {
-    TBusyCursor busy;
-    TStatusClearer clearStatus(this);
-    ShowStatus(kStatusSaving);
-    try {
-      MakePreview();
-      ok = CurrentProject->Save() && CurrentProject->LastError == 0;
-    } catch (...) {
-      ok = false;  // reported below like any failed save; the project stays as it was
-    }
-  }
+  const bool ok = WriteWithPreview([this] { return CurrentProject->Save(); });
   if (!ok) Ui().MessageBox(MsgCannotSaveProject, MsgError, mbOK, TMsgIcon::Error, mbOK);
   return ok;
 }
@@ -250,19 +251,8 @@ void TFormMain::ASaveAsProjectExecute() {
     if (answer == mbCancel) return;
   }
 
-  bool ok = false;
-  {
-    TBusyCursor busy;
-    TStatusClearer clearStatus(this);
-    ShowStatus(kStatusSaving);
-    try {
-      MakePreview();
-      // The project takes the new name only when the file was written.
-      ok = CurrentProject->SaveAs(fileName) && CurrentProject->LastError == 0;
-    } catch (...) {
-      ok = false;
-    }
-  }
+  // The project takes the new name only when the file was written.
+  const bool ok = WriteWithPreview([&] { return CurrentProject->SaveAs(fileName); });
   if (ok) AddToLastPrj(CurrentProject->name(), CurrentProject->FileName());
   RefreshPrjInfo();
   if (!ok) {

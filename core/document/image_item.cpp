@@ -19,40 +19,9 @@ double SanitizeSize(double v) { return std::isfinite(v) ? v : 0.0; }
 TalbImage::TalbImage() {
   IconSmall.SetSize(IconSmallSize, IconSmallSize);
   IconLarge.SetSize(IconLargeSize, IconLargeSize);
-  RebuildTables();
 }
 
 TalbImage::TalbImage(const QString& root) : TalbImage() { aRoot = root; }
-
-void TalbImage::RebuildTables() { RebuildLUTs(fRCorr, fGCorr, fBCorr, fBright, RLut, GLut, BLut); }
-
-void TalbImage::SetRCorr(int v) {
-  v = ClampCorrection(v);
-  if (v == fRCorr) return;
-  fRCorr = v;
-  RebuildTables();
-}
-
-void TalbImage::SetGCorr(int v) {
-  v = ClampCorrection(v);
-  if (v == fGCorr) return;
-  fGCorr = v;
-  RebuildTables();
-}
-
-void TalbImage::SetBCorr(int v) {
-  v = ClampCorrection(v);
-  if (v == fBCorr) return;
-  fBCorr = v;
-  RebuildTables();
-}
-
-void TalbImage::SetBright(int v) {
-  v = ClampCorrection(v);
-  if (v == fBright) return;
-  fBright = v;
-  RebuildTables();
-}
 
 bool TalbImage::GetBitmap(TBitmap32& dst) {
   dst = OrigBMP;
@@ -115,10 +84,10 @@ void TalbImage::WriteToFStream(TBinWriter& out, int) const {
   out.WriteInt32(Number);
   out.WriteDouble(Width);
   out.WriteDouble(Height);
-  out.WriteInt32(fRCorr);
-  out.WriteInt32(fGCorr);
-  out.WriteInt32(fBCorr);
-  out.WriteInt32(fBright);
+  out.WriteInt32(RCorr());
+  out.WriteInt32(GCorr());
+  out.WriteInt32(BCorr());
+  out.WriteInt32(Bright());
   WriteBMPImage(out, OrigBMP);
 }
 
@@ -138,12 +107,8 @@ void TalbImage::ReadFromFStream(TBinReader& in, int) {
   Number = number;
   Width = SanitizeSize(w);
   Height = SanitizeSize(h);
-  fRCorr = ClampCorrection(corr[0]);
-  fGCorr = ClampCorrection(corr[1]);
-  fBCorr = ClampCorrection(corr[2]);
-  fBright = ClampCorrection(corr[3]);
+  SetRGBBright(corr[0], corr[1], corr[2], corr[3]);
   OrigBMP = std::move(picture);
-  RebuildTables();
   // The layer list shows the icons; nothing else makes them for a graphic read
   // from a file.
   ReloadIcons();
@@ -159,11 +124,8 @@ void TalbImage::ReadFromIniFile(const TIniFile& ini, const QString& s) {
   floatText("Width", Width);
   floatText("Height", Height);
   LoadPict(fileName);
-  fRCorr = ClampCorrection(ini.ReadInteger(s, QStringLiteral("RLut"), 0));
-  fGCorr = ClampCorrection(ini.ReadInteger(s, QStringLiteral("GLut"), 0));
-  fBCorr = ClampCorrection(ini.ReadInteger(s, QStringLiteral("BLut"), 0));
-  fBright = ClampCorrection(ini.ReadInteger(s, QStringLiteral("Bright"), 0));
-  RebuildTables();
+  SetRGBBright(ini.ReadInteger(s, QStringLiteral("RLut"), 0), ini.ReadInteger(s, QStringLiteral("GLut"), 0),
+               ini.ReadInteger(s, QStringLiteral("BLut"), 0), ini.ReadInteger(s, QStringLiteral("Bright"), 0));
   ReloadIcons();
 }
 

@@ -10,7 +10,7 @@
 #include "core/document/primitive.h"
 #include "core/filters/twlut.h"
 
-class TalbImage : public TalbPrimitive {
+class TalbImage : public TalbPrimitive, public TColorCorrected {
  public:
   TalbImage();
   explicit TalbImage(const QString& root);
@@ -26,21 +26,11 @@ class TalbImage : public TalbPrimitive {
   TBitmap32 IconSmall;
   TBitmap32 IconLarge;
   TBitmap32 OrigBMP;  // the picture at the size it was loaded
-  TTWLUTArray RLut{}, GLut{}, BLut{};
 
   void SetSize(double widthValue, double heightValue) {
     Width = widthValue;
     Height = heightValue;
   }
-
-  int RCorr() const { return fRCorr; }
-  int GCorr() const { return fGCorr; }
-  int BCorr() const { return fBCorr; }
-  int Bright() const { return fBright; }
-  void SetRCorr(int v);
-  void SetGCorr(int v);
-  void SetBCorr(int v);
-  void SetBright(int v);
 
   // dst := a copy of OrigBMP; true.
   bool GetBitmap(TBitmap32& dst) override;
@@ -62,10 +52,6 @@ class TalbImage : public TalbPrimitive {
   void WriteToFStream(TBinWriter& out, int ver) const override;
   void ReadFromFStream(TBinReader& in, int ver) override;
   void ReadFromIniFile(const TIniFile& ini, const QString& section) override;
-
- private:
-  void RebuildTables();
-  int fRCorr = 0, fGCorr = 0, fBCorr = 0, fBright = 0;
 };
 
 class TalbImageList : public TItemList<TalbImage> {

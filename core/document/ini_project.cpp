@@ -71,11 +71,8 @@ void TalbProject::ReadIniProject(const TIniFile& ini, QStringList& missing) {
   fPageWidth = SaneSize(ini.ReadInteger(kPaper, QStringLiteral("PageWidth"), 210), 210);
   fPageHeight = SaneSize(ini.ReadInteger(kPaper, QStringLiteral("PageHeight"), 297), 297);
   DefPrjEFont = ReadEFontIni(ini, kDefFont);
-  fRCorr = ClampCorrection(ini.ReadInteger(kGround, QStringLiteral("RLut"), 0));
-  fGCorr = ClampCorrection(ini.ReadInteger(kGround, QStringLiteral("GLut"), 0));
-  fBCorr = ClampCorrection(ini.ReadInteger(kGround, QStringLiteral("BLut"), 0));
-  fBright = ClampCorrection(ini.ReadInteger(kGround, QStringLiteral("Bright"), 0));
-  RebuildGroundLUTs();
+  SetRGBBright(ini.ReadInteger(kGround, QStringLiteral("RLut"), 0), ini.ReadInteger(kGround, QStringLiteral("GLut"), 0),
+               ini.ReadInteger(kGround, QStringLiteral("BLut"), 0), ini.ReadInteger(kGround, QStringLiteral("Bright"), 0));
 
   // 2. Template and default frames, looked up and loaded by their writers.
   SetFileMaket(ini.ReadString(kProject, QStringLiteral("FileMaket"), QString()));
@@ -115,10 +112,8 @@ void TalbProject::ReadIniProject(const TIniFile& ini, QStringList& missing) {
       const QString name = ini.ReadString(s, QStringLiteral("FileName"), QString());
       missing.append(name.isEmpty() ? s : name);
       // The keys behind the picture were not reached.
-      g->SetRCorr(ClampCorrection(ini.ReadInteger(s, QStringLiteral("RLut"), 0)));
-      g->SetGCorr(ClampCorrection(ini.ReadInteger(s, QStringLiteral("GLut"), 0)));
-      g->SetBCorr(ClampCorrection(ini.ReadInteger(s, QStringLiteral("BLut"), 0)));
-      g->SetBright(ClampCorrection(ini.ReadInteger(s, QStringLiteral("Bright"), 0)));
+      g->SetRGBBright(ini.ReadInteger(s, QStringLiteral("RLut"), 0), ini.ReadInteger(s, QStringLiteral("GLut"), 0),
+                      ini.ReadInteger(s, QStringLiteral("BLut"), 0), ini.ReadInteger(s, QStringLiteral("Bright"), 0));
       g->ReloadIcons();
     }
     fGraphList->Add(std::move(g));

@@ -10,7 +10,31 @@
 
 namespace {
 const QString kNewTextLine = QStringLiteral("НОВЫЙ ТЕКСТ");
+
+// The group two layer indices (not negative) both fall in, and their indices
+// inside it; false when they fall in different groups or past the last person.
+bool LayersInOneGroup(int a, int b, int G, int T, int P, TGraphGroup& group, int& ia, int& ib) {
+  if ((a < G) != (b < G)) return false;
+  if (a < G) {
+    group = ggGraph;
+    ia = a;
+    ib = b;
+    return true;
+  }
+  if ((a < G + T) != (b < G + T)) return false;
+  if (a < G + T) {
+    group = ggText;
+    ia = a - G;
+    ib = b - G;
+    return true;
+  }
+  if (a >= G + T + P || b >= G + T + P) return false;
+  group = ggPhoto;
+  ia = a - G - T;
+  ib = b - G - T;
+  return true;
 }
+}  // namespace
 
 int TalbProject::FileListIndent() const { return fGraphList->Count() + fTextList->Count(); }
 
@@ -82,74 +106,57 @@ void TalbProject::DeleteText(int aIndex) {
 // ---- Moving and exchanging ----
 
 bool TalbProject::MoveLayer(int index, int newIndex, bool mustChangeLevel) {
-  if (index < 0 || newIndex < 0) return false;
-  const int G = fGraphList->Count(), T = fTextList->Count(), P = fFileList->Count();
-  const bool g1 = index < G, g2 = newIndex < G;
-  if (g1 && g2) {
-    fGraphList->Move(index, newIndex);
-    fChangesList->ExChangeItems(index, newIndex, ggGraph);
-    fChanged = true;
-    return true;
+  TGraphGroup group;
+  int i, n;
+  if (index < 0 || newIndex < 0 ||
+      !LayersInOneGroup(index, newIndex, fGraphList->Count(), fTextList->Count(), fFileList->Count(), group, i, n))
+    return false;
+  if (group == ggGraph) {
+    fGraphList->Move(i, n);
+  } else if (group == ggText) {
+    fTextList->Move(i, n);
+  } else {
+    TalbPerson* pi = fFileList->GetPhFile(i);
+    TalbPerson* pn = fFileList->GetPhFile(n);
+    if (pi->Level() != pn->Level() || mustChangeLevel) {
+      const int level = pi->Level() == pn->Level() ? 1 - pi->Level() : pn->Level();
+      pi->SetLevel(level);
+      const TAlboFrame& frame = level == 1 ? *fDefFrame1 : *fDefFrame0;
+      pi->SetFileFrame(frame.FileName, frame.TextCenterX, frame.TextCenterY);
+    }
+    fFileList->Move(i, n);
   }
-  if (g1 != g2) return false;
-  const bool t1 = index < G + T, t2 = newIndex < G + T;
-  if (t1 && t2) {
-    fTextList->Move(index - G, newIndex - G);
-    fChangesList->ExChangeItems(index - G, newIndex - G, ggText);
-    fChanged = true;
-    return true;
-  }
-  if (t1 != t2 || index >= G + T + P || newIndex >= G + T + P) return false;
-
-  const int i = index - G - T, n = newIndex - G - T;
-  TalbPerson* pi = fFileList->GetPhFile(i);
-  TalbPerson* pn = fFileList->GetPhFile(n);
-  if (pi->Level() != pn->Level() || mustChangeLevel) {
-    const int level = pi->Level() == pn->Level() ? 1 - pi->Level() : pn->Level();
-    pi->SetLevel(level);
-    const TAlboFrame& frame = level == 1 ? *fDefFrame1 : *fDefFrame0;
-    pi->SetFileFrame(frame.FileName, frame.TextCenterX, frame.TextCenterY);
-  }
-  fFileList->Move(i, n);
-  fChangesList->ExChangeItems(i, n, ggPhoto);
+  fChangesList->ExChangeItems(i, n, group);
   fChanged = true;
   return true;
 }
 
 bool TalbProject::ExchangeLayers(int item1, int item2, bool externalChangeProcessing) {
-  if (item1 < 0 || item2 < 0 || item1 == item2) return false;
-  const int G = fGraphList->Count(), T = fTextList->Count(), P = fFileList->Count();
-  const bool g1 = item1 < G, g2 = item2 < G;
-  if (g1 && g2) {
-    fGraphList->Exchange(item1, item2);
-    fChangesList->ExChangeItems(item1, item2, ggGraph);
-    fChanged = true;
-    return true;
-  }
-  if (g1 != g2) return false;
-  const bool t1 = item1 < G + T, t2 = item2 < G + T;
-  if (t1 && t2) {
-    fTextList->Exchange(item1 - G, item2 - G);
-    fChangesList->ExChangeItems(item1 - G, item2 - G, ggText);
-    fChanged = true;
-    return true;
-  }
-  if (t1 != t2 || item1 >= G + T + P || item2 >= G + T + P) return false;
-
-  const int i = item1 - G - T, n = item2 - G - T;
-  TalbPerson* pi = fFileList->GetPhFile(i);
-  TalbPerson* pn = fFileList->GetPhFile(n);
-  std::swap(pi->X, pn->X);
-  std::swap(pi->Y, pn->Y);
-  if (pi->Level() == pn->Level()) {
-    fFileList->Exchange(i, n);
+  TGraphGroup group;
+  int i, n;
+  if (item1 < 0 || item2 < 0 || item1 == item2 ||
+      !LayersInOneGroup(item1, item2, fGraphList->Count(), fTextList->Count(), fFileList->Count(), group, i, n))
+    return false;
+  if (group == ggGraph) {
+    fGraphList->Exchange(i, n);
+  } else if (group == ggText) {
+    fTextList->Exchange(i, n);
   } else {
-    const int level = pn->Level();
-    pi->SetLevel(level);
-    const TAlboFrame& frame = level == 1 ? *fDefFrame1 : *fDefFrame0;
-    pi->SetFileFrame(level == 1 ? fDefFileFrame1 : fDefFileFrame0, frame.TextCenterX, frame.TextCenterY);
+    TalbPerson* pi = fFileList->GetPhFile(i);
+    TalbPerson* pn = fFileList->GetPhFile(n);
+    std::swap(pi->X, pn->X);
+    std::swap(pi->Y, pn->Y);
+    if (pi->Level() == pn->Level()) {
+      fFileList->Exchange(i, n);
+    } else {
+      const int level = pn->Level();
+      pi->SetLevel(level);
+      const TAlboFrame& frame = level == 1 ? *fDefFrame1 : *fDefFrame0;
+      pi->SetFileFrame(level == 1 ? fDefFileFrame1 : fDefFileFrame0, frame.TextCenterX, frame.TextCenterY);
+    }
   }
-  if (!externalChangeProcessing) fChangesList->ExChangeItems(i, n, ggPhoto);
+  // The caller that asked to handle the change itself reports the persons' exchange.
+  if (group != ggPhoto || !externalChangeProcessing) fChangesList->ExChangeItems(i, n, group);
   fChanged = true;
   return true;
 }

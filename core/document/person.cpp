@@ -68,7 +68,6 @@ void FitCropProportion(QPoint& lt, QPoint& rb) {
 TalbPerson::TalbPerson(const QString& projectFileName) : ProjectFileName(projectFileName), EFont(DefaultEFont) {
   IconSmall.SetSize(IconSmallSize, IconSmallSize);
   IconLarge.SetSize(IconLargeSize, IconLargeSize);
-  RebuildTables();
 }
 
 TalbPerson::TalbPerson(const QString& projectFileName, double widthMm, double heightMm, const QString& root)
@@ -113,44 +112,6 @@ void TalbPerson::SetHeadRect(const TFloatRect& r) {
 bool TalbPerson::HeadDefined() const {
   auto in = [](float v) { return v >= 0 && v <= 1; };
   return in(fHeadRect.Left) && in(fHeadRect.Top) && in(fHeadRect.Right) && in(fHeadRect.Bottom);
-}
-
-void TalbPerson::RebuildTables() { RebuildLUTs(fRCorr, fGCorr, fBCorr, fBright, RLut, GLut, BLut); }
-
-void TalbPerson::SetRCorr(int v) {
-  v = ClampCorrection(v);
-  if (v == fRCorr) return;
-  fRCorr = v;
-  RebuildTables();
-}
-
-void TalbPerson::SetGCorr(int v) {
-  v = ClampCorrection(v);
-  if (v == fGCorr) return;
-  fGCorr = v;
-  RebuildTables();
-}
-
-void TalbPerson::SetBCorr(int v) {
-  v = ClampCorrection(v);
-  if (v == fBCorr) return;
-  fBCorr = v;
-  RebuildTables();
-}
-
-void TalbPerson::SetBright(int v) {
-  v = ClampCorrection(v);
-  if (v == fBright) return;
-  fBright = v;
-  RebuildTables();
-}
-
-void TalbPerson::SetRGBBright(int r, int g, int b, int bright) {
-  fRCorr = ClampCorrection(r);
-  fGCorr = ClampCorrection(g);
-  fBCorr = ClampCorrection(b);
-  fBright = ClampCorrection(bright);
-  RebuildTables();
 }
 
 void TalbPerson::SetMmSize(double widthMm, double heightMm) {
@@ -320,10 +281,10 @@ void TalbPerson::WriteToFStream(TBinWriter& out, int ver) const {
   out.WriteInt32(FrameRightBottom.y());
   out.WriteInt32(TextAngle);
   out.WriteInt32(TextArc);
-  out.WriteInt32(fRCorr);
-  out.WriteInt32(fGCorr);
-  out.WriteInt32(fBCorr);
-  out.WriteInt32(fBright);
+  out.WriteInt32(RCorr());
+  out.WriteInt32(GCorr());
+  out.WriteInt32(BCorr());
+  out.WriteInt32(Bright());
   out.WriteSingle(fHeadRect.Left);
   out.WriteSingle(fHeadRect.Top);
   out.WriteSingle(fHeadRect.Right);
@@ -385,17 +346,13 @@ void TalbPerson::ReadFromFStream(TBinReader& in, int ver) {
   FrameRightBottom = rb;
   TextAngle = NormalizeItemAngle(textAngle);
   TextArc = std::clamp(textArc, -kTextArcLimit, kTextArcLimit);
-  fRCorr = ClampCorrection(corr[0]);
-  fGCorr = ClampCorrection(corr[1]);
-  fBCorr = ClampCorrection(corr[2]);
-  fBright = ClampCorrection(corr[3]);
+  SetRGBBright(corr[0], corr[1], corr[2], corr[3]);
   fHeadRect = head;
   TextCenterX = std::isfinite(tcx) ? tcx : 0.0;
   TextCenterY = std::isfinite(tcy) ? tcy : 0.0;
   // Files before version 5 hold no scale; nonsense values mean the plain size.
   Scale = (std::isfinite(scale) && scale > 0) ? scale : 1.0;
   ReloadIcons();
-  RebuildTables();
 }
 
 void TalbPerson::ReadFromIniFile(const TIniFile& ini, const QString& s) {
@@ -425,10 +382,7 @@ void TalbPerson::ReadFromIniFile(const TIniFile& ini, const QString& s) {
   FrameRightBottom = QPoint(integer("FRBX", 0), integer("FRBY", 0));
   TextAngle = NormalizeItemAngle(integer("TxtA", 0));
   TextArc = std::clamp(integer("TxtArc", 0), -kTextArcLimit, kTextArcLimit);
-  fRCorr = ClampCorrection(integer("RLut", 0));
-  fGCorr = ClampCorrection(integer("GLut", 0));
-  fBCorr = ClampCorrection(integer("BLut", 0));
-  fBright = ClampCorrection(integer("Bright", 0));
+  SetRGBBright(integer("RLut", 0), integer("GLut", 0), integer("BLut", 0), integer("Bright", 0));
   TFloatRect head = fHeadRect;
   head.Top = SanitizeHead(static_cast<float>(ini.ReadFloat(s, QStringLiteral("HeadTop"), head.Top)));
   head.Bottom = SanitizeHead(static_cast<float>(ini.ReadFloat(s, QStringLiteral("HeadBottom"), head.Bottom)));
@@ -437,7 +391,6 @@ void TalbPerson::ReadFromIniFile(const TIniFile& ini, const QString& s) {
   SetHeadRect(head);
   floatText("TX", TextCenterX, "0");
   floatText("TY", TextCenterY, "0");
-  RebuildTables();
 }
 
 // ---- TalbPersonList ----

@@ -16,7 +16,7 @@
 #include "core/filters/twlut.h"
 #include "core/frames/frame_mask.h"
 
-class TalbPerson : public TalbPrimitive {
+class TalbPerson : public TalbPrimitive, public TColorCorrected {
  public:
   // The form the project file reader uses; the mm size stays 0 until the
   // project gives the level's frame size.
@@ -48,7 +48,6 @@ class TalbPerson : public TalbPrimitive {
   double autoX = -2.0;  // position proposed by the layout template
   double autoY = -2.0;
   bool isDefFileFrame = false;  // uses the default frame of its level
-  TTWLUTArray RLut{}, GLut{}, BLut{};
   int32_t TextAngle = 0;  // caption rotation, whole degrees
   int32_t TextArc = 0;    // caption bend in percent, -100..100
 
@@ -65,17 +64,6 @@ class TalbPerson : public TalbPrimitive {
   // 0 = teacher, 1 = pupil; other values are clamped.
   int Level() const { return fLevel; }
   void SetLevel(int value) { fLevel = value < 0 ? 0 : (value > 1 ? 1 : value); }
-
-  // Colour corrections of the frame picture; changing one rebuilds the tables.
-  int RCorr() const { return fRCorr; }
-  int GCorr() const { return fGCorr; }
-  int BCorr() const { return fBCorr; }
-  int Bright() const { return fBright; }
-  void SetRCorr(int v);
-  void SetGCorr(int v);
-  void SetBCorr(int v);
-  void SetBright(int v);
-  void SetRGBBright(int r, int g, int b, int bright);
 
   // The frame size of the person's level in millimetres, times Scale.
   double Width_mm() const { return fWidth_mm * Scale; }
@@ -139,7 +127,6 @@ class TalbPerson : public TalbPrimitive {
   void ReplacePhoto(const TBitmap32& src);
 
  private:
-  void RebuildTables();
   // The photo path for persons without JPEG bytes.
   QString PhotoPath() const;
   // The scale index that decodes the JPEG photo at >= minScale of its size.
@@ -156,7 +143,6 @@ class TalbPerson : public TalbPrimitive {
   int fAngleOfSrcFile = 0;
   TFloatRect fHeadRect{-1, -1, -1, -1};
   int fLevel = 0;
-  int fRCorr = 0, fGCorr = 0, fBCorr = 0, fBright = 0;
   double fWidth_mm = 0;
   double fHeight_mm = 0;
 };

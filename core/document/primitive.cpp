@@ -54,6 +54,21 @@ void RebuildLUTs(int rCorr, int gCorr, int bCorr, int bright, TTWLUTArray& rLut,
 
 int ClampCorrection(int value) { return ClampInt(value, -kCorrectionLimit, kCorrectionLimit); }
 
+void TColorCorrected::SetCorrection(int& field, int v) {
+  v = ClampCorrection(v);
+  if (v == field) return;
+  field = v;
+  RebuildTables();
+}
+
+void TColorCorrected::SetRGBBright(int r, int g, int b, int bright) {
+  fRCorr = ClampCorrection(r);
+  fGCorr = ClampCorrection(g);
+  fBCorr = ClampCorrection(b);
+  fBright = ClampCorrection(bright);
+  RebuildTables();
+}
+
 int32_t NormalizeItemAngle(int64_t value) {
   if (value > 3600 || value < -3600) value %= 3600;  // C++ keeps the dividend's sign
   return static_cast<int32_t>(value);

@@ -61,6 +61,33 @@ void RebuildLUTs(int rCorr, int gCorr, int bCorr, int bright, TTWLUTArray& rLut,
 inline constexpr int kCorrectionLimit = 100;
 int ClampCorrection(int value);
 
+// The colour corrections of a picture (a person's photo, a graphic layer, the
+// page background) and the tables made from them. Every value is brought into
+// the correction range; a change rebuilds the tables, so they always match.
+class TColorCorrected {
+ public:
+  TColorCorrected() { RebuildTables(); }
+
+  int RCorr() const { return fRCorr; }
+  int GCorr() const { return fGCorr; }
+  int BCorr() const { return fBCorr; }
+  int Bright() const { return fBright; }
+  void SetRCorr(int v) { SetCorrection(fRCorr, v); }
+  void SetGCorr(int v) { SetCorrection(fGCorr, v); }
+  void SetBCorr(int v) { SetCorrection(fBCorr, v); }
+  void SetBright(int v) { SetCorrection(fBright, v); }
+  // All four at once (a file record, a dialog's result).
+  void SetRGBBright(int r, int g, int b, int bright);
+
+  TTWLUTArray RLut{}, GLut{}, BLut{};
+
+ private:
+  void SetCorrection(int& field, int v);
+  void RebuildTables() { RebuildLUTs(fRCorr, fGCorr, fBCorr, fBright, RLut, GLut, BLut); }
+
+  int fRCorr = 0, fGCorr = 0, fBCorr = 0, fBright = 0;
+};
+
 // An angle stored by an item: a magnitude above 3600 keeps the remainder of
 // the division by 3600 with the value's sign (3600 and -3600 stay).
 int32_t NormalizeItemAngle(int64_t value);

@@ -41,7 +41,6 @@ TalbProject::TalbProject(const QString& fname)
   // the template sets the real page when it is chosen.
   fPageWidth = PaperSizes[DefaultProjectPaper].Width;
   fPageHeight = PaperSizes[DefaultProjectPaper].Height;
-  RebuildGroundLUTs();
   fChangesList->SetGlobalChanges();
 }
 
@@ -88,45 +87,12 @@ void TalbProject::SetPaperOrientation(TPaperOrientation value) {
   SetAllState(csAll, ggGround);
 }
 
-void TalbProject::SetRCorr(int v) {
-  if (v == fRCorr) return;
-  fRCorr = v;
-  RebuildGroundLUTs();
-}
-
-void TalbProject::SetGCorr(int v) {
-  if (v == fGCorr) return;
-  fGCorr = v;
-  RebuildGroundLUTs();
-}
-
-void TalbProject::SetBCorr(int v) {
-  if (v == fBCorr) return;
-  fBCorr = v;
-  RebuildGroundLUTs();
-}
-
-void TalbProject::SetBright(int v) {
-  if (v == fBright) return;
-  fBright = v;
-  RebuildGroundLUTs();
-}
-
-void TalbProject::RebuildGroundLUTs() { RebuildLUTs(fRCorr, fGCorr, fBCorr, fBright, RLut, GLut, BLut); }
-
 // ---- Template and default frames ----
 
 QString TalbProject::AdditionFilePath(const QString& bareName) {
-  // Names come from files and catalogues: only a bare name of an Additions
-  // folder is ever looked up, whatever the case of its letters on disk.
-  const QString bare = SafeBareName(bareName);
-  if (bare.isEmpty()) return QString();
-  for (const QString& dir : {UserAppDir, CommonAppDir}) {
-    if (dir.isEmpty()) continue;
-    const QString found = FindFileNoCase(JoinPath(dir, AdditionsFolderName), bare);
-    if (!found.isEmpty()) return found;
-  }
-  return QString();
+  // Names come from files and catalogues: a stored "sub/x.alf" is looked up as
+  // "x.alf", never outside the Additions folders.
+  return ::AdditionFilePath(SafeBareName(bareName));
 }
 
 void TalbProject::LoadMaket(const QString& path) {

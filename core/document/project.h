@@ -60,7 +60,7 @@ inline const QString MsgProjectTooNew =
 inline const QString MsgMissingPictures =
     QStringLiteral("Не найдены или не читаются файлы изображений проекта:");
 
-class TalbProject : public TPersonListOwner {
+class TalbProject : public TPersonListOwner, public TColorCorrected {
  public:
   // A new empty project bound to `fname` (nothing is read or written).
   explicit TalbProject(const QString& fname);
@@ -112,16 +112,6 @@ class TalbProject : public TPersonListOwner {
   double FrameWidth_O2A() const { return fFrameWidth_O2A; }
   double FrameHeight_O2A() const { return fFrameHeight_O2A; }
 
-  // Colour corrections of the background picture; a change rebuilds the tables.
-  int RCorr() const { return fRCorr; }
-  int GCorr() const { return fGCorr; }
-  int BCorr() const { return fBCorr; }
-  int Bright() const { return fBright; }
-  void SetRCorr(int v);
-  void SetGCorr(int v);
-  void SetBCorr(int v);
-  void SetBright(int v);
-
   TalbProgressChange OnProgressChanged;
 
   // ---- Plain fields ----
@@ -145,7 +135,7 @@ class TalbProject : public TPersonListOwner {
   int32_t GroundDrawStyle = 0;
   TColor GroundColor = 0xFFFFFF;
   uint8_t GroundRotate = 0;  // quarter turns taken from the template; not stored
-  TTWLUTArray RLut{}, GLut{}, BLut{};
+  // The background picture's colour corrections and tables: TColorCorrected.
 
   // ---- Owned parts ----
 
@@ -264,9 +254,9 @@ class TalbProject : public TPersonListOwner {
  private:
   TalbProject& operator=(TalbProject&&) = default;
 
-  void RebuildGroundLUTs();
   // The path of a frame or template file in the Additions folders (user
-  // first), or an empty string.
+  // first; ::AdditionFilePath) for the name reduced to its bare last part, or
+  // an empty string.
   static QString AdditionFilePath(const QString& bareName);
   void LoadMaket(const QString& path);
   void SetDefFrame(int which, const QString& value);
@@ -299,7 +289,6 @@ class TalbProject : public TPersonListOwner {
   double fFrameWidth0 = 25.0, fFrameHeight0 = 31.25;
   double fFrameWidth1 = 25.0, fFrameHeight1 = 31.25;
   double fFrameWidth_O2A = 125.0, fFrameHeight_O2A = 156.25;
-  int fRCorr = 0, fGCorr = 0, fBCorr = 0, fBright = 0;
 
   std::unique_ptr<TChangeEventsList> fChangesList;
   std::unique_ptr<TalbPersonList> fFileList;

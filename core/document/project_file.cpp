@@ -135,10 +135,10 @@ void TalbProject::WriteProject(TBinWriter& out, int persons, int graphs) {
   out.WriteInt32(fPageWidth);
   out.WriteInt32(fPageHeight);
   WriteEFont(out, DefPrjEFont, kProjectVersion);
-  out.WriteInt32(fRCorr);
-  out.WriteInt32(fGCorr);
-  out.WriteInt32(fBCorr);
-  out.WriteInt32(fBright);
+  out.WriteInt32(RCorr());
+  out.WriteInt32(GCorr());
+  out.WriteInt32(BCorr());
+  out.WriteInt32(Bright());
   for (double v : {fFrameWidth0, fFrameHeight0, fFrameWidth1, fFrameHeight1, fFrameWidth_O2A, fFrameHeight_O2A})
     out.WriteDouble(v);
   out.WriteInt32(fTextList->Count());
@@ -373,10 +373,7 @@ void TalbProject::ReadProject(TBinReader& in) {
     fPageHeight = land ? ps.Width : ps.Height;
   }
   DefPrjEFont = defFont;
-  fRCorr = ClampCorrection(corr[0]);
-  fGCorr = ClampCorrection(corr[1]);
-  fBCorr = ClampCorrection(corr[2]);
-  fBright = ClampCorrection(corr[3]);
+  SetRGBBright(corr[0], corr[1], corr[2], corr[3]);
   fFrameWidth0 = sizes[0];
   fFrameHeight0 = sizes[1];
   fFrameWidth1 = sizes[2];
@@ -421,7 +418,6 @@ void TalbProject::ReadProject(TBinReader& in) {
 
   SetFileMaket(maket);
   SetSameParsToMaket();
-  RebuildGroundLUTs();
   fChangesList->AddEvent(0, ggGround, csAll);
   ReportProgress(0, total);
 }

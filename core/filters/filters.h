@@ -74,6 +74,10 @@ void MakeBurnTables(TToneTable& all, TToneTable& shadows, TToneTable& midtones, 
 // and is transparent outside the picture. Nearest sampling for a source with the
 // nearest resampler, bilinear (on premultiplied colour, so edges keep their
 // colour) for every other resampler. dst may be src.
+// Not the same turn as RotateBitmap of core/pixel/transform.h, which takes
+// whole degrees, sizes the result from W x H (quarter turns exact) and samples
+// with any resampler kernel: the two give different sizes and pixels, and the
+// vignettes keep this one's (W-1) x (H-1) rule, so neither stands in for the other.
 void RotateBitmap(const TBitmap32& src, TBitmap32& dst, float alpha);
 
 // Round(dpi * mm / 25.4).

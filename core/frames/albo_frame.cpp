@@ -265,7 +265,7 @@ void TAlboFrame::CalcTextCenter() {
     TextCenterY = ((double(TextRect.Top) + double(TextRect.Bottom)) / 2) * 2 / Frame.Height() - 1;
 }
 
-void TAlboFrame::MakePlainIcons() {
+bool TAlboFrame::MakeSmallIcon() {
   const int s = FrameIconSize;
   Frame.Resampler = TResamplerKind::rkLinear;
   IconSmall.SetSize(s, s);
@@ -279,34 +279,29 @@ void TAlboFrame::MakePlainIcons() {
   if (Frame.Empty()) {
     IconLarge.Delete();
     IconLargeBMP.Delete();
-    return;
+    return false;
   }
-  TBitmap32 copy = Frame;
-  MaskToAlpha(copy, MaskBMP);  // a mask that does not fit leaves the picture's own alpha
+  return true;
+}
+
+void TAlboFrame::ClearLargeIcon() {
   const int h = FramePreviewHeight;
   const int w = std::max(1, Round(double(h) * Frame.Width() / Frame.Height()));
   IconLarge.SetSize(w, h);
   IconLarge.Clear(0xFFFFFFFF);
+}
+
+void TAlboFrame::MakePlainIcons() {
+  if (!MakeSmallIcon()) return;
+  TBitmap32 copy = Frame;
+  MaskToAlpha(copy, MaskBMP);  // a mask that does not fit leaves the picture's own alpha
+  ClearLargeIcon();
   StretchDrawAs(IconLarge, IconLarge.BoundsRect(), copy, Frame.Resampler, Frame.DrawMode);
-  CopyColours(IconLargeBMP, w, h, IconLarge);
+  CopyColours(IconLargeBMP, IconLarge.Width(), IconLarge.Height(), IconLarge);
 }
 
 void TAlboFrame::MakeIcons(const TBitmap32& ground) {
-  const int s = FrameIconSize;
-  Frame.Resampler = TResamplerKind::rkLinear;
-  IconSmall.SetSize(s, s);
-  IconSmall.Clear(0xFFFFFFFF);
-  if (!Frame.Empty()) {
-    const int x0 = Round((s - double(s) * Frame.Width() / Frame.Height()) / 2);
-    StretchDrawAs(IconSmall, QRect(QPoint(x0, 0), QPoint(s - x0 - 1, s - 1)), Frame, Frame.Resampler, Frame.DrawMode);
-  }
-  CopyColours(IconSmallBMP, FrameIconBMPSize, FrameIconBMPSize, IconSmall);
-
-  if (Frame.Empty()) {
-    IconLarge.Delete();
-    IconLargeBMP.Delete();
-    return;
-  }
+  if (!MakeSmallIcon()) return;
   // The frame over the sample portrait, cut by the mask.
   TBitmap32 work(Frame.Width(), Frame.Height());
   if (!ground.Empty())
@@ -315,14 +310,11 @@ void TAlboFrame::MakeIcons(const TBitmap32& ground) {
   work.Draw(0, 0, Frame);
   MaskToAlpha(work, MaskBMP);
 
-  const int h = FramePreviewHeight;
-  const int w = std::max(1, Round(double(h) * Frame.Width() / Frame.Height()));
-  IconLarge.SetSize(w, h);
-  IconLarge.Clear(0xFFFFFFFF);
+  ClearLargeIcon();
   IconLarge.Resampler = TResamplerKind::rkLinear;
   // Linear rather than nearest: the preview is a strong reduction and must not alias.
   StretchDrawAs(IconLarge, IconLarge.BoundsRect(), work, TResamplerKind::rkLinear, TDrawMode::dmOpaque);
-  CopyColours(IconLargeBMP, w, h, IconLarge);
+  CopyColours(IconLargeBMP, IconLarge.Width(), IconLarge.Height(), IconLarge);
 }
 
 bool TAlboFrame::WriteToFile(const QString& fileName) {

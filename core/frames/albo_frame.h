@@ -88,6 +88,11 @@ class TAlboFrame {
   void MakePlainIcons();
 
  private:
+  // The small icon: the frame letterboxed on white. False, with the large
+  // icon dropped, when there is no frame picture.
+  bool MakeSmallIcon();
+  // The large icon's size for the frame's proportions, cleared to white.
+  void ClearLargeIcon();
   bool ReadCurrentFormat(const QByteArray& bytes, const QString& fileName);
   bool ReadLegacyFormat(const QByteArray& bytes, const QString& fileName);
 };

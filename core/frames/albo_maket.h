@@ -129,6 +129,9 @@ class TAlboMaket {
   void ReadBody(TBinReader& in, const QString& fileName);
   // The page picture drawn into the thumbnail rectangle.
   void ThumbnailFrom(const TBitmap32& page);
+  // Lays the places out afresh in FrCoord at the current canvas size, level
+  // by level, and gives each one's centre pixel, half size and FrCoord row.
+  void VisitNewPlaces(const std::function<void(int x, int y, int hw, int hh, const double* place)>& visit);
   // `pick` gives the sample picture of a place (level, kind); it is asked only
   // for places whose box is large enough to hold a picture.
   void DrawPeople(const FrameSizesArr& frameSizes, const FrameCountsArr& counts, TBitmap32& dst, bool showNumbers,

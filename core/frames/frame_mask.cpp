@@ -28,36 +28,34 @@ bool SameSize(const TBitmap32& b, const TMask8& m) { return b.Width() == m.Width
 // the threads busy on print-size frames without overhead on icons.
 constexpr int kRowChunk = 64;
 
-}  // namespace
-
-bool MaskToAlpha(TBitmap32& bitmap, const TMask8& mask) {
+// Every pixel of a same-sized picture becomes op(pixel, mask value), rows in
+// parallel; false and nothing changed when the sizes differ.
+template <class PixelOp>
+bool CombineWithMask(TBitmap32& bitmap, const TMask8& mask, PixelOp op) {
   if (!SameSize(bitmap, mask)) return false;
   const int w = bitmap.Width();
   ParallelFor(bitmap.Height(), kRowChunk, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       TColor32* p = bitmap.ScanLine(y);
       const uint8_t* m = mask.ScanLine(y);
-      for (int x = 0; x < w; ++x) p[x] = (p[x] & 0x00FFFFFFu) | (TColor32(255 - m[x]) << 24);
+      for (int x = 0; x < w; ++x) p[x] = op(p[x], m[x]);
     }
   });
   return true;
 }
 
+}  // namespace
+
+bool MaskToAlpha(TBitmap32& bitmap, const TMask8& mask) {
+  return CombineWithMask(bitmap, mask,
+                         [](TColor32 p, uint8_t m) { return (p & 0x00FFFFFFu) | (TColor32(255 - m) << 24); });
+}
+
 bool ApplyMaskToAlpha(TBitmap32& bitmap, const TMask8& mask, uint8_t floor) {
-  if (!SameSize(bitmap, mask)) return false;
-  const int w = bitmap.Width();
-  ParallelFor(bitmap.Height(), kRowChunk, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      TColor32* p = bitmap.ScanLine(y);
-      const uint8_t* m = mask.ScanLine(y);
-      for (int x = 0; x < w; ++x) {
-        const uint32_t limit = std::max<uint32_t>(255u - m[x], floor);
-        const uint32_t a = p[x] >> 24;
-        if (a > limit) p[x] = (p[x] & 0x00FFFFFFu) | (limit << 24);
-      }
-    }
+  return CombineWithMask(bitmap, mask, [floor](TColor32 p, uint8_t m) {
+    const uint32_t limit = std::max<uint32_t>(255u - m, floor);
+    return (p >> 24) > limit ? (p & 0x00FFFFFFu) | (limit << 24) : p;
   });
-  return true;
 }
 
 bool CopyAlpha(TBitmap32& dst, const TBitmap32& src) {

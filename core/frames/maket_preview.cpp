@@ -55,13 +55,8 @@ void TAlboMaket::ThumbnailFrom(const TBitmap32& page) {
   FrameRect(Icon_Small, r, kThumbFrame);
 }
 
-void TAlboMaket::MakeInstantIcon() {
-  if (PaperSize < 0 || PaperSize >= PaperCount) return;
-  const int pw = PaperSizes[PaperSize].Width, ph = PaperSizes[PaperSize].Height;
-  TBitmap32 page(pw, ph);
-  page.Clear(kInstantPage);
-  const int oldW = aWidth, oldH = aHeight;
-  SetSize(pw, ph);
+void TAlboMaket::VisitNewPlaces(
+    const std::function<void(int x, int y, int hw, int hh, const double* place)>& visit) {
   FrCoord.Clear();
   for (int v = 0; v <= 2; ++v) {
     const int first = FrCoord.Count();
@@ -70,10 +65,21 @@ void TAlboMaket::MakeInstantIcon() {
       const double* pl = FrCoord.GetVertex(row);
       int hw, hh;
       PlaceHalfSize(row, hw, hh);
-      const int x = Trunc(pl[0]), y = Trunc(pl[1]);
-      page.FillRect(Area(x - hw, y - hh, x + hw, y + hh), int(pl[2]) == 1 ? kInstantPupil : kInstantOther);
+      visit(Trunc(pl[0]), Trunc(pl[1]), hw, hh, pl);
     }
   }
+}
+
+void TAlboMaket::MakeInstantIcon() {
+  if (PaperSize < 0 || PaperSize >= PaperCount) return;
+  const int pw = PaperSizes[PaperSize].Width, ph = PaperSizes[PaperSize].Height;
+  TBitmap32 page(pw, ph);
+  page.Clear(kInstantPage);
+  const int oldW = aWidth, oldH = aHeight;
+  SetSize(pw, ph);
+  VisitNewPlaces([&](int x, int y, int hw, int hh, const double* pl) {
+    page.FillRect(Area(x - hw, y - hh, x + hw, y + hh), int(pl[2]) == 1 ? kInstantPupil : kInstantOther);
+  });
   ThumbnailFrom(page);
   SetSize(oldW, oldH);
 }
@@ -98,32 +104,23 @@ void TAlboMaket::DrawPeople(const FrameSizesArr& frameSizes, const FrameCountsAr
       StretchDrawAs(page, page.BoundsRect(), ground, TResamplerKind::rkLinear, TDrawMode::dmOpaque);
     }
     FrameRect(page, page.BoundsRect(), kPageBorder);
-    FrCoord.Clear();
     int number = 0;
-    for (int v = 0; v <= 2; ++v) {
-      const int first = FrCoord.Count();
-      SetFramePlaces(FrameCounts[v], v);
-      for (int row = first; row < FrCoord.Count(); ++row) {
-        const double* pl = FrCoord.GetVertex(row);
-        int hw, hh;
-        PlaceHalfSize(row, hw, hh);
-        const int x = Trunc(pl[0]), y = Trunc(pl[1]);
-        FrameRect(page, Area(x - hw, y - hh, x + hw, y + hh), kPlaceOutline);
-        if (hw > 1 && hh > 1) {
-          TBitmap32* sample = pick(int(pl[2]), int(pl[3]));
-          if (sample && !sample->Empty())
-            StretchDrawAs(page, Area(x - hw + 1, y - hh + 1, x + hw - 1, y + hh - 1), *sample, sample->Resampler,
+    VisitNewPlaces([&](int x, int y, int hw, int hh, const double* pl) {
+      FrameRect(page, Area(x - hw, y - hh, x + hw, y + hh), kPlaceOutline);
+      if (hw > 1 && hh > 1) {
+        TBitmap32* sample = pick(int(pl[2]), int(pl[3]));
+        if (sample && !sample->Empty())
+          StretchDrawAs(page, Area(x - hw + 1, y - hh + 1, x + hw - 1, y + hh - 1), *sample, sample->Resampler,
                         sample->DrawMode);
-        }
-        if (showNumbers) {
-          QImage view = page.ImageView();
-          QPainter painter(&view);
-          painter.setPen(Qt::black);
-          painter.drawText(QRect(x, y, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, QString::number(number + 1));
-        }
-        ++number;
       }
-    }
+      if (showNumbers) {
+        QImage view = page.ImageView();
+        QPainter painter(&view);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(x, y, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, QString::number(number + 1));
+      }
+      ++number;
+    });
   } catch (const std::exception&) {
     // The preview keeps what was drawn so far.
   }

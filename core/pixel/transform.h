@@ -35,6 +35,9 @@ QRectF RotatedBounds(const QPointF& centre, const QSizeF& size, double angleDeg)
 // not reach, with anti-aliased edges (except with the nearest resampler).
 // 0, 90, 180 and 270 degrees (and their equivalents) are exact pixel moves.
 // The result keeps src's draw settings.
+// Not the same turn as RotateBitmap of core/filters/filters.h (fractional
+// degrees, its size from (W-1) x (H-1), nearest or bilinear only, written into
+// a given bitmap), which the vignettes keep for their sizes and pixels.
 TBitmap32 RotateBitmap(const TBitmap32& src, int angleDeg, TResamplerKind kind);
 
 // Draws src into dst through the affine srcToDst, clipped to dst, with

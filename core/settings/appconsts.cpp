@@ -115,6 +115,21 @@ QString FormatMsg(const QString& format, const QString& arg) {
   return format.left(at) + arg + format.mid(at + 2);
 }
 
+QString AdditionsFolder(const QString& dataDir) {
+  return dataDir.isEmpty() ? QString() : JoinPath(dataDir, AdditionsFolderName);
+}
+
+QString AdditionFilePath(const QString& name) {
+  if (!IsBareName(name)) return QString();
+  for (const QString& dir : {UserAppDir, CommonAppDir}) {
+    const QString folder = AdditionsFolder(dir);
+    if (folder.isEmpty()) continue;
+    const QString found = FindFileNoCase(folder, name);
+    if (!found.isEmpty()) return found;
+  }
+  return QString();
+}
+
 bool FolderExists(const QString& dir) { return !dir.isEmpty() && QFileInfo(dir).isDir(); }
 
 bool MakeFolder(const QString& dir) {

@@ -25,6 +25,16 @@ extern QString ProjectsDir;
 // The subfolder of each data folder holding frame and template files.
 inline const QString AdditionsFolderName = QStringLiteral("Additions/");
 
+// The Additions folder of a data folder (CommonAppDir, UserAppDir); empty
+// while that data folder is unset.
+QString AdditionsFolder(const QString& dataDir);
+
+// The full path of a template or frame file named by its bare name: the user's
+// Additions folder first, then the common one, the name matched ignoring case.
+// Empty when neither holds it, and for anything but a bare name (empty, with a
+// folder part, "." or "..").
+QString AdditionFilePath(const QString& name);
+
 // ---- Recent projects ----
 
 // Project file names, most recent first; read and written at most 20 entries.
@@ -51,7 +61,8 @@ extern QString DefaultFrameFile;  // "default.alf" until the catalogue names ano
 // Default text style of captions, text layers and new projects.
 extern const TEFont DefaultEFont;
 
-inline const QString PhotoExtensions = QStringLiteral(".JPG; .JPEG; .JPE; .BMP; .PCX; .PNG; .PCL; .TIF; .TIFF");
+// The photo extensions come from the picture format table (PhotoExtensionsText
+// in core/image/image_file.h).
 inline const QString AppTitle = QStringLiteral("Lumenta - Tarnwell");
 inline const QString AppVersion = QStringLiteral("4-05 ");
 

@@ -4,28 +4,27 @@
 
 namespace albumora::test {
 
-namespace {
-const char* const kVars[3] = {"ALBUMORA_COMMON_DIR", "ALBUMORA_USER_DIR", "ALBUMORA_PROJECTS_DIR"};
-const char* const kSub[3] = {"common", "user", "projects"};
-}  // namespace
-
-TTempDataDirs::TTempDataDirs() {
-  for (int i = 0; i < 3; ++i) {
-    fHadOld[i] = qEnvironmentVariableIsSet(kVars[i]);
-    fOld[i] = qgetenv(kVars[i]);
-    const QString dir = fRoot.path() + "/" + kSub[i];
-    qputenv(kVars[i], dir.toUtf8());
-  }
+TScopedEnv::TScopedEnv(const char* name, const std::optional<QString>& value)
+    : fName(name), fHad(qEnvironmentVariableIsSet(name)), fOld(qgetenv(name)) {
+  if (value)
+    qputenv(name, value->toUtf8());
+  else
+    qunsetenv(name);
 }
 
-TTempDataDirs::~TTempDataDirs() {
-  for (int i = 0; i < 3; ++i) {
-    if (fHadOld[i])
-      qputenv(kVars[i], fOld[i]);
-    else
-      qunsetenv(kVars[i]);
-  }
+TScopedEnv::~TScopedEnv() {
+  if (fHad)
+    qputenv(fName, fOld);
+  else
+    qunsetenv(fName);
 }
+
+TTempDataDirs::TTempDataDirs()
+    : fCommonVar("ALBUMORA_COMMON_DIR", Common()),
+      fUserVar("ALBUMORA_USER_DIR", User()),
+      fProjectsVar("ALBUMORA_PROJECTS_DIR", Projects()) {}
+
+TTempDataDirs::~TTempDataDirs() = default;
 
 QString TTempDataDirs::Common() const { return fRoot.path() + "/common"; }
 QString TTempDataDirs::User() const { return fRoot.path() + "/user"; }

@@ -1,10 +1,27 @@
 #pragma once
 // Helpers shared by the tests: private data folders and paths of test data.
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace albumora::test {
+
+// Sets an environment variable (UTF-8), or with nullopt removes it, for the
+// lifetime of the object; then puts back what was there before.
+class TScopedEnv {
+ public:
+  TScopedEnv(const char* name, const std::optional<QString>& value);
+  ~TScopedEnv();
+  TScopedEnv(const TScopedEnv&) = delete;
+  TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+ private:
+  const char* fName;
+  bool fHad;
+  QByteArray fOld;
+};
 
 // Points the program's three data folders (common, user, projects) at fresh
 // temporary folders for the lifetime of the object, so no test touches a real home.
@@ -22,8 +39,7 @@ class TTempDataDirs {
 
  private:
   QTemporaryDir fRoot;
-  QByteArray fOld[3];
-  bool fHadOld[3] = {false, false, false};
+  TScopedEnv fCommonVar, fUserVar, fProjectsVar;
 };
 
 // Absolute path of a file in tests/data.

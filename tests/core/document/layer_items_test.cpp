@@ -22,14 +22,7 @@ using albumora::test::AlphaPicture;
 using albumora::test::BuildProjectFile;
 using albumora::test::TGraphRec;
 using albumora::test::TProjectImage;
-
-void WritePng(const QString& path, const TBitmap32& b) {
-  QByteArray bytes;
-  EncodePNGStream(b, bytes);
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
+using albumora::test::WritePng;
 
 TEST(GraphicList, AddFileSizesTheLayerAgainstThePage) {
   QTemporaryDir dir;

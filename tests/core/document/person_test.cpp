@@ -25,6 +25,7 @@ using albumora::test::BuildProjectFile;
 using albumora::test::TinyJpeg;
 using albumora::test::TPersonRec;
 using albumora::test::TProjectImage;
+using albumora::test::WritePng;
 
 // Two colours side by side, left half `left`, right half `right`.
 TBitmap32 TwoHalves(int w, int h, TColor32 left, TColor32 right) {
@@ -37,14 +38,6 @@ TBitmap32 TwoHalves(int w, int h, TColor32 left, TColor32 right) {
 bool Near(TColor32 a, TColor32 b, int tol = 24) {
   return std::abs(RedOf(a) - RedOf(b)) <= tol && std::abs(GreenOf(a) - GreenOf(b)) <= tol &&
          std::abs(BlueOf(a) - BlueOf(b)) <= tol;
-}
-
-void WritePng(const QString& path, const TBitmap32& b) {
-  QByteArray bytes;
-  EncodePNGStream(b, bytes);
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
 }
 
 bool SameRect(const TFloatRect& a, const TFloatRect& b) {

@@ -1,9 +1,13 @@
 #include "tests/core/document/project_file_builder.h"
 
+#include <gtest/gtest.h>
+
+#include <QFile>
 #include <QtEndian>
 
 #include "core/base/binstream.h"
 #include "core/image/jpeg_codec.h"
+#include "core/image/png_codec.h"
 
 namespace albumora::test {
 
@@ -195,6 +199,14 @@ TBitmap32 AlphaPicture(int width, int height) {
       b.SetPixel(x, y, Color32(static_cast<uint8_t>(x * 37), static_cast<uint8_t>(y * 53),
                                static_cast<uint8_t>((x + y) * 11), static_cast<uint8_t>((x * 255) / (width > 1 ? width - 1 : 1))));
   return b;
+}
+
+void WritePng(const QString& path, const TBitmap32& b) {
+  QByteArray bytes;
+  EncodePNGStream(b, bytes);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
 }
 
 }  // namespace albumora::test

@@ -90,5 +90,7 @@ QByteArray BuildProjectFile(const TProjectImage& image);
 QByteArray TinyJpeg(int width, int height, int seed = 0);
 // A picture with graded alpha for graphic layers.
 TBitmap32 AlphaPicture(int width, int height);
+// Writes the picture as a PNG file; the test fails when it cannot be written.
+void WritePng(const QString& path, const TBitmap32& b);
 
 }  // namespace albumora::test

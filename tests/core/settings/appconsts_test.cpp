@@ -18,6 +18,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
+using albumora::test::TScopedEnv;
 using albumora::test::TTempDataDirs;
 
 void Touch(const QString& path) {
@@ -30,29 +31,6 @@ void WriteText(const QString& path, const QByteArray& text) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(text);
 }
-
-// Sets (or with nullopt removes) an environment variable for one scope.
-class TScopedEnv {
- public:
-  TScopedEnv(const char* name, std::optional<QString> value)
-      : fName(name), fHad(qEnvironmentVariableIsSet(name)), fOld(qgetenv(name)) {
-    if (value)
-      qputenv(name, value->toUtf8());
-    else
-      qunsetenv(name);
-  }
-  ~TScopedEnv() {
-    if (fHad)
-      qputenv(fName, fOld);
-    else
-      qunsetenv(fName);
-  }
-
- private:
-  const char* fName;
-  bool fHad;
-  QByteArray fOld;
-};
 
 // Every test starts from freshly made private data folders.
 class SettingsTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 
 namespace {
 
+using albumora::test::TScopedEnv;
 using albumora::test::TestDataPath;
 
 constexpr char kDataDirVariable[] = "ALBUMORA_FACE_DATA_DIR";
@@ -32,28 +33,6 @@ const QPointF kTrueSecondEye(245, 102);
 const QRectF kHeadMustHold(QPointF(156, 20), QPointF(295, 175));
 // ...and stay inside this one (about a fifth of the head's size around it).
 const QRectF kHeadMayReach(QPointF(122, 0), QPointF(330, 215));
-
-class TScopedEnv {
- public:
-  TScopedEnv(const char* name, std::optional<QByteArray> value)
-      : fName(name), fHad(qEnvironmentVariableIsSet(name)), fOld(qgetenv(name)) {
-    if (value)
-      qputenv(name, *value);
-    else
-      qunsetenv(name);
-  }
-  ~TScopedEnv() {
-    if (fHad)
-      qputenv(fName, fOld);
-    else
-      qunsetenv(fName);
-  }
-
- private:
-  const char* fName;
-  bool fHad;
-  QByteArray fOld;
-};
 
 QImage PortraitImage() {
   static const QImage image = QImage(TestDataPath("portrait.jpg")).convertToFormat(QImage::Format_ARGB32);
@@ -396,7 +375,7 @@ TEST_F(FaceLibTest, WithoutWorkingInitialisationEveryCallIsRefusedSafely) {
       {"never initialised", [] {}},
       {"cascade folder empty (environment)",
        [&] {
-         TScopedEnv env(kDataDirVariable, empty.path().toUtf8());
+         TScopedEnv env(kDataDirVariable, empty.path());
          EXPECT_EQ(FaceCascadeFolder(), empty.path().toStdString());
          EXPECT_EQ(FSDK_Initialize(""), FSDKE_DATA_NOT_FOUND);
        }},

@@ -18,7 +18,11 @@ TBitmap32::TBitmap32(int width, int height) {
   if (!SetSize(width, height)) throw std::bad_alloc();
 }
 
-bool TBitmap32::SetSize(int width, int height) {
+bool TBitmap32::SetSize(int width, int height) { return Allocate(width, height, true); }
+
+bool TBitmap32::SetSizeForOverwrite(int width, int height) { return Allocate(width, height, false); }
+
+bool TBitmap32::Allocate(int width, int height, bool zero) {
   if (!BitmapSizeAllowed(width, height)) {
     fWidth = fHeight = 0;
     fBits.clear();
@@ -29,12 +33,12 @@ bool TBitmap32::SetSize(int width, int height) {
   fWidth = width;
   fHeight = height;
   const size_t n = static_cast<size_t>(width) * height;
-  if (fBits.size() == n) {
-    std::fill(fBits.begin(), fBits.end(), 0u);
-  } else {
-    std::vector<TColor32> fresh(n, 0u);
+  if (fBits.size() != n) {
+    // A fresh buffer rather than resize(): no copy of the old pixels.
+    decltype(fBits) fresh(n);
     fBits.swap(fresh);
   }
+  if (zero) std::fill(fBits.begin(), fBits.end(), 0u);
   return true;
 }
 
@@ -117,7 +121,7 @@ TBitmap32 TBitmap32::Copy(const QRect& r) const {
 
 void TBitmap32::Rotate90() {
   if (Empty()) return;
-  std::vector<TColor32> out(fBits.size());
+  decltype(fBits) out(fBits.size());
   const int w = fWidth, h = fHeight;
   // New size h x w; new (x, y) comes from old (y, h - 1 - x).
   for (int y = 0; y < w; ++y)
@@ -128,7 +132,7 @@ void TBitmap32::Rotate90() {
 
 void TBitmap32::Rotate270() {
   if (Empty()) return;
-  std::vector<TColor32> out(fBits.size());
+  decltype(fBits) out(fBits.size());
   const int w = fWidth, h = fHeight;
   // New (x, y) comes from old (w - 1 - y, x).
   for (int y = 0; y < w; ++y)

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/base/wincolor.h"
@@ -24,6 +25,28 @@ constexpr int64_t kMaxBitmapPixels = int64_t(400) * 1000 * 1000;
 constexpr int kMaxBitmapSide = 65535;
 bool BitmapSizeAllowed(int64_t width, int64_t height);
 
+// Leaves new elements uninitialised, so a decoder that writes every pixel does
+// not pay for zeroing a large picture first. TBitmap32 zeroes explicitly where
+// it promises zeros.
+template <class T>
+struct TNoInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TNoInitAllocator<U>;
+  };
+  TNoInitAllocator() = default;
+  template <class U>
+  TNoInitAllocator(const TNoInitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 class TBitmap32 {
  public:
   TBitmap32() = default;
@@ -32,6 +55,9 @@ class TBitmap32 {
   // Sets the size and clears every pixel to 0. Returns false (and leaves the
   // bitmap empty) when the size is negative or over the pixel cap.
   bool SetSize(int width, int height);
+  // As SetSize, but the pixels are left undefined: for code that writes every
+  // pixel before anything reads one (decoders, full-picture renders).
+  bool SetSizeForOverwrite(int width, int height);
   void Delete() { SetSize(0, 0); }
 
   int Width() const { return fWidth; }
@@ -89,7 +115,9 @@ class TBitmap32 {
  private:
   int fWidth = 0;
   int fHeight = 0;
-  std::vector<TColor32> fBits;
+  bool Allocate(int width, int height, bool zero);
+
+  std::vector<TColor32, TNoInitAllocator<TColor32>> fBits;
 };
 
 // Straight-alpha source-over of one pixel: the destination alpha is computed.

@@ -168,7 +168,8 @@ bool Prepare(TDecodeJob& job, int width, int height) {
     CheckDecodeSize("JPEG", width, height);
     CheckDataPlausible("JPEG", job.storedWidth, job.storedHeight, static_cast<int64_t>(job.size),
                        kMaxJpegPixelsPerByte);
-    if (!job.bitmap->SetSize(width, height)) throw EImageError("Not enough memory for the JPEG picture");
+    // libjpeg writes every row (also of a cut-off file), so the picture need not be zeroed first.
+    if (!job.bitmap->SetSizeForOverwrite(width, height)) throw EImageError("Not enough memory for the JPEG picture");
     return true;
   } catch (const std::exception& e) {
     *job.failure = QString::fromUtf8(e.what());

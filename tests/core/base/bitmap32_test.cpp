@@ -19,6 +19,14 @@ TEST(Bitmap32, NewAndResizedAreZeroAndCapped) {
   ASSERT_TRUE(b.SetSize(4, 4));
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(b.Pixel(x, y), 0u);
+  // A size for overwriting keeps the cap, and a later SetSize still zeroes.
+  ASSERT_TRUE(b.SetSizeForOverwrite(5, 3));
+  EXPECT_EQ(b.Width(), 5);
+  b.Clear(0xFF123456u);
+  ASSERT_TRUE(b.SetSize(5, 3));
+  EXPECT_EQ(b.Pixel(4, 2), 0u);
+  EXPECT_FALSE(b.SetSizeForOverwrite(100000, 100000));
+  EXPECT_TRUE(b.Empty());
   EXPECT_FALSE(b.SetSize(100000, 100000));
   EXPECT_TRUE(b.Empty());
   EXPECT_FALSE(b.SetSize(-1, 5));

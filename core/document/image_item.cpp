@@ -123,9 +123,11 @@ void TalbImage::ReadFromIniFile(const TIniFile& ini, const QString& s) {
   Number = ini.ReadInteger(s, QStringLiteral("Number"), -1);
   floatText("Width", Width);
   floatText("Height", Height);
-  LoadPict(fileName);
+  // The corrections come before the picture: a picture that cannot be loaded
+  // throws, and the layer it leaves behind still has every stored value.
   SetRGBBright(ini.ReadInteger(s, QStringLiteral("RLut"), 0), ini.ReadInteger(s, QStringLiteral("GLut"), 0),
                ini.ReadInteger(s, QStringLiteral("BLut"), 0), ini.ReadInteger(s, QStringLiteral("Bright"), 0));
+  LoadPict(fileName);
   ReloadIcons();
 }
 

@@ -111,9 +111,6 @@ void TalbProject::ReadIniProject(const TIniFile& ini, QStringList& missing) {
     } catch (const std::exception&) {
       const QString name = ini.ReadString(s, QStringLiteral("FileName"), QString());
       missing.append(name.isEmpty() ? s : name);
-      // The keys behind the picture were not reached.
-      g->SetRGBBright(ini.ReadInteger(s, QStringLiteral("RLut"), 0), ini.ReadInteger(s, QStringLiteral("GLut"), 0),
-                      ini.ReadInteger(s, QStringLiteral("BLut"), 0), ini.ReadInteger(s, QStringLiteral("Bright"), 0));
       g->ReloadIcons();
     }
     fGraphList->Add(std::move(g));

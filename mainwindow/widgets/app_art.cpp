@@ -152,6 +152,19 @@ void Printer(QPainter& p) {
 }
 
 // A portrait in an oval frame: the program's subject.
+// The pencil in the lower right corner of both designer-program icons.
+void DesignerPencil(QPainter& p, const QColor& body) {
+  p.save();
+  p.setPen(Pen(kInk, 1));
+  p.setBrush(body);
+  p.translate(18.5, 15);
+  p.rotate(30);
+  p.drawRect(QRectF(-1.5, -6, 3, 10));
+  p.setBrush(kInk);
+  p.drawPolygon(QPolygonF({QPointF(-1.5, 4), QPointF(1.5, 4), QPointF(0, 7)}));
+  p.restore();
+}
+
 void Portrait(QPainter& p, const QRectF& r, const QColor& frame) {
   const QPointF c = r.center();
   p.setPen(Pen(frame.darker(125), 1.2));
@@ -310,27 +323,11 @@ void PaintIcon(TAppIcon kind, QPainter& p) {
       p.setBrush(kBlueLight);
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 2; ++j) p.drawRoundedRect(QRectF(6 + j * 5.5, 5 + i * 5.5, 4.5, 4.5), 1, 1);
-      p.setPen(Pen(kInk, 1));
-      p.setBrush(kFolder);
-      p.save();
-      p.translate(18.5, 15);
-      p.rotate(30);
-      p.drawRect(QRectF(-1.5, -6, 3, 10));
-      p.setBrush(kInk);
-      p.drawPolygon(QPolygonF({QPointF(-1.5, 4), QPointF(1.5, 4), QPointF(0, 7)}));
-      p.restore();
+      DesignerPencil(p, kFolder);
       break;
     case TAppIcon::FrameDesigner:
       Portrait(p, QRectF(2.5, 2, 15, 19), kGold);
-      p.setPen(Pen(kInk, 1));
-      p.setBrush(kBlue);
-      p.save();
-      p.translate(18.5, 15);
-      p.rotate(30);
-      p.drawRect(QRectF(-1.5, -6, 3, 10));
-      p.setBrush(kInk);
-      p.drawPolygon(QPolygonF({QPointF(-1.5, 4), QPointF(1.5, 4), QPointF(0, 7)}));
-      p.restore();
+      DesignerPencil(p, kBlue);
       break;
     case TAppIcon::Help: {
       QRadialGradient g(QPointF(10, 9), 12);

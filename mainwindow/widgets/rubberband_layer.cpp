@@ -184,7 +184,9 @@ QRectF TRubberbandLayer::ControlRect(const TViewMapping& map) const {
 
 bool TRubberbandLayer::HitTest(const TViewMapping& map, QPointF p) const {
   if (DragStateAt(map, p) != TRBDragState::None) return true;
-  return TPositionedLayer::HitTest(map, p);
+  // The widened rectangle only tells the painter where the handles may reach.
+  const QRectF r = BandRect(map).normalized();
+  return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
 
 std::optional<QCursor> TRubberbandLayer::CursorAt(const TViewMapping& map, QPointF p) const {

@@ -9,8 +9,8 @@
 
 namespace {
 
-// Pixels are worked on a few hundred rows at a time; smaller jobs stay on the
-// painting thread.
+// Heavier per-pixel work (blending, display filters, halving) is split over
+// the cores in bands of at least this many rows.
 constexpr int kMinRowsPerThread = 32;
 
 QImage ViewOf(const TBitmap32& b, bool opaque) {
@@ -170,14 +170,21 @@ void DrawNearest(QImage& buffer, const QRect& area, const TBitmapDraw& d) {
   uchar* bits = buffer.bits();
   const qsizetype stride = buffer.bytesPerLine();
   const bool direct = d.Mode == TDrawMode::dmOpaque && !(d.Filter && *d.Filter);
-  ParallelFor(area.height(), kMinRowsPerThread, [&](int begin, int end) {
+  // At 1:1 the columns are consecutive and a row is one straight copy.
+  const bool unit = area.width() > 0 && cols.back() - cols.front() == area.width() - 1;
+  // A plain copy of a screenful takes well under a millisecond: starting
+  // threads for it would cost more than it saves.
+  ParallelFor(area.height(), direct ? area.height() + 1 : kMinRowsPerThread, [&](int begin, int end) {
     std::vector<TColor32> tmp(direct ? 0 : area.width());
     for (int j = begin; j < end; ++j) {
       const int y = area.top() + j;
       const double v = std::floor((y + 0.5 - d.Target.top()) / sy);
       const TColor32* src = b.ScanLine(ClampInt(ToInt(v), 0, b.Height() - 1));
       auto* dst = reinterpret_cast<TColor32*>(bits + stride * y) + area.left();
-      if (direct) {
+      if (direct && unit) {
+        const TColor32* run = src + cols[0];
+        for (int i = 0; i < area.width(); ++i) dst[i] = run[i] | 0xFF000000u;
+      } else if (direct) {
         for (int i = 0; i < area.width(); ++i) dst[i] = src[cols[i]] | 0xFF000000u;
       } else {
         for (int i = 0; i < area.width(); ++i) tmp[i] = src[cols[i]];
@@ -234,15 +241,28 @@ void DrawFiltered(QPainter& painter, QImage& buffer, const QRect& area, const QR
 
 }  // namespace
 
+namespace {
+bool Drawable(const TBitmapDraw& d) {
+  return d.Bitmap && !d.Bitmap->Empty() && d.Target.width() > 0 && d.Target.height() > 0 &&
+         !(d.Mode == TDrawMode::dmBlend && d.MasterAlpha == 0);
+}
+// Magnified or 1:1 on both axes.
+bool PixelForPixel(const TBitmapDraw& d) {
+  constexpr double kOne = 1.0 - 1e-9;
+  return d.Target.width() / d.Bitmap->Width() >= kOne && d.Target.height() / d.Bitmap->Height() >= kOne;
+}
+}  // namespace
+
+QRect OpaqueCover(const TBitmapDraw& d) {
+  if (!Drawable(d) || d.Mode != TDrawMode::dmOpaque || !PixelForPixel(d)) return {};
+  return CoveredPixels(d.Target);
+}
+
 void DrawScaledBitmap(QPainter& painter, QImage& buffer, const QRect& clip, const TBitmapDraw& d) {
-  if (!d.Bitmap || d.Bitmap->Empty() || !(d.Target.width() > 0) || !(d.Target.height() > 0)) return;
-  if (d.Mode == TDrawMode::dmBlend && d.MasterAlpha == 0) return;
+  if (!Drawable(d)) return;
   const QRect area = CoveredPixels(d.Target).intersected(clip).intersected(buffer.rect());
   if (area.isEmpty()) return;
-  const TBitmap32& b = *d.Bitmap;
-  const double sx = d.Target.width() / b.Width(), sy = d.Target.height() / b.Height();
-  constexpr double kOne = 1.0 - 1e-9;
-  if (sx >= kOne && sy >= kOne)
+  if (PixelForPixel(d))
     DrawNearest(buffer, area, d);
   else
     DrawFiltered(painter, buffer, area, clip, d);

@@ -73,3 +73,8 @@ void DrawScaledBitmap(QPainter& painter, QImage& buffer, const QRect& clip, cons
 // The device pixels a float rectangle covers when drawn: those whose centres
 // lie inside it.
 QRect CoveredPixels(const QRectF& r);
+
+// The pixels DrawScaledBitmap will overwrite whatever lay there before (an
+// opaque picture shown pixel for pixel); empty when the draw may let anything
+// show through or leave pixels untouched.
+QRect OpaqueCover(const TBitmapDraw& d);

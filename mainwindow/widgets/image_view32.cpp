@@ -3,7 +3,9 @@
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QMetaMethod>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -158,21 +160,24 @@ void TImgView32::RenderArea(const TViewMapping& map, const QRect& area) {
   }
   const QRect a = area.intersected(fBuffer.rect());
   if (a.isEmpty()) return;
+  TBitmapDraw d;
+  d.Bitmap = &Bitmap;
+  d.Target = map.PictureRect();
+  d.Mode = Bitmap.DrawMode;
+  d.MasterAlpha = Bitmap.MasterAlpha;
+  d.Filter = BitmapDisplayFilter ? &BitmapDisplayFilter : nullptr;
+  d.Cache = &fCache;
   QPainter p(&fBuffer);
   p.setClipRect(a);
-  p.fillRect(a, Ground);
+  // The ground under a picture that will cover it pixel for pixel is not
+  // painted first, unless an owner draws there before the picture.
+  QRegion ground(a);
+  if (!isSignalConnected(QMetaMethod::fromSignal(&TImgView32::paintStage)))
+    ground -= QRegion(OpaqueCover(d).intersected(a));
+  for (const QRect& r : ground) p.fillRect(r, Ground);
   TPaintContext ctx{p, fBuffer, map, a};
   EmitStage(ctx, TPaintStage::BelowBitmap);
-  if (!Bitmap.Empty()) {
-    TBitmapDraw d;
-    d.Bitmap = &Bitmap;
-    d.Target = map.PictureRect();
-    d.Mode = Bitmap.DrawMode;
-    d.MasterAlpha = Bitmap.MasterAlpha;
-    d.Filter = BitmapDisplayFilter ? &BitmapDisplayFilter : nullptr;
-    d.Cache = &fCache;
-    Guarded("bitmap filter", [&] { DrawScaledBitmap(p, fBuffer, a, d); });
-  }
+  Guarded("bitmap filter", [&] { DrawScaledBitmap(p, fBuffer, a, d); });
   EmitStage(ctx, TPaintStage::BelowLayers);
   for (const auto& layer : Layers) {
     if (!layer->Visible) continue;

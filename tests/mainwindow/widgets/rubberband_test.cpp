@@ -269,3 +269,43 @@ TEST_F(BandView, HoverShowsHandleCursorsAndGivesTheOwnersCursorBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BandView, CornerDragKeepsTheAspect) {
+  band->OnResizing = nullptr;
+  band->AspectRatio = 2;  // the band is 40 x 20
+  Press(view, {100, 60});  // bottom-right corner
+  Drag(view, {120, 64});   // by (10, 2): the horizontal move leads
+  EXPECT_EQ(band->Location, QRectF(10, 10, 50, 25));
+  Drag(view, {104, 100});  // by (2, 20): the vertical move leads
+  EXPECT_EQ(band->Location, QRectF(10, 10, 80, 40));
+  Drag(view, {0, 0});      // far past the opposite corner: the minimum at the aspect
+  EXPECT_EQ(band->Location, QRectF(10, 10, 10, 5));
+  Release(view, {0, 0});
+}
+
+TEST_F(BandView, FrameAndHandlesPaintOverTheOwnersDrawing) {
+  constexpr TColor32 A = 0xFFFF0000u, B = 0xFF0000FFu;
+  band->FrameStipple = {A, B};
+  band->HandleFrame = 0xFF7F7F7Fu;
+  band->HandleFill = 0xFFFFFFFFu;
+  // The band's own handler runs first: it blacks out everything.
+  band->OnPaint = [](TPaintContext& ctx) { ctx.Painter.fillRect(ctx.Exposed, Qt::black); };
+  const QImage& img = view.Render();
+  auto at = [&](int x, int y) { return img.pixel(x, y); };
+  // Band in control pixels: (20, 20) to (100, 60); its top edge starts the pattern at x 20.
+  EXPECT_EQ(at(40, 20), A);
+  EXPECT_EQ(at(41, 20), B);
+  EXPECT_EQ(at(40, 21), 0xFF000000u);  // inside: the owner's black
+  EXPECT_EQ(at(18, 18), 0xFFFFFFFFu);  // top-left handle, filled
+  EXPECT_EQ(at(16, 18), 0xFF7F7F7Fu);  // and framed
+  EXPECT_EQ(at(60, 18), 0xFFFFFFFFu);  // top side handle
+  EXPECT_EQ(at(30, 30), 0xFF000000u);
+  band->Handles = TRBHandle::Center;  // no frame, no handles
+  const QImage& plain = view.Render();
+  EXPECT_EQ(plain.pixel(40, 20), 0xFF000000u);
+  EXPECT_EQ(plain.pixel(18, 18), 0xFF000000u);
+}
+
+}  // namespace

@@ -149,7 +149,14 @@ TScaledImageCache::TLevel TScaledImageCache::Level(const TBitmap32& src, double 
 namespace {
 
 void CompositeRow(TColor32* dst, TColor32* px, int n, const TBitmapDraw& d, bool skipUncovered) {
-  if (d.Filter && *d.Filter) (*d.Filter)(px, n);
+  // Rows may be worked on other threads, where nothing may be thrown: a
+  // failing filter leaves its row as it is.
+  if (d.Filter && *d.Filter) {
+    try {
+      (*d.Filter)(px, n);
+    } catch (...) {
+    }
+  }
   if (d.Mode == TDrawMode::dmOpaque) {
     for (int i = 0; i < n; ++i)
       if (!skipUncovered || AlphaOf(px[i]) != 0) dst[i] = px[i] | 0xFF000000u;
@@ -175,7 +182,12 @@ void DrawNearest(QImage& buffer, const QRect& area, const TBitmapDraw& d) {
   // A plain copy of a screenful takes well under a millisecond: starting
   // threads for it would cost more than it saves.
   ParallelFor(area.height(), direct ? area.height() + 1 : kMinRowsPerThread, [&](int begin, int end) {
-    std::vector<TColor32> tmp(direct ? 0 : area.width());
+    std::vector<TColor32> tmp;
+    try {
+      tmp.resize(direct ? 0 : area.width());
+    } catch (...) {
+      return;  // out of memory on a worker thread: these rows stay as they were
+    }
     for (int j = begin; j < end; ++j) {
       const int y = area.top() + j;
       const double v = std::floor((y + 0.5 - d.Target.top()) / sy);

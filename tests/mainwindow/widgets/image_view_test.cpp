@@ -198,6 +198,12 @@ TEST_F(View, DisplayFilterChangesOnlyWhatIsShown) {
   view.Changed();
   EXPECT_EQ(At(view.Render(), 8, 8), 0xFFEFDFCFu);
   EXPECT_EQ(view.Bitmap.Pixel(8, 8), 0xFF102030u);
+  // A filter that fails (it may run on worker threads) leaves the pixels as they are.
+  view.BitmapDisplayFilter = [](TColor32*, int) { throw std::runtime_error("filter"); };
+  for (const double scale : {4.0, 0.25}) {
+    view.SetScale(scale);
+    EXPECT_EQ(At(view.Render(), 8, 8), 0xFF102030u) << scale;
+  }
 }
 
 TEST_F(View, StagesAndHandlersPaintInOrder) {

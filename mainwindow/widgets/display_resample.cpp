@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/base/numeric.h"
 #include "core/base/parallel.h"
@@ -240,20 +239,20 @@ void DrawFiltered(QPainter& painter, QImage& buffer, const QRect& area, const QR
     sp.translate(-area.left(), -area.top());
     sp.drawImage(d.Target, level.Image, source);
   }
+  // Row addresses are taken here: QImage's own accessors are not for threads.
   uchar* bits = buffer.bits();
   const qsizetype stride = buffer.bytesPerLine();
+  uchar* scratchBits = scratch.bits();
+  const qsizetype scratchStride = scratch.bytesPerLine();
   ParallelFor(area.height(), kMinRowsPerThread, [&](int begin, int end) {
     for (int j = begin; j < end; ++j) {
-      auto* px = reinterpret_cast<TColor32*>(scratch.scanLine(j));
+      auto* px = reinterpret_cast<TColor32*>(scratchBits + scratchStride * j);
       auto* dst = reinterpret_cast<TColor32*>(bits + stride * (area.top() + j)) + area.left();
       CompositeRow(dst, px, area.width(), d, true);
     }
   });
 }
 
-}  // namespace
-
-namespace {
 bool Drawable(const TBitmapDraw& d) {
   return d.Bitmap && !d.Bitmap->Empty() && d.Target.width() > 0 && d.Target.height() > 0 &&
          !(d.Mode == TDrawMode::dmBlend && d.MasterAlpha == 0);
@@ -263,6 +262,7 @@ bool PixelForPixel(const TBitmapDraw& d) {
   constexpr double kOne = 1.0 - 1e-9;
   return d.Target.width() / d.Bitmap->Width() >= kOne && d.Target.height() / d.Bitmap->Height() >= kOne;
 }
+
 }  // namespace
 
 QRect OpaqueCover(const TBitmapDraw& d) {

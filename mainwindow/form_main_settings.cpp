@@ -199,6 +199,7 @@ void TFormMain::aSetupExecute() {
 
   AutoUpdateEnabled = dlg.AutoUpdateEnabledResult;
   AutoUpdatePeriod = dlg.AutoUpdatePeriodResult;
+  SaveUpdateSettings();
   if (dlg.cbx2_resampler->currentIndex() != resamplerPrint) {
     resamplerPrint = dlg.cbx2_resampler->currentIndex();
     ImagePrn->Bitmap.Resampler = ResamplerFromCode(resamplerPrint);

@@ -81,7 +81,7 @@ void SetUpdateCloseHooks(const TUpdateCloseHooks& hooks);
 void InitAutoUpdate();
 // Program end: stops a running check (its transfer aborted, its partial file
 // removed, the worker joined with a bounded wait), then writes "update.ini"
-// and releases the log.
+// and releases the log; nothing is checked or run after it.
 void FinalizeAutoUpdate();
 // With runPendingInstaller and an installer due: RunInstaller. Otherwise, with
 // automatic checking on and no check running: a check when the period has

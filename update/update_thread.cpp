@@ -4,8 +4,8 @@
 #include <QFile>
 
 #include "core/base/paths.h"
-#include "core/base/textcodec.h"
 #include "update/download.h"
+#include "update/version_file.h"
 
 namespace {
 // Ends the worker's run with its final notification, whatever happened.
@@ -43,32 +43,29 @@ void TAutoUpdateThread::run() {
 void TAutoUpdateThread::Execute() {
   TAppVersion v;
   if (!State.NeedDownloadInstaller) {
-    QStringList lines;
-    if (!DownloadUpdateInfo(lines)) {
+    QByteArray bytes;
+    if (!DownloadUpdateInfo(bytes)) {
       Log(QStringLiteral("Ошибка загрузки информационного файла обновлений (%1)").arg(State.UpdateURL));
       WaitModalFormsClosed();
       Notify(unInfoFailed);
       return;
     }
-    if (lines.isEmpty()) {
-      Log(QStringLiteral("Информационный файл пуст"));
-      return;
+    TVersionFile info;
+    switch (ParseVersionFile(bytes, info)) {
+      case TVersionFileStatus::Empty:
+        Log(QStringLiteral("Информационный файл пуст"));
+        return;
+      case TVersionFileStatus::BadVersion:
+        Log(QStringLiteral("Ошибка в информационном файле: не удалось получить новую версию"));
+        return;
+      case TVersionFileStatus::Ok:
+        break;
     }
-    if (!v.ParseStr(lines[0])) {
-      Log(QStringLiteral("Ошибка в информационном файле: не удалось получить новую версию"));
-      return;
-    }
-    State.LastInstallerURL = lines.value(1).trimmed();
-    // The third line may carry the installer's SHA-256.
-    const QString sum = lines.value(2).trimmed();
-    State.LastInstallerSHA256 = IsSha256Text(sum) ? sum.toLower() : QString();
-    const QString params = lines.value(3).trimmed();
-    State.LastInstallerCommandLine = params == QStringLiteral("none") ? QString() : params;
-    State.UpdateNotes.clear();
-    if (lines.size() > 4) {
-      for (qsizetype i = 4; i < lines.size(); ++i) State.UpdateNotes += lines[i] + QStringLiteral("\r\n");
-      State.UpdateNotes += QStringLiteral("\r\n");
-    }
+    v = info.Version;
+    State.LastInstallerURL = info.InstallerURL;
+    State.LastInstallerSHA256 = info.InstallerSHA256;
+    State.LastInstallerCommandLine = info.CommandLine;
+    State.UpdateNotes = info.Notes;
     Notify(unSaveSettings);
     if (State.LastInstallerURL.isEmpty()) return;
     Log(QStringLiteral("Обнаружена версия: %1").arg(v.VersionStr()));
@@ -131,20 +128,15 @@ bool TAutoUpdateThread::DownloadFile(const QString& url, const QString& fileName
   return r.Ok;
 }
 
-bool TAutoUpdateThread::DownloadUpdateInfo(QStringList& lines) {
-  lines.clear();
+bool TAutoUpdateThread::DownloadUpdateInfo(QByteArray& bytes) {
+  bytes.clear();
   try {
     if (fConfig.InstallFolder.isEmpty() || !QDir().mkpath(fConfig.InstallFolder)) return false;
     const QString fileName = JoinPath(fConfig.InstallFolder, QStringLiteral("update.txt"));
     if (!DownloadFile(State.UpdateURL, fileName, false, MaxVersionFileSize, QString())) return false;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = f.read(MaxVersionFileSize + 1);
-    if (bytes.size() > MaxVersionFileSize) return false;
-    lines = SplitLines(DecodeText(bytes));
-    return true;
+    return ReadFileToString(fileName, bytes, MaxVersionFileSize);
   } catch (...) {
-    lines.clear();
+    bytes.clear();
     return false;
   }
 }

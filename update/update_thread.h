@@ -5,7 +5,6 @@
 // waits, so the two never touch the same data at the same time.
 
 #include <QString>
-#include <QStringList>
 #include <functional>
 
 #include "update/app_version.h"
@@ -59,7 +58,8 @@ class TAutoUpdateThread : public TMegaThread {
 
   bool DownloadFile(const QString& url, const QString& fileName, bool resumable, qint64 maxSize,
                     const QString& sha256);
-  bool DownloadUpdateInfo(QStringList& lines);
+  // The version file, fetched into the install folder and read back whole.
+  bool DownloadUpdateInfo(QByteArray& bytes);
   bool DownloadInstaller();
   // Waits, asking every 100 ms, until no modal window is open or the worker
   // is told to stop; always pauses at least once.

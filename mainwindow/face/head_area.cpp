@@ -7,6 +7,7 @@
 #include "core/base/numeric.h"
 #include "core/base/uiservices.h"
 #include "core/document/project.h"
+#include "core/image/jpeg_codec.h"
 #include "core/pixel/resample.h"
 #include "mainwindow/face/facelib.h"
 
@@ -49,6 +50,12 @@ TBitmap32 MakeHeadSearchCopy(const TBitmap32& photo) {
   // A filtered shrink: a nearest-pixel copy of a 12-megapixel photo keeps one
   // pixel in 500 and turns hair and skin texture into noise the cascades react to.
   return ResizeBitmap(photo, size.width(), size.height(), TResamplerKind::rkLinear);
+}
+
+int HeadSearchJpegScale(int width, int height) {
+  const QSize work = HeadSearchSize(width, height);
+  if (work.isEmpty()) return 0;
+  return JPEGScaleIndexFor(width, height, 2 * work.width(), 2 * work.height());
 }
 
 THeadSearch FindHeadArea(const TBitmap32& photo, bool silent) {

@@ -45,6 +45,14 @@ QSize HeadSearchSize(int width, int height);
 // that size is empty.
 TBitmap32 MakeHeadSearchCopy(const TBitmap32& photo);
 
+// The JPEG decode scale (scale index of LoadImageFile: 0..3 for 1/1..1/8) that
+// is enough for a head search on a width x height JPEG: the smallest picture
+// still at least twice the working copy on each side, so the shrink to it
+// still averages. A 12-megapixel photo decodes at 1/8 (the entropy decoding
+// still reads every block, so that is about a third of the whole decode's time)
+// and gives the same head area within a pixel of the working copy.
+int HeadSearchJpegScale(int width, int height);
+
 // The outcome of one search.
 struct THeadSearch {
   // A head area was found; `rect` holds it, inside the photo, Left < Right and

@@ -13,6 +13,7 @@
 #include "core/base/bitmap32.h"
 #include "core/base/uiservices.h"
 #include "core/document/project.h"
+#include "core/image/jpeg_codec.h"
 #include "mainwindow/face/facelib.h"
 #include "tests/mainwindow/face/portrait_data.h"
 #include "tests/support/test_env.h"
@@ -190,6 +191,42 @@ TEST(HeadSearchSizeTest, LongerSideIs170AndTheOtherCutTowardZero) {
       EXPECT_EQ(QSize(copy.Width(), copy.Height()), c.size.isEmpty() ? QSize(0, 0) : c.size);
     }
   }
+}
+
+TEST(HeadSearchJpegScaleTest, SmallestDecodeStillTwiceTheWorkingCopy) {
+  const struct {
+    int w, h, scale;
+  } cases[] = {
+      {3000, 4000, 3},  // 375 x 500 >= 254 x 340
+      {4000, 3000, 3},
+      {1500, 2000, 2},  // 375 x 500; 1/8 would be 188 x 250
+      {800, 1000, 1},   // 400 x 500; 1/4 would be 200 x 250
+      {400, 500, 0},
+      {100, 100, 0},    // smaller than the working copy: whole
+      {2000, 5, 0},     // no working copy
+  };
+  for (const auto& c : cases) EXPECT_EQ(HeadSearchJpegScale(c.w, c.h), c.scale) << c.w << " x " << c.h;
+}
+
+TEST_F(HeadAreaTest, JpegDecodedAtTheSearchScaleGivesTheSameArea) {
+  const TBitmap32 photo = ToBitmap(TightPortrait(0.75, 0.06, 0.7, 6));
+  QByteArray jpeg;
+  EncodeJPEGStream(photo, jpeg, 90);
+  const int scale = HeadSearchJpegScale(photo.Width(), photo.Height());
+  ASSERT_GT(scale, 0);
+  TBitmap32 whole, reduced;
+  DecodeJPEGScaled(whole, jpeg, 0);
+  DecodeJPEGScaled(reduced, jpeg, scale);
+  const THeadSearch a = FindHeadArea(whole, true), b = FindHeadArea(reduced, true);
+  ASSERT_TRUE(a.found);
+  ASSERT_TRUE(b.found);
+  // Within a pixel of the working copy.
+  const QSize work = HeadSearchSize(photo.Width(), photo.Height());
+  const float px = 1.0f / work.width(), py = 1.0f / work.height();
+  EXPECT_NEAR(a.rect.Left, b.rect.Left, px);
+  EXPECT_NEAR(a.rect.Right, b.rect.Right, px);
+  EXPECT_NEAR(a.rect.Top, b.rect.Top, py);
+  EXPECT_NEAR(a.rect.Bottom, b.rect.Bottom, py);
 }
 
 // ---- The detection as the windows run it ------------------------------------------

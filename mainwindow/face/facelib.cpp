@@ -378,19 +378,22 @@ FSDK_Features FeaturesOf(cv::CascadeClassifier* eyeCascade, const cv::Mat& grey,
   }
 
   // The head is measured from the eyes: their midpoint and distance vary far
-  // less between detections than the face box does. A distance that does not
-  // fit the box (an eyebrow or a frame of glasses taken for an eye), or eyes
-  // that were not both found, leave the box to give the scale.
+  // less between detections than the face box does. Eyes that were not both
+  // found, or that do not sit where eyes sit in the box (an eyebrow or a frame
+  // of glasses taken for one), leave the measuring to the box.
   double eyeDistance = kEyeDistancePerFace * f.w;
   double headAxis = 0;  // x of the head's centre line in the face's frame
+  double eyeLine = (kEyeYFromFaceTop - 0.5) * f.h;
   if (found0 && found1) {
     const double d = std::hypot(eyes[1].lx - eyes[0].lx, eyes[1].ly - eyes[0].ly);
-    if (d >= kMinEyeDistancePerFace * f.w && d <= kMaxEyeDistancePerFace * f.w) {
+    const double line = (eyes[0].ly + eyes[1].ly) / 2;
+    if (d >= kMinEyeDistancePerFace * f.w && d <= kMaxEyeDistancePerFace * f.w &&
+        std::abs(line - eyeLine) <= kEyeLineSpreadPerFace * f.h) {
       eyeDistance = d;
       headAxis = (eyes[0].lx + eyes[1].lx) / 2;
+      eyeLine = line;
     }
   }
-  const double eyeLine = (eyes[0].ly + eyes[1].ly) / 2;
 
   const TFaceFrame frame(f);
   auto point = [&](double lx, double ly) {

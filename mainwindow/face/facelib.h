@@ -91,14 +91,14 @@ constexpr int FSDKP_CHIN_BOTTOM = 29;             // y: bottom of the head area 
 // Its lengths are multiples of the distance between the eye centres, measured
 // from the eyes' midpoint: the eyes come from their own cascade on an enlarged
 // cut of the face, and vary between detections far less (about 2 %) than the
-// face box (about 6 %, the cascade's size steps). Without both eyes the face box
-// gives the scale. The values were measured on tests/data/portrait.jpg (a head
+// face box (about 6 %, the cascade's size steps). Without both eyes where eyes
+// belong, the face box gives the scale, the eye line and the centre line. The values were measured on tests/data/portrait.jpg (a head
 // with full hair) cut at several tightnesses and detected on the 170-pixel
 // working copy that head detection uses, and checked on the whole picture.
 
-// The eye distance as a fraction of the face box's width, for when the eyes are
-// not both found. Eyes found further apart or closer than the two limits are not
-// a pair of eyes (an eyebrow, a frame of glasses), and the box is used instead.
+// The eye distance as a fraction of the face box's width, for when the box
+// measures the head. Eyes found further apart or closer than the two limits are
+// not a pair of eyes (an eyebrow, a frame of glasses), and the box is used.
 constexpr double kEyeDistancePerFace = 0.48;
 constexpr double kMinEyeDistancePerFace = 0.3;
 constexpr double kMaxEyeDistancePerFace = 0.65;
@@ -123,6 +123,9 @@ constexpr double kHeadTopPerEyeToChin =
 // over a third of its height from the top.
 constexpr double kEyeXFromFaceSide = 0.27;
 constexpr double kEyeYFromFaceTop = 0.37;
+// Eyes found further than this (a fraction of the box's height) above or below
+// that line are not the eyes; the box then measures the head.
+constexpr double kEyeLineSpreadPerFace = 0.12;
 // The width of an eye (corner to corner) when it is estimated: about a sixth of
 // the box width, taken a little wider so that a search around it holds the pupil.
 constexpr double kEyeWidthPerFace = 0.2;

@@ -141,8 +141,12 @@ class TCascadeLease {
     }
   }
   ~TCascadeLease() {
-    std::lock_guard<std::mutex> guard(fEngine->poolLock);
-    fEngine->idle.push_back(std::move(fPair));
+    try {
+      std::lock_guard<std::mutex> guard(fEngine->poolLock);
+      fEngine->idle.push_back(std::move(fPair));
+    } catch (...) {
+      // No room to keep it: the pair is dropped and made again when needed.
+    }
   }
   TCascadeLease(const TCascadeLease&) = delete;
   TCascadeLease& operator=(const TCascadeLease&) = delete;
@@ -450,7 +454,6 @@ int FSDK_Finalize() {
     if (!st.engine) return FSDKE_NOT_INITIALIZED;
     st.engine.reset();
     st.images.clear();
-    ++st.generations;
     return FSDKE_OK;
   });
 }

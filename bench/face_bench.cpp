@@ -8,6 +8,8 @@
 //   - the working copy alone, and the search on a ready working copy (the face
 //     layer's own share);
 //   - eight photos searched one after another and across the cores.
+// Times are wall-clock; the CPU column is the whole process's (OpenCV spreads
+// one search over its own worker threads), so on a busy machine the two differ.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -86,7 +88,7 @@ void BM_DecodeJpeg(benchmark::State& state) {
   state.SetLabel(std::to_string(bitmap.Width()) + " x " + std::to_string(bitmap.Height()));
 }
 // 0: the whole photo; 3: 1/8, the scale HeadSearchJpegScale picks for it.
-BENCHMARK(BM_DecodeJpeg)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeJpeg)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_FindHeadArea(benchmark::State& state) {
   StartFaceLayer(state);
@@ -97,7 +99,7 @@ void BM_FindHeadArea(benchmark::State& state) {
   CheckFound(state, found);
   state.SetLabel(std::to_string(photo.Width()) + " x " + std::to_string(photo.Height()));
 }
-BENCHMARK(BM_FindHeadArea)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FindHeadArea)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Decode at the chosen scale and search: what one imported photo costs.
 void BM_DecodeAndFindHeadArea(benchmark::State& state) {
@@ -113,7 +115,7 @@ void BM_DecodeAndFindHeadArea(benchmark::State& state) {
   CheckFound(state, found);
   state.SetLabel("scale index " + std::to_string(scale));
 }
-BENCHMARK(BM_DecodeAndFindHeadArea)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeAndFindHeadArea)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_MakeHeadSearchCopy(benchmark::State& state) {
   const TBitmap32& photo = Portrait12MP();
@@ -122,7 +124,7 @@ void BM_MakeHeadSearchCopy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.Bits());
   }
 }
-BENCHMARK(BM_MakeHeadSearchCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MakeHeadSearchCopy)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_FindHeadAreaOnWorkingCopy(benchmark::State& state) {
   StartFaceLayer(state);
@@ -131,7 +133,7 @@ void BM_FindHeadAreaOnWorkingCopy(benchmark::State& state) {
   for (auto _ : state) found = FindHeadArea(work, true);
   CheckFound(state, found);
 }
-BENCHMARK(BM_FindHeadAreaOnWorkingCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FindHeadAreaOnWorkingCopy)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Eight photos (decoded at 1/8) searched one after another, then on all cores.
 void BM_FindHeadAreaBatch(benchmark::State& state) {
@@ -153,6 +155,6 @@ void BM_FindHeadAreaBatch(benchmark::State& state) {
   for (const THeadSearch& f : found) CheckFound(state, f);
   state.SetLabel(parallel ? "across the cores" : "one after another");
 }
-BENCHMARK(BM_FindHeadAreaBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FindHeadAreaBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

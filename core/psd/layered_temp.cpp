@@ -143,7 +143,7 @@ bool TLayeredTempReader::ReadHeader(TLayeredTempHeader& header) {
   }
 }
 
-TLayeredTempReader::TStep TLayeredTempReader::ReadLayer(TLayeredTempLayer& layer) {
+TLayeredTempReader::TStep TLayeredTempReader::ReadRecord(TLayeredTempRecord& record) {
   if (fFailed) return TStep::Error;
   if (fAnnounced < 0) {
     fFailed = true;
@@ -163,28 +163,67 @@ TLayeredTempReader::TStep TLayeredTempReader::ReadLayer(TLayeredTempLayer& layer
     if (opacity < 0 || opacity > 255)
       throw EStreamError(QStringLiteral("opacity %1 out of range").arg(opacity).toStdString());
     if (fRecords >= fAnnounced) throw EStreamError("more layers than the header announces, or no end marker");
-    TLayeredTempLayer l;
-    l.Opacity = opacity;
-    l.Left = in.ReadInt32();
-    l.Top = in.ReadInt32();
+    TLayeredTempRecord r;
+    r.Index = fRecords + 1;
+    r.Opacity = opacity;
+    r.Left = in.ReadInt32();
+    r.Top = in.ReadInt32();
     const uint8_t visible = in.ReadUInt8();
     if (visible > 1) throw EStreamError(QStringLiteral("visible flag %1 is neither 0 nor 1").arg(visible).toStdString());
-    l.Visible = visible == 1;
-    l.Name = in.ReadStr(kLayeredTempMaxNameUnits);
-    bool alphaUsed = false;
-    LoadPNGWithAlpha(l.Pixels, in, alphaUsed);
+    r.Visible = visible == 1;
+    r.Name = in.ReadStr(kLayeredTempMaxNameUnits);
+    const TPngInfo png = ScanPNG(in);  // well-formed chunks inside the file, size within the cap
+    r.PictureOffset = in.Position();
+    r.PictureLength = png.length;
+    r.PictureWidth = png.width;
+    r.PictureHeight = png.height;
     // The layer's far edges must be page coordinates too.
-    if (int64_t(l.Left) + l.Pixels.Width() > INT32_MAX || int64_t(l.Top) + l.Pixels.Height() > INT32_MAX)
+    if (int64_t(r.Left) + png.width > INT32_MAX || int64_t(r.Top) + png.height > INT32_MAX)
       throw EStreamError("layer reaches past the largest coordinate");
+    in.Skip(png.length);
     fPos = in.Position();
     ++fRecords;
-    layer = std::move(l);
+    record = std::move(r);
     return TStep::Layer;
   } catch (const std::exception& e) {
     fFailed = true;
     fError = QStringLiteral("layer record %1 at byte %2: %3").arg(fRecords + 1).arg(start).arg(QString::fromUtf8(e.what()));
     return TStep::Error;
   }
+}
+
+bool TLayeredTempReader::DecodePicture(const TLayeredTempRecord& record, TBitmap32& pixels, QString& error) const {
+  try {
+    TBinReader in(fData, fSize);
+    in.Seek(record.PictureOffset);
+    bool alphaUsed = false;
+    TBitmap32 decoded;
+    LoadPNGWithAlpha(decoded, in, alphaUsed);
+    if (in.Position() != record.PictureOffset + record.PictureLength) throw EStreamError("picture moved");
+    pixels = std::move(decoded);
+    return true;
+  } catch (const std::exception& e) {
+    error = QStringLiteral("layer record %1: %2").arg(record.Index).arg(QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+TLayeredTempReader::TStep TLayeredTempReader::ReadLayer(TLayeredTempLayer& layer) {
+  TLayeredTempRecord record;
+  const TStep step = ReadRecord(record);
+  if (step != TStep::Layer) return step;
+  TLayeredTempLayer l;
+  if (!DecodePicture(record, l.Pixels, fError)) {
+    fFailed = true;
+    return TStep::Error;
+  }
+  l.Opacity = record.Opacity;
+  l.Left = record.Left;
+  l.Top = record.Top;
+  l.Visible = record.Visible;
+  l.Name = std::move(record.Name);
+  layer = std::move(l);
+  return TStep::Layer;
 }
 
 bool ReadLayeredTemp(const QByteArray& bytes, TLayeredTempHeader& header, std::vector<TLayeredTempLayer>& layers,

@@ -110,6 +110,20 @@ class TLayeredTempWriter {
   QString fError;
 };
 
+// A layer record whose picture is located and checked for size but not decoded.
+struct TLayeredTempRecord {
+  int Index = 0;  // 1 for the first record
+  int32_t Opacity = 255;
+  int32_t Left = 0;
+  int32_t Top = 0;
+  bool Visible = true;
+  QString Name;
+  int64_t PictureOffset = 0;  // the PNG image within the file
+  int64_t PictureLength = 0;
+  int PictureWidth = 0;
+  int PictureHeight = 0;
+};
+
 // Reads a layer file held in memory record by record, so that a caller can deal
 // with one layer's pixels at a time. Any fault (short data, wrong signature, a
 // value out of range, a broken picture, bytes after the end marker) stops the
@@ -124,6 +138,12 @@ class TLayeredTempReader {
   // The next record into `layer` (Layer), the end of the file (End), or Error.
   // Call after a successful ReadHeader.
   TStep ReadLayer(TLayeredTempLayer& layer);
+
+  // As ReadLayer, but the picture is only located: its chunks are walked and its
+  // size checked. DecodePicture decodes it later; it changes nothing in the
+  // reader, so several records can be decoded at once on different threads.
+  TStep ReadRecord(TLayeredTempRecord& record);
+  bool DecodePicture(const TLayeredTempRecord& record, TBitmap32& pixels, QString& error) const;
 
   QString ErrorString() const { return fError; }
 

@@ -3,10 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <exception>
+#include <vector>
 
+#include "core/base/parallel.h"
 #include "core/psd/layered_temp.h"
 
 namespace {
+constexpr int64_t kBatchPixels = int64_t(32) * 1024 * 1024;
+
 QString Damaged(const QString& file, const QString& why) {
   return QStringLiteral("Файл слоёв \"%1\" повреждён: %2").arg(file, why);
 }
@@ -52,17 +56,45 @@ TPsdConvertStatus ConvertLayeredTempToPsd(const QString& layerFile, const QStrin
       message = QStringLiteral("Невозможно создать файл \"%1\": %2").arg(psdFile, writer.ErrorString());
       return TPsdConvertStatus::WriteFailed;
     }
-    for (;;) {
-      TLayeredTempLayer layer;
-      const auto step = reader.ReadLayer(layer);
-      if (step == TLayeredTempReader::TStep::End) break;
-      if (step == TLayeredTempReader::TStep::Error) {
-        message = Damaged(layerFile, reader.ErrorString());
-        return TPsdConvertStatus::BadLayerFile;
+    // Pictures are decoded a batch at a time on all cores (PNG decoding is the
+    // slow part of reading), and added to the PSD in their order. A batch stops
+    // at one picture per core or at kBatchPixels, so memory stays bounded.
+    const int threads = ParallelThreads();
+    std::vector<TLayeredTempRecord> batch;
+    bool atEnd = false;
+    while (!atEnd) {
+      batch.clear();
+      int64_t batchPixels = 0;
+      while (int(batch.size()) < threads && batchPixels < kBatchPixels) {
+        TLayeredTempRecord record;
+        const auto step = reader.ReadRecord(record);
+        if (step == TLayeredTempReader::TStep::Error) {
+          message = Damaged(layerFile, reader.ErrorString());
+          return TPsdConvertStatus::BadLayerFile;
+        }
+        if (step == TLayeredTempReader::TStep::End) {
+          atEnd = true;
+          break;
+        }
+        batchPixels += int64_t(record.PictureWidth) * record.PictureHeight;
+        batch.push_back(std::move(record));
       }
-      if (!writer.AddLayer(layer.Name, layer.Left, layer.Top, layer.Opacity, layer.Visible, layer.Pixels)) {
-        message = QStringLiteral("Невозможно создать файл \"%1\": %2").arg(psdFile, writer.ErrorString());
-        return TPsdConvertStatus::WriteFailed;
+      std::vector<TBitmap32> pictures(batch.size());
+      std::vector<QString> errors(batch.size());
+      ParallelFor(int(batch.size()), 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) reader.DecodePicture(batch[size_t(i)], pictures[size_t(i)], errors[size_t(i)]);
+      });
+      for (size_t i = 0; i < batch.size(); ++i) {
+        if (!errors[i].isEmpty()) {
+          message = Damaged(layerFile, errors[i]);
+          return TPsdConvertStatus::BadLayerFile;
+        }
+        const auto& r = batch[i];
+        if (!writer.AddLayer(r.Name, r.Left, r.Top, r.Opacity, r.Visible, pictures[i])) {
+          message = QStringLiteral("Невозможно создать файл \"%1\": %2").arg(psdFile, writer.ErrorString());
+          return TPsdConvertStatus::WriteFailed;
+        }
+        pictures[i].Delete();
       }
     }
     if (!writer.Save(psdFile)) {

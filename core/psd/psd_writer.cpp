@@ -36,15 +36,21 @@ class TBigEndian {
   }
 };
 
-// The four planes of a picture (red, green, blue, alpha), each as raw bytes and,
-// when asked for, packed row by row.
+// The four planes of a picture (red, green, blue, alpha). Each raw plane is kept
+// behind a two-byte compression word of 0, so that it is a finished raw channel;
+// when asked for, the rows are packed as well.
 struct TPlanes {
   enum { kRed, kGreen, kBlue, kAlpha };
-  std::array<std::vector<uint8_t>, 4> Raw;
+  static constexpr int kWord = 2;
+  std::array<QByteArray, 4> Raw;
   std::array<std::vector<uint16_t>, 4> RowBytes;
   std::array<std::vector<uint8_t>, 4> Packed;
   bool HasPacked = false;
+  int64_t RawSize(int p) const { return Raw[p].size() - kWord; }
   int64_t PackedSize(int p) const { return int64_t(Packed[p].size()) + 2 * int64_t(RowBytes[p].size()); }
+  const uint8_t* RawRow(int p, int y, int w) const {
+    return reinterpret_cast<const uint8_t*>(Raw[p].constData()) + kWord + size_t(y) * w;
+  }
 };
 
 inline uint8_t MatteWhite(uint8_t c, uint8_t a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
@@ -52,7 +58,12 @@ inline uint8_t MatteWhite(uint8_t c, uint8_t a) { return static_cast<uint8_t>((c
 TPlanes SplitPlanes(const TBitmap32& b, bool pack, bool matteWhite) {
   const int w = b.Width(), h = b.Height();
   TPlanes out;
-  for (auto& r : out.Raw) r.resize(size_t(w) * h);
+  std::array<uint8_t*, 4> planes;
+  for (int p = 0; p < 4; ++p) {
+    out.Raw[p] = QByteArray(TPlanes::kWord + qsizetype(w) * h, Qt::Uninitialized);
+    out.Raw[p][0] = out.Raw[p][1] = '\0';
+    planes[p] = reinterpret_cast<uint8_t*>(out.Raw[p].data()) + TPlanes::kWord;
+  }
   const int blocks = (h + kBlockRows - 1) / kBlockRows;
   // Each block packs into its own buffers; they are joined in block order.
   std::vector<std::array<std::vector<uint8_t>, 4>> packedBlocks(pack ? blocks : 0);
@@ -63,10 +74,11 @@ TPlanes SplitPlanes(const TBitmap32& b, bool pack, bool matteWhite) {
       const int y0 = blk * kBlockRows, y1 = std::min(h, y0 + kBlockRows);
       for (int y = y0; y < y1; ++y) {
         const TColor32* src = b.ScanLine(y);
-        uint8_t* r = out.Raw[TPlanes::kRed].data() + size_t(y) * w;
-        uint8_t* g = out.Raw[TPlanes::kGreen].data() + size_t(y) * w;
-        uint8_t* bl = out.Raw[TPlanes::kBlue].data() + size_t(y) * w;
-        uint8_t* a = out.Raw[TPlanes::kAlpha].data() + size_t(y) * w;
+        const size_t at = size_t(y) * w;
+        uint8_t* r = planes[TPlanes::kRed] + at;
+        uint8_t* g = planes[TPlanes::kGreen] + at;
+        uint8_t* bl = planes[TPlanes::kBlue] + at;
+        uint8_t* a = planes[TPlanes::kAlpha] + at;
         for (int x = 0; x < w; ++x) {
           const TColor32 c = src[x];
           const uint8_t al = AlphaOf(c);
@@ -85,7 +97,7 @@ TPlanes SplitPlanes(const TBitmap32& b, bool pack, bool matteWhite) {
         for (int p = 0; p < 4; ++p) {
           auto& dst = packedBlocks[blk][p];
           const size_t before = dst.size();
-          PackBitsEncode(out.Raw[p].data() + size_t(y) * w, w, dst);
+          PackBitsEncode(planes[p] + at, w, dst);
           out.RowBytes[p][y] = static_cast<uint16_t>(dst.size() - before);
         }
       }
@@ -124,18 +136,15 @@ void AppendBytes(QByteArray& dst, const std::vector<uint8_t>& bytes) {
 // counts in front, or raw).
 QByteArray ChannelBlob(TPlanes& planes, int p) {
   QByteArray blob;
-  const bool packed = planes.HasPacked && planes.PackedSize(p) < int64_t(planes.Raw[p].size());
-  if (packed) {
+  if (planes.HasPacked && planes.PackedSize(p) < planes.RawSize(p)) {
     blob.reserve(2 + planes.PackedSize(p));
     blob.append('\0').append('\1');
     AppendRowCounts(blob, planes.RowBytes[p]);
     AppendBytes(blob, planes.Packed[p]);
   } else {
-    blob.reserve(2 + qsizetype(planes.Raw[p].size()));
-    blob.append('\0').append('\0');
-    AppendBytes(blob, planes.Raw[p]);
+    blob = std::move(planes.Raw[p]);
   }
-  std::vector<uint8_t>().swap(planes.Raw[p]);
+  planes.Raw[p] = QByteArray();
   std::vector<uint8_t>().swap(planes.Packed[p]);
   return blob;
 }
@@ -151,6 +160,7 @@ QByteArray PascalName(const QString& name) {
   return utf8;
 }
 
+bool WriteAll(QIODevice& device, const char* data, int64_t size) { return device.write(data, size) == size; }
 bool WriteAll(QIODevice& device, const QByteArray& bytes) { return device.write(bytes) == bytes.size(); }
 bool WriteAll(QIODevice& device, const std::vector<uint8_t>& bytes) {
   return device.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
@@ -243,7 +253,11 @@ bool TPsdWriter::AddLayer(const QString& name, int left, int top, int opacity, b
           const int y = static_cast<int>(y0) + i;
           const TColor32* src = pixels.ScanLine(static_cast<int>(y - top)) + (x0 - left);
           TColor32* dst = fComposite.ScanLine(y) + x0;
-          for (int64_t x = 0; x < x1 - x0; ++x) dst[x] = BlendPixel(src[x], dst[x], master);
+          for (int64_t x = 0; x < x1 - x0; ++x) {
+            const TColor32 c = src[x];
+            if (AlphaOf(c) == 0) continue;  // the common cases without the blend's arithmetic
+            dst[x] = AlphaOf(c) == 255 && master == 255 ? c : BlendPixel(c, dst[x], master);
+          }
         }
       });
     }
@@ -369,7 +383,7 @@ bool TPsdWriter::WriteTo(QIODevice& device) {
   TPlanes merged = SplitPlanes(fComposite, fCompression == TPsdCompression::PackBits, true);
   int64_t packedTotal = 0, rawTotal = 0;
   for (int p = 0; p < 4; ++p) {
-    rawTotal += int64_t(merged.Raw[p].size());
+    rawTotal += merged.RawSize(p);
     packedTotal += merged.HasPacked ? merged.PackedSize(p) : std::numeric_limits<int32_t>::max();
   }
   const bool packed = merged.HasPacked && packedTotal < rawTotal;
@@ -377,8 +391,11 @@ bool TPsdWriter::WriteTo(QIODevice& device) {
   if (packed)
     for (int p = 0; p < 4; ++p) AppendRowCounts(tail.Bytes, merged.RowBytes[p]);
   if (!WriteAll(device, tail.Bytes)) return writeFailed();
-  for (int p = 0; p < 4; ++p)
-    if (!WriteAll(device, packed ? merged.Packed[p] : merged.Raw[p])) return writeFailed();
+  for (int p = 0; p < 4; ++p) {
+    const bool ok = packed ? WriteAll(device, merged.Packed[p])
+                           : WriteAll(device, merged.Raw[p].constData() + TPlanes::kWord, merged.RawSize(p));
+    if (!ok) return writeFailed();
+  }
   return true;
 }
 

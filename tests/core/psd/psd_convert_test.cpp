@@ -84,6 +84,14 @@ TEST(PsdConvert, FailuresAreExplainedAndKeepThePreviousFile) {
          WriteAll(t, b.left(b.size() - 9));
        },
        false, false, TPsdConvertStatus::BadLayerFile, "повреждён"},
+      {"picture data of the last layer broken",
+       [](const QString& t) {
+         WritePageLayerFile(t);
+         QByteArray b = ReadAll(t);
+         b[b.lastIndexOf("IDAT") + 10] ^= 0x5A;  // chunks intact, content not
+         WriteAll(t, b);
+       },
+       false, false, TPsdConvertStatus::BadLayerFile, "layer record 4"},
       {"page too large for the format",
        [](const QString& t) {
          TLayeredTempWriter w;

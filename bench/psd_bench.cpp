@@ -1,10 +1,10 @@
 // Layered export speed on an A4 page at 300 dpi (2480 x 3508) with 35 layers: a
-// page-sized background and 34 vignettes with transparent corners, photo-like so
-// that packing finds little to pack. The PSD writer (both storage kinds) stands
-// beside the floor: the same pixels (every layer and one page for the merged
-// picture) written raw to one file the same atomic way. The converter's whole
-// run (layer file in, PSD out) stands beside decoding the layer file's PNG
-// pictures alone, which it cannot avoid.
+// page-sized opaque background and 34 vignettes with transparent corners, every
+// other one translucent, photo-like so that packing finds little to pack. The
+// PSD writer (both storage kinds) stands beside the floor: the same pixels (every
+// layer and one page for the merged picture) written raw to one file the same
+// atomic way. The converter's whole run (layer file in, PSD out) stands beside
+// decoding the layer file's PNG pictures alone, which it cannot avoid.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -25,7 +25,7 @@ constexpr int kPageW = 2480, kPageH = 3508, kDpi = 300;
 constexpr int kVignetteW = 400, kVignetteH = 520;
 
 struct TBenchLayer {
-  int left, top;
+  int left, top, opacity;
   TBitmap32 pixels;
 };
 
@@ -52,9 +52,10 @@ TBitmap32 PhotoLike(int w, int h, uint32_t seed, bool oval) {
 const std::vector<TBenchLayer>& Layers() {
   static const std::vector<TBenchLayer> layers = [] {
     std::vector<TBenchLayer> v;
-    v.push_back({0, 0, PhotoLike(kPageW, kPageH, 1, false)});
-    for (int i = 0; i < 34; ++i)  // 6 columns, partly overlapping rows
-      v.push_back({60 + (i % 6) * 395, 80 + (i / 6) * 560, PhotoLike(kVignetteW, kVignetteH, 100 + i, true)});
+    v.push_back({0, 0, 255, PhotoLike(kPageW, kPageH, 1, false)});  // the background is always opaque
+    for (int i = 0; i < 34; ++i)  // 6 columns, partly overlapping rows; every other one translucent
+      v.push_back({60 + (i % 6) * 395, 80 + (i / 6) * 560, i % 2 ? 200 : 255,
+                   PhotoLike(kVignetteW, kVignetteH, 100 + i, true)});
     return v;
   }();
   return layers;
@@ -74,7 +75,8 @@ void BM_PsdWrite(benchmark::State& state) {
   for (auto _ : state) {
     TPsdWriter w(kPageW, kPageH, kDpi, compression);
     for (size_t i = 0; i < layers.size(); ++i)
-      w.AddLayer(QStringLiteral("Layer %1").arg(i), layers[i].left, layers[i].top, 230, true, layers[i].pixels);
+      w.AddLayer(QStringLiteral("Layer %1").arg(i), layers[i].left, layers[i].top, layers[i].opacity, true,
+                 layers[i].pixels);
     if (!w.Save(file)) state.SkipWithError("PSD write failed");
   }
   state.SetBytesProcessed(state.iterations() * PixelBytes());
@@ -108,7 +110,8 @@ const QString& LayerFile() {
     TLayeredTempWriter w;
     w.Open(path, kPageW, kPageH, kDpi, int(Layers().size()));
     for (size_t i = 0; i < Layers().size(); ++i)
-      w.WriteLayer(230, Layers()[i].left, Layers()[i].top, true, QStringLiteral("Layer %1").arg(i), Layers()[i].pixels);
+      w.WriteLayer(Layers()[i].opacity, Layers()[i].left, Layers()[i].top, true, QStringLiteral("Layer %1").arg(i),
+                   Layers()[i].pixels);
     w.Finish();
     return path;
   }();

@@ -3,6 +3,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "core/base/parallel.h"
@@ -36,85 +37,78 @@ class TBigEndian {
   }
 };
 
-// The four planes of a picture (red, green, blue, alpha). Each raw plane is kept
-// behind a two-byte compression word of 0, so that it is a finished raw channel;
-// when asked for, the rows are packed as well.
-struct TPlanes {
-  enum { kRed, kGreen, kBlue, kAlpha };
-  static constexpr int kWord = 2;
-  std::array<QByteArray, 4> Raw;
-  std::array<std::vector<uint16_t>, 4> RowBytes;
-  std::array<std::vector<uint8_t>, 4> Packed;
-  bool HasPacked = false;
-  int64_t RawSize(int p) const { return Raw[p].size() - kWord; }
-  int64_t PackedSize(int p) const { return int64_t(Packed[p].size()) + 2 * int64_t(RowBytes[p].size()); }
-  const uint8_t* RawRow(int p, int y, int w) const {
-    return reinterpret_cast<const uint8_t*>(Raw[p].constData()) + kWord + size_t(y) * w;
-  }
-};
+// Planes are numbered red, green, blue, alpha. The merged picture stores the
+// colours of part-transparent pixels blended with white; layers keep them as
+// they are.
+enum { kRed, kGreen, kBlue, kAlpha };
 
 inline uint8_t MatteWhite(uint8_t c, uint8_t a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
 
-TPlanes SplitPlanes(const TBitmap32& b, bool pack, bool matteWhite) {
-  const int w = b.Width(), h = b.Height();
-  TPlanes out;
-  std::array<uint8_t*, 4> planes;
-  for (int p = 0; p < 4; ++p) {
-    out.Raw[p] = QByteArray(TPlanes::kWord + qsizetype(w) * h, Qt::Uninitialized);
-    out.Raw[p][0] = out.Raw[p][1] = '\0';
-    planes[p] = reinterpret_cast<uint8_t*>(out.Raw[p].data()) + TPlanes::kWord;
-  }
-  const int blocks = (h + kBlockRows - 1) / kBlockRows;
-  // Each block packs into its own buffers; they are joined in block order.
-  std::vector<std::array<std::vector<uint8_t>, 4>> packedBlocks(pack ? blocks : 0);
-  if (pack)
-    for (auto& r : out.RowBytes) r.resize(h);
+inline uint8_t PlaneValue(TColor32 c, int plane, bool matteWhite) {
+  const uint8_t a = AlphaOf(c);
+  if (plane == kAlpha) return a;
+  const uint8_t v = static_cast<uint8_t>(c >> (16 - 8 * plane));
+  return matteWhite && a != 255 ? MatteWhite(v, a) : v;
+}
+
+// Row `y` of one plane into `dst`.
+void ExtractRow(const TBitmap32& b, int y, int plane, bool matteWhite, uint8_t* dst) {
+  const TColor32* src = b.ScanLine(y);
+  const int w = b.Width();
+  if (plane == kAlpha || !matteWhite)
+    for (int x = 0; x < w; ++x) dst[x] = static_cast<uint8_t>(src[x] >> (plane == kAlpha ? 24 : 16 - 8 * plane));
+  else
+    for (int x = 0; x < w; ++x) dst[x] = PlaneValue(src[x], plane, true);
+}
+
+// A whole plane, raw, into `dst` (width x height bytes), on all cores.
+void ExtractPlane(const TBitmap32& b, int plane, bool matteWhite, uint8_t* dst) {
+  const int blocks = (b.Height() + kBlockRows - 1) / kBlockRows;
   ParallelFor(blocks, 1, [&](int begin, int end) {
+    for (int y = begin * kBlockRows; y < std::min(b.Height(), end * kBlockRows); ++y)
+      ExtractRow(b, y, plane, matteWhite, dst + size_t(y) * b.Width());
+  });
+}
+
+// The four planes packed row by row. Blocks of rows are packed on all cores into
+// buffers of their own and kept in block order; `alsoRows`, when given, is
+// called for every block of rows on the same thread, so that other work on
+// those rows shares the pass.
+struct TPackedPlanes {
+  std::array<std::vector<uint16_t>, 4> RowBytes;
+  std::vector<std::array<std::vector<uint8_t>, 4>> Blocks;
+  std::array<int64_t, 4> DataBytes{};
+  int64_t Size(int p) const { return DataBytes[p] + 2 * int64_t(RowBytes[p].size()); }
+  void Drop(int p) {
+    for (auto& blk : Blocks) std::vector<uint8_t>().swap(blk[p]);
+  }
+};
+
+TPackedPlanes PackPlanes(const TBitmap32& b, bool matteWhite, const std::function<void(int, int)>& alsoRows) {
+  const int w = b.Width(), h = b.Height();
+  TPackedPlanes out;
+  for (auto& r : out.RowBytes) r.resize(size_t(h));
+  const int blocks = (h + kBlockRows - 1) / kBlockRows;
+  out.Blocks.resize(size_t(blocks));
+  ParallelFor(blocks, 1, [&](int begin, int end) {
+    std::vector<uint8_t> row(static_cast<size_t>(w));
     for (int blk = begin; blk < end; ++blk) {
       const int y0 = blk * kBlockRows, y1 = std::min(h, y0 + kBlockRows);
-      for (int y = y0; y < y1; ++y) {
-        const TColor32* src = b.ScanLine(y);
-        const size_t at = size_t(y) * w;
-        uint8_t* r = planes[TPlanes::kRed] + at;
-        uint8_t* g = planes[TPlanes::kGreen] + at;
-        uint8_t* bl = planes[TPlanes::kBlue] + at;
-        uint8_t* a = planes[TPlanes::kAlpha] + at;
-        for (int x = 0; x < w; ++x) {
-          const TColor32 c = src[x];
-          const uint8_t al = AlphaOf(c);
-          a[x] = al;
-          if (matteWhite && al != 255) {
-            r[x] = MatteWhite(RedOf(c), al);
-            g[x] = MatteWhite(GreenOf(c), al);
-            bl[x] = MatteWhite(BlueOf(c), al);
-          } else {
-            r[x] = RedOf(c);
-            g[x] = GreenOf(c);
-            bl[x] = BlueOf(c);
-          }
-        }
-        if (!pack) continue;
-        for (int p = 0; p < 4; ++p) {
-          auto& dst = packedBlocks[blk][p];
+      for (int p = 0; p < 4; ++p) {
+        auto& dst = out.Blocks[size_t(blk)][p];
+        dst.reserve(size_t(y1 - y0) * (w + w / 128 + 1));
+        for (int y = y0; y < y1; ++y) {
+          ExtractRow(b, y, p, matteWhite, row.data());
           const size_t before = dst.size();
-          PackBitsEncode(planes[p] + at, w, dst);
-          out.RowBytes[p][y] = static_cast<uint16_t>(dst.size() - before);
+          PackBitsEncode(row.data(), w, dst);
+          out.RowBytes[p][size_t(y)] = static_cast<uint16_t>(dst.size() - before);
         }
       }
+      if (alsoRows) alsoRows(y0, y1);
     }
   });
-  if (pack) {
-    out.HasPacked = true;
-    for (int p = 0; p < 4; ++p) {
-      size_t total = 0;
-      for (const auto& blk : packedBlocks) total += blk[p].size();
-      out.Packed[p].reserve(total);
-      for (auto& blk : packedBlocks) {
-        out.Packed[p].insert(out.Packed[p].end(), blk[p].begin(), blk[p].end());
-        std::vector<uint8_t>().swap(blk[p]);
-      }
-    }
-  }
+  for (int p = 0; p < 4; ++p)
+    for (const auto& blk : out.Blocks) out.DataBytes[p] += int64_t(blk[p].size());
   return out;
 }
 
@@ -128,25 +122,43 @@ void AppendRowCounts(QByteArray& dst, const std::vector<uint16_t>& rows) {
   }
 }
 
-void AppendBytes(QByteArray& dst, const std::vector<uint8_t>& bytes) {
-  dst.append(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+// One layer channel, finished: compression word 0 and the raw plane.
+QByteArray RawChannel(const TBitmap32& b, int plane) {
+  QByteArray blob(2 + qsizetype(b.Width()) * b.Height(), Qt::Uninitialized);
+  blob[0] = blob[1] = '\0';
+  ExtractPlane(b, plane, false, reinterpret_cast<uint8_t*>(blob.data()) + 2);
+  return blob;
 }
 
-// One layer channel: compression word, then the rows (packed with their byte
-// counts in front, or raw).
-QByteArray ChannelBlob(TPlanes& planes, int p) {
-  QByteArray blob;
-  if (planes.HasPacked && planes.PackedSize(p) < planes.RawSize(p)) {
-    blob.reserve(2 + planes.PackedSize(p));
-    blob.append('\0').append('\1');
-    AppendRowCounts(blob, planes.RowBytes[p]);
-    AppendBytes(blob, planes.Packed[p]);
-  } else {
-    blob = std::move(planes.Raw[p]);
+// The four channels of a layer in the order alpha, red, green, blue, each
+// finished: packed (word 1, row byte counts, rows) where that saves bytes, else raw.
+std::array<QByteArray, 4> LayerChannels(const TBitmap32& b, bool pack, const std::function<void(int, int)>& alsoRows) {
+  static constexpr int kOrder[4] = {kAlpha, kRed, kGreen, kBlue};
+  std::array<QByteArray, 4> out;
+  if (!pack) {
+    for (int i = 0; i < 4; ++i) out[i] = RawChannel(b, kOrder[i]);
+    if (alsoRows) ParallelFor((b.Height() + kBlockRows - 1) / kBlockRows, 1, [&](int begin, int end) {
+        alsoRows(begin * kBlockRows, std::min(b.Height(), end * kBlockRows));
+      });
+    return out;
   }
-  planes.Raw[p] = QByteArray();
-  std::vector<uint8_t>().swap(planes.Packed[p]);
-  return blob;
+  TPackedPlanes packed = PackPlanes(b, false, alsoRows);
+  const int64_t raw = int64_t(b.Width()) * b.Height();
+  for (int i = 0; i < 4; ++i) {
+    const int p = kOrder[i];
+    if (packed.Size(p) < raw) {
+      QByteArray& blob = out[i];
+      blob.reserve(2 + packed.Size(p));
+      blob.append('\0').append('\1');
+      AppendRowCounts(blob, packed.RowBytes[p]);
+      for (const auto& blk : packed.Blocks) blob.append(reinterpret_cast<const char*>(blk[p].data()), qsizetype(blk[p].size()));
+      packed.Drop(p);
+    } else {
+      packed.Drop(p);
+      out[i] = RawChannel(b, p);
+    }
+  }
+  return out;
 }
 
 // The layer name as a Pascal string: UTF-8 cut at a character boundary to 255 bytes.
@@ -162,9 +174,6 @@ QByteArray PascalName(const QString& name) {
 
 bool WriteAll(QIODevice& device, const char* data, int64_t size) { return device.write(data, size) == size; }
 bool WriteAll(QIODevice& device, const QByteArray& bytes) { return device.write(bytes) == bytes.size(); }
-bool WriteAll(QIODevice& device, const std::vector<uint8_t>& bytes) {
-  return device.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
-}
 
 }  // namespace
 
@@ -234,34 +243,26 @@ bool TPsdWriter::AddLayer(const QString& name, int left, int top, int opacity, b
   layer.Height = h;
   layer.Opacity = static_cast<uint8_t>(std::clamp(opacity, 0, 255));
   layer.Visible = visible;
-  {
-    TPlanes planes = SplitPlanes(pixels, fCompression == TPsdCompression::PackBits, false);
-    layer.Channels[0] = ChannelBlob(planes, TPlanes::kAlpha);
-    layer.Channels[1] = ChannelBlob(planes, TPlanes::kRed);
-    layer.Channels[2] = ChannelBlob(planes, TPlanes::kGreen);
-    layer.Channels[3] = ChannelBlob(planes, TPlanes::kBlue);
-  }
-
-  if (visible && layer.Opacity > 0) {
-    // The part of the layer on the page, in 64 bits: layers may lie far off it.
-    const int64_t x0 = std::max<int64_t>(0, left), x1 = std::min<int64_t>(fWidth, int64_t(left) + w);
-    const int64_t y0 = std::max<int64_t>(0, top), y1 = std::min<int64_t>(fHeight, int64_t(top) + h);
-    if (x0 < x1 && y0 < y1) {
-      const uint8_t master = layer.Opacity;
-      ParallelFor(static_cast<int>(y1 - y0), 64, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
-          const int y = static_cast<int>(y0) + i;
-          const TColor32* src = pixels.ScanLine(static_cast<int>(y - top)) + (x0 - left);
-          TColor32* dst = fComposite.ScanLine(y) + x0;
-          for (int64_t x = 0; x < x1 - x0; ++x) {
-            const TColor32 c = src[x];
-            if (AlphaOf(c) == 0) continue;  // the common cases without the blend's arithmetic
-            dst[x] = AlphaOf(c) == 255 && master == 255 ? c : BlendPixel(c, dst[x], master);
-          }
+  // The merged picture takes the layer's rows on the page in the same pass: the
+  // part on the page is found in 64 bits, as layers may lie far off it.
+  std::function<void(int, int)> merge;
+  const int64_t x0 = std::max<int64_t>(0, left), x1 = std::min<int64_t>(fWidth, int64_t(left) + w);
+  if (visible && layer.Opacity > 0 && x0 < x1) {
+    merge = [&, x0, x1, master = layer.Opacity](int r0, int r1) {
+      for (int r = r0; r < r1; ++r) {
+        const int64_t y = int64_t(top) + r;
+        if (y < 0 || y >= fHeight) continue;
+        const TColor32* src = pixels.ScanLine(r) + (x0 - left);
+        TColor32* dst = fComposite.ScanLine(static_cast<int>(y)) + x0;
+        for (int64_t x = 0; x < x1 - x0; ++x) {
+          const TColor32 c = src[x];
+          if (AlphaOf(c) == 0) continue;  // the common cases without the blend's arithmetic
+          dst[x] = AlphaOf(c) == 255 && master == 255 ? c : BlendPixel(c, dst[x], master);
         }
-      });
-    }
+      }
+    };
   }
+  layer.Channels = LayerChannels(pixels, fCompression == TPsdCompression::PackBits, merge);
   fLayers.push_back(std::move(layer));
   return true;
 }
@@ -379,22 +380,30 @@ bool TPsdWriter::WriteTo(QIODevice& device) {
   tail.U32(0);  // no global layer mask
 
   // The merged picture: one compression word for all four planes; packed rows
-  // list every plane's row byte counts before the data.
-  TPlanes merged = SplitPlanes(fComposite, fCompression == TPsdCompression::PackBits, true);
-  int64_t packedTotal = 0, rawTotal = 0;
-  for (int p = 0; p < 4; ++p) {
-    rawTotal += merged.RawSize(p);
-    packedTotal += merged.HasPacked ? merged.PackedSize(p) : std::numeric_limits<int32_t>::max();
+  // list every plane's row byte counts before the data. Raw planes are made one
+  // at a time as they are written.
+  const int64_t planeBytes = int64_t(fWidth) * fHeight;
+  TPackedPlanes packed;
+  bool usePacked = false;
+  if (fCompression == TPsdCompression::PackBits) {
+    packed = PackPlanes(fComposite, true, {});
+    usePacked = packed.Size(0) + packed.Size(1) + packed.Size(2) + packed.Size(3) < 4 * planeBytes;
   }
-  const bool packed = merged.HasPacked && packedTotal < rawTotal;
-  tail.U16(packed ? 1 : 0);
-  if (packed)
-    for (int p = 0; p < 4; ++p) AppendRowCounts(tail.Bytes, merged.RowBytes[p]);
+  tail.U16(usePacked ? 1 : 0);
+  if (usePacked)
+    for (int p = 0; p < 4; ++p) AppendRowCounts(tail.Bytes, packed.RowBytes[p]);
   if (!WriteAll(device, tail.Bytes)) return writeFailed();
-  for (int p = 0; p < 4; ++p) {
-    const bool ok = packed ? WriteAll(device, merged.Packed[p])
-                           : WriteAll(device, merged.Raw[p].constData() + TPlanes::kWord, merged.RawSize(p));
-    if (!ok) return writeFailed();
+  if (usePacked) {
+    for (int p = 0; p < 4; ++p)
+      for (const auto& blk : packed.Blocks)
+        if (!WriteAll(device, reinterpret_cast<const char*>(blk[p].data()), int64_t(blk[p].size()))) return writeFailed();
+  } else {
+    packed = TPackedPlanes();
+    std::vector<uint8_t> plane(static_cast<size_t>(planeBytes));
+    for (int p = 0; p < 4; ++p) {
+      ExtractPlane(fComposite, p, true, plane.data());
+      if (!WriteAll(device, reinterpret_cast<const char*>(plane.data()), planeBytes)) return writeFailed();
+    }
   }
   return true;
 }

@@ -129,34 +129,37 @@ TEST(PsdWriter, EveryLayerReadsBackWithItsFields) {
 }
 
 TEST(PsdWriter, MergedPictureShowsTheVisibleLayers) {
-  TPsdWriter kept(1, 1, 1);
-  TPsdReadFile psd;
-  ASSERT_TRUE(ReadPsd(WritePage(TPsdCompression::PackBits, &kept), psd));
-  const TBitmap32& m = psd.Merged;
-  ASSERT_EQ(m.Width(), 64);
-  ASSERT_EQ(m.Height(), 48);
-  EXPECT_EQ(m, kept.Composite());  // opaque page: stored as merged
-  const TBitmap32 graded = psdfix::Graded(20, 16, 4);
-  struct Probe {
-    const char* what;
-    int x, y;
-    TColor32 expected;
-  } probes[] = {
-      {"background alone", 0, 0, 0xFFF0F0F0},
-      {"only the hidden layer covers it", 55, 20, 0xFFF0F0F0},
-      {"the text layer, shifted left and down", 0, 47, 0xFF2050A0},
-      {"the hole in the text layer", 0, 37, 0xFFF0F0F0},
-      {"a transparent pixel of the photo", 10, 9, 0xFFF0F0F0},
-  };
-  for (const auto& p : probes) EXPECT_EQ(m.Pixel(p.x, p.y), p.expected) << p.what;
-  // A graded pixel of the photo at opacity 200 over the background, within rounding.
-  const TColor32 src = graded.Pixel(5, 3);
-  const double a = AlphaOf(src) / 255.0 * 200 / 255;
-  const TColor32 got = m.Pixel(15, 8);
-  EXPECT_NEAR(RedOf(got), RedOf(src) * a + 0xF0 * (1 - a), 1.0);
-  EXPECT_NEAR(GreenOf(got), GreenOf(src) * a + 0xF0 * (1 - a), 1.0);
-  EXPECT_NEAR(BlueOf(got), BlueOf(src) * a + 0xF0 * (1 - a), 1.0);
-  EXPECT_EQ(AlphaOf(got), 255);
+  for (auto compression : {TPsdCompression::Raw, TPsdCompression::PackBits}) {
+    SCOPED_TRACE(compression == TPsdCompression::PackBits ? "PackBits" : "raw");
+    TPsdWriter kept(1, 1, 1);
+    TPsdReadFile psd;
+    ASSERT_TRUE(ReadPsd(WritePage(compression, &kept), psd));
+    const TBitmap32& m = psd.Merged;
+    ASSERT_EQ(m.Width(), 64);
+    ASSERT_EQ(m.Height(), 48);
+    EXPECT_EQ(m, kept.Composite());  // opaque page: stored as merged
+    const TBitmap32 graded = psdfix::Graded(20, 16, 4);
+    struct Probe {
+      const char* what;
+      int x, y;
+      TColor32 expected;
+    } probes[] = {
+        {"background alone", 0, 0, 0xFFF0F0F0},
+        {"only the hidden layer covers it", 55, 20, 0xFFF0F0F0},
+        {"the text layer, shifted left and down", 0, 47, 0xFF2050A0},
+        {"the hole in the text layer", 0, 37, 0xFFF0F0F0},
+        {"a transparent pixel of the photo", 10, 9, 0xFFF0F0F0},
+    };
+    for (const auto& p : probes) EXPECT_EQ(m.Pixel(p.x, p.y), p.expected) << p.what;
+    // A graded pixel of the photo at opacity 200 over the background, within rounding.
+    const TColor32 src = graded.Pixel(5, 3);
+    const double a = AlphaOf(src) / 255.0 * 200 / 255;
+    const TColor32 got = m.Pixel(15, 8);
+    EXPECT_NEAR(RedOf(got), RedOf(src) * a + 0xF0 * (1 - a), 1.0);
+    EXPECT_NEAR(GreenOf(got), GreenOf(src) * a + 0xF0 * (1 - a), 1.0);
+    EXPECT_NEAR(BlueOf(got), BlueOf(src) * a + 0xF0 * (1 - a), 1.0);
+    EXPECT_EQ(AlphaOf(got), 255);
+  }
 }
 
 TEST(PsdWriter, MergedColoursOfTransparentPixelsAreMattedWithWhite) {

@@ -8,6 +8,10 @@
 
 #include "core/base/parallel.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kBlockRows = 32;  // rows encoded together by one task
@@ -61,12 +65,20 @@ void ExtractRow(const TBitmap32& b, int y, int plane, bool matteWhite, uint8_t* 
     for (int x = 0; x < w; ++x) dst[x] = PlaneValue(src[x], plane, true);
 }
 
-// A whole plane, raw, into `dst` (width x height bytes), on all cores.
-void ExtractPlane(const TBitmap32& b, int plane, bool matteWhite, uint8_t* dst) {
-  const int blocks = (b.Height() + kBlockRows - 1) / kBlockRows;
+// Whole planes, raw (width x height bytes each), into those of `dst` that are not
+// null, in one pass on all cores; `alsoRows` as for PackPlanes below.
+void ExtractPlanes(const TBitmap32& b, bool matteWhite, const std::array<uint8_t*, 4>& dst,
+                   const std::function<void(int, int)>& alsoRows = {}) {
+  const int w = b.Width(), h = b.Height();
+  const int blocks = (h + kBlockRows - 1) / kBlockRows;
   ParallelFor(blocks, 1, [&](int begin, int end) {
-    for (int y = begin * kBlockRows; y < std::min(b.Height(), end * kBlockRows); ++y)
-      ExtractRow(b, y, plane, matteWhite, dst + size_t(y) * b.Width());
+    for (int blk = begin; blk < end; ++blk) {
+      const int y0 = blk * kBlockRows, y1 = std::min(h, y0 + kBlockRows);
+      for (int y = y0; y < y1; ++y)
+        for (int p = 0; p < 4; ++p)
+          if (dst[p]) ExtractRow(b, y, p, matteWhite, dst[p] + size_t(y) * w);
+      if (alsoRows) alsoRows(y0, y1);
+    }
   });
 }
 
@@ -122,28 +134,26 @@ void AppendRowCounts(QByteArray& dst, const std::vector<uint16_t>& rows) {
   }
 }
 
-// One layer channel, finished: compression word 0 and the raw plane.
-QByteArray RawChannel(const TBitmap32& b, int plane) {
-  QByteArray blob(2 + qsizetype(b.Width()) * b.Height(), Qt::Uninitialized);
-  blob[0] = blob[1] = '\0';
-  ExtractPlane(b, plane, false, reinterpret_cast<uint8_t*>(blob.data()) + 2);
-  return blob;
-}
-
 // The four channels of a layer in the order alpha, red, green, blue, each
-// finished: packed (word 1, row byte counts, rows) where that saves bytes, else raw.
+// finished: packed (word 1, row byte counts, rows) where that saves bytes, else
+// raw (word 0, rows).
 std::array<QByteArray, 4> LayerChannels(const TBitmap32& b, bool pack, const std::function<void(int, int)>& alsoRows) {
   static constexpr int kOrder[4] = {kAlpha, kRed, kGreen, kBlue};
+  const int64_t raw = int64_t(b.Width()) * b.Height();
   std::array<QByteArray, 4> out;
+  std::array<uint8_t*, 4> rawPlanes{};  // by plane: where a raw channel is still to be filled
+  auto makeRaw = [&](int i) {
+    out[i] = QByteArray(2 + qsizetype(raw), Qt::Uninitialized);
+    out[i][0] = out[i][1] = '\0';
+    rawPlanes[kOrder[i]] = reinterpret_cast<uint8_t*>(out[i].data()) + 2;
+  };
   if (!pack) {
-    for (int i = 0; i < 4; ++i) out[i] = RawChannel(b, kOrder[i]);
-    if (alsoRows) ParallelFor((b.Height() + kBlockRows - 1) / kBlockRows, 1, [&](int begin, int end) {
-        alsoRows(begin * kBlockRows, std::min(b.Height(), end * kBlockRows));
-      });
+    for (int i = 0; i < 4; ++i) makeRaw(i);
+    ExtractPlanes(b, false, rawPlanes, alsoRows);
     return out;
   }
   TPackedPlanes packed = PackPlanes(b, false, alsoRows);
-  const int64_t raw = int64_t(b.Width()) * b.Height();
+  bool anyRaw = false;
   for (int i = 0; i < 4; ++i) {
     const int p = kOrder[i];
     if (packed.Size(p) < raw) {
@@ -152,12 +162,13 @@ std::array<QByteArray, 4> LayerChannels(const TBitmap32& b, bool pack, const std
       blob.append('\0').append('\1');
       AppendRowCounts(blob, packed.RowBytes[p]);
       for (const auto& blk : packed.Blocks) blob.append(reinterpret_cast<const char*>(blk[p].data()), qsizetype(blk[p].size()));
-      packed.Drop(p);
     } else {
-      packed.Drop(p);
-      out[i] = RawChannel(b, p);
+      makeRaw(i);
+      anyRaw = true;
     }
+    packed.Drop(p);
   }
+  if (anyRaw) ExtractPlanes(b, false, rawPlanes);
   return out;
 }
 
@@ -177,6 +188,25 @@ bool WriteAll(QIODevice& device, const QByteArray& bytes) { return device.write(
 
 }  // namespace
 
+namespace {
+// The first j >= i where three equal bytes start, or `count` when there is none.
+int NextRunOfThree(const uint8_t* src, int i, int count) {
+#if defined(__SSE2__)
+  // Photo rows are mostly literal: test 16 starting places at a time.
+  for (; i + 18 <= count; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 2));
+    const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, c)));
+    if (mask) return i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; i + 2 < count; ++i)
+    if (src[i] == src[i + 1] && src[i + 1] == src[i + 2]) return i;
+  return count;
+}
+}  // namespace
+
 void PackBitsEncode(const uint8_t* src, int count, std::vector<uint8_t>& out) {
   auto flushLiteral = [&](int from, int to) {
     while (from < to) {
@@ -186,21 +216,17 @@ void PackBitsEncode(const uint8_t* src, int count, std::vector<uint8_t>& out) {
       from += n;
     }
   };
-  int literalStart = 0, i = 0;
-  while (i < count) {
-    int run = 1;
+  // Runs of three or more equal bytes are packed; anything shorter costs as much
+  // packed as it does inside a literal, so it stays there.
+  int literalStart = 0;
+  for (int i = NextRunOfThree(src, 0, count); i < count; i = NextRunOfThree(src, i, count)) {
+    int run = 3;
     while (i + run < count && run < 128 && src[i + run] == src[i]) ++run;
-    // A run of two costs as much packed as it does inside a literal, so only
-    // runs of three or more break a literal.
-    if (run >= 3) {
-      flushLiteral(literalStart, i);
-      out.push_back(static_cast<uint8_t>(257 - run));  // -(run - 1) as a signed byte
-      out.push_back(src[i]);
-      i += run;
-      literalStart = i;
-    } else {
-      i += run;
-    }
+    flushLiteral(literalStart, i);
+    out.push_back(static_cast<uint8_t>(257 - run));  // -(run - 1) as a signed byte
+    out.push_back(src[i]);
+    i += run;
+    literalStart = i;
   }
   flushLiteral(literalStart, count);
 }
@@ -401,7 +427,9 @@ bool TPsdWriter::WriteTo(QIODevice& device) {
     packed = TPackedPlanes();
     std::vector<uint8_t> plane(static_cast<size_t>(planeBytes));
     for (int p = 0; p < 4; ++p) {
-      ExtractPlane(fComposite, p, true, plane.data());
+      std::array<uint8_t*, 4> one{};
+      one[p] = plane.data();
+      ExtractPlanes(fComposite, true, one);
       if (!WriteAll(device, reinterpret_cast<const char*>(plane.data()), planeBytes)) return writeFailed();
     }
   }

@@ -2,8 +2,9 @@
 
 #include <QSaveFile>
 #include <algorithm>
-#include <cstring>
+#include <atomic>
 #include <functional>
+#include <new>
 #include <limits>
 
 #include "core/base/parallel.h"
@@ -96,29 +97,42 @@ struct TPackedPlanes {
   }
 };
 
-TPackedPlanes PackPlanes(const TBitmap32& b, bool matteWhite, const std::function<void(int, int)>& alsoRows) {
+void PackBlocks(const TBitmap32& b, bool matteWhite, const std::function<void(int, int)>& alsoRows, int begin, int end,
+                TPackedPlanes& out) {
   const int w = b.Width(), h = b.Height();
+  std::vector<uint8_t> row(static_cast<size_t>(w));
+  for (int blk = begin; blk < end; ++blk) {
+    const int y0 = blk * kBlockRows, y1 = std::min(h, y0 + kBlockRows);
+    for (int p = 0; p < 4; ++p) {
+      auto& dst = out.Blocks[size_t(blk)][p];
+      for (int y = y0; y < y1; ++y) {
+        ExtractRow(b, y, p, matteWhite, row.data());
+        const size_t before = dst.size();
+        PackBitsEncode(row.data(), w, dst);
+        out.RowBytes[p][size_t(y)] = static_cast<uint16_t>(dst.size() - before);
+      }
+    }
+    if (alsoRows) alsoRows(y0, y1);
+  }
+}
+
+TPackedPlanes PackPlanes(const TBitmap32& b, bool matteWhite, const std::function<void(int, int)>& alsoRows) {
+  const int h = b.Height();
   TPackedPlanes out;
   for (auto& r : out.RowBytes) r.resize(size_t(h));
   const int blocks = (h + kBlockRows - 1) / kBlockRows;
   out.Blocks.resize(size_t(blocks));
-  ParallelFor(blocks, 1, [&](int begin, int end) {
-    std::vector<uint8_t> row(static_cast<size_t>(w));
-    for (int blk = begin; blk < end; ++blk) {
-      const int y0 = blk * kBlockRows, y1 = std::min(h, y0 + kBlockRows);
-      for (int p = 0; p < 4; ++p) {
-        auto& dst = out.Blocks[size_t(blk)][p];
-        dst.reserve(size_t(y1 - y0) * (w + w / 128 + 1));
-        for (int y = y0; y < y1; ++y) {
-          ExtractRow(b, y, p, matteWhite, row.data());
-          const size_t before = dst.size();
-          PackBitsEncode(row.data(), w, dst);
-          out.RowBytes[p][size_t(y)] = static_cast<uint16_t>(dst.size() - before);
-        }
-      }
-      if (alsoRows) alsoRows(y0, y1);
+  // Buffers grow on the worker threads; running out of memory there is carried
+  // back to the calling thread rather than ending the program.
+  std::atomic<bool> outOfMemory{false};
+  ParallelFor(blocks, 1, [&](int begin, int end) noexcept {
+    try {
+      PackBlocks(b, matteWhite, alsoRows, begin, end, out);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
     }
   });
+  if (outOfMemory) throw std::bad_alloc();
   for (int p = 0; p < 4; ++p)
     for (const auto& blk : out.Blocks) out.DataBytes[p] += int64_t(blk[p].size());
   return out;
@@ -288,8 +302,12 @@ bool TPsdWriter::AddLayer(const QString& name, int left, int top, int opacity, b
       }
     };
   }
-  layer.Channels = LayerChannels(pixels, fCompression == TPsdCompression::PackBits, merge);
-  fLayers.push_back(std::move(layer));
+  try {
+    layer.Channels = LayerChannels(pixels, fCompression == TPsdCompression::PackBits, merge);
+    fLayers.push_back(std::move(layer));
+  } catch (const std::bad_alloc&) {
+    return Fail(QStringLiteral("not enough memory for layer \"%1\"").arg(name));
+  }
   return true;
 }
 
@@ -364,6 +382,14 @@ QByteArray TPsdWriter::ResourceSection() const {
 
 bool TPsdWriter::WriteTo(QIODevice& device) {
   if (!fValid) return false;
+  try {
+    return WriteFile(device);
+  } catch (const std::bad_alloc&) {
+    return Fail(QStringLiteral("not enough memory to write the PSD file"));
+  }
+}
+
+bool TPsdWriter::WriteFile(QIODevice& device) {
   auto writeFailed = [&] { return Fail(QStringLiteral("cannot write the PSD file: %1").arg(device.errorString())); };
 
   TBigEndian head;

@@ -63,6 +63,7 @@ class TPsdWriter {
   };
 
   bool Fail(const QString& why);
+  bool WriteFile(QIODevice& device);
   QByteArray LayerRecord(const TStoredLayer& layer) const;
   QByteArray ResourceSection() const;
 

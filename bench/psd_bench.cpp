@@ -4,7 +4,8 @@
 // PSD writer (both storage kinds) stands beside the floor: the same pixels (every
 // layer and one page for the merged picture) written raw to one file the same
 // atomic way. The converter's whole run (layer file in, PSD out) stands beside
-// decoding the layer file's PNG pictures alone, which it cannot avoid.
+// decoding the layer file's PNG pictures alone, one after another on one core
+// (the converter decodes them on all cores).
 #include <benchmark/benchmark.h>
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // Layered export speed on an A4 page at 300 dpi (2480 x 3508) with 35 layers: a
 // page-sized opaque background and 34 vignettes with transparent corners, every
-// other one translucent, photo-like so that packing finds little to pack. The
+// other one translucent, photo-like (packing saves about a quarter). The
 // PSD writer (both storage kinds) stands beside the floor: the same pixels (every
 // layer and one page for the merged picture) written raw to one file the same
 // atomic way. The converter's whole run (layer file in, PSD out) stands beside

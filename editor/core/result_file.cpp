@@ -5,6 +5,7 @@
 #include "core/base/paths.h"
 #include "core/base/uiservices.h"
 #include "core/image/image_file.h"
+#include "editor/core/edit_session.h"
 
 QString SaveAsOfferName(const QString& fileName) {
   const QString ext = ExtractFileExt(fileName);
@@ -31,13 +32,24 @@ QString SaveAsRefusedText(const QString& extension) {
   return QStringLiteral("Сохранение файла в формате ") + extension + QStringLiteral(" не возможно.");
 }
 
-bool SaveEditedPicture(const QString& fileName, const TBitmap32& picture) {
-  try {
-    TBitmap32 out = picture;
-    out.SetAlpha(255);
-    return SaveImageFile(fileName, out);
-  } catch (const std::bad_alloc&) {
+bool SaveEditedPicture(TEditSession& session, const QString& fileName, TBitmap32* handBack) {
+  TBitmap32 out;
+  for (int attempt = 0; attempt < 2 && out.Empty(); ++attempt) {
+    try {
+      out = session.Result();
+    } catch (const std::bad_alloc&) {
+      session.History().Clear();  // the steps' pixels make room for the copy
+      if (session.OnHistoryChanged) session.OnHistoryChanged();
+    }
+  }
+  if (out.Empty() && !session.Picture().Empty()) {
     Ui().MessageBox(kMsgNoResources, kCaptionSaveError, mbOK | mbCancel, TMsgIcon::Error, mbOK);
     return false;
   }
+  if (fileName.isEmpty()) {
+    if (!handBack) return false;
+    *handBack = std::move(out);
+    return true;
+  }
+  return SaveImageFile(fileName, out);
 }

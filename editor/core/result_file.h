@@ -31,8 +31,13 @@ TSaveAsName CheckSaveAsName(const QString& chosen);
 // "Сохранение файла в формате " + extension + " не возможно."
 QString SaveAsRefusedText(const QString& extension);
 
-// Writes `picture` with every alpha 255 to `fileName` by its extension.
-// False when it could not be written; the writer reports its own errors, and
-// a picture that cannot be copied for lack of memory is reported here with
-// kMsgNoResources.
-bool SaveEditedPicture(const QString& fileName, const TBitmap32& picture);
+class TEditSession;
+
+// Saves the session's result (a copy of the picture with every alpha 255):
+// written to `fileName` by its extension, or, with an empty name, put into
+// `handBack`. When memory does not allow the copy, the undo history is
+// dropped to make room and the copy tried once more; if it still fails,
+// kMsgNoResources is shown (caption kCaptionSaveError). The file writer
+// reports its own failures. True only when the result was written or handed
+// over; the session's Edited flag is left to the caller.
+bool SaveEditedPicture(TEditSession& session, const QString& fileName, TBitmap32* handBack);

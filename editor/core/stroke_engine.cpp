@@ -108,7 +108,11 @@ void TStrokeEngine::BeginPainting(QPoint p, int modifiers) {
     case tlBurn:
     case tlHistoryBrush: fWeights.Build(size, Brush.exposure, Brush.hardness, TWeightScale::Tone); break;
     case tlSponge: fWeights.Build(size, Brush.exposure, Brush.hardness, TWeightScale::Sponge); break;
-    case tlPaint: fPaintTile = BuildPaintTile(size, Brush.exposure, Brush.hardness, Brush.color); break;
+    case tlPaint:
+      // The weights give the dab its size; the tile carries them as its alpha.
+      fWeights.Build(size, Brush.exposure, Brush.hardness, TWeightScale::Brush);
+      fPaintTile = BuildPaintTile(size, Brush.exposure, Brush.hardness, Brush.color);
+      break;
     case tlLiquify: fLiquify.Prepare(pic.Width(), pic.Height(), size, Brush.exposure); break;
     default: break;
   }

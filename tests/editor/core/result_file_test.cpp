@@ -6,6 +6,7 @@
 
 #include "core/base/uiservices.h"
 #include "core/image/image_file.h"
+#include "editor/core/edit_session.h"
 #include "editor/core/result_file.h"
 
 namespace {
@@ -50,6 +51,7 @@ TEST(ResultFile, WritesTheOpaquePictureInTheFormatOfItsName) {
   QTemporaryDir dir;
   TBitmap32 pic(6, 4);
   pic.Clear(0x00336699u);  // fully transparent: written opaque with its colour
+  TEditSession session(pic);
   struct Row {
     QString name;
     QByteArray magic;
@@ -57,7 +59,7 @@ TEST(ResultFile, WritesTheOpaquePictureInTheFormatOfItsName) {
   const Row rows[] = {{"a.bmp", "BM"}, {"a.pcx", QByteArray(1, '\x0A')}, {"a.jpg", "\xFF\xD8"}};
   for (const Row& r : rows) {
     const QString path = dir.filePath(r.name);
-    ASSERT_TRUE(SaveEditedPicture(path, pic)) << r.name.toStdString();
+    ASSERT_TRUE(SaveEditedPicture(session, path, nullptr)) << r.name.toStdString();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().startsWith(r.magic)) << r.name.toStdString();
@@ -67,8 +69,12 @@ TEST(ResultFile, WritesTheOpaquePictureInTheFormatOfItsName) {
   EXPECT_EQ(back.Pixel(2, 2), 0xFF336699u);
   EXPECT_EQ(pic.Pixel(2, 2), 0x00336699u) << "the picture itself keeps its alpha";
 
+  TBitmap32 handed;
+  ASSERT_TRUE(SaveEditedPicture(session, QString(), &handed));
+  EXPECT_EQ(handed.Pixel(5, 3), 0xFF336699u);
+
   TScopedUiRecorder ui;
-  EXPECT_FALSE(SaveEditedPicture(dir.filePath("missing/folder/a.jpg"), pic));
+  EXPECT_FALSE(SaveEditedPicture(session, dir.filePath("missing/folder/a.jpg"), nullptr));
   EXPECT_EQ(ui->messages.size(), 1u) << "the writer reports its failure once";
 }
 

@@ -203,6 +203,26 @@ TEST(StrokeEngine, FillRunsOnlyOnTheLeftReleaseOfALeftPress) {
   EXPECT_EQ(f.picture, before);
 }
 
+TEST(StrokeEngine, EveryPaintingToolChangesThePicture) {
+  // A two-tone picture, so that blur and sharpen have an edge to work on.
+  for (int tool : {tlBlur, tlDodge, tlCloneStamp, tlEraser, tlBurn, tlSponge, tlSharpen, tlPaint, tlLiquify,
+                   tlHistoryBrush}) {
+    TFixture f;
+    f.source.Clear(Color32(30, 200, 90));
+    f.picture.FillRect(QRect(30, 0, 30, 60), Color32(200, 60, 160));
+    const TBitmap32 before = f.picture;
+    f.engine.Tool = tool;
+    f.engine.Brush.color = 0xFF0000FFu;
+    f.engine.StampCoord = QPoint(10, 10);
+    f.engine.Press(QPoint(30, 30), 0, 0);
+    f.engine.Move(QPoint(34, 30), 0, true, 10);
+    f.engine.Move(QPoint(38, 30), 0, true, 20);
+    f.engine.Release(QPoint(38, 30), true, 30);
+    EXPECT_NE(f.picture, before) << ToolName(tool).toStdString();
+    EXPECT_EQ(f.session.History().Count(), 1) << ToolName(tool).toStdString();
+  }
+}
+
 TEST(StrokeEngine, PickerAndAltWithThePaintBrushTakeTheColour) {
   TFixture f;
   f.picture.SetPixel(7, 8, 0xFF123456u);

@@ -182,6 +182,7 @@ void TFormMain::aSetupExecute() {
 
   AutoUpdateEnabled = dlg.AutoUpdateEnabledResult;
   AutoUpdatePeriod = dlg.AutoUpdatePeriodResult;
+  SaveUpdateSettings();
   if (dlg.cbx2_resampler->currentIndex() != resamplerPrint) {
     resamplerPrint = dlg.cbx2_resampler->currentIndex();
     fCtx.Print->SetResamplerCode(resamplerPrint);

@@ -106,6 +106,7 @@ TFormMain::TFormMain(const TFormMainOptions& options, QWidget* parent)
 }
 
 TFormMain::~TFormMain() {
+  SetUpdateCloseHooks({});
   if (!fDestroyed) {
     try {
       FormDestroy();
@@ -191,7 +192,15 @@ void TFormMain::FormCreate() {
   }
 
   // 24. (The splash closes when this function returns.)
-  // 25. A pending installer or a due update check.
+  // 25. A pending installer or a due update check. The updater ends the
+  // program only through this window's close question (here and from the
+  // menu command).
+  SetUpdateCloseHooks({[this] {
+                         bool mayClose = false;
+                         RunCommand([&] { mayClose = FormCloseQuery(); });
+                         return mayClose;
+                       },
+                       [this] { RequestTerminate(0); }});
   StartAutoUpdate(true, this, false);
 }
 

@@ -219,8 +219,8 @@ void TFormMain::OpenProject(QString fileName) {
     TStatusClearer clearStatus(this);
     // A big project takes a while: the progress box shows how far it got.
     TProgressCloser closeProgress;
-    ShowProgressForm(QStringLiteral("Открытие проекта"), kStatusLoading + ExtractFileName(fileName), true, 100, 1);
     ShowStatus(kStatusLoading);
+    ShowProgressForm(QStringLiteral("Открытие проекта"), kStatusLoading + ExtractFileName(fileName), true, 100, 1);
     // A file that cannot be read whole, or is no project, is refused by the
     // project with its own message; nothing is bound to it then.
     std::unique_ptr<TalbProject> prj = TalbProject::CreateFromFile(

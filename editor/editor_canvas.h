@@ -1,13 +1,22 @@
 #pragma once
 // The editor's canvas: the image view with layers showing the picture being
-// edited at the zoom the user chose, nearest-neighbour when magnified, with
-// the brush outline drawn over it as a vector circle. It maps the mouse to
-// picture pixels and passes its events on; what they do is the editor's.
+// edited at the zoom the user chose (exact pixels when magnified), with scroll
+// bars and three layers, bottom to top:
+//   0 an empty base layer that takes no mouse events,
+//   1 the brush outline, a paint layer that draws a dotted vector circle
+//     around the mouse, clipped to the view (never a bitmap of brush size
+//     times zoom),
+//   2 the selection's layer, for the selection outline.
+// The view's signals (mouse with bitmap pixels, wheel, enter and leave) are
+// what the editor listens to.
 
 #include <QPointF>
 #include <QRect>
 
 #include "mainwindow/widgets/image_view32.h"
+
+inline constexpr int BrushOutlineLayerIndex = 1;
+inline constexpr int SelectionLayerIndex = 2;
 
 class TEditorCanvas : public TImgView32 {
   Q_OBJECT
@@ -16,19 +25,17 @@ class TEditorCanvas : public TImgView32 {
 
   TBitmap32& Picture() { return Bitmap; }
 
-  // The zoom factor (view pixels per picture pixel).
-  double ViewScale() const { return fScale; }
+  // The zoom factor (control pixels per picture pixel).
+  double ViewScale() const { return Scale(); }
   // Zooms about the view's centre.
-  void SetViewScale(double scale);
-  // Scrolls by view pixels (positive: the picture moves up or left, i.e. the
-  // view shows what lies further right or down).
-  void ScrollBy(int dx, int dy);
-  // One step of the scroll bars.
-  int ScrollIncrement() const;
+  void SetViewScale(double scale) { SetScale(scale > 0 ? scale : 1.0); }
+  // Scrolls by control pixels: positive shows more of the right and bottom.
+  void ScrollBy(double dx, double dy) { Scroll(dx, dy); }
 
-  // The picture pixel under a point of the control, and back (top-left of a pixel).
-  QPoint PixelAt(QPointF controlPos) const;
-  QPointF ToControl(QPointF picturePos) const;
+  // The picture pixel shown under a control point, and the control point of a
+  // picture position.
+  QPoint PixelAt(QPointF controlPos) const { return Mapping().BitmapPixelAt(controlPos); }
+  QPointF ToControl(QPointF picturePos) const { return BitmapToControl(picturePos); }
 
   // Repaints the part of the view that shows picture rectangle `r`.
   void PictureChanged(const QRect& r);
@@ -39,29 +46,17 @@ class TEditorCanvas : public TImgView32 {
   void MoveOutline(QPointF controlCentre);
   bool OutlineShown() const { return fOutlineVisible && fMouseInside && fOutlineDiameter > 0; }
   QPointF OutlineCentre() const { return fOutlineCentre; }
+  double OutlineDiameter() const { return fOutlineDiameter; }
+  // The control rectangle the outline covers now.
+  QRectF OutlineRect() const;
 
+  // The canvas cursor by its number (editor_cursors.h).
   void SetCanvasCursor(int id);
   int CanvasCursor() const { return fCursorId; }
 
- signals:
-  void MousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF pos);
-  void MouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF pos);
-  void MouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF pos);
-  void MouseEntered();
-  void MouseLeft();
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void enterEvent(QEnterEvent* e) override;
-  void leaveEvent(QEvent* e) override;
-
  private:
-  QRectF OutlineRect() const;
+  void RepaintOutline(const QRectF& r);
 
-  double fScale = 1.0;
   double fOutlineDiameter = 0;
   bool fOutlineVisible = false;
   bool fMouseInside = false;

@@ -507,44 +507,39 @@ void TFormEditor::BuildMenus(QMenuBar* bar) {
 }
 
 void TFormEditor::ConnectCanvas() {
-  // Press, move and release of the canvas serve every tool.
-  connect(ImgEditor, &TEditorCanvas::MousePressed, this,
-          [this](Qt::MouseButton button, Qt::KeyboardModifiers mods, QPointF pos) {
-            if (button != Qt::LeftButton) return;  // the brush pop-up belongs to the right button
-            const QPoint p = ImgEditor->PixelAt(pos);
-            fScrollAnchor = p;
-            try {
-              fSession->Engine().Press(p, Modifiers(mods), Now());
-            } catch (const std::exception& e) {
-              ShowError(QString::fromUtf8(e.what()), MsgError);
-            }
-          });
-  connect(ImgEditor, &TEditorCanvas::MouseMoved, this,
-          [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, QPointF pos) {
-            ImgEditor->MoveOutline(pos);
-            TStrokeEngine& engine = fSession->Engine();
-            QPoint p = ImgEditor->PixelAt(pos);
-            if (engine.HandScrollActive && engine.ButtonHeld() && (buttons & Qt::LeftButton)) {
-              const double s = ImgEditor->ViewScale();
-              ImgEditor->ScrollBy(Trunc((fScrollAnchor.x() - p.x()) * s), Trunc((fScrollAnchor.y() - p.y()) * s));
-              fScrollAnchor = ImgEditor->PixelAt(pos);
-              return;
-            }
-            try {
-              engine.Move(p, Modifiers(mods), (buttons & Qt::LeftButton) != 0, Now());
-            } catch (const std::exception& e) {
-              ShowError(QString::fromUtf8(e.what()), MsgError);
-            }
-          });
-  connect(ImgEditor, &TEditorCanvas::MouseReleased, this,
-          [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPointF pos) {
-            try {
-              fSession->Engine().Release(ImgEditor->PixelAt(pos), button == Qt::LeftButton, Now());
-            } catch (const std::exception& e) {
-              ShowError(QString::fromUtf8(e.what()), MsgError);
-            }
-          });
-  connect(ImgEditor, &TEditorCanvas::MouseEntered, this, [this] { UpdateBrushOutline(); });
+  // Press, move and release of the canvas serve every tool; the view gives
+  // the picture pixel under the mouse.
+  connect(ImgEditor, &TImgView32::mouseDown, this, [this](const TLayerMouseEvent& e) {
+    if (e.Button != Qt::LeftButton) return;  // the brush pop-up belongs to the right button
+    fScrollAnchor = e.BitmapPixel;
+    Guarded([&] { fSession->Engine().Press(e.BitmapPixel, Modifiers(e.Modifiers), Now()); });
+  });
+  connect(ImgEditor, &TImgView32::mouseMove, this, [this](const TLayerMouseEvent& e) {
+    TStrokeEngine& engine = fSession->Engine();
+    if (engine.HandScrollActive && engine.ButtonHeld() && (e.Buttons & Qt::LeftButton)) {
+      const double s = ImgEditor->ViewScale();
+      ImgEditor->ScrollBy(Trunc((fScrollAnchor.x() - e.BitmapPixel.x()) * s),
+                          Trunc((fScrollAnchor.y() - e.BitmapPixel.y()) * s));
+      fScrollAnchor = ImgEditor->PixelAt(e.ControlPos);
+      return;
+    }
+    Guarded([&] { engine.Move(e.BitmapPixel, Modifiers(e.Modifiers), (e.Buttons & Qt::LeftButton) != 0, Now()); });
+  });
+  connect(ImgEditor, &TImgView32::mouseUp, this, [this](const TLayerMouseEvent& e) {
+    Guarded([&] { fSession->Engine().Release(e.BitmapPixel, e.Button == Qt::LeftButton, Now()); });
+  });
+  connect(ImgEditor, &TImgView32::mouseEnter, this, [this] { UpdateBrushOutline(); });
+  connect(ImgEditor, &TImgView32::mouseWheel, this, [this](TViewWheelEvent& e) { CanvasWheel(e); });
+}
+
+void TFormEditor::Guarded(const std::function<void()>& handler) {
+  // No exception leaves a mouse handler: it is shown, and the stroke goes on
+  // as the engine left it.
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()), MsgError);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -579,7 +574,7 @@ void TFormEditor::FirstShowSetup() {
     s.maximized = true;
   }
   ApplySettings(s);
-  ImgEditor->update();
+  ImgEditor->Changed();
 }
 
 TEditorSettings TFormEditor::CurrentSettings() const {
@@ -880,8 +875,9 @@ void TFormEditor::StepGauge(QSlider* gauge, int delta) { gauge->setValue(gauge->
 bool TFormEditor::eventFilter(QObject* watched, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || !isVisible() || fClosing) return false;
-  // Only events of this window and its own tool windows.
-  if (w->window() != this && !isAncestorOf(w)) return false;
+  // Only events of this window and its history window: message boxes, menus
+  // and dialogs opened from here keep their own keys.
+  if (w->window() != this && w->window() != fHistoryWindow) return false;
   switch (e->type()) {
     case QEvent::KeyPress: return FormKeyDown(static_cast<QKeyEvent*>(e));
     case QEvent::KeyRelease: return FormKeyUp(static_cast<QKeyEvent*>(e));
@@ -967,13 +963,11 @@ bool TFormEditor::FormKeyUp(QKeyEvent* e) {
 }
 
 bool TFormEditor::MouseWheel(QObject* over, QWheelEvent* e) {
-  // Alt turns the wheel sideways on some systems: take whichever axis moved.
+  // Over the brush gauges and their value panels the wheel steps the value by one.
   const QPoint d = e->angleDelta();
   const int delta = d.y() != 0 ? d.y() : d.x();
   if (delta == 0) return false;
   const int notch = delta > 0 ? 1 : -1;
-  const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-
   if (over == pnlBrushSize || over == gbBrushSize) {
     StepGauge(gbBrushSize, notch);
     return true;
@@ -986,38 +980,38 @@ bool TFormEditor::MouseWheel(QObject* over, QWheelEvent* e) {
     StepGauge(gbHardness, notch);
     return true;
   }
-  if (over != ImgEditor) return false;
+  return false;
+}
+
+void TFormEditor::CanvasWheel(TViewWheelEvent& e) {
+  // Alt turns the wheel sideways on some systems: take whichever axis moved.
+  const int delta = e.AngleDelta.y() != 0 ? e.AngleDelta.y() : e.AngleDelta.x();
+  if (delta == 0) return;
+  const int notch = delta > 0 ? 1 : -1;
+  const Qt::KeyboardModifiers mods = e.Modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   const int inc = ImgEditor->ScrollIncrement();
   if (mods == Qt::ShiftModifier) {
     ImgEditor->ScrollBy(-notch * inc, 0);
-    return true;
-  }
-  if (mods == Qt::ControlModifier) {
+    e.Handled = true;
+  } else if (mods == Qt::ControlModifier) {
     if (notch > 0 && ZoomIndex() < kZoomKeyboardMax) {
       SetZoomIndex(ZoomIndex() + 1);
-      return true;
-    }
-    if (notch < 0 && ZoomIndex() > 0) {
+      e.Handled = true;
+    } else if (notch < 0 && ZoomIndex() > 0) {
       SetZoomIndex(ZoomIndex() - 1);
-      return true;
+      e.Handled = true;
     }
-    return false;
-  }
-  if (mods == Qt::AltModifier) {
+  } else if (mods == Qt::AltModifier) {
     const int v = gbBrushSize->value(), lo = gbBrushSize->minimum(), hi = gbBrushSize->maximum();
     if (notch > 0 && v < hi - 1) {
       gbBrushSize->setValue(std::min(v + 5, hi));
-      return true;
-    }
-    if (notch < 0 && v > lo) {
+      e.Handled = true;
+    } else if (notch < 0 && v > lo) {
       gbBrushSize->setValue(std::max(v - 5, lo));
-      return true;
+      e.Handled = true;
     }
-    return false;
-  }
-  if (mods == Qt::NoModifier) {
+  } else if (mods == Qt::NoModifier) {
     ImgEditor->ScrollBy(0, -notch * inc);
-    return true;
+    e.Handled = true;
   }
-  return false;
 }

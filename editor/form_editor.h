@@ -25,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -36,6 +37,7 @@
 class TCategoryPanel;
 class TEditorCanvas;
 class TFormEditor_History;
+struct TViewWheelEvent;
 
 inline const QString kEditorCaption = QStringLiteral("Редактор LUMENTA");
 inline const QString kMsgEditorChanged =
@@ -168,6 +170,8 @@ class TFormEditor : public QDialog {
   bool FormKeyDown(QKeyEvent* e);
   bool FormKeyUp(QKeyEvent* e);
   bool MouseWheel(QObject* over, QWheelEvent* e);
+  void CanvasWheel(TViewWheelEvent& e);
+  void Guarded(const std::function<void()>& handler);
   void StepGauge(QSlider* gauge, int delta);
   void RepeatTimer();
   void UpdateEditMenu();

@@ -358,6 +358,53 @@ TEST_F(EditorWindow, ToolsShowTheirOptionsAndOutline) {
   EXPECT_TRUE(ed->ToolButton(tlSelRect) && !ed->ToolButton(tlSelRect)->isEnabled());
 }
 
+TEST_F(EditorWindow, BrushOutlineIsAVectorCircleOverThePicture) {
+  auto ed = Open();
+  ed->resize(600, 500);
+  ed->SelectTool(tlEraser);
+  ed->gbBrushSize->setValue(20);
+  ed->SetZoomIndex(15);  // 800 %: a circle of 160 control pixels
+  TEditorCanvas* c = ed->ImgEditor;
+  const QPointF centre(c->ViewportSize().width() / 2.0, c->ViewportSize().height() / 2.0);
+  QEnterEvent enter(centre, c->mapToGlobal(centre), c->mapToGlobal(centre));
+  QApplication::sendEvent(c, &enter);
+  SendMouse(c, QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton);
+  ASSERT_TRUE(c->OutlineShown());
+  EXPECT_EQ(c->OutlineRect().size(), QSizeF(160, 160));
+  // The outline is no picture of its own: the canvas keeps its three layers,
+  // and the picture's pixels are untouched.
+  EXPECT_EQ(c->Layers.Count(), 3);
+  EXPECT_EQ(c->Layers.BitmapLayer(BrushOutlineLayerIndex), nullptr);
+  EXPECT_EQ(c->Picture(), ed->SrcImg);
+
+  const QPoint top = (centre - QPointF(0, 80)).toPoint();
+  const QImage with = c->Render().copy(QRect(top - QPoint(3, 3), QSize(7, 7)));
+  c->SetOutline(20, false);
+  const QImage without = c->Render().copy(QRect(top - QPoint(3, 3), QSize(7, 7)));
+  EXPECT_NE(with, without) << "the circle's top is drawn over the picture";
+
+  // Ten times the view: drawing it costs no more than the view itself.
+  ed->gbBrushSize->setValue(600);
+  ed->findChild<QToolButton*>("Button1")->click();  // 1600 %
+  c->SetOutline(600, true);
+  EXPECT_GT(c->OutlineRect().width(), 9000);
+  EXPECT_EQ(c->Render().size(), c->ViewportSize());
+}
+
+TEST_F(EditorWindow, StrokeEndsWhenTheButtonTurnsOutToBeUp) {
+  auto ed = Open();
+  ed->SelectTool(tlEraser);
+  QWidget* c = ed->ImgEditor;
+  SendMouse(c, QEvent::MouseButtonPress, CanvasPos(*ed, QPoint(50, 60)), Qt::LeftButton, Qt::LeftButton);
+  // The release went elsewhere: the next move comes with no button held.
+  SendMouse(c, QEvent::MouseMove, CanvasPos(*ed, QPoint(90, 60)), Qt::NoButton, Qt::NoButton);
+  EXPECT_FALSE(ed->Session().Engine().ButtonHeld());
+  EXPECT_EQ(ed->Session().History().Count(), 1);
+  const TBitmap32 after = ed->ImgEditor->Picture();
+  SendMouse(c, QEvent::MouseMove, CanvasPos(*ed, QPoint(120, 60)), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(ed->ImgEditor->Picture(), after) << "moves after the end paint nothing";
+}
+
 TEST_F(EditorWindow, PickerSetsTheBrushSwatch) {
   auto ed = Open();
   ed->SelectTool(tlPicker);

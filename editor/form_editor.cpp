@@ -184,7 +184,10 @@ TFormEditor::TFormEditor(QWidget* owner) : QDialog(owner) {
   BuildMenus(bar);
 
   fSession->OnPictureChanged = [this](const QRect& r) { OnPictureChanged(r); };
-  fSession->OnHistoryChanged = [this] { UpdateHistoryWindow(); };
+  fSession->OnHistoryChanged = [this] {
+    UpdateHistoryWindow();
+    emit HistoryChanged();
+  };
   engine.OnColorPicked = [this](TColor32 c) { OnColorPicked(c); };
   ConnectCanvas();
 
@@ -528,7 +531,7 @@ void TFormEditor::ConnectCanvas() {
   connect(ImgEditor, &TImgView32::mouseUp, this, [this](const TLayerMouseEvent& e) {
     Guarded([&] { fSession->Engine().Release(e.BitmapPixel, e.Button == Qt::LeftButton, Now()); });
   });
-  connect(ImgEditor, &TImgView32::mouseEnter, this, [this] { UpdateBrushOutline(); });
+  connect(ImgEditor, &TImgView32::mouseEnter, this, [this] { UpdateBrushOutline(true); });
   connect(ImgEditor, &TImgView32::mouseWheel, this, [this](TViewWheelEvent& e) { CanvasWheel(e); });
 }
 
@@ -730,6 +733,7 @@ void TFormEditor::SelectTool(int tool) {
   }
   engine.HandScrollActive = false;
   engine.Tool = tool;
+  emit ToolChanged(tool);
   switch (tool) {
     case tlNone:
     case tlSelRect:
@@ -759,7 +763,7 @@ void TFormEditor::ShowToolOptions() {
   cbToneRange->setVisible(tone);
 }
 
-void TFormEditor::UpdateBrushOutline() {
+void TFormEditor::UpdateBrushOutline(bool entering) {
   const int tool = CurrentTool();
   const TStrokeEngine& engine = fSession->Engine();
   const bool altForm = fAltKeyHeld && (tool == tlCloneStamp || tool == tlPaint);
@@ -771,8 +775,9 @@ void TFormEditor::UpdateBrushOutline() {
   }
   if (!engine.HandScrollActive && ImgEditor->CanvasCursor() == crCross)
     ImgEditor->setCursor(EditorCursor(crCross));
+  // Entering the canvas with Alt held shows no outline for any tool.
   const bool show = !HasNoOutline(tool) && !engine.HandScrollActive && ImgEditor->CanvasCursor() == crCross &&
-                    !fAltKeyHeld;
+                    !(entering && fAltKeyHeld);
   ImgEditor->SetOutline(engine.Brush.size, show);
 }
 
@@ -784,7 +789,20 @@ void TFormEditor::OnBrushSizeChanged(int v) {
 
 void TFormEditor::OnColorPicked(TColor32 c) { SetSwatch(pnlBrushColor, c); }
 
-void TFormEditor::OnPictureChanged(const QRect& r) { ImgEditor->PictureChanged(r); }
+void TFormEditor::OnPictureChanged(const QRect& r) {
+  ImgEditor->PictureChanged(r);
+  emit PictureChanged(r);
+}
+
+void TFormEditor::changeEvent(QEvent* e) {
+  // A window that loses the focus never hears Alt go up: forget it.
+  if (e->type() == QEvent::ActivationChange && !isActiveWindow() && fAltKeyHeld) {
+    fAltKeyHeld = false;
+    fSession->Engine().AltKeyHeld = false;
+    UpdateBrushOutline();
+  }
+  QDialog::changeEvent(e);
+}
 
 void TFormEditor::RepeatTimer() {
   TStrokeEngine& engine = fSession->Engine();

@@ -148,8 +148,18 @@ class TFormEditor : public QDialog {
   // The time the stroke engine sees, in milliseconds.
   uint32_t Now() const { return uint32_t(fClock.elapsed()); }
 
+ signals:
+  // The history changed: a step was recorded, undone or redone, or all were
+  // dropped (the histogram recounts here).
+  void HistoryChanged();
+  // These picture pixels changed (a dab, a fill, an undo or redo).
+  void PictureChanged(const QRect& area);
+  // A tool was chosen (liquify drops the selection; a new tool drops an open contour).
+  void ToolChanged(int tool);
+
  protected:
   void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -165,7 +175,7 @@ class TFormEditor : public QDialog {
   void OnBrushSizeChanged(int v);
   void OnPictureChanged(const QRect& r);
   void OnColorPicked(TColor32 c);
-  void UpdateBrushOutline();
+  void UpdateBrushOutline(bool entering = false);
   void OnHistoryLineClicked(int line);
   bool FormKeyDown(QKeyEvent* e);
   bool FormKeyUp(QKeyEvent* e);

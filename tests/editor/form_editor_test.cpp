@@ -412,6 +412,17 @@ TEST_F(EditorWindow, PickerSetsTheBrushSwatch) {
   EXPECT_EQ(ed->Session().Engine().Brush.color, 0xFFC89678u);
   EXPECT_EQ(ed->pnlBrushColor->palette().color(QPalette::Window), QColor(200, 150, 120));
   EXPECT_FALSE(ed->Edited());
+
+  // Alt held with the paint brush picks instead of painting; released, it paints.
+  ed->SelectTool(tlPaint);
+  const TBitmap32 before = ed->ImgEditor->Picture();
+  SendKey(ed->ImgEditor, Qt::Key_Alt, Qt::AltModifier);
+  Stroke(*ed, {QPoint(10, 10)}, Qt::AltModifier);
+  EXPECT_EQ(ed->ImgEditor->Picture(), before);
+  EXPECT_EQ(ed->Session().Engine().Brush.color, before.Pixel(10, 10) | 0xFF000000u);
+  SendKey(ed->ImgEditor, Qt::Key_Alt, Qt::NoModifier, false);
+  Stroke(*ed, {QPoint(100, 70)});
+  EXPECT_NE(ed->ImgEditor->Picture(), before);
 }
 
 }  // namespace

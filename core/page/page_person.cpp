@@ -1,18 +1,17 @@
 #include "core/page/page_person.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <new>
 #include <numeric>
 #include <utility>
 
 #include "core/base/numeric.h"
-#include "core/base/parallel.h"
 #include "core/document/project.h"
 #include "core/frames/albo_frame.h"
 #include "core/frames/frame_draw.h"
 #include "core/page/page_items.h"
+#include "core/pixel/resample.h"
 
 namespace {
 
@@ -57,6 +56,26 @@ std::shared_ptr<const TPageFrame> TPageFrames::Frame(const QString& name) {
   }
   fFrames.emplace(name, copy);
   return copy;
+}
+
+std::shared_ptr<const TPageFrame> TPageFrames::FrameAtSize(const QString& name, int w, int h) {
+  std::shared_ptr<const TPageFrame> whole = Frame(name);
+  if (!whole || w <= 0 || h <= 0 || w >= whole->Picture.Width() || h >= whole->Picture.Height()) return whole;
+  const auto key = std::make_tuple(name, w, h);
+  const auto it = fSized.find(key);
+  if (it != fSized.end()) return it->second;
+  auto sized = std::make_shared<TPageFrame>();
+  sized->Picture = ResizeBitmap(whole->Picture, w, h, TResamplerKind::rkLinear);
+  if (sized->Picture.Empty()) throw std::bad_alloc();
+  // A mask of another size than the picture cuts nothing: it is shrunk alike.
+  if (whole->Mask.Width() == whole->Picture.Width() && whole->Mask.Height() == whole->Picture.Height()) {
+    TBitmap32 grey;
+    MaskToBitmap(whole->Mask, grey);
+    const TBitmap32 small = ResizeBitmap(grey, w, h, TResamplerKind::rkLinear);
+    if (!sized->Mask.SetSize(w, h) || !BitmapToMask(small, sized->Mask)) throw std::bad_alloc();
+  }
+  fSized.emplace(key, sized);
+  return sized;
 }
 
 int OneForAllSlot(const TalbProject& project) {
@@ -117,7 +136,7 @@ TPersonLook PersonLook(const TalbProject& project, int index) {
   return look;
 }
 
-TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& frames) {
+TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& frames, int dpi) {
   TPersonJob job;
   job.Index = index;
   job.Person = project.FileList().GetPhFile(index);
@@ -131,7 +150,11 @@ TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& fra
   job.CropLT = job.Person->FrameLeftTop;
   job.CropRB = job.Person->FrameRightBottom;
   try {
-    job.Frame = frames.Frame(job.Look.FrameName);
+    const TPersonLook& look = job.Look;
+    const double wMm = look.UseOther ? look.WidthMm * look.SizeScale : job.Person->Width_mm();
+    const double hMm = look.UseOther ? look.HeightMm * look.SizeScale : job.Person->Height_mm();
+    job.Frame = dpi > 0 ? frames.FrameAtSize(look.FrameName, MmToPxTrunc(wMm, dpi), MmToPxTrunc(hMm, dpi))
+                        : frames.Frame(look.FrameName);
     if (!job.Frame) {
       job.Status = TPersonStatus::NoFrame;
       return job;
@@ -248,30 +271,26 @@ TPersonPicture RenderPerson(const TPersonJob& job, const TPersonParams& params) 
   }
 }
 
-std::vector<TPersonPicture> RenderPersons(const std::vector<TPersonJob>& jobs, const TPersonParams& params,
-                                          bool parallel) {
-  const int n = static_cast<int>(jobs.size());
-  std::vector<TPersonPicture> out(static_cast<size_t>(n));
-  const int workers = parallel ? std::min(ParallelThreads(), n) : 1;
-  if (workers <= 1) {
-    for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = RenderPerson(jobs[static_cast<size_t>(i)], params);
-    return out;
-  }
-  // The largest first, so that no core is left with a big slot at the end;
-  // each person is drawn whole by one core.
-  std::vector<int> order(static_cast<size_t>(n));
+std::vector<int> LargestPersonsFirst(const std::vector<TPersonJob>& jobs) {
+  std::vector<int> order(jobs.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     return PersonCost(jobs[static_cast<size_t>(a)]) > PersonCost(jobs[static_cast<size_t>(b)]);
   });
-  TScopedSerialPixels serial;
-  std::atomic<int> next{0};
-  ParallelFor(workers, 1, [&](int, int) {
-    for (int k = next.fetch_add(1); k < n; k = next.fetch_add(1)) {
-      const size_t i = static_cast<size_t>(order[static_cast<size_t>(k)]);
-      out[i] = RenderPerson(jobs[i], params);
-    }
-  });
+  return order;
+}
+
+std::vector<TPersonPicture> RenderPersons(const std::vector<TPersonJob>& jobs, const TPersonParams& params,
+                                          bool parallel) {
+  std::vector<TPersonPicture> out(jobs.size());
+  const std::vector<int> order = LargestPersonsFirst(jobs);
+  RunSideBySide(
+      static_cast<int>(order.size()),
+      [&](int k) {
+        const size_t i = static_cast<size_t>(order[static_cast<size_t>(k)]);
+        out[i] = RenderPerson(jobs[i], params);
+      },
+      parallel);
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "core/base/bitmap32.h"
@@ -59,6 +60,11 @@ class TPageFrames {
   // Null when the source has no frame of that name or its frame has no
   // picture (such a frame counts as none). Errors of the source pass.
   std::shared_ptr<const TPageFrame> Frame(const QString& name);
+  // The frame shrunk (linear, mask included) to w x h when it is larger than
+  // that both ways, else as it is: a vignette smaller than its frame is then
+  // made at its own size, decoding no more of the photo than it shows. Each
+  // size is made once.
+  std::shared_ptr<const TPageFrame> FrameAtSize(const QString& name, int w, int h);
   bool FacePlacement(const QString& name, TFacePlacement& placement) {
     return !name.isEmpty() && fSource.GetFacePlacement(name, placement);
   }
@@ -67,6 +73,7 @@ class TPageFrames {
   IPageFrameSource& fSource;
   TPageFrameSize fSize;
   std::map<QString, std::shared_ptr<const TPageFrame>> fFrames;
+  std::map<std::tuple<QString, int, int>, std::shared_ptr<const TPageFrame>> fSized;
 };
 
 // The person index of the one-for-all slot: O2A_Index when it names a pupil
@@ -139,8 +146,10 @@ struct TPersonJob {
   QString Reason;
 };
 // Prepares person `index` with the frames of `frames`. Never throws: a frame
-// that cannot be had gives NoFrame, an error of the source Failed.
-TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& frames);
+// that cannot be had gives NoFrame, an error of the source Failed. With a
+// `dpi` the frame comes at the vignette's size at that resolution when it is
+// larger (TPageFrames::FrameAtSize).
+TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& frames, int dpi = 0);
 
 // How persons are drawn: the resolution, the supersampling of turned
 // captions (2 on the canvas, 3 for print), captions without shadow and glow,
@@ -175,6 +184,10 @@ TPersonPicture RenderPerson(const TPersonJob& job, const TPersonParams& params);
 // `jobs`: the result does not depend on the number of threads.
 std::vector<TPersonPicture> RenderPersons(const std::vector<TPersonJob>& jobs, const TPersonParams& params,
                                           bool parallel);
+
+// The order in which to draw the persons side by side: the largest first, so
+// that no core is left with the big one-for-all slot at the end.
+std::vector<int> LargestPersonsFirst(const std::vector<TPersonJob>& jobs);
 
 // The vignette and caption composed into one picture: the caption centred on
 // (textCentreX, textCentreY) of the vignette (normalised, y down), the

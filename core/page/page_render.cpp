@@ -26,8 +26,31 @@ QString LayerFailureText(const QString& name, const QString& reason) {
   return QStringLiteral("Слой \"") + name + QStringLiteral("\" не подготовлен! ") + reason;
 }
 
-bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options,
-                TBitmap32& result, std::vector<TPageFailure>& failures) {
+// The background, graphics and texts, in that order, onto the page; each
+// picture is freed once drawn.
+void DrawLowerLayers(const TalbProject& project, TBitmap32& page, const TPageRenderOptions& options,
+                     TResamplerKind kind, std::vector<TPageFailure>& failures) {
+  const int W = page.Width(), H = page.Height();
+  QString error;
+  if (!DrawGround(project, page, kind, &error))
+    failures.push_back({-1, LayerFailureText(QStringLiteral("Фон"), error)});
+  const int G = project.GraphList().Count();
+  for (int i = 0; i < G; ++i) {
+    const TalbImage& g = *project.GraphList().GetPhFile(i);
+    const TPageLayer layer = MakeGraphLayer(g, W, H, kind);
+    if (!layer.Error.isEmpty()) failures.push_back({i, LayerFailureText(g.FileName, layer.Error)});
+    DrawPageLayer(page, layer, kind);
+  }
+  for (int i = 0; i < project.TextList().Count(); ++i) {
+    const TalbText& t = *project.TextList().GetPhText(i);
+    const TPageLayer layer = MakeTextLayer(t, options.Dpi, W, H);
+    if (!layer.Error.isEmpty()) failures.push_back({G + i, LayerFailureText(t.Caption(), layer.Error)});
+    DrawPageLayer(page, layer, kind);
+  }
+}
+
+bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options, TBitmap32& result,
+                std::vector<TPageFailure>& failures) {
   TScopedChangeFlag changeFlag(project);
   TScopedSlotPupil slotPupil(project, options.SlotPupil);
 
@@ -40,46 +63,44 @@ bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRende
   const TResamplerKind kind = ResamplerFromCode(options.Resampler);
   SetResampler(page, options.Resampler);
 
-  // The background.
-  QString error;
-  if (!DrawGround(project, page, kind, &error))
-    failures.push_back({-1, LayerFailureText(QStringLiteral("Фон"), error)});
-
-  // Graphics and texts, one at a time: each picture is freed once drawn.
-  const int G = project.GraphList().Count();
-  for (int i = 0; i < G; ++i) {
-    const TalbImage& g = *project.GraphList().GetPhFile(i);
-    const TPageLayer layer = MakeGraphLayer(g, W, H, kind);
-    if (!layer.Error.isEmpty()) failures.push_back({i, LayerFailureText(g.FileName, layer.Error)});
-    DrawPageLayer(page, layer, kind);
-  }
-  const int T = project.TextList().Count();
-  for (int i = 0; i < T; ++i) {
-    const TalbText& t = *project.TextList().GetPhText(i);
-    const TPageLayer layer = MakeTextLayer(t, options.Dpi, W, H);
-    if (!layer.Error.isEmpty()) failures.push_back({G + i, LayerFailureText(t.Caption(), layer.Error)});
-    DrawPageLayer(page, layer, kind);
-  }
-
-  // Persons: frames asked for on this thread, pictures drawn on all cores,
-  // then put on the page in layer order.
+  // The frames are asked for on this thread.
   const int P = project.FileList().Count();
   TPageFrames pageFrames(frames, options.FrameSize);
   std::vector<TPersonJob> jobs;
   jobs.reserve(static_cast<size_t>(P));
-  for (int i = 0; i < P; ++i) jobs.push_back(PreparePerson(project, i, pageFrames));
+  for (int i = 0; i < P; ++i) jobs.push_back(PreparePerson(project, i, pageFrames, options.Dpi));
   TPersonParams params;
   params.Dpi = options.Dpi;
   params.CaptionQuality = options.CaptionQuality;
   params.PageW = W;
   params.PageH = H;
   params.Resampler = kind;
-  std::vector<TPersonPicture> pictures = RenderPersons(jobs, params, options.Parallel);
+
+  // The lower layers (one long task: the background photo is decoded on one
+  // core) go first, beside the persons, the largest first; then the persons
+  // are put on the page in layer order.
+  std::vector<TPersonPicture> pictures(static_cast<size_t>(P));
+  std::vector<TPageFailure> lower;
+  const std::vector<int> order = LargestPersonsFirst(jobs);
+  RunSideBySide(
+      P + 1,
+      [&](int task) {
+        if (task == 0) {
+          DrawLowerLayers(project, page, options, kind, lower);
+        } else {
+          const size_t i = static_cast<size_t>(order[static_cast<size_t>(task - 1)]);
+          pictures[i] = RenderPerson(jobs[i], params);
+        }
+      },
+      options.Parallel);
+  failures.insert(failures.end(), lower.begin(), lower.end());
+
+  const int firstPerson = project.FileListIndent();
   for (int i = 0; i < P; ++i) {
     TPersonPicture& pic = pictures[static_cast<size_t>(i)];
     if (pic.Status != TPersonStatus::Ok)
       failures.push_back(
-          {G + T + i, PersonFailureText(pic.Status, jobs[static_cast<size_t>(i)].Caption, pic.Reason)});
+          {firstPerson + i, PersonFailureText(pic.Status, jobs[static_cast<size_t>(i)].Caption, pic.Reason)});
     DrawPageLayer(page, pic.Layer, kind);
     pic.Layer.Picture.Delete();
   }

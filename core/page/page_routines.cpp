@@ -1,9 +1,14 @@
 #include "core/page/page_routines.h"
 
 #include <QTransform>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <vector>
 
 #include "core/base/numeric.h"
+#include "core/base/parallel.h"
 #include "core/document/project.h"
 #include "core/pixel/pixel_parallel.h"
 #include "core/pixel/resample.h"
@@ -102,3 +107,27 @@ void DrawPageLayer(TBitmap32& page, const TPageLayer& layer, TResamplerKind kind
 
 TScopedSerialPixels::TScopedSerialPixels() : fOld(PixelWorkSplit()) { SetPixelWorkSplit(1); }
 TScopedSerialPixels::~TScopedSerialPixels() { SetPixelWorkSplit(fOld); }
+
+void RunSideBySide(int count, const std::function<void(int)>& task, bool parallel) {
+  if (count <= 0) return;
+  std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
+  auto run = [&](int i) {
+    try {
+      task(i);
+    } catch (...) {
+      errors[static_cast<size_t>(i)] = std::current_exception();
+    }
+  };
+  const int workers = parallel ? std::min(ParallelThreads(), count) : 1;
+  if (workers <= 1) {
+    for (int i = 0; i < count; ++i) run(i);
+  } else {
+    TScopedSerialPixels serial;
+    std::atomic<int> next{0};
+    ParallelFor(workers, 1, [&](int, int) {
+      for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) run(i);
+    });
+  }
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+}

@@ -15,6 +15,7 @@
 #include <QSizeF>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "core/base/bitmap32.h"
 
@@ -88,6 +89,14 @@ TBitmap32 TurnedLayer(const TPageLayer& layer);
 // into their location with its edges rounded, turned ones are turned about
 // their centre and placed in one resampling. Nothing for an empty layer.
 void DrawPageLayer(TBitmap32& page, const TPageLayer& layer, TResamplerKind kind);
+
+// Runs task(0) .. task(count - 1) side by side, one task per core at a time,
+// taken in that order (put the longest first), each whole on one core with
+// its pixel loops on that core (TScopedSerialPixels). Without `parallel`, or
+// with one core, they run one after another on the calling thread with the
+// pixel loops split as usual. An error a task throws is passed on after all
+// have ended (the first in task order).
+void RunSideBySide(int count, const std::function<void(int task)>& task, bool parallel);
 
 // While it lives, every pixel loop runs on the thread that calls it instead
 // of being split over the cores: for work that already draws several pictures

@@ -1,11 +1,12 @@
 // The background, graphic layers and text layers as the page draws them.
 
+#include "core/page/page_items.h"
+
 #include <gtest/gtest.h>
 
 #include "core/document/image_item.h"
 #include "core/document/project.h"
 #include "core/document/text_item.h"
-#include "core/page/page_items.h"
 #include "core/settings/appconsts.h"
 #include "core/text/efont_text.h"
 #include "tests/core/page/page_test_env.h"
@@ -43,9 +44,9 @@ TEST_F(GroundTest, WithoutAPictureTheStyleDecides) {
     TColor32 page;
   };
   const TCase cases[] = {
-      {0, 0, kGroundMissingColor},      {1, 0, kGroundMissingColor},      {2, 0, kGroundMissingColor},
-      {3, 0, 0xFFFFFFFF},               {4, 0x0000FF, 0xFFFF0000},        {4, TColor(0x80000005), 0xFFFFFFFF},
-      {5, 0x0000FF, 0xFFFFFFFF},        {-1, 0x0000FF, 0xFFFFFFFF},
+      {0, 0, kGroundMissingColor}, {1, 0, kGroundMissingColor}, {2, 0, kGroundMissingColor},
+      {3, 0, 0xFFFFFFFF},          {4, 0x0000FF, 0xFFFF0000},   {4, TColor(0x80000005), 0xFFFFFFFF},
+      {5, 0x0000FF, 0xFFFFFFFF},   {-1, 0x0000FF, 0xFFFFFFFF},
   };
   for (const TCase& c : cases) {
     fProject.GroundDrawStyle = c.style;
@@ -132,18 +133,16 @@ std::unique_ptr<TalbImage> Graphic(int w, int h, double width, double height, in
 
 TEST(GraphLayer, PictureIsTheSizeItCoversOnThePageWhateverThePhotosSize) {
   struct TCase {
-    int w, h;               // the picture as loaded
-    double width, height;   // normalised size
+    int w, h;              // the picture as loaded
+    double width, height;  // normalised size
     int pageW, pageH;
     int angle;
-    int pw, ph;             // the picture made
+    int pw, ph;  // the picture made
   };
   const TCase cases[] = {
       {6000, 4000, 0.5, 0.5, 2480, 3507, 0, 620, 877},  // not 6000 x 6000 / 2480...
-      {6000, 4000, 0.5, 0.5, 2480, 3507, 30, 620, 877},
-      {300, 200, 1.0, 0.25, 200, 400, 90, 100, 50},
-      {10, 10, 2.0, 2.0, 1653, 2338, 45, 1653, 2338},
-      {40, 40, 0.125, 0.125, 100, 100, 0, 6, 6},  // 6.25 rounds to 6
+      {6000, 4000, 0.5, 0.5, 2480, 3507, 30, 620, 877}, {300, 200, 1.0, 0.25, 200, 400, 90, 100, 50},
+      {10, 10, 2.0, 2.0, 1653, 2338, 45, 1653, 2338},   {40, 40, 0.125, 0.125, 100, 100, 0, 6, 6},  // 6.25 rounds to 6
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.angle);

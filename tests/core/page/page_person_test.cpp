@@ -1,9 +1,10 @@
 // Persons as the page draws them: vignette and caption composed, placed and
 // turned, and the one-for-all slot with its own settings.
 
+#include "core/page/page_person.h"
+
 #include <gtest/gtest.h>
 
-#include "core/page/page_person.h"
 #include "core/pixel/pixel_parallel.h"
 #include "core/settings/appconsts.h"
 #include "tests/core/page/page_test_env.h"
@@ -33,10 +34,10 @@ TEST(PersonPicture, CaptionIsPlacedOnItsCentreAndGrowsThePicture) {
     QPoint clear;  // a pixel neither covers (transparent); (-1, -1) none
   };
   const TCase cases[] = {
-      {0, 0, 100, 125, {20, 52}, {0, 0}, {-1, -1}},         // inside
-      {0, 1, 100, 135, {20, 115}, {0, 0}, {5, 130}},        // sticks out at the bottom
-      {-1, -1, 130, 135, {-30, -10}, {30, 10}, {129, 0}},   // out at the top-left
-      {0.9, 0.5, 125, 125, {65, 83}, {0, 0}, {124, 0}},     // Trunc(95) - 30, Trunc(93.75) - 10
+      {0, 0, 100, 125, {20, 52}, {0, 0}, {-1, -1}},        // inside
+      {0, 1, 100, 135, {20, 115}, {0, 0}, {5, 130}},       // sticks out at the bottom
+      {-1, -1, 130, 135, {-30, -10}, {30, 10}, {129, 0}},  // out at the top-left
+      {0.9, 0.5, 125, 125, {65, 83}, {0, 0}, {124, 0}},    // Trunc(95) - 30, Trunc(93.75) - 10
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.u << "," << c.v);
@@ -98,8 +99,8 @@ TEST_F(PersonTest, PersonIsItsVignetteWithItsCaptionAtItsPlace) {
   EXPECT_TRUE(Near(pic.Vignette.Pixel(60, 120), kRed));
   EXPECT_TRUE(Near(pic.Vignette.Pixel(140, 120), kBlue));
   EXPECT_FALSE(pic.Caption.Empty());
-  EXPECT_EQ(pic.Layer.Picture.Width(), std::max(196, pic.CaptionAt.x() + pic.Caption.Width()) -
-                                            std::min(0, pic.CaptionAt.x()));
+  EXPECT_EQ(pic.Layer.Picture.Width(),
+            std::max(196, pic.CaptionAt.x() + pic.Caption.Width()) - std::min(0, pic.CaptionAt.x()));
   const int W = PageWidthPx(Project(), 200), H = PageHeightPx(Project(), 200);
   EXPECT_DOUBLE_EQ(pic.Layer.Centre.x(), 1.2 * W / 2);
   EXPECT_DOUBLE_EQ(pic.Layer.Centre.y(), 0.8 * H / 2);
@@ -268,6 +269,38 @@ TEST_F(PersonTest, FramesAreAskedForOnceAndKeptWhateverTheSourceKeeps) {
   // Screen frames are another size the source serves separately.
   TPageFrames screen(fEnv.Frames, TPageFrameSize::Screen);
   EXPECT_EQ(PreparePerson(Project(), 1, screen).Status, TPersonStatus::NoFrame);
+}
+
+TEST_F(PersonTest, FramesLargerThanTheVignetteAreShrunkOnceToItsSize) {
+  TPageFrames frames(fEnv.Frames, TPageFrameSize::Print);
+  // 25 x 31.25 mm at 50 DPI is 49 x 61, smaller than the 100 x 125 frame.
+  const TPersonJob a = PreparePerson(Project(), 1, frames, 50);
+  const TPersonJob b = PreparePerson(Project(), 3, frames, 50);
+  ASSERT_TRUE(a.Frame);
+  EXPECT_EQ(a.Frame->Picture.Width(), 49);
+  EXPECT_EQ(a.Frame->Picture.Height(), 61);
+  EXPECT_EQ(a.Frame->Mask.Width(), 49);
+  EXPECT_EQ(a.Frame.get(), b.Frame.get());  // made once for both
+  EXPECT_EQ(fEnv.Frames.Calls[QStringLiteral("pupil.alf")], 1);
+  // At 200 DPI the vignette is larger than the frame: the frame as it is.
+  EXPECT_EQ(PreparePerson(Project(), 1, frames, 200).Frame->Picture.Width(), 100);
+
+  // The vignette drawn at its own size looks as the one drawn at the frame's
+  // size and shrunk: same size, the border, the photo and the cut corners.
+  TPersonParams params = Params(50);
+  const TPersonPicture small = RenderPerson(a, params);
+  const TPersonPicture whole = RenderPerson(PreparePerson(Project(), 1, frames), params);
+  ASSERT_EQ(small.Status, TPersonStatus::Ok);
+  ASSERT_EQ(small.Vignette.Width(), whole.Vignette.Width());
+  ASSERT_EQ(small.Vignette.Height(), whole.Vignette.Height());
+  // (The colour of a fully transparent pixel does not show.)
+  auto look = [](TColor32 c) { return AlphaOf(c) == 0 ? 0u : c; };
+  for (const QPoint q : {QPoint(24, 1), QPoint(12, 30), QPoint(36, 30), QPoint(0, 0), QPoint(48, 60)})
+    EXPECT_TRUE(Near(look(small.Vignette.Pixel(q.x(), q.y())), look(whole.Vignette.Pixel(q.x(), q.y())), 40))
+        << q.x() << "," << q.y() << ": " << std::hex << small.Vignette.Pixel(q.x(), q.y()) << " "
+        << whole.Vignette.Pixel(q.x(), q.y());
+  EXPECT_EQ(AlphaOf(small.Vignette.Pixel(0, 0)), 0);
+  EXPECT_TRUE(Near(small.Vignette.Pixel(12, 30), kRed));
 }
 
 TEST_F(PersonTest, PersonsOnAllCoresAreThoseOfOneCore) {

@@ -1,10 +1,11 @@
 // The whole page flattened at a resolution, and the project left as it was.
 
+#include "core/page/page_render.h"
+
 #include <gtest/gtest.h>
 
 #include "core/document/project.h"
 #include "core/page/page_items.h"
-#include "core/page/page_render.h"
 #include "core/pixel/pixel_parallel.h"
 #include "tests/core/page/page_test_env.h"
 
@@ -21,8 +22,8 @@ TEST(PageRender, PageIsThePaperInMillimetresAtTheResolutionTruncated) {
     int w, h, dpi;
     int pw, ph;
   };
-  const TCase cases[] = {{210, 297, 200, 1653, 2338}, {210, 297, 300, 2480, 3507}, {297, 210, 72, 841, 595},
-                         {100, 150, 96, 377, 566}};
+  const TCase cases[] = {
+      {210, 297, 200, 1653, 2338}, {210, 297, 300, 2480, 3507}, {297, 210, 72, 841, 595}, {100, 150, 96, 377, 566}};
   TPageProject env;
   for (const TCase& c : cases) {
     env.Project->SetPaperSize(c.w, c.h);
@@ -136,7 +137,8 @@ TEST_F(PageRenderTest, ProjectIsUnchangedAfterARender) {
   ASSERT_FALSE(before.isEmpty());
   prj.SetChanged(true);
   const int dpi = prj.DPI();
-  const TBitmap32 ready = Person(1).ReadyBMP, text = Person(1).TextBMP, textLayer = prj.TextList().GetPhText(0)->ReadyBMP;
+  const TBitmap32 ready = Person(1).ReadyBMP, text = Person(1).TextBMP,
+                  textLayer = prj.TextList().GetPhText(0)->ReadyBMP;
 
   TBitmap32 page;
   std::vector<TPageFailure> failures;

@@ -1,10 +1,16 @@
 // Page size, coordinates, turning and placing pictures on the page.
 
+#include "core/page/page_routines.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
-#include "core/page/page_routines.h"
+#include "core/pixel/pixel_parallel.h"
 #include "tests/core/page/page_test_env.h"
 
 namespace {
@@ -20,9 +26,9 @@ TEST(PageRoutines, PageSideIsTruncatedNotRounded) {
   const TCase cases[] = {
       {210, 200, 1653},  // 1653.54
       {297, 200, 2338},  // 2338.58
-      {210, 300, 2480}, {297, 300, 3507}, {297, 600, 7015}, {420, 600, 9921},
-      {210, 72, 595},    {127, 100, 500},  // exactly 500
-      {0, 300, 0},       {210, 0, 0},      {-5, 300, 0},
+      {210, 300, 2480}, {297, 300, 3507}, {297, 600, 7015},
+      {420, 600, 9921}, {210, 72, 595},   {127, 100, 500},  // exactly 500
+      {0, 300, 0},      {210, 0, 0},      {-5, 300, 0},
   };
   for (const TCase& c : cases) EXPECT_EQ(PageSidePx(c.mm, c.dpi), c.px) << c.mm << " mm at " << c.dpi;
 }
@@ -41,7 +47,7 @@ TEST(PageRoutines, NormToPixel) {
   struct TCase {
     double norm, length, px;
   };
-  const TCase cases[] = {{-1, 100, 0},   {1, 100, 100},   {0, 100, 50},   {0.5, 200, 150},
+  const TCase cases[] = {{-1, 100, 0},    {1, 100, 100},   {0, 100, 50},   {0.5, 200, 150},
                          {-0.5, 10, 2.5}, {1.5, 100, 125}, {-2, 100, -50}, {0.25, 0, 0}};
   for (const TCase& c : cases) EXPECT_DOUBLE_EQ(NormToPixel(c.norm, c.length), c.px) << c.norm << " of " << c.length;
 }
@@ -68,8 +74,13 @@ TEST(PageRoutines, TurnedBox) {
     double w, h;
   };
   const double d45 = 150 / std::sqrt(2.0);
-  const TCase cases[] = {{0, 100, 50},   {90, 50, 100},  {180, 100, 50}, {-90, 50, 100},
-                         {450, 50, 100}, {45, d45, d45}, {30, 100 * std::sqrt(3.0) / 2 + 25, 50 + 25 * std::sqrt(3.0)}};
+  const TCase cases[] = {{0, 100, 50},
+                         {90, 50, 100},
+                         {180, 100, 50},
+                         {-90, 50, 100},
+                         {450, 50, 100},
+                         {45, d45, d45},
+                         {30, 100 * std::sqrt(3.0) / 2 + 25, 50 + 25 * std::sqrt(3.0)}};
   for (const TCase& c : cases) {
     const QSizeF b = TurnedBox(QSizeF(100, 50), c.angle);
     EXPECT_NEAR(b.width(), c.w, 1e-9) << c.angle;
@@ -82,9 +93,8 @@ TEST(PageRoutines, SetResamplerTakesTheFiveSettingsCodes) {
     int value;
     TResamplerKind kind;
   };
-  const TCase cases[] = {{0, TResamplerKind::rkNearest}, {1, TResamplerKind::rkLinear},
-                         {2, TResamplerKind::rkCubic},   {3, TResamplerKind::rkLanczos},
-                         {4, TResamplerKind::rkGaussian}, {5, TResamplerKind::rkCubic},
+  const TCase cases[] = {{0, TResamplerKind::rkNearest}, {1, TResamplerKind::rkLinear},   {2, TResamplerKind::rkCubic},
+                         {3, TResamplerKind::rkLanczos}, {4, TResamplerKind::rkGaussian}, {5, TResamplerKind::rkCubic},
                          {-1, TResamplerKind::rkCubic}};
   for (const TCase& c : cases) {
     TBitmap32 b;
@@ -211,6 +221,40 @@ TEST(PageRoutines, TurnedLayerIsWhatTheCanvasKeeps) {
   EXPECT_DOUBLE_EQ(loc.width(), 20);
   EXPECT_DOUBLE_EQ(loc.height(), 40);
   EXPECT_TRUE(TurnedLayer(TPageLayer{}).Empty());
+}
+
+TEST(PageRoutines, TasksSideBySideAllRunAndErrorsComeAfterwards) {
+  for (const bool parallel : {true, false}) {
+    SCOPED_TRACE(parallel);
+    std::vector<int> done(40, 0);
+    std::atomic<int> splitInside{-1};
+    RunSideBySide(
+        40,
+        [&](int i) {
+          ++done[static_cast<size_t>(i)];
+          if (i == 0) splitInside = PixelWorkSplit();
+        },
+        parallel);
+    EXPECT_EQ(std::count(done.begin(), done.end(), 1), 40);
+    // Side by side every task keeps its pixel loops to itself.
+    if (parallel && std::thread::hardware_concurrency() > 1) {
+      EXPECT_EQ(splitInside.load(), 1);
+    }
+    EXPECT_EQ(PixelWorkSplit(), 0);
+
+    // A task's error reaches the caller once every task has ended.
+    std::fill(done.begin(), done.end(), 0);
+    EXPECT_THROW(RunSideBySide(
+                     40,
+                     [&](int i) {
+                       if (i == 3) throw std::runtime_error("task 3");
+                       ++done[static_cast<size_t>(i)];
+                     },
+                     parallel),
+                 std::runtime_error);
+    EXPECT_EQ(std::count(done.begin(), done.end(), 1), 39);
+    EXPECT_EQ(PixelWorkSplit(), 0);
+  }
 }
 
 }  // namespace

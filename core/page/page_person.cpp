@@ -215,6 +215,18 @@ TPageLayer PersonLayerOf(const TalbProject& project, int index, const TBitmap32&
   return layer;
 }
 
+void MakePersonCaption(TalbPerson& person, const TPersonLook& look, int dpi, int captionQuality, bool noTextEffects,
+                       TBitmap32& dst) {
+  // A person whose caption lines were cleared has no caption.
+  if (person.Scribe.isEmpty()) {
+    dst.Delete();
+    return;
+  }
+  TEFont font = look.Font;
+  if (noTextEffects) font.Shadow = font.Glow = false;
+  person.MakeText(dpi, true, font, look.FontScale, look.TextAngle, look.TextArc, captionQuality, &dst);
+}
+
 namespace {
 // A person that could not be drawn keeps its place on the page.
 TPersonPicture Unmade(const TPersonLook& look, const TPersonParams& params, TPersonStatus status,
@@ -247,13 +259,8 @@ TPersonPicture RenderPerson(const TPersonJob& job, const TPersonParams& params) 
       if (sized && cropped && !v.Empty()) return Unmade(look, params, TPersonStatus::Failed, MsgPhotoUnreadable);
       return Unmade(look, params, TPersonStatus::NoSize, QString());
     }
-    // A person whose caption lines were cleared has no caption.
     TBitmap32 l;
-    if (!p.Scribe.isEmpty()) {
-      TEFont font = look.Font;
-      if (params.NoTextEffects) font.Shadow = font.Glow = false;
-      p.MakeText(params.Dpi, true, font, look.FontScale, look.TextAngle, look.TextArc, params.CaptionQuality, &l);
-    }
+    MakePersonCaption(p, look, params.Dpi, params.CaptionQuality, params.NoTextEffects, l);
     TPersonPicture out = Unmade(look, params, TPersonStatus::Ok, QString());
     TBitmap32 c = ComposePersonPicture(v, l, look.TextCentreX, look.TextCentreY, &out.CaptionAt);
     c.Resampler = params.Resampler;

@@ -175,6 +175,12 @@ struct TPersonPicture {
   TPageLayer Layer;
 };
 
+// The person's caption in its look's style (the slot's or its own) at `dpi`
+// into dst: what a caption edit redraws. No caption lines give an empty
+// picture (the person has no caption). Errors pass.
+void MakePersonCaption(TalbPerson& person, const TPersonLook& look, int dpi, int captionQuality, bool noTextEffects,
+                       TBitmap32& dst);
+
 // Draws one prepared person. Never throws. Safe to call for distinct persons
 // on several threads at once.
 TPersonPicture RenderPerson(const TPersonJob& job, const TPersonParams& params);

@@ -124,6 +124,32 @@ TEST_F(PersonTest, PersonWhoseCaptionWasClearedHasNoCaption) {
   EXPECT_EQ(pic.Layer.Picture.Height(), 246);
 }
 
+TEST_F(PersonTest, CaptionsWithoutEffectsLeaveTheStyleAlone) {
+  TalbPerson& p = Person(1);
+  p.EFont.Shadow = true;
+  p.EFont.Glow = true;
+  p.TextAngle = 12;
+  TPersonParams params = Params();
+  params.NoTextEffects = true;
+  TPageFrames frames(fEnv.Frames, TPageFrameSize::Print);
+  const TPersonPicture plain = RenderPerson(PreparePerson(Project(), 1, frames), params);
+  TEFont font = p.EFont;
+  font.Shadow = font.Glow = false;
+  TBitmap32 want;
+  p.MakeText(200, true, font, p.Scale, 12, 0, params.CaptionQuality, &want);
+  EXPECT_TRUE(plain.Caption == want);
+  EXPECT_TRUE(p.EFont.Shadow);
+  EXPECT_TRUE(p.EFont.Glow);
+  // With effects the caption is another picture.
+  params.NoTextEffects = false;
+  EXPECT_FALSE(RenderPerson(PreparePerson(Project(), 1, frames), params).Caption == want);
+  // No lines, no caption.
+  p.Scribe.clear();
+  TBitmap32 none(3, 3);
+  MakePersonCaption(p, PersonLook(Project(), 1), 200, 2, false, none);
+  EXPECT_TRUE(none.Empty());
+}
+
 TEST_F(PersonTest, UnplacedPersonsAreCentredWithoutChangingThem) {
   struct TCase {
     double x, y;
@@ -304,17 +330,18 @@ TEST_F(PersonTest, FramesLargerThanTheVignetteAreShrunkOnceToItsSize) {
 }
 
 TEST_F(PersonTest, PersonsOnAllCoresAreThoseOfOneCore) {
+  // Each person is drawn by one core at a time: twelve distinct persons.
+  for (int i = 4; i < 12; ++i) fEnv.AddPerson(1, QStringLiteral("Ученик %1").arg(i), 0.1 * i - 0.6, -0.3);
   Project().O2A_Index = 3;
   Project().O2A_Angle = 20;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 12; ++i) {
     Person(i).EFont.Shadow = true;
     Person(i).EFont.Glow = true;
-    Person(i).TextAngle = 10 * i;
+    Person(i).TextAngle = 10 * (i % 4);
   }
   TPageFrames frames(fEnv.Frames, TPageFrameSize::Print);
   std::vector<TPersonJob> jobs;
-  for (int k = 0; k < 3; ++k)
-    for (int i = 0; i < 4; ++i) jobs.push_back(PreparePerson(Project(), i, frames));
+  for (int i = 0; i < 12; ++i) jobs.push_back(PreparePerson(Project(), i, frames));
   const std::vector<TPersonPicture> one = RenderPersons(jobs, Params(), false);
   const std::vector<TPersonPicture> all = RenderPersons(jobs, Params(), true);
   ASSERT_EQ(one.size(), jobs.size());

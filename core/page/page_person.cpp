@@ -151,9 +151,8 @@ TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& fra
   job.CropRB = job.Person->FrameRightBottom;
   try {
     const TPersonLook& look = job.Look;
-    const double wMm = look.UseOther ? look.WidthMm * look.SizeScale : job.Person->Width_mm();
-    const double hMm = look.UseOther ? look.HeightMm * look.SizeScale : job.Person->Height_mm();
-    job.Frame = dpi > 0 ? frames.FrameAtSize(look.FrameName, MmToPxTrunc(wMm, dpi), MmToPxTrunc(hMm, dpi))
+    job.Frame = dpi > 0 ? frames.FrameAtSize(look.FrameName, MmToPxTrunc(look.WidthMm * look.SizeScale, dpi),
+                                             MmToPxTrunc(look.HeightMm * look.SizeScale, dpi))
                         : frames.Frame(look.FrameName);
     if (!job.Frame) {
       job.Status = TPersonStatus::NoFrame;
@@ -228,9 +227,10 @@ void MakePersonCaption(TalbPerson& person, const TPersonLook& look, int dpi, int
 }
 
 namespace {
-// A person that could not be drawn keeps its place on the page.
-TPersonPicture Unmade(const TPersonLook& look, const TPersonParams& params, TPersonStatus status,
-                      const QString& reason) {
+// A person's picture, still empty, at its place on the page (where one that
+// could not be drawn stays).
+TPersonPicture AtItsPlace(const TPersonLook& look, const TPersonParams& params, TPersonStatus status,
+                          const QString& reason) {
   TPersonPicture out;
   out.Layer.Centre = PageCentrePx(look.X, look.Y, params.PageW, params.PageH);
   out.Layer.Angle = look.Angle;
@@ -243,25 +243,24 @@ TPersonPicture Unmade(const TPersonLook& look, const TPersonParams& params, TPer
 
 TPersonPicture RenderPerson(const TPersonJob& job, const TPersonParams& params) {
   const TPersonLook& look = job.Look;
-  if (job.Status != TPersonStatus::Ok) return Unmade(look, params, job.Status, job.Reason);
-  if (!job.Person || !job.Frame) return Unmade(look, params, TPersonStatus::NoFrame, QString());
+  if (job.Status != TPersonStatus::Ok) return AtItsPlace(look, params, job.Status, job.Reason);
+  if (!job.Person || !job.Frame) return AtItsPlace(look, params, TPersonStatus::NoFrame, QString());
   TalbPerson& p = *job.Person;
   try {
     // A vignette without a size (the level's frame size not set) or without
     // a crop cannot be made; a photo that cannot be read is told apart.
-    const double wMm = look.UseOther ? look.WidthMm * look.SizeScale : p.Width_mm();
-    const double hMm = look.UseOther ? look.HeightMm * look.SizeScale : p.Height_mm();
-    const bool sized = MmToPxTrunc(wMm, params.Dpi) > 0 && MmToPxTrunc(hMm, params.Dpi) > 0;
+    const bool sized = MmToPxTrunc(look.WidthMm * look.SizeScale, params.Dpi) > 0 &&
+                       MmToPxTrunc(look.HeightMm * look.SizeScale, params.Dpi) > 0;
     const bool cropped = job.CropRB.x() > job.CropLT.x() && job.CropRB.y() > job.CropLT.y();
     TBitmap32 v;
     if (!p.MakeVingetteInto(v, params.Dpi, job.Frame->Picture, job.Frame->Mask, look.UseOther, look.WidthMm,
                             look.HeightMm, look.SizeScale, job.CropLT, job.CropRB)) {
-      if (sized && cropped && !v.Empty()) return Unmade(look, params, TPersonStatus::Failed, MsgPhotoUnreadable);
-      return Unmade(look, params, TPersonStatus::NoSize, QString());
+      if (sized && cropped && !v.Empty()) return AtItsPlace(look, params, TPersonStatus::Failed, MsgPhotoUnreadable);
+      return AtItsPlace(look, params, TPersonStatus::NoSize, QString());
     }
     TBitmap32 l;
     MakePersonCaption(p, look, params.Dpi, params.CaptionQuality, params.NoTextEffects, l);
-    TPersonPicture out = Unmade(look, params, TPersonStatus::Ok, QString());
+    TPersonPicture out = AtItsPlace(look, params, TPersonStatus::Ok, QString());
     TBitmap32 c = ComposePersonPicture(v, l, look.TextCentreX, look.TextCentreY, &out.CaptionAt);
     c.Resampler = params.Resampler;
     out.Layer.Size = QSizeF(c.Width(), c.Height());
@@ -272,9 +271,9 @@ TPersonPicture RenderPerson(const TPersonJob& job, const TPersonParams& params) 
     }
     return out;
   } catch (const std::exception& e) {
-    return Unmade(look, params, TPersonStatus::Failed, PageErrorText(e));
+    return AtItsPlace(look, params, TPersonStatus::Failed, PageErrorText(e));
   } catch (...) {
-    return Unmade(look, params, TPersonStatus::Failed, QString());
+    return AtItsPlace(look, params, TPersonStatus::Failed, QString());
   }
 }
 

@@ -107,8 +107,9 @@ class TScopedSlotPupil {
 struct TPersonLook {
   bool Slot = false;
   QString FrameName;
-  // The vignette size: the slot's frame size times its scale (UseOther), or
-  // the person's own size (which includes its Scale).
+  // The vignette is WidthMm x HeightMm times SizeScale: the slot's frame size
+  // times its scale (UseOther, the frame then keeps its colours), or the
+  // person's own size (which includes its Scale) times 1.
   bool UseOther = false;
   double WidthMm = 0, HeightMm = 0, SizeScale = 1;
   // The caption.

@@ -1,6 +1,7 @@
 #include "core/page/page_items.h"
 
 #include <QRect>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -73,10 +74,16 @@ bool DrawGround(const TalbProject& project, TBitmap32& page, TResamplerKind kind
   s.DrawMode = TDrawMode::dmOpaque;
   const int sw = s.Width(), sh = s.Height();
   switch (style) {
-    case 0:
-      for (int x = 0; x < W; x += sw)
-        for (int y = 0; y < H; y += sh) page.Draw(x, y, s);
+    case 0: {
+      // One band of tiles across the page, then that band copied downwards.
+      for (int x = 0; x < W; x += sw) page.Draw(x, 0, s);
+      const int band = std::min(sh, H);
+      for (int y = band; y < H; ++y) {
+        const TColor32* from = page.ScanLine(y % band);
+        std::copy(from, from + W, page.ScanLine(y));
+      }
       break;
+    }
     case 1:
       page.Draw((W - sw) / 2, (H - sh) / 2, s);
       break;

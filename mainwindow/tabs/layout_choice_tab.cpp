@@ -294,7 +294,9 @@ void TLayoutChoiceTab::PreDrawMaket() {
                                        area.height());
     if (!size.isEmpty()) {
       maket.SetSize(size.width(), size.height());
+      // A white sheet under the template's background and people.
       TBitmap32 page(size.width(), size.height());
+      page.Clear(0xFFFFFFFFu);
       FrameCountsArr counts{};
       for (int level = 0; level < 5; ++level) counts[size_t(level)] = prj.CountInLevel(level);
       maket.MakeIconWithPeople(maket.FrameSizes, counts, page, fCtx.bmpLFramedPeople[0], fCtx.bmpLFramedPeople[1],

@@ -128,6 +128,7 @@ void TFormMakets::lvMaketsChange() {
   if (size.isEmpty()) return;
   try {
     TBitmap32 page(size.width(), size.height());
+    page.Clear(0xFFFFFFFFu);  // a white sheet under the template's background
     maket->SetSize(size.width(), size.height());
     maket->MakeIconWithPeople(maket->FrameSizes, fCounts, page, blTeacher, blStudent, false, true);
     IPreMaket->Bitmap = std::move(page);

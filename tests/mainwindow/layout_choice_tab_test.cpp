@@ -250,6 +250,8 @@ TEST_F(LayoutChoiceTest, PaperAndOrientationChangeThePageAndThePreviewFollows) {
     ExpectPersonEvents(csMove);
   }
   EXPECT_EQ(t.pnlcaption_2->text(), "Вид макета rows.alm (макет назначен проекту)");
+  // A template without background is drawn on a white sheet.
+  EXPECT_EQ(t.IPreMaket->Bitmap.Pixel(3, 3), 0xFFFFFFFFu);
 }
 
 TEST_F(LayoutChoiceTest, PaperChangesKeepALoadedBackgroundAndAChosenTemplateBringsItsOwn) {

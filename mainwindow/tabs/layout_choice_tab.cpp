@@ -172,12 +172,16 @@ void TLayoutChoiceTab::BuildPage() {
 }
 
 void TLayoutChoiceTab::Connect() {
-  // The boxes and the radio group answer the user only (the program fills
-  // them with their signals blocked); the frame-size edits answer every change
-  // of their text, which the guards silence while the program writes them.
+  // The boxes answer the user only, the radio group a change of its choice
+  // (the program sets both with their signals blocked); the frame-size edits
+  // answer every change of their text, which the guards silence while the
+  // program writes them.
   auto command = [this](auto handler) { return [this, handler] { fCtx.Shell.RunCommand(handler); }; };
   connect(cbPaperSize, &QComboBox::activated, this, command([this] { cbPaperSizeChange(); }));
-  connect(RGOrientationButtons, &QButtonGroup::idClicked, this, command([this] { cbPaperSizeChange(); }));
+  // A click on the orientation already chosen changes nothing.
+  connect(RGOrientationButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked) fCtx.Shell.RunCommand([this] { cbPaperSizeChange(); });
+  });
   connect(cbFrames0, &QComboBox::activated, this, command([this] { cbFrames0Change(); }));
   connect(cbFrames1, &QComboBox::activated, this, command([this] { cbFrames1Change(); }));
   connect(cbFramesOneForAll, &QComboBox::activated, this, command([this] { cbFramesOneForAllChange(); }));

@@ -617,12 +617,20 @@ TEST_F(PrintTabTest, ConverterThatIsMissingOrFailsIsReported) {
     QString message;
   };
   const QString missing = Root() + "/bin/none";
+  // Marked executable, but nothing the system can start.
+  const QString notProgram = Script("garbage", "");
+  {
+    QFile f(notProgram);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\x7f" "ELF\x02\x01 not a program");
+  }
   const TCase cases[] = {
       {"missing", missing, MsgConverterMissing.arg(missing)},
       {"error status", Script("fails", "echo 'Файл слоёв повреждён.' >&2; exit 1"),
        MsgConverterFailed.arg(1) + "\rФайл слоёв повреждён."},
       {"no result", Script("silent", "exit 0"), MsgConverterNoResult.arg(dest)},
       {"crash", Script("crash", "kill -9 $$"), MsgConverterFailed.arg(-1)},
+      {"not a program", notProgram, MsgConverterNotStarted.arg(notProgram)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -258,6 +258,29 @@ TEST_F(PageExportTest, PersonsThatCannotBeDrawnWriteNoRecordAndAreReported) {
   EXPECT_EQ(layers[5].Name, QStringLiteral("Сидоров"));
 }
 
+TEST_F(PageExportTest, UnplacedPersonsAreCentredAndEmptyLayersLeftOut) {
+  // A person never placed is drawn at the page centre, as the canvas places
+  // it; a graphic of no size has nothing to show and writes no record.
+  fEnv.Person(2).X = -2;
+  fEnv.Person(2).Y = -2;
+  fEnv.Project().GraphList().GetPhFile(0)->SetSize(0, 0.3);
+  QByteArray bytes;
+  std::vector<TPageFailure> failures;
+  TLayeredExportResult result;
+  ASSERT_TRUE(Export(Options(), bytes, failures, &result));
+  EXPECT_TRUE(failures.empty()) << PageFailuresText(failures).toStdString();
+  EXPECT_EQ(result.Announced, 8);
+  EXPECT_EQ(result.Written, 7);
+  const std::vector<TLayeredTempLayer> layers = Layers(bytes);
+  ASSERT_EQ(layers.size(), 7u);
+  EXPECT_EQ(layers[1].Name, QStringLiteral("Text: Выпуск"));
+  const TLayeredTempLayer& petrova = layers[4];
+  ASSERT_EQ(petrova.Name, QStringLiteral("Петрова"));
+  EXPECT_NEAR(petrova.Left + petrova.Pixels.Width() / 2.0, 590 / 2.0, 1.0);
+  EXPECT_NEAR(petrova.Top + petrova.Pixels.Height() / 2.0, 885 / 2.0, 1.0);
+  EXPECT_EQ(fEnv.Person(2).X, -2.0);
+}
+
 TEST_F(PageExportTest, AnExportThatCannotBeMadeLeavesNoFileAndTheProjectAsItWas) {
   TalbProject& prj = fEnv.Project();
   for (const bool changed : {true, false}) {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <cstring>
+#include <exception>
 
 #include "core/base/numeric.h"
 #include "core/document/project.h"
@@ -49,7 +50,13 @@ void TformDetectFace::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (fShown) return;
   fShown = true;
-  FormShow();
+  try {
+    FormShow();
+  } catch (const std::exception&) {
+    // A photo that cannot be decoded leaves the view empty; "Ok" still closes.
+    imgFace->ClearLayers();
+    Band = nullptr;
+  }
 }
 
 void TformDetectFace::FormShow() {

@@ -9,53 +9,37 @@
 #include "core/document/icons.h"
 #include "core/document/project.h"
 #include "core/image/image_file.h"
+#include "core/base/numeric.h"
 #include "core/image/jpeg_codec.h"
 #include "core/pixel/resample.h"
 #include "core/settings/appconsts.h"
 
-int ImportReducedScale(int width, int height) {
-  if (width <= 0 || height <= 0) return 0;
-  const bool wide = width >= height;
-  return JPEGScaleIndexFor(width, height, wide ? kImportReducedSide : 0, wide ? 0 : kImportReducedSide);
+QSize ImportReducedSize(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  const int longer = std::max(width, height);
+  if (longer <= kImportReducedSide) return {width, height};
+  const double k = double(kImportReducedSide) / longer;
+  return {std::max(1, Round(width * k)), std::max(1, Round(height * k))};
 }
 
 namespace {
 
-bool IsJpegFile(const QString& fileName) {
-  // A name without extension has always gone to the JPEG decoder.
-  if (ImageFileExt(fileName).isEmpty()) return true;
-  const TImageFormat* fmt = FindImageFormat(fileName);
-  return fmt && fmt->codec == TImageCodec::Jpeg;
-}
-
-void MakeOpaque(TBitmap32& b) {
-  for (int y = 0; y < b.Height(); ++y) {
-    TColor32* row = b.ScanLine(y);
-    for (int x = 0; x < b.Width(); ++x) row[x] |= 0xFF000000u;
-  }
-}
-
 void ReadPhoto(TImportedPhoto& r, const THeadFinder& findHead) {
+  // The one decode at full size; what is wanted smaller is shrunk from it,
+  // which costs less than a second, scaled decode of a dense JPEG.
   TBitmap32 full;
-  if (IsJpegFile(r.FileName)) {
-    // The file is read once; its bytes are decoded twice, at full size and at
-    // the reduced scale (libjpeg skips most of the work of the second).
-    const QByteArray bytes = ReadImageFileBytes(r.FileName);
-    DecodeJPEGScaled(full, bytes, 0);
-    const int scale = ImportReducedScale(full.Width(), full.Height());
-    if (scale > 0)
-      DecodeJPEGScaled(r.Reduced, bytes, scale);
-    else
-      r.Reduced = full;
-  } else {
-    LoadImageFile(r.FileName, full, 0);
-    int w = full.Width(), h = full.Height();
-    JPEGScaledSize(full.Width(), full.Height(), ImportReducedScale(full.Width(), full.Height()), w, h);
-    r.Reduced = (w == full.Width() && h == full.Height()) ? full : ResizeBitmap(full, w, h, TResamplerKind::rkLinear);
-    // The stored JPEG has no alpha: the copy shows what it will show.
-    MakeOpaque(r.Reduced);
+  LoadImageFile(r.FileName, full, 0);
+  const QSize reduced = ImportReducedSize(full.Width(), full.Height());
+  if (reduced.isEmpty()) throw EImageError(QStringLiteral("%1 holds no picture").arg(r.FileName));
+  r.Reduced = reduced == QSize(full.Width(), full.Height())
+                  ? full
+                  : ResizeBitmap(full, reduced.width(), reduced.height(), TResamplerKind::rkLinear);
+  if (r.Reduced.Empty()) throw EImageError(QStringLiteral("Not enough memory to read %1").arg(r.FileName));
+  // The stored JPEG has no alpha: the copy shows what it will show.
+  for (int y = 0; y < r.Reduced.Height(); ++y) {
+    TColor32* row = r.Reduced.ScanLine(y);
+    for (int x = 0; x < r.Reduced.Width(); ++x) row[x] |= 0xFF000000u;
   }
-  if (full.Empty() || r.Reduced.Empty()) throw EImageError(QStringLiteral("%1 holds no picture").arg(r.FileName));
   EncodeJPEGStream(full, r.Jpeg, kPhotoQuality, kPhotoDpi);
   r.Width = full.Width();
   r.Height = full.Height();

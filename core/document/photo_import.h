@@ -2,12 +2,12 @@
 // Portraits read for the project ahead of adding them. What needs only the file
 // runs on worker threads, several photos at once: each file is decoded once at
 // full size and encoded as the JPEG the project stores, and a reduced copy
-// (a scaled JPEG decode, or the full picture shrunk for other formats) serves
-// the preview, the head search and the icons. Adding the results to the
+// shrunk from that decode serves the preview, the head search and the icons. Adding the results to the
 // project, which is not thread-safe, stays with the caller (the GUI thread),
 // in the order of the files.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <condition_variable>
@@ -50,14 +50,14 @@ struct TImportedPhoto {
   bool Ok() const { return Error.isEmpty(); }
 };
 
-// The reduced copy keeps at least this many pixels on the photo's longer side
-// (all of a smaller photo): enough for a sharp preview, for the head search's
+// The reduced copy is this many pixels on the photo's longer side (a smaller
+// photo is kept whole): enough for a sharp preview, for the head search's
 // working copy and for icons cut from the head area.
 inline constexpr int kImportReducedSide = 800;
 
-// The JPEG scale index (0..3 for 1/1..1/8) of the reduced copy of a
-// width x height photo.
-int ImportReducedScale(int width, int height);
+// The size of the reduced copy of a width x height photo (aspect kept, sides
+// rounded, at least 1); empty for an empty photo.
+QSize ImportReducedSize(int width, int height);
 
 // Reads one photo file; `findHead` (may be empty: no search) runs on the
 // reduced copy. Never throws: a file that cannot be read, decoded or encoded

@@ -41,13 +41,12 @@ TEST(PhotoImport, ReadsEachFileOrSaysWhyNot) {
     int width, height;    // the photo
     int reducedW, reducedH;
   } cases[] = {
-      // 2000 x 1500 decodes at 1/2 (1/4 would be 500 wide, under 800).
-      {"wide.jpg", [](const QString& p) { TProjectEnv::WriteBytes(p, JpegOf(2000, 1500)); }, true, 2000, 1500, 1000, 750},
-      // The longer side decides: 1700 high gives 850.
-      {"tall.JPG", [](const QString& p) { TProjectEnv::WriteBytes(p, JpegOf(900, 1700)); }, true, 900, 1700, 450, 850},
+      // The longer side of the copy is 800 pixels.
+      {"wide.jpg", [](const QString& p) { TProjectEnv::WriteBytes(p, JpegOf(2000, 1500)); }, true, 2000, 1500, 800, 600},
+      {"tall.JPG", [](const QString& p) { TProjectEnv::WriteBytes(p, JpegOf(900, 1700)); }, true, 900, 1700, 424, 800},
+      // A smaller photo is kept whole.
       {"small.jpeg", [](const QString& p) { TProjectEnv::WriteBytes(p, JpegOf(40, 50)); }, true, 40, 50, 40, 50},
-      // Other formats are shrunk to the size a JPEG would decode at.
-      {"clear.png", [](const QString& p) { WriteTransparentPng(p, 1700, 900); }, true, 1700, 900, 850, 450},
+      {"clear.png", [](const QString& p) { WriteTransparentPng(p, 1700, 900); }, true, 1700, 900, 800, 424},
       {"garbage.jpg", [](const QString& p) { TProjectEnv::WriteBytes(p, QByteArray(5000, '\x5A')); }, false, 0, 0, 0, 0},
       {"empty.jpg", [](const QString& p) { TProjectEnv::WriteBytes(p, QByteArray()); }, false, 0, 0, 0, 0},
       {"jpeg-inside.png", [](const QString& p) { TProjectEnv::WriteBytes(p, JpegOf(30, 30)); }, false, 0, 0, 0, 0},

@@ -214,6 +214,34 @@ TEST_F(PhotoImportTest, TheProgressBarMovesForAnyNumberOfFilesAndEndsFull) {
   EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
 }
 
+TEST_F(PhotoImportTest, PhotosWithoutAHeadFoundGoToTheDialogWithoutAMessage) {
+  struct TCase {
+    const char* name;
+    int w, h;  // a plain picture of this size
+  } cases[] = {
+      {"полоса.png", 2000, 5},   // its working copy would be 170 x 0
+      {"столбик.png", 3, 900},   // 0 x 170
+      {"серый.png", 600, 800},   // no face in it
+  };
+  QStringList files;
+  for (const TCase& c : cases) {
+    TBitmap32 b(c.w, c.h);
+    b.Clear(Color32(128, 128, 128));
+    QDir().mkpath(Folder());
+    ASSERT_TRUE(SaveImageFile(Folder() + "/" + QString::fromUtf8(c.name), b));
+    files << Folder() + "/" + QString::fromUtf8(c.name);
+  }
+  TFormMain& f = MakeForm();
+  NewProject(Projects() + "/class.alw");
+  TurnFaceLibraryOn();
+  AnswerDialogs();
+  f.ProjectTab()->AddPhotoFiles(files, 1);
+  EXPECT_EQ(CurrentProject->FileList().Count(), 3);
+  EXPECT_EQ(headDialogs, 3);
+  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(CurrentProject->FileList().Get(i)->HeadDefined()) << i;
+}
+
 TEST_F(PhotoImportTest, TheBrowserListsWholePhotoExtensionsAndRefreshes) {
   for (const char* name : {"a.jpg", "b.JPG", "c.jp", "d.txt", "e", "f.tif", "g.", "h.T"}) WriteFileBytes(name, "x");
   QDir().mkpath(Folder() + "/подпапка");

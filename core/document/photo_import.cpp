@@ -114,6 +114,9 @@ TPhotoImportQueue::~TPhotoImportQueue() {
 }
 
 void TPhotoImportQueue::Work() {
+  // Each worker reads whole photos; splitting one photo's pixel work again
+  // over the cores the other workers use gains nothing.
+  const TParallelWorkerScope oneThread;
   std::unique_lock lock(fLock);
   for (;;) {
     fCanStart.wait(lock, [this] { return fStop || fNext >= Count() || fNext < fTaken + fLookahead; });

@@ -4,12 +4,12 @@
 #include <exception>
 #include <new>
 
+#include "core/base/numeric.h"
 #include "core/base/parallel.h"
 #include "core/base/paths.h"
 #include "core/document/icons.h"
 #include "core/document/project.h"
 #include "core/image/image_file.h"
-#include "core/base/numeric.h"
 #include "core/image/jpeg_codec.h"
 #include "core/pixel/resample.h"
 #include "core/settings/appconsts.h"

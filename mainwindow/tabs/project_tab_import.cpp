@@ -102,6 +102,9 @@ void TProjectTab::AddPhotoFiles(const QStringList& files, int level) {
         StepProgress();
       } else {
         const TImportedPhoto photo = queue.Take(slot[size_t(i)], keepPainting);
+        // The window went on painting meanwhile; a project closed by then
+        // takes no more photos.
+        if (!CurrentProject) break;
         try {
           AddPhotoFile(photo, level, failed);
         } catch (const std::exception&) {
@@ -116,6 +119,7 @@ void TProjectTab::AddPhotoFiles(const QStringList& files, int level) {
   }
   // What was added shows, whatever stopped the command.
   shell.RefreshPrjInfo();
+  if (!CurrentProject) failed.clear();
   if (!failed.isEmpty()) {
     QStringList names;
     for (const QString& f : failed) names << ExtractFileName(f);

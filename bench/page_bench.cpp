@@ -23,7 +23,8 @@
 //                             size of one page buffer;
 //   BM_PupilSeriesA4_300      the page for each pupil written as JPEG, per
 //                             page, beside BM_EncodePageA4_300 (one file);
-//   BM_LayeredExportA4_300    the layer file of the layered export.
+//   BM_LayeredExportA4_300    the layer file of the layered export, and
+//   BM_LayeredExportA3_600    at A3 600 DPI with its peak memory.
 //
 // The counter cpu_ms is the CPU time of all threads: on a machine shared with
 // other work, the wall time of the all-core runs says little, the work does.
@@ -531,5 +532,35 @@ void BM_LayeredExportA4_300(benchmark::State& state) {
       benchmark::Counter((ProcessCpuSeconds() - cpu0) * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LayeredExportA4_300)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same export of A3 at 600 DPI: its peak memory in page buffers.
+void BM_LayeredExportA3_600(benchmark::State& state) {
+  TPageFixture& f = Fixture();
+  TalbProject& p = *f.project;
+  p.SetPaperSize(297, 420);
+  QTemporaryDir dir;
+  const QString temp = dir.filePath(kLayeredTempFileName);
+  TLayeredExportOptions options;
+  options.Dpi = 600;
+  std::vector<TPageFailure> failures;
+  double peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double base = double(CurrentRss());
+    ResetPeakRss();
+    state.ResumeTiming();
+    if (!WriteLayeredExport(p, f.frames, options, temp, failures) || !failures.empty())
+      state.SkipWithError(PageFailuresText(failures).toStdString().c_str());
+    state.PauseTiming();
+    peak = std::max(peak, double(PeakRss()) - base);
+    state.ResumeTiming();
+  }
+  p.SetPaperSize(210, 297);
+  const double pageBytes = double(PageSidePx(297, 600)) * PageSidePx(420, 600) * 4;
+  state.counters["file_MB"] = double(QFileInfo(temp).size()) / 1e6;
+  state.counters["peak_MB"] = peak / 1e6;
+  state.counters["peak_pages"] = peak / pageBytes;
+}
+BENCHMARK(BM_LayeredExportA3_600)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

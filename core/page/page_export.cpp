@@ -1,7 +1,10 @@
 #include "core/page/page_export.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <future>
+#include <memory>
 #include <new>
 
 #include "core/base/numeric.h"
@@ -13,11 +16,27 @@
 
 namespace {
 
+// The layer file could not be written on the way.
+struct TWriteFailed {};
+
+// One record ready to be written: its picture already encoded.
+struct TEncodedLayer {
+  int Opacity = 255, Left = 0, Top = 0;
+  QString Name;
+  QByteArray Picture;  // empty: nothing to show, no record
+};
+
 class TExport {
  public:
   TExport(TalbProject& project, IPageFrameSource& frames, const TLayeredExportOptions& options,
           std::vector<TPageFailure>& failures, const std::function<void(int, int)>& progress)
       : fProject(project), fFrames(frames), fOptions(options), fFailures(failures), fProgress(progress) {}
+
+  // An error may end the export while the background is being encoded; its
+  // thread is waited for before anything it uses goes.
+  ~TExport() {
+    if (fGround.valid()) fGround.wait();
+  }
 
   bool Run(const QString& tempPath, TLayeredExportResult& result) {
     const TalbProject& p = fProject;
@@ -32,70 +51,88 @@ class TExport {
       return false;
     }
     if (!fWriter.Open(tempPath, fW, fH, fOptions.Dpi, fTotal)) return FileFailed(tempPath);
-    if (!Background() || !Graphics() || !Texts() || !Persons()) return FileFailed(tempPath);
+    Background();
+    GraphicsAndTexts();
+    Persons();
+    if (!Flush(true)) return FileFailed(tempPath);
     result.Written = fWriter.LayersWritten();
     if (!fWriter.Finish()) return FileFailed(tempPath);
     return true;
   }
 
- private:
+  // Drops the file and says it could not be written.
   bool FileFailed(const QString& path) {
     fWriter.Cancel();
     fFailures.push_back({-1, MsgLayerFileNotWritten.arg(path)});
     return false;
   }
 
+ private:
   void Step(int layers) {
     fDone += layers;
     if (fProgress) fProgress(fDone, fTotal);
   }
 
-  // The layer turned and placed as the print puts it on the page.
-  bool Put(const TPageLayer& layer, const QString& name) {
-    if (layer.Empty()) return true;  // nothing to show (a zero size): no record
+  // The layer turned and placed as the print puts it on the page, encoded.
+  TEncodedLayer Encode(const TPageLayer& layer, const QString& name) const {
+    TEncodedLayer out;
+    out.Opacity = layer.Opacity;
+    out.Name = name;
+    if (layer.Empty()) return out;  // nothing to show (a zero size): no record
     const TBitmap32 turned = TurnedLayer(layer);
     const QRectF at = layer.Location();
-    return fWriter.WriteLayer(layer.Opacity, Round(at.left()), Round(at.top()), fOptions.LayersVisible, name, turned);
+    out.Left = Round(at.left());
+    out.Top = Round(at.top());
+    out.Picture = TLayeredTempWriter::EncodePicture(turned);
+    return out;
   }
 
-  bool Background() {
-    TBitmap32 page;
-    if (!page.SetSizeForOverwrite(fW, fH)) throw std::bad_alloc();
-    SetResampler(page, fOptions.Resampler);
-    QString error;
-    if (!DrawGround(fProject, page, fKind, &error))
-      fFailures.push_back({-1, LayerFailureText(QStringLiteral("Фон"), error)});
-    if (!fWriter.WriteLayer(255, 0, 0, true, BackgroundLayerName(), page)) return false;
-    Step(1);
+  // Writes what is ready, in page order: nothing goes before the background,
+  // which is encoded beside the other layers; `all` waits for it.
+  bool Flush(bool all) {
+    if (fGround.valid()) {
+      if (!all && fGround.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return true;
+      if (!fWriter.WriteEncodedLayer(255, 0, 0, true, BackgroundLayerName(), fGround.get())) return false;
+    }
+    for (const TEncodedLayer& l : fReady)
+      if (!fWriter.WriteEncodedLayer(l.Opacity, l.Left, l.Top, fOptions.LayersVisible, l.Name, l.Picture))
+        return false;
+    fReady.clear();
     return true;
   }
 
-  bool Graphics() {
-    for (int i = 0; i < fProject.GraphList().Count(); ++i) {
+  void Background() {
+    auto page = std::make_shared<TBitmap32>();
+    if (!page->SetSizeForOverwrite(fW, fH)) throw std::bad_alloc();
+    SetResampler(*page, fOptions.Resampler);
+    QString error;
+    if (!DrawGround(fProject, *page, fKind, &error))
+      fFailures.push_back({-1, LayerFailureText(QStringLiteral("Фон"), error)});
+    fGround = std::async(std::launch::async, [page] { return TLayeredTempWriter::EncodePicture(*page); });
+    Step(1);
+  }
+
+  void GraphicsAndTexts() {
+    const int G = fProject.GraphList().Count();
+    for (int i = 0; i < G; ++i) {
       const TalbImage& g = *fProject.GraphList().GetPhFile(i);
       const TPageLayer layer = MakeGraphLayer(g, fW, fH, fKind);
       if (!layer.Error.isEmpty()) fFailures.push_back({i, LayerFailureText(g.FileName, layer.Error)});
-      if (!Put(layer, GraphicLayerName(g.Number))) return false;
+      fReady.push_back(Encode(layer, GraphicLayerName(g.Number)));
       Step(1);
     }
-    return true;
-  }
-
-  bool Texts() {
-    const int G = fProject.GraphList().Count();
     for (int i = 0; i < fProject.TextList().Count(); ++i) {
       const TalbText& t = *fProject.TextList().GetPhText(i);
       const TPageLayer layer = MakeTextLayer(t, fOptions.Dpi, fW, fH, fOptions.EffectsOff);
       if (!layer.Error.isEmpty()) fFailures.push_back({G + i, LayerFailureText(t.Caption(), layer.Error)});
-      if (!Put(layer, TextLayerName(t.Caption()))) return false;
+      fReady.push_back(Encode(layer, TextLayerName(t.Caption())));
       Step(1);
     }
-    return true;
   }
 
-  // The persons are drawn a few at a time on all cores and written in list
-  // order, so no more than one batch of pictures is held at once.
-  bool Persons() {
+  // The persons are drawn and encoded a few at a time on all cores and
+  // written in list order, so no more than one batch of pictures is held.
+  void Persons() {
     const int P = fProject.FileList().Count();
     const int first = fProject.FileListIndent();
     const int perPerson = fOptions.SignAsLayer ? 2 : 1;
@@ -112,39 +149,52 @@ class TExport {
     params.Resampler = fKind;
     params.KeepParts = fOptions.SignAsLayer;
 
+    struct TDone {
+      TPersonStatus Status = TPersonStatus::Ok;
+      QString Reason;
+      std::vector<TEncodedLayer> Layers;
+    };
     const int batch = fOptions.Parallel ? std::max(1, ParallelThreads()) : 1;
     for (int from = 0; from < P; from += batch) {
       const int count = std::min(batch, P - from);
-      std::vector<TPersonPicture> pictures(static_cast<size_t>(count));
+      std::vector<TDone> done(static_cast<size_t>(count));
       RunSideBySide(
           count,
           [&](int k) {
-            pictures[static_cast<size_t>(k)] = RenderPerson(jobs[static_cast<size_t>(from + k)], params);
+            const TPersonJob& job = jobs[static_cast<size_t>(from + k)];
+            TPersonPicture pic = RenderPerson(job, params);
+            TDone& d = done[static_cast<size_t>(k)];
+            d.Status = pic.Status;
+            d.Reason = pic.Reason;
+            if (pic.Status == TPersonStatus::Ok) d.Layers = EncodePerson(pic, job.Caption);
           },
           fOptions.Parallel);
       for (int k = 0; k < count; ++k) {
-        TPersonPicture& pic = pictures[static_cast<size_t>(k)];
-        const TPersonJob& job = jobs[static_cast<size_t>(from + k)];
-        if (pic.Status != TPersonStatus::Ok)
-          fFailures.push_back({first + from + k, PersonFailureText(pic.Status, job.Caption, pic.Reason)});
-        else if (!PutPerson(pic, job.Caption))
-          return false;
-        pic = TPersonPicture();
+        TDone& d = done[static_cast<size_t>(k)];
+        if (d.Status != TPersonStatus::Ok)
+          fFailures.push_back(
+              {first + from + k, PersonFailureText(d.Status, jobs[static_cast<size_t>(from + k)].Caption, d.Reason)});
+        for (TEncodedLayer& l : d.Layers) fReady.push_back(std::move(l));
         Step(perPerson);
       }
+      if (!Flush(false)) throw TWriteFailed();
     }
-    return true;
   }
 
-  bool PutPerson(TPersonPicture& pic, const QString& caption) {
-    if (!fOptions.SignAsLayer) return Put(pic.Layer, PersonLayerName(caption));
+  std::vector<TEncodedLayer> EncodePerson(TPersonPicture& pic, const QString& caption) const {
+    std::vector<TEncodedLayer> out;
+    if (!fOptions.SignAsLayer) {
+      out.push_back(Encode(pic.Layer, PersonLayerName(caption)));
+      return out;
+    }
     // Two layers of the composed picture's size and place: the vignette, then
     // the caption above it.
     TPageLayer part = std::move(pic.Layer);
     part.Picture = ComposePersonParts(pic.Vignette, pic.Caption, pic.CaptionAt, TPersonParts::VignetteOnly);
-    if (!Put(part, PersonLayerName(caption))) return false;
+    out.push_back(Encode(part, PersonLayerName(caption)));
     part.Picture = ComposePersonParts(pic.Vignette, pic.Caption, pic.CaptionAt, TPersonParts::CaptionOnly);
-    return Put(part, CaptionLayerName(caption));
+    out.push_back(Encode(part, CaptionLayerName(caption)));
+    return out;
   }
 
   TalbProject& fProject;
@@ -153,6 +203,8 @@ class TExport {
   std::vector<TPageFailure>& fFailures;
   const std::function<void(int, int)>& fProgress;
   TLayeredTempWriter fWriter;
+  std::future<QByteArray> fGround;
+  std::vector<TEncodedLayer> fReady;
   TResamplerKind fKind = TResamplerKind::rkLinear;
   int fW = 0, fH = 0;
   int fTotal = 0;
@@ -173,6 +225,8 @@ bool WriteLayeredExport(TalbProject& project, IPageFrameSource& frames, const TL
   TExport run(project, frames, options, failures, progress);
   try {
     return run.Run(tempPath, out);
+  } catch (const TWriteFailed&) {
+    run.FileFailed(tempPath);
   } catch (const std::exception& e) {
     failures.push_back({-1, PageErrorText(e)});
   } catch (...) {

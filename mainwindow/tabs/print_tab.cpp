@@ -56,6 +56,8 @@ void TPrintTab::BuildPage() {
   sePrnDPI->setRange(50, 1800);
   sePrnDPI->setSingleStep(50);
   sePrnDPI->setValue(300);
+  // The resolution is taken when the value is complete, not at each digit typed.
+  sePrnDPI->setKeyboardTracking(false);
   dpi->addWidget(sePrnDPI);
   dpi->addStretch(1);
   body->addWidget(dpiBox);

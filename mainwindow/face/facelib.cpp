@@ -278,10 +278,14 @@ void FindEyes(TState& st, const cv::Mat& grey, const TFaceBox& f, TEye eyes[2]) 
   }
 }
 
-FSDK_Features FeaturesOf(TState& st, const cv::Mat& grey, const TFaceBox& f) {
+FSDK_Features FeaturesOf(TState& st, const cv::Mat& grey, const TFaceBox& f, TEyesFound* found = nullptr) {
   TEye eyes[2];
   if (st.haveEyeCascade) FindEyes(st, grey, f, eyes);
   const bool found0 = eyes[0].hits >= 0, found1 = eyes[1].hits >= 0;
+  if (found) {
+    found->FirstEye = found0;
+    found->SecondEye = found1;
+  }
   if (found0 && !found1) {
     eyes[1] = eyes[0];
     eyes[1].lx = -eyes[0].lx;  // the other eye mirrored across the face's centre line
@@ -452,6 +456,12 @@ int FSDK_DetectMultipleFaces(HImage image, int* detectedCount, TFacePosition* fa
 
 int FSDK_DetectFacialFeaturesInRegion(HImage image, const TFacePosition* facePosition,
                                       FSDK_Features* features) {
+  return FSDK_DetectFacialFeaturesInRegionEx(image, facePosition, features, nullptr);
+}
+
+int FSDK_DetectFacialFeaturesInRegionEx(HImage image, const TFacePosition* facePosition, FSDK_Features* features,
+                                        TEyesFound* eyesFound) {
+  if (eyesFound) *eyesFound = TEyesFound();
   return Guarded([&](TState& st) {
     if (!st.initialized) return FSDKE_NOT_INITIALIZED;
     const TFaceImage* img = FindImage(st, image);
@@ -464,7 +474,7 @@ int FSDK_DetectFacialFeaturesInRegion(HImage image, const TFacePosition* facePos
     f.w = facePosition->w;
     f.h = facePosition->h;
     f.angle = facePosition->angle;
-    *features = FeaturesOf(st, img->grey, f);
+    *features = FeaturesOf(st, img->grey, f, eyesFound);
     return FSDKE_OK;
   });
 }

@@ -47,8 +47,8 @@ TSelection Selection() {
 void BM_SelectionPaintMask(benchmark::State& state) {
   const TSelection s = Selection();
   for (auto _ : state) {
-    TSelectionMask m = TSelectionMask::Build(s, kW, kH);
-    benchmark::DoNotOptimize(m.Row(0));
+    auto m = BuildPaintMask(s, kW, kH);
+    benchmark::DoNotOptimize(m->alpha.data());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
@@ -74,8 +74,7 @@ void BM_QPainterFillOvalPeer(benchmark::State& state) {
 BENCHMARK(BM_QPainterFillOvalPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FillSelection(benchmark::State& state) {
-  TSelection s = Selection();
-  s.SetSubsamples(kDeleteSubsamples);
+  const TSelection s = Selection();
   TBitmap32 b = Photo();
   for (auto _ : state) benchmark::DoNotOptimize(FillSelection(b, s, 0xFFFFFFFFu));
   state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);

@@ -7,8 +7,6 @@
 
 namespace {
 
-const QString kColorsSection = QStringLiteral("Colors");
-
 double Channel(TColor32 c, int i) { return i == 0 ? RedOf(c) : (i == 1 ? GreenOf(c) : BlueOf(c)); }
 
 }  // namespace
@@ -101,16 +99,4 @@ void TColourSet::Rename(int i, const QString& name) {
 
 void TColourSet::Delete(int i) {
   if (i >= 0 && i < Count()) fEntries.erase(fEntries.begin() + i);
-}
-
-void TColourSet::ReadFromIni(const TIniFile& ini) {
-  fEntries.clear();
-  // A damaged count must not make the editor read (and list) millions of defaults.
-  const int count = ClampInt(ini.ReadInteger(kColorsSection, QStringLiteral("Count"), 0), 0, kMaxColourSetSize);
-  for (int i = 1; i <= count; ++i) {
-    const QString name =
-        ini.ReadString(kColorsSection, QStringLiteral("Name%1").arg(i), QStringLiteral("Цвет %1").arg(i));
-    const TColor value = ini.ReadInteger(kColorsSection, QStringLiteral("Value%1").arg(i), 0);
-    Add(name, value);
-  }
 }

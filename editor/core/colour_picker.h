@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/base/bitmap32.h"
-#include "core/base/inifile.h"
 
 // Sizes of the picker's controls.
 inline constexpr int kPickerStripHeight = 259;
@@ -41,7 +40,8 @@ std::optional<TColor32> ParseHexColour(const QString& text);
 // digits and the letters A to F in either case.
 bool HexKeyAllowed(QChar c);
 
-// A named set of colours (Windows colour values, red in the low byte).
+// A named set of colours (Windows colour values, red in the low byte), as the
+// picker's wide form edits it.
 class TColourSet {
  public:
   struct TEntry {
@@ -58,13 +58,6 @@ class TColourSet {
   // Out-of-range indices do nothing.
   void Rename(int i, const QString& name);
   void Delete(int i);
-
-  // The most colours read from the settings.
-  static constexpr int kMaxColourSetSize = 1000;
-
-  // Section "Colors": "Count" (at most kMaxColourSetSize), then "Name" + i (default "Цвет " + i) and
-  // "Value" + i (default 0) for i = 1..Count. Replaces the set.
-  void ReadFromIni(const TIniFile& ini);
 
  private:
   std::vector<TEntry> fEntries;

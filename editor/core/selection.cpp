@@ -7,7 +7,6 @@
 #include <exception>
 
 #include "core/base/numeric.h"
-#include "core/base/parallel.h"
 
 namespace {
 
@@ -46,95 +45,6 @@ bool Clip(const ClipperLib::Paths& subject, const ClipperLib::Paths& clip, Clipp
     return clipper.Execute(type, result, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
   } catch (const std::exception&) {
     return false;
-  }
-}
-
-// One non-horizontal edge in pixel units, top end first.
-struct TEdge {
-  double yTop, yBottom, xTop, dxdy;
-};
-
-std::vector<TEdge> BuildEdges(const TContours& contours) {
-  std::vector<TEdge> edges;
-  for (const TContour& c : contours) {
-    const size_t n = c.size();
-    if (n < 2) continue;
-    for (size_t i = 0; i < n; ++i) {
-      const TFixedPoint& a = c[i];
-      const TFixedPoint& b = c[(i + 1) % n];  // the fill closes every contour
-      if (a.Y == b.Y) continue;
-      const TFixedPoint& t = a.Y < b.Y ? a : b;
-      const TFixedPoint& u = a.Y < b.Y ? b : a;
-      TEdge e;
-      e.yTop = FixedToDouble(t.Y);
-      e.yBottom = FixedToDouble(u.Y);
-      e.xTop = FixedToDouble(t.X);
-      e.dxdy = (FixedToDouble(u.X) - e.xTop) / (e.yBottom - e.yTop);
-      edges.push_back(e);
-    }
-  }
-  std::sort(edges.begin(), edges.end(), [](const TEdge& a, const TEdge& b) { return a.yTop < b.yTop; });
-  return edges;
-}
-
-// Adds the span [a, b) (pixel units relative to the row's first pixel, clamped
-// to 0..w) to a row: partial pixels into `part`, whole ones as a run in `run`
-// (+1 at its start, -1 after its end).
-void AddSpan(double a, double b, int w, std::vector<double>& part, std::vector<int>& run) {
-  a = std::max(a, 0.0);
-  b = std::min(b, double(w));
-  if (!(a < b)) return;
-  const int ia = int(std::floor(a)), ib = int(std::floor(b));
-  if (ia == ib) {
-    part[ia] += b - a;
-    return;
-  }
-  part[ia] += ia + 1 - a;
-  run[ia + 1] += 1;
-  run[ib] -= 1;
-  if (ib < w) part[ib] += b - ib;
-}
-
-void RasterizeRows(const std::vector<TEdge>& edges, int subsamples, const QRect& area, uint8_t* out, int rowBegin,
-                   int rowEnd) {
-  const int w = area.width();
-  std::vector<double> part(size_t(w) + 1);
-  std::vector<int> run(size_t(w) + 2);
-  std::vector<const TEdge*> active;
-  std::vector<double> xs;
-  // Edges that end above the band join the active list at the first line and
-  // leave it at once.
-  size_t next = 0;
-  for (int row = rowBegin; row < rowEnd; ++row) {
-    std::fill(part.begin(), part.end(), 0.0);
-    std::fill(run.begin(), run.end(), 0);
-    bool any = false;
-    for (int k = 0; k < subsamples; ++k) {
-      const double y = area.top() + row + (k + 0.5) / subsamples;
-      while (next < edges.size() && edges[next].yTop <= y) active.push_back(&edges[next++]);
-      active.erase(std::remove_if(active.begin(), active.end(), [y](const TEdge* e) { return e->yBottom <= y; }),
-                   active.end());
-      if (active.empty()) continue;
-      xs.clear();
-      for (const TEdge* e : active)
-        if (e->yTop <= y) xs.push_back(e->xTop + (y - e->yTop) * e->dxdy);
-      std::sort(xs.begin(), xs.end());
-      for (size_t i = 0; i + 1 < xs.size(); i += 2) {
-        AddSpan(xs[i] - area.left(), xs[i + 1] - area.left(), w, part, run);
-        any = true;
-      }
-    }
-    uint8_t* o = out + size_t(row) * w;
-    if (!any) {
-      std::fill(o, o + w, uint8_t(0));
-      continue;
-    }
-    int whole = 0;
-    const double toByte = 255.0 / subsamples;
-    for (int x = 0; x < w; ++x) {
-      whole += run[x];
-      o[x] = ClampByte(Round((whole + part[x]) * toByte));
-    }
   }
 }
 
@@ -246,63 +156,43 @@ bool NearContourStart(TFixedPoint first, TFixedPoint p, double viewScale) {
   return std::llabs(int64_t(first.X) - p.X) < t && std::llabs(int64_t(first.Y) - p.Y) < t;
 }
 
-void RasterizeCoverage(const TContours& contours, int subsamples, const QRect& area, uint8_t* out) {
-  if (area.isEmpty()) return;
-  subsamples = std::max(1, subsamples);
-  const std::vector<TEdge> edges = BuildEdges(contours);
-  const int w = area.width();
-  ParallelFor(area.height(), std::max(16, 65536 / w), [&](int begin, int end) {
-    RasterizeRows(edges, subsamples, area, out, begin, end);
-  });
+TPolyContours ToPolyContours(const TContours& contours, QPointF offset) {
+  TPolyContours out;
+  out.reserve(contours.size());
+  for (const TContour& c : contours) {
+    if (c.size() < 2) continue;
+    std::vector<QPointF> pts;
+    pts.reserve(c.size());
+    for (const TFixedPoint& p : c) pts.emplace_back(FixedToDouble(p.X) + offset.x(), FixedToDouble(p.Y) + offset.y());
+    out.push_back(std::move(pts));
+  }
+  return out;
 }
 
-TSelectionMask TSelectionMask::Build(const TSelection& selection, int width, int height) {
-  TSelectionMask mask;
-  if (!selection.HasSelection() || width <= 0 || height <= 0) return mask;
-  mask.fWidth = width;
-  mask.fHeight = height;
-  mask.fData.assign(size_t(width) * height, 0);
+std::shared_ptr<const TAlphaMask> BuildPaintMask(const TSelection& selection, int width, int height) {
+  if (!selection.HasSelection() || width <= 0 || height <= 0) return nullptr;
   bool ok = true;
   const TContours inverse = InvertContours(selection.Contours(), width, height, &ok);
-  if (!ok) return mask;  // a failed clipping leaves nothing paintable rather than everything
-  RasterizeCoverage(inverse, kSelectionSubsamples, QRect(0, 0, width, height), mask.fData.data());
-  for (uint8_t& m : mask.fData) m = m == 0 ? 255 : 0;
+  auto mask = std::make_shared<TAlphaMask>(
+      PolygonCoverage(width, height, ok ? ToPolyContours(inverse) : TPolyContours(), TPolyFillMode::pfAlternate));
+  if (mask->alpha.empty()) return nullptr;
+  for (uint8_t& m : mask->alpha) m = (ok && m == 0) ? 255 : 0;
   return mask;
-}
-
-void ApplySelectionMask(TBitmap32& tile, int left, int top, const TSelectionMask& mask) {
-  if (mask.Empty()) return;
-  for (int y = 0; y < tile.Height(); ++y) {
-    TColor32* p = tile.ScanLine(y);
-    const int py = top + y;
-    const bool rowInside = py >= 0 && py < mask.Height();
-    const uint8_t* m = rowInside ? mask.Row(py) : nullptr;
-    for (int x = 0; x < tile.Width(); ++x) {
-      const int px = left + x;
-      const int a = (m && px >= 0 && px < mask.Width()) ? m[px] : 0;
-      if (a == 255) continue;
-      if (a == 0) {
-        p[x] = 0;
-        continue;
-      }
-      const int alpha = (AlphaOf(p[x]) * a + 127) / 255;
-      p[x] = (p[x] & 0x00FFFFFFu) | (TColor32(alpha) << 24);
-    }
-  }
 }
 
 QRect FillSelection(TBitmap32& picture, const TSelection& selection, TColor32 colour) {
   const QRect r = selection.Bounds().intersected(picture.BoundsRect());
   if (r.isEmpty()) return QRect();
   colour |= 0xFF000000u;
-  std::vector<uint8_t> cover(size_t(r.width()) * r.height());
-  RasterizeCoverage(selection.Contours(), selection.Subsamples(), r, cover.data());
+  const TAlphaMask cover = PolygonCoverage(r.width(), r.height(), ToPolyContours(selection.Contours(), -QPointF(r.topLeft())),
+                                           TPolyFillMode::pfAlternate);
+  if (cover.alpha.empty()) return QRect();
   for (int y = 0; y < r.height(); ++y) {
     TColor32* p = picture.ScanLine(r.top() + y) + r.left();
-    const uint8_t* c = cover.data() + size_t(y) * r.width();
     for (int x = 0; x < r.width(); ++x) {
-      if (c[x] == 0) continue;
-      p[x] = c[x] > kDeleteOpaqueCoverage ? colour : BlendPixel((colour & 0x00FFFFFFu) | (TColor32(c[x]) << 24), p[x]);
+      const uint8_t c = cover.At(x, y);
+      if (c == 0) continue;
+      p[x] = c > kDeleteOpaqueCoverage ? colour : BlendPixel(colour, p[x], c);
     }
   }
   return r;

@@ -8,15 +8,18 @@
 // The painting tools never look at the contours themselves: at the press of a
 // stroke the editor builds a paint mask (one byte per picture pixel, 255 where
 // painting may act, 0 where it may not) from the inverse of the selection, and
-// every dab multiplies its alpha by it.
+// every dab multiplies its alpha by it. Contours are rasterised anti-aliased by
+// the shared polygon filler of core/pixel, even-odd.
 
 #include <QPoint>
 #include <QRect>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/base/bitmap32.h"
 #include "core/geometry/geometry.h"
+#include "core/pixel/polygon.h"
 
 enum class TClipType { ctUnion, ctDifference };
 enum class TSelKind { skRect, skOval, skPoly };
@@ -28,10 +31,6 @@ using TContours = std::vector<TContour>;
 // pixels; coordinates beyond saturate.
 inline TFixedPoint PixelToFixed(QPoint p) { return {ToFixed(p.x()), ToFixed(p.y())}; }
 
-// Anti-aliasing of the rasterised selection: sub-scanlines per pixel row. The
-// selection starts with 8; deleting its content switches it to 32 for good.
-inline constexpr int kSelectionSubsamples = 8;
-inline constexpr int kDeleteSubsamples = 32;
 // Deleting replaces a pixel outright above this coverage and blends below it.
 inline constexpr int kDeleteOpaqueCoverage = 229;
 
@@ -76,13 +75,8 @@ class TSelection {
   // without points).
   QRect Bounds() const;
 
-  // Sub-scanlines of the rasterised coverage (kSelectionSubsamples or kDeleteSubsamples).
-  int Subsamples() const { return fSubsamples; }
-  void SetSubsamples(int n) { fSubsamples = n < 1 ? 1 : n; }
-
  private:
   TContours fContours;
-  int fSubsamples = kSelectionSubsamples;
 };
 
 // The picture rectangle (0, 0)-(width, height) minus the area of `src` (non-zero
@@ -95,37 +89,15 @@ TContours InvertContours(const TContours& src, int width, int height, bool* ok =
 // screen pixels from the contour's first point in x and in y at the view's zoom.
 bool NearContourStart(TFixedPoint first, TFixedPoint p, double viewScale);
 
-// Coverage 0..255 of the even-odd fill of `contours` (each closed implicitly)
-// over the pixels of `area`, `area.width()` bytes per row, row after row.
-// Coverage is exact across a row and sampled on `subsamples` lines per row.
-void RasterizeCoverage(const TContours& contours, int subsamples, const QRect& area, uint8_t* out);
+// The contours in pixel units moved by `offset`, as the polygon filler takes them.
+TPolyContours ToPolyContours(const TContours& contours, QPointF offset = QPointF());
 
-// The paint mask of the painting tools: 255 where a dab may act, 0 elsewhere.
-// Empty (Width() == 0) means "no selection": everything may be painted.
-class TSelectionMask {
- public:
-  TSelectionMask() = default;
-  int Width() const { return fWidth; }
-  int Height() const { return fHeight; }
-  bool Empty() const { return fWidth <= 0 || fHeight <= 0; }
-  uint8_t At(int x, int y) const { return fData[size_t(y) * fWidth + x]; }
-  const uint8_t* Row(int y) const { return fData.data() + size_t(y) * fWidth; }
-
-  // A pixel may be painted only where the inverse of the selection does not
-  // touch it at all, so pixels on the selection's border stay unchanged. Without
-  // a selection the mask is empty.
-  static TSelectionMask Build(const TSelection& selection, int width, int height);
-
- private:
-  int fWidth = 0, fHeight = 0;
-  std::vector<uint8_t> fData;
-};
-
-// Multiplies the alpha of every pixel of `tile` (placed with its top-left at
-// (left, top) in the picture) by the mask; a pixel the mask shuts out entirely
-// becomes 0, and so do tile pixels outside the picture. An empty mask changes
-// nothing.
-void ApplySelectionMask(TBitmap32& tile, int left, int top, const TSelectionMask& mask);
+// The paint mask of the painting tools, the size of the picture: 255 where a
+// dab may act, 0 where it may not. A pixel may be painted only where the
+// inverse of the selection does not touch it at all, so pixels on the
+// selection's border stay unchanged. Without a selection there is no mask
+// (null): everything may be painted. A clipping failure shuts out everything.
+std::shared_ptr<const TAlphaMask> BuildPaintMask(const TSelection& selection, int width, int height);
 
 // Fills the selection with `colour` (opaque): a pixel of coverage above
 // kDeleteOpaqueCoverage takes the colour, a pixel of smaller non-zero coverage

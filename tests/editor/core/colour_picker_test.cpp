@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
 namespace {
 
@@ -103,40 +102,6 @@ TEST(ColourSet, AddRenameDelete) {
   EXPECT_EQ(set.Entry(0).Name, QStringLiteral("Трава"));
   EXPECT_EQ(set.Entry(0).Color, 0x00FF00);
   EXPECT_EQ(set.Entry(1).Name, QStringLiteral("Цвет 3"));
-}
-
-TEST(ColourSet, ReadFromTheSettings) {
-  QTemporaryDir dir;
-  struct Row {
-    const char* name;
-    QByteArray text;
-    std::vector<std::pair<QString, TColor>> expected;
-  } rows[] = {
-      {"names default to their number",
-       "[Colors]\r\nCount=2\r\nValue1=255\r\nValue2=$00FF00\r\n",
-       {{QStringLiteral("Цвет 1"), 255}, {QStringLiteral("Цвет 2"), 0xFF00}}},
-      {"named", "[colors]\r\ncount=1\r\nName1=Небо\r\nValue1=16711680\r\n", {{QStringLiteral("Небо"), 0xFF0000}}},
-      {"no section", "[Other]\r\nCount=3\r\n", {}},
-      {"a negative count", "[Colors]\r\nCount=-4\r\n", {}},
-  };
-  for (const Row& r : rows) {
-    TIniFile ini(dir.filePath("x.ini"));
-    ini.SetText(r.text);
-    TColourSet set;
-    set.Add("old", 1);
-    set.ReadFromIni(ini);
-    ASSERT_EQ(set.Count(), int(r.expected.size())) << r.name;
-    for (int i = 0; i < set.Count(); ++i) {
-      EXPECT_EQ(set.Entry(i).Name, r.expected[size_t(i)].first) << r.name;
-      EXPECT_EQ(set.Entry(i).Color, r.expected[size_t(i)].second) << r.name;
-    }
-  }
-  // A damaged count does not make the set huge.
-  TIniFile ini(dir.filePath("y.ini"));
-  ini.SetText("[Colors]\r\nCount=2000000000\r\n");
-  TColourSet set;
-  set.ReadFromIni(ini);
-  EXPECT_EQ(set.Count(), TColourSet::kMaxColourSetSize);
 }
 
 }  // namespace

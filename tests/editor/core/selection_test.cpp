@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -16,12 +17,11 @@ TContour Rect(double l, double t, double r, double b) {
   return {Fx(l, t), Fx(r, t), Fx(r, b), Fx(l, b), Fx(l, t)};
 }
 
-// The selected area in pixels, from its rasterised coverage over a 100 x 100 picture.
-double Area(const TContours& contours, int subsamples = kSelectionSubsamples) {
-  std::vector<uint8_t> cover(100 * 100);
-  RasterizeCoverage(contours, subsamples, QRect(0, 0, 100, 100), cover.data());
+// The selected area in pixels, from its even-odd coverage over a 100 x 100 picture.
+double Area(const TContours& contours) {
+  const TAlphaMask cover = PolygonCoverage(100, 100, ToPolyContours(contours), TPolyFillMode::pfAlternate);
   double sum = 0;
-  for (uint8_t c : cover) sum += c / 255.0;
+  for (uint8_t c : cover.alpha) sum += c / 255.0;
   return sum;
 }
 
@@ -146,64 +146,36 @@ TEST(Selection, OvalShapeAndBounds) {
   EXPECT_EQ(frac.Bounds(), QRect(2, 3, 6, 6)) << "rounded outward";
 }
 
-TEST(Selection, CoverageOfPartPixels) {
-  // Exact across a row; 8 sub-lines per row down it.
-  const TContours shape = {Rect(10.5, 10.25, 20.25, 20)};
-  std::vector<uint8_t> cover(30 * 30);
-  RasterizeCoverage(shape, 8, QRect(0, 0, 30, 30), cover.data());
-  auto at = [&](int x, int y) { return int(cover[size_t(y) * 30 + x]); };
-  struct Row {
-    int x, y, expected;
-  } rows[] = {
-      {15, 15, 255},  // inside
-      {9, 15, 0},     // left of it
-      {10, 15, 128},  // half a pixel: 127.5 -> 128
-      {20, 15, 64},   // a quarter: 63.75 -> 64
-      {15, 10, 191},  // six of eight sub-lines lie below 10.25
-      {10, 10, 96},   // half of six eighths: 95.6
-      {15, 20, 0},    // below it
-  };
-  for (const Row& r : rows) EXPECT_EQ(at(r.x, r.y), r.expected) << r.x << "," << r.y;
-
-  // An area that starts inside the shape: coordinates are the picture's.
-  std::vector<uint8_t> part(4);
-  RasterizeCoverage(shape, 8, QRect(9, 15, 4, 1), part.data());
-  EXPECT_EQ(part, (std::vector<uint8_t>{0, 128, 255, 255}));
-}
-
 TEST(Selection, PaintMaskShutsOutEverythingTheInverseTouches) {
   TSelection s;
   s.SetContours({Rect(10.5, 10, 20, 20)});
-  const TSelectionMask m = TSelectionMask::Build(s, 30, 30);
-  ASSERT_EQ(m.Width(), 30);
+  const auto m = BuildPaintMask(s, 30, 30);
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->width, 30);
+  ASSERT_EQ(m->height, 30);
   struct Row {
     int x, y, expected;
-  } rows[] = {{15, 15, 255}, {11, 10, 255}, {19, 19, 255}, {10, 15, 0}, {20, 15, 0}, {15, 9, 0}, {0, 0, 0}};
-  for (const Row& r : rows) EXPECT_EQ(m.At(r.x, r.y), r.expected) << r.x << "," << r.y;
+  } rows[] = {
+      {15, 15, 255}, {11, 10, 255}, {19, 19, 255},  // inside
+      {10, 15, 0},                                   // half covered: the inverse touches it
+      {20, 15, 0}, {15, 9, 0}, {0, 0, 0},            // outside
+  };
+  for (const Row& r : rows) EXPECT_EQ(m->At(r.x, r.y), r.expected) << r.x << "," << r.y;
 
-  // Without a selection there is no mask and nothing is shut out.
-  EXPECT_TRUE(TSelectionMask::Build(TSelection(), 30, 30).Empty());
-
-  // A dab tile half outside the selection and partly outside the picture.
-  TBitmap32 tile(6, 4);
-  tile.Clear(0x80112233u);
-  ApplySelectionMask(tile, 17, 18, m);
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 6; ++x) {
-      const bool inside = 17 + x < 20 && 18 + y < 20;
-      EXPECT_EQ(tile.Pixel(x, y), inside ? 0x80112233u : 0u) << x << "," << y;
-    }
-  TBitmap32 untouched(3, 3);
-  untouched.Clear(0xFF445566u);
-  ApplySelectionMask(untouched, -1, -1, TSelectionMask());
-  EXPECT_EQ(untouched.Pixel(0, 0), 0xFF445566u);
+  // A selection of the whole picture (or more) leaves everything paintable.
+  TSelection all;
+  all.SetContours({Rect(-5, -5, 40, 40)});
+  const auto full = BuildPaintMask(all, 30, 30);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(std::count(full->alpha.begin(), full->alpha.end(), 255), 900);
+  // Without a selection there is no mask: nothing is shut out.
+  EXPECT_FALSE(BuildPaintMask(TSelection(), 30, 30));
 }
 
 TEST(Selection, FillReplacesStrongCoverageAndBlendsWeak) {
   TBitmap32 picture(20, 20);
   picture.Clear(0xFFFFFFFFu);
   TSelection s;
-  s.SetSubsamples(kDeleteSubsamples);
   // Two pieces over rows 2..11: column 4 covered 0.5 and column 5 whole; column
   // 9 covered 0.95, columns 10..14 whole and column 15 0.05.
   s.SetContours({Rect(4.5, 2, 6, 12), Rect(9.05, 2, 15.05, 12)});

@@ -13,6 +13,7 @@
 #include "editor/core/tone_tables.h"
 #include "mainwindow/dialog_ui_services.h"
 #include "mainwindow/form_main.h"
+#include "mainwindow/translations.h"
 #include "mainwindow/widgets/progress_box.h"
 #include "update/auto_update.h"
 
@@ -58,6 +59,7 @@ class TApplication : public QApplication {
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lumenta"));
+  InstallRussianTranslations(app);
   const bool nonInteractive = qEnvironmentVariable("ALBUMORA_NONINTERACTIVE") == QStringLiteral("1");
   TDialogUiServices boxes(nullptr);
   TStderrUiServices console;

@@ -1,9 +1,15 @@
 # One static library per area of the program: every .cpp of the folder goes in,
-# so adding a file needs no edit here.
+# and of every folder below the SUBTREES named, so adding a file needs no edit here.
 function(albumora_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBTREES" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
   file(GLOB _hdrs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
+  foreach(_sub ${ARG_SUBTREES})
+    file(GLOB_RECURSE _more_srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.cpp")
+    file(GLOB_RECURSE _more_hdrs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.h")
+    list(APPEND _srcs ${_more_srcs})
+    list(APPEND _hdrs ${_more_hdrs})
+  endforeach()
   if(_srcs)
     add_library(${name} STATIC ${_srcs} ${_hdrs})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")

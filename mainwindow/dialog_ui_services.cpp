@@ -67,6 +67,18 @@ QString TDialogUiServices::GetSaveFileName(const QString& title, const QString& 
                                       QFileDialog::DontConfirmOverwrite);
 }
 
+QString TDialogUiServices::GetSaveFileNameFiltered(const QString& title, const QString& folder,
+                                                  const QString& filter, const QString& defaultName,
+                                                  int& filterIndex) {
+  const QString start = defaultName.isEmpty() ? folder : folder + u'/' + defaultName;
+  const QString qtFilter = QtFileFilter(filter);
+  QString chosen;
+  const QString name = QFileDialog::getSaveFileName(fOwner, title, start, qtFilter, &chosen,
+                                                    QFileDialog::DontConfirmOverwrite);
+  filterIndex = std::max<int>(0, qtFilter.split(QStringLiteral(";;")).indexOf(chosen));
+  return name;
+}
+
 QString TDialogUiServices::GetFolderName(const QString& title, const QString& folder) {
   return QFileDialog::getExistingDirectory(fOwner, title, folder);
 }

@@ -18,6 +18,8 @@ class TDialogUiServices : public IUiServices {
   QString GetSaveFileName(const QString& title, const QString& folder, const QString& filter,
                           const QString& defaultName) override;
   QString GetFolderName(const QString& title, const QString& folder) override;
+  QString GetSaveFileNameFiltered(const QString& title, const QString& folder, const QString& filter,
+                                  const QString& defaultName, int& filterIndex) override;
 
  private:
   QPointer<QWidget> fOwner;

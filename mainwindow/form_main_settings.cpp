@@ -2,7 +2,6 @@
 // recent-projects menu and the choice between the wizard and the welcome panel.
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 
 #include "core/base/inifile.h"
 #include "core/base/paths.h"
@@ -10,6 +9,11 @@
 #include "core/settings/appconsts.h"
 #include "mainwindow/form_main.h"
 #include "mainwindow/settings_dialog.h"
+#include "mainwindow/tabs/framing_tab.h"
+#include "mainwindow/tabs/layout_choice_tab.h"
+#include "mainwindow/tabs/layout_tab.h"
+#include "mainwindow/tabs/print_tab.h"
+#include "mainwindow/tabs/project_tab.h"
 #include "mainwindow/welcome_panel.h"
 #include "update/auto_update.h"
 
@@ -38,42 +42,14 @@ QString SettingsFileToRead() {
 
 }  // namespace
 
-void TFormMain::ActivateFileBrowser() {
-  FoldersModel->setRootPath(QDir::rootPath());
-  tvFolders->setModel(FoldersModel);
-  for (int c = 1; c < FoldersModel->columnCount(); ++c) tvFolders->hideColumn(c);
-  FilesModel->setRootPath(QDir::homePath());
-  lvFiles->setModel(FilesModel);
-  lvFiles->setRootIndex(FilesModel->index(QDir::homePath()));
-  tvFolders->setCurrentIndex(FoldersModel->index(QDir::homePath()));
-  tvFolders->scrollTo(tvFolders->currentIndex());
-  connect(tvFolders->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-    const QString path = FoldersModel->filePath(i);
-    FilesModel->setRootPath(path);
-    lvFiles->setRootIndex(FilesModel->index(path));
-  });
-  // A double click on a folder of the list enters it.
-  connect(lvFiles, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
-    if (!FilesModel->isDir(i)) return;
-    const QModelIndex folder = FoldersModel->index(FilesModel->filePath(i));
-    tvFolders->setCurrentIndex(folder);
-    tvFolders->scrollTo(folder);
-  });
-}
-
 // ---- The settings file ----
 
 void TFormMain::LoadFromIni() {
   const TIniFile ini(SettingsFileToRead());
 
+  TProjectTab& project = *fCtx.Project;
   const QString lastPath = ini.ReadString(kSection, QStringLiteral("LastPath"), QString());
-  if (!lastPath.isEmpty() && QFileInfo(lastPath).isDir()) {
-    const QModelIndex folder = FoldersModel->index(lastPath);
-    tvFolders->setCurrentIndex(folder);
-    tvFolders->scrollTo(folder);
-    FilesModel->setRootPath(lastPath);
-    lvFiles->setRootIndex(FilesModel->index(lastPath));
-  }
+  if (!lastPath.isEmpty() && QFileInfo(lastPath).isDir()) project.SetBrowserFolder(lastPath);
   ProjectsDir = ini.ReadString(kSection, QStringLiteral("ProjectsPath"), ProjectsDir);
 
   struct TSizeKey {
@@ -82,17 +58,21 @@ void TFormMain::LoadFromIni() {
     int index;
   };
   const TSizeKey sizes[] = {
-      {"pnl1_Info.Width", spl1_Main, 0},     {"pnl1_ProjectFiles.Width", spl1_Main, 1},
-      {"vetvDirTree.Height", spl1_Files, 0}, {"imgAddPhoto.Height", spl1_Left, 1},
-      {"pnl2_Left.Width", spl2_Main, 0},     {"pnl3_Left.Width", spl3_Main, 0},
+      {"pnl1_Info.Width", project.spl1_Main, 0},
+      {"pnl1_ProjectFiles.Width", project.spl1_Main, 1},
+      {"vetvDirTree.Height", project.spl1_Files, 0},
+      {"imgAddPhoto.Height", project.spl1_Left, 1},
+      {"pnl2_Left.Width", fCtx.LayoutChoice->spl2_Main, 0},
+      {"pnl3_Left.Width", fCtx.Framing->spl3_Main, 0},
   };
   for (const TSizeKey& k : sizes) {
     const int v = ini.ReadInteger(kSection, QString::fromLatin1(k.key), 0);
     fLayoutSizes[QString::fromLatin1(k.key)] = {k.splitter, k.index, v, false};
     k.splitter->installEventFilter(this);
   }
-  ApplyTreeTag(tv1_Files, ini.ReadInteger(kSection, QStringLiteral("tv1_Files.Tag"), 0) != 0 ? 1 : 0);
-  ApplyTreeTag(tv3_Files, ini.ReadInteger(kSection, QStringLiteral("tv3_Files.Tag"), 0) != 0 ? 1 : 0);
+  TPersonTrees& trees = fCtx.Trees;
+  trees.ApplyTreeTag(trees.tv1_Files, ini.ReadInteger(kSection, QStringLiteral("tv1_Files.Tag"), 0) != 0 ? 1 : 0);
+  trees.ApplyTreeTag(trees.tv3_Files, ini.ReadInteger(kSection, QStringLiteral("tv3_Files.Tag"), 0) != 0 ? 1 : 0);
 
   resamplerEditor = ini.ReadInteger(kSection, QStringLiteral("resamplerEditor"), resamplerEditor);
   dpiScreen = ReadInRange(ini, QStringLiteral("dpiScreen"), dpiScreen, kScreenDpiMin, kScreenDpiMax);
@@ -106,8 +86,8 @@ void TFormMain::LoadFromIni() {
   ActionToolBar1->setVisible(ini.ReadBool(kSection, QStringLiteral("ShowBtnsPanel"), false));
   ProjectWasOpened = ini.ReadBool(kSection, QStringLiteral("ProjectWasOpened"), false);
 
-  ivCanvas->Bitmap.Resampler = ResamplerFromCode(resamplerEditor);
-  ImagePrn->Bitmap.Resampler = ResamplerFromCode(resamplerPrint);
+  fCtx.Layout->SetResamplerCode(resamplerEditor);
+  fCtx.Print->SetResamplerCode(resamplerPrint);
 }
 
 void TFormMain::WriteToIni() {
@@ -121,20 +101,23 @@ void TFormMain::WriteToIni() {
     const auto it = fLayoutSizes.constFind(QString::fromLatin1(key));
     return it == fLayoutSizes.constEnd() || it->applied ? actual : it->size;
   };
-  const QString lastPath = FoldersModel ? FoldersModel->filePath(tvFolders->currentIndex()) : QString();
-  ini.WriteString(kSection, QStringLiteral("LastPath"), lastPath);
+  const TProjectTab& project = *fCtx.Project;
+  ini.WriteString(kSection, QStringLiteral("LastPath"), project.BrowserFolder());
   ini.WriteString(kSection, QStringLiteral("ProjectsPath"), ProjectsDir);
-  ini.WriteInteger(kSection, QStringLiteral("pnl1_Info.Width"), size("pnl1_Info.Width", spl1_Main->sizes().value(0)));
+  ini.WriteInteger(kSection, QStringLiteral("pnl1_Info.Width"),
+                   size("pnl1_Info.Width", project.spl1_Main->sizes().value(0)));
   ini.WriteInteger(kSection, QStringLiteral("pnl1_ProjectFiles.Width"),
-                   size("pnl1_ProjectFiles.Width", spl1_Main->sizes().value(1)));
+                   size("pnl1_ProjectFiles.Width", project.spl1_Main->sizes().value(1)));
   ini.WriteInteger(kSection, QStringLiteral("vetvDirTree.Height"),
-                   size("vetvDirTree.Height", spl1_Files->sizes().value(0)));
+                   size("vetvDirTree.Height", project.spl1_Files->sizes().value(0)));
   ini.WriteInteger(kSection, QStringLiteral("imgAddPhoto.Height"),
-                   size("imgAddPhoto.Height", spl1_Left->sizes().value(1)));
-  ini.WriteInteger(kSection, QStringLiteral("tv1_Files.Tag"), tv1_Files->Tag());
-  ini.WriteInteger(kSection, QStringLiteral("tv3_Files.Tag"), tv3_Files->Tag());
-  ini.WriteInteger(kSection, QStringLiteral("pnl2_Left.Width"), size("pnl2_Left.Width", spl2_Main->sizes().value(0)));
-  ini.WriteInteger(kSection, QStringLiteral("pnl3_Left.Width"), size("pnl3_Left.Width", spl3_Main->sizes().value(0)));
+                   size("imgAddPhoto.Height", project.spl1_Left->sizes().value(1)));
+  ini.WriteInteger(kSection, QStringLiteral("tv1_Files.Tag"), fCtx.Trees.tv1_Files->Tag());
+  ini.WriteInteger(kSection, QStringLiteral("tv3_Files.Tag"), fCtx.Trees.tv3_Files->Tag());
+  ini.WriteInteger(kSection, QStringLiteral("pnl2_Left.Width"),
+                   size("pnl2_Left.Width", fCtx.LayoutChoice->spl2_Main->sizes().value(0)));
+  ini.WriteInteger(kSection, QStringLiteral("pnl3_Left.Width"),
+                   size("pnl3_Left.Width", fCtx.Framing->spl3_Main->sizes().value(0)));
   ini.WriteInteger(kSection, QStringLiteral("resamplerEditor"), resamplerEditor);
   ini.WriteInteger(kSection, QStringLiteral("dpiScreen"), dpiScreen);
   ini.WriteInteger(kSection, QStringLiteral("resamplerPrint"), resamplerPrint);
@@ -199,13 +182,14 @@ void TFormMain::aSetupExecute() {
 
   AutoUpdateEnabled = dlg.AutoUpdateEnabledResult;
   AutoUpdatePeriod = dlg.AutoUpdatePeriodResult;
+  SaveUpdateSettings();
   if (dlg.cbx2_resampler->currentIndex() != resamplerPrint) {
     resamplerPrint = dlg.cbx2_resampler->currentIndex();
-    ImagePrn->Bitmap.Resampler = ResamplerFromCode(resamplerPrint);
+    fCtx.Print->SetResamplerCode(resamplerPrint);
   }
   if (dlg.cbx1_resampler->currentIndex() != resamplerEditor) {
     resamplerEditor = dlg.cbx1_resampler->currentIndex();
-    ivCanvas->Bitmap.Resampler = ResamplerFromCode(resamplerEditor);
+    fCtx.Layout->SetResamplerCode(resamplerEditor);
   }
   if (dlg.se1_dpiScreen->value() != dpiScreen) {
     dpiScreen = dlg.se1_dpiScreen->value();
@@ -220,8 +204,8 @@ void TFormMain::aSetupExecute() {
   OnlyFrameOnRotate = dlg.cbxOnlyFrameOnRotate->isChecked();
   if (ActiveTab() == tabLayout && PCMainWizard->isVisible())
     MakeEditView(true, false);
-  else if (ActiveTab() == tabPrint && PCMainWizard->isVisible() && SBPreview->isEnabled())
-    SBPreview->click();  // the print image is built again at the new quality
+  else if (ActiveTab() == tabPrint && PCMainWizard->isVisible())
+    fCtx.Print->RebuildIfPossible();  // the print image is built again at the new quality
 }
 
 // ---- Recent projects ----
@@ -242,7 +226,8 @@ void TFormMain::RebuildRecentMenu() {
   }
   RecentActions.clear();
   for (int i = 0; i < RecentProjects.size(); ++i) {
-    auto* a = new QAction(RecentProjects[i], this);
+    // A path may hold "&", which a menu would take for a mnemonic.
+    auto* a = new QAction(QString(RecentProjects[i]).replace(u'&', QStringLiteral("&&")), this);
     a->setObjectName(QStringLiteral("open_project_") + QString::number(i));
     a->setData(i);
     connect(a, &QAction::triggered, this, [this, a] {
@@ -265,6 +250,8 @@ void TFormMain::RecentProjectExecute(int index) {
   Ui().MessageBox(FormatMsg(MsgFileNotFound, file), MsgError, mbOK, TMsgIcon::Error, mbOK);
   RecentProjects.removeAt(index);
   RemoveRecentMenuItem(index);
+  // The welcome panel lists the same projects; a missing one leaves it too.
+  if (pnlWelcome->isVisible()) pnlWelcome->FillLastProjectsView(RecentProjects);
 }
 
 void TFormMain::RemoveRecentMenuItem(int index) {

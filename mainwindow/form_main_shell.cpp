@@ -20,63 +20,14 @@
 #include "core/document/project.h"
 #include "core/settings/appconsts.h"
 #include "mainwindow/about_box.h"
-#include "mainwindow/auto_coords_dialog.h"
 #include "mainwindow/form_main.h"
+#include "mainwindow/tabs/framing_tab.h"
+#include "mainwindow/tabs/layout_choice_tab.h"
+#include "mainwindow/tabs/layout_tab.h"
+#include "mainwindow/tabs/print_tab.h"
+#include "mainwindow/tabs/project_tab.h"
 #include "mainwindow/widgets/progress_box.h"
 #include "update/auto_update.h"
-
-// ---- Tab bar ----
-
-void TWizardTabBar::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) {
-    const int i = tabAt(e->position().toPoint());
-    if (i >= 0 && i != currentIndex()) emit changeRequested(i);
-    e->accept();
-    return;
-  }
-  QTabBar::mousePressEvent(e);
-}
-
-void TWizardTabBar::keyPressEvent(QKeyEvent* e) {
-  const int step = (e->key() == Qt::Key_Left || e->key() == Qt::Key_Up)      ? -1
-                   : (e->key() == Qt::Key_Right || e->key() == Qt::Key_Down) ? 1
-                                                                             : 0;
-  if (step == 0) {
-    QTabBar::keyPressEvent(e);
-    return;
-  }
-  int i = currentIndex() + step;
-  while (i >= 0 && i < count() && !isTabVisible(i)) i += step;
-  if (i >= 0 && i < count()) emit changeRequested(i);
-  e->accept();
-}
-
-void TWizardTabBar::wheelEvent(QWheelEvent* e) { e->ignore(); }
-
-TWizardTabs::TWizardTabs(QWidget* parent) : QTabWidget(parent), fBar(new TWizardTabBar(this)) {
-  setTabBar(fBar);
-  connect(fBar, &TWizardTabBar::changeRequested, this, &TWizardTabs::changeRequested);
-}
-
-void TWizardTabs::ShowTab(int index) {
-  const QSignalBlocker block(this);
-  setCurrentIndex(index);
-}
-
-void TWizardTabs::keyPressEvent(QKeyEvent* e) {
-  // Ctrl+Tab and Ctrl+PgUp/PgDn ask like a click does.
-  const bool ctrl = e->modifiers() & Qt::ControlModifier;
-  int step = 0;
-  if (ctrl && (e->key() == Qt::Key_Tab || e->key() == Qt::Key_PageDown)) step = 1;
-  if (ctrl && (e->key() == Qt::Key_Backtab || e->key() == Qt::Key_PageUp)) step = -1;
-  if (step == 0) {
-    QTabWidget::keyPressEvent(e);
-    return;
-  }
-  const int i = (currentIndex() + step + count()) % count();
-  emit changeRequested(i);
-  e->accept();
-}
 
 // ---- Guards and commands ----
 
@@ -136,17 +87,13 @@ bool TFormMain::PCMainWizardChanging(TTabChangeGuard& guard) {
   guard.lock.emplace(PCMainWizard);
   switch (ActiveTab()) {
     case tabLayoutChoice:
-      LeaveLayoutChoiceTab();
+      fCtx.LayoutChoice->LeaveLayoutChoiceTab();
       break;
     case tabLayout:
       CurrentProject->ChangesList().Clear();
       break;
     case tabPrint:
-      ImagePrn->Bitmap.Delete();
-      ImagePrn->ClearLayers();
-      ImagePrn->Changed();
-      SBSavePicture->setEnabled(false);
-      SBPrint->setEnabled(false);
+      fCtx.Print->ClearPrintImage();
       break;
     default:
       break;
@@ -165,228 +112,45 @@ void TFormMain::PCMainWizardChange() {
 }
 
 void TFormMain::RefreshPrjInfo() {
-  if (!CurrentProject) {
-    EProjectName->clear();
-    lblFileName->SetPath(QString());
-    Label4->clear();
-    return;
-  }
-  TalbProject& prj = *CurrentProject;
-  if (EProjectName->text() != prj.name()) {
-    const QSignalBlocker block(EProjectName);
-    EProjectName->setText(prj.name());
-  }
-  lblFileName->SetPath(prj.FileName());
-  Label4->setText(MsgFilesInProject + QString::number(prj.FileList().Count()));
-
+  fCtx.Project->ShowProjectLabels();
+  if (!CurrentProject) return;
   switch (ActiveTab()) {
-    case tabProject: {
-      TFlagGuard updating(ControlsUpdating);
-      const TEFont& f = prj.DefPrjEFont;
-      const QSignalBlocker b1(fcbPrjFName), b2(SEPrjFSize), b3(SBPrjFBold), b4(SBPrjFItalic), b5(SBPrjFUL),
-          b6(SBPrjFAntiAlias);
-      // A style naming a font this system lacks still shows its name (the
-      // text is drawn with the system's substitute).
-      if (!f.Name.isEmpty() && fcbPrjFName->findText(f.Name, Qt::MatchExactly) < 0) fcbPrjFName->insertItem(0, f.Name);
-      fcbPrjFName->setCurrentIndex(fcbPrjFName->findText(f.Name, Qt::MatchExactly));
-      SEPrjFSize->setValue(Round(f.Size));
-      CCBPrjFC->setProperty("winColor", f.Color);
-      {
-        const QColor c = QColor::fromRgb(WinColorToColor32(f.Color));
-        QPixmap swatch(16, 16);
-        swatch.fill(c);
-        CCBPrjFC->setIcon(QIcon(swatch));
-      }
-      SBPrjFBold->setChecked(f.Bold);
-      SBPrjFItalic->setChecked(f.Italic);
-      SBPrjFUL->setChecked(f.UnderLine);
-      SBPrjFAntiAlias->setChecked(f.AntiAliasing);
+    case tabProject:
+      fCtx.Project->Refresh();
       break;
-    }
-    case tabLayoutChoice: {
-      {
-        TFlagGuard updating(LayoutTabUpdating);
-        try {
-          lblActiveMaketName->setText(prj.Maket().Name);
-          lblActiveMaketFile->SetPath(prj.FileMaket());
-          const QSignalBlocker b1(cbPaperSize), b2(RGOrientationButtons);
-          cbPaperSize->setCurrentIndex(prj.PaperSize());
-          if (QAbstractButton* b = RGOrientationButtons->button(static_cast<int>(prj.PaperOrientation())))
-            b->setChecked(true);
-          const QSignalBlocker b3(seFW0), b4(seFH0), b5(seFW1), b6(seFH1), b7(seFWOneForAll), b8(seFHOneForAll);
-          seFW0->setValue(prj.FrameWidth0());
-          seFH0->setValue(prj.FrameHeight0());
-          seFW1->setValue(prj.FrameWidth1());
-          seFH1->setValue(prj.FrameHeight1());
-          seFWOneForAll->setValue(prj.FrameWidth_O2A());
-          seFHOneForAll->setValue(prj.FrameHeight_O2A());
-        } catch (...) {
-          // A control that cannot show its value keeps its old one.
-        }
-      }
-      const QSignalBlocker c0(cbFrames0), c1(cbFrames1), c2(cbFramesOneForAll);
-      cbFrames0->setCurrentIndex(DefFrameIndex0);
-      cbFrames1->setCurrentIndex(DefFrameIndex1);
-      cbFramesOneForAll->setCurrentIndex(DefFrameIndexO2A);
-      PrevFrameIndex0 = DefFrameIndex0;
-      PrevFrameIndex1 = DefFrameIndex1;
-      PreDrawMaket();
+    case tabLayoutChoice:
+      fCtx.LayoutChoice->Refresh();
       break;
-    }
     case tabFraming:
-      tv3_FilesClick();
+      fCtx.Framing->tv3_FilesClick();
       break;
     case tabLayout:
-      TabSheet5->repaint();
-      AutoPlaceOnLayoutTab();
+      fCtx.Layout->Refresh();
       break;
     case tabPrint:
-      FillStudentsOnPrintTab();
+      fCtx.Print->Refresh();
       break;
     default:
       break;
   }
 }
 
-void TFormMain::AutoPlaceOnLayoutTab() {
-  TalbProject& prj = *CurrentProject;
-  if (AutoPlacePending) {
-    TFormAutoCoords dlg(this);
-    dlg.lblCaption->setText(QStringLiteral("Была выбрана другая схема расположения виньеток."));
-    if (ExecModal(&dlg) == QDialog::Accepted)
-      prj.AssignAutoCoords(seFW0->value(), seFH0->value(), seFW1->value(), seFH1->value(),
-                           dlg.cbxResetSize->isChecked(), dlg.cbxResetAngle->isChecked());
-  } else {
-    const TChangeEventsList& queue = prj.ChangesList();
-    for (int i = 0; i < queue.Count(); ++i) {
-      const TChangeEvent* ev = queue.GetEvent(i);
-      if (ev->Group == ggPhoto && (ev->State == csDelete || ev->State == csExchange)) AutoPlacePending = true;
-    }
-    const bool ask = AutoPlacePending || PhotoLayerDeleted || prj.HaveUncoord();
-    AutoPlacePending = ask;
-    if (ask &&
-        Ui().MessageBox(QStringLiteral("Количество или порядок фотографий были изменены.\r\rПроизвести автоматическое "
-                                       "размещение фотографий согласно макета?"),
-                        QStringLiteral("Авторазмещение"), mbYes | mbNo, TMsgIcon::Question, mbYes) == mbYes) {
-      PreDrawMaket();
-      prj.AssignAutoCoords(seFW0->value(), seFH0->value(), seFW1->value(), seFH1->value(), false, false);
-      PhotoLayerDeleted = false;
-    }
-  }
-  MakeEditView(true, false);
-  AutoPlacePending = false;
-  if (lb5Files->currentRow() < 0 || lb5Files->currentRow() >= lb5Files->count())
-    lb5Files->setCurrentRow(lb5Files->count() - 1);
-  lb5FilesClick();
-  FillFontPanel();
-  SBGridValue->setVisible(sb5Grid->isChecked());
-}
-
-void TFormMain::FillStudentsOnPrintTab() {
-  TalbProject& prj = *CurrentProject;
-  const QSignalBlocker block(cbStudents);
-  cbStudents->clear();
-  const bool haveO2A = prj.O2A_Index >= 0;
-  gbO2APrintPars->setEnabled(haveO2A);
-  lblStudents->setEnabled(haveO2A);
-  cbStudents->setEnabled(haveO2A);
-  // The batch save of the per-pupil pages comes with the print code; until
-  // then its button stays off.
-  sbBatchSave->setEnabled(false);
-  if (!haveO2A) return;
-  int added = 0;
-  for (int i = 0; i < prj.FileList().Count(); ++i) {
-    TalbPerson* p = prj.FileList().Get(i);
-    if (p->Level() != 1) continue;
-    cbStudents->addItem(PersonIcon(p->IconSmall, IconSmallSize + 2), p->Caption());
-    ++added;
-  }
-  if (added > 0) cbStudents->setCurrentIndex(prj.O2A_Index - prj.CountInLevel(0));
-}
-
 void TFormMain::UpdatePrintActions() {
-  aMakePreprint->setEnabled(ActiveTab() == tabPrint && SBPreview->isEnabled());
-  aSavePreprint->setEnabled(SBSavePicture->isEnabled());
-  aPrint->setEnabled(SBPrint->isEnabled());
+  const TPrintTab& print = *fCtx.Print;
+  aMakePreprint->setEnabled(ActiveTab() == tabPrint && print.SBPreview->isEnabled());
+  aSavePreprint->setEnabled(print.SBSavePicture->isEnabled());
+  aPrint->setEnabled(print.SBPrint->isEnabled());
 }
 
-// ---- Calls into the tabs built by later code ----
+// ---- Calls the other parts of the program make on the window ----
 
-void TFormMain::LeaveLayoutChoiceTab() {
-  // The layout-choice code refits here the crops of persons whose default
-  // frame was changed on the tab.
-  PrevFrameIndex0 = DefFrameIndex0;
-  PrevFrameIndex1 = DefFrameIndex1;
+void TFormMain::tv3_FilesClick() { fCtx.Framing->tv3_FilesClick(); }
+bool TFormMain::MakeEditView(bool fullRepaint, bool silentMode) {
+  return fCtx.Layout->MakeEditView(fullRepaint, silentMode);
 }
-
-bool TFormMain::MakeEditView(bool, bool) {
-  // The page compositor plugs in here; without it no page can be built.
-  return false;
-}
-
-void TFormMain::PreDrawMaket() {
-  if (!CurrentProject) return;
-  TalbProject& prj = *CurrentProject;
-  pnlcaption_2->setText(QStringLiteral("Вид макета ") + prj.FileMaket() + QStringLiteral(" (макет назначен проекту)"));
-  try {
-    // The page's aspect by its paper and orientation.
-    const TPaperSize paper = PaperSizes[size_t(qBound(0, prj.PaperSize(), PaperCount - 1))];
-    double r = double(paper.Width) / paper.Height;
-    if (prj.PaperOrientation() == TPaperOrientation::poLandScape) r = 1.0 / r;
-    // The preview's client area less 4 pixels; a tab never shown yet has no
-    // real size, so the usual size of the area stands in until it is shown.
-    QSize area = IPreMaket->size();
-    if (!IPreMaket->isVisible()) area = area.expandedTo(QSize(800, 560));
-    const int W = area.width() - 4, H = area.height() - 4;
-    if (W > 0 && H > 0) {
-      const int w = double(W) / H >= r ? Trunc(H * r) : W;
-      const int h = double(W) / H >= r ? H : Trunc(W / r);
-      TAlboMaket& maket = prj.Maket();
-      maket.SetSize(w, h);
-      IPreMaket->Bitmap.SetSize(w, h);
-      FrameCountsArr counts{};
-      for (int level = 0; level < 5; ++level) counts[size_t(level)] = prj.CountInLevel(level);
-      maket.MakeIconWithPeople(maket.FrameSizes, counts, IPreMaket->Bitmap, bmpLFramedPeople[0], bmpLFramedPeople[1],
-                               bmpLFramedPeople[2], false, true);
-    }
-  } catch (...) {
-    // The preview stays as far as it was drawn; the positions are given all the same.
-  }
-  prj.DefineAutoCoords();
-  prj.O2A_Index = prj.Maket().O2A_Number();
-  IPreMaket->Changed();
-}
-
-void TFormMain::lb5FilesClick() {
-  // The layer list of the free-layout tab plugs in here.
-}
-
-void TFormMain::FillFontPanel() {
-  // The text-layer properties of the free-layout tab plug in here.
-}
-
-void TFormMain::btn3_ZoomIncClick() {
-  // The framing view's zoom plugs in here.
-}
-void TFormMain::btn3_ZoomDecClick() {}
-void TFormMain::ZoomInc() {
-  // The free-layout canvas's zoom plugs in here.
-}
-void TFormMain::ZoomDec() {}
-void TFormMain::PrintZoomInc() {
-  // The print view's zoom plugs in here.
-}
-void TFormMain::PrintZoomDec() {}
-
-void TFormMain::SetFramingScrollMode(bool on) { Framing_ScrollMode = on; }
-void TFormMain::SetCanvasScrollMode(bool on) {
-  Editor_ScrollMode = on;
-  ivCanvas->setCursor(on ? Qt::OpenHandCursor : Qt::ArrowCursor);
-}
-void TFormMain::SetPrintScrollMode(bool on) {
-  Print_ScrollMode = on;
-  ImagePrn->setCursor(on ? Qt::OpenHandCursor : Qt::ArrowCursor);
-}
+void TFormMain::PreDrawMaket() { fCtx.LayoutChoice->PreDrawMaket(); }
+void TFormMain::lb5FilesClick() { fCtx.Layout->lb5FilesClick(); }
+void TFormMain::FillFontPanel() { fCtx.Layout->FillFontPanel(); }
 
 // ---- Status bar and progress ----
 
@@ -395,7 +159,7 @@ void TFormMain::DrawGauge(int value) {
   StatusGauge->SetPosition(GaugePosition);
   if (FormMessage && FormMessage->isVisible()) {
     FormMessage->pbProgress->setValue(GaugePosition);
-    FormMessage->pbProgress->repaint();
+    PaintProgressNow();
   }
 }
 
@@ -404,7 +168,7 @@ void TFormMain::ShowStatus(const QString& text) {
   StatusText->repaint();
   if (FormMessage && FormMessage->isVisible()) {
     FormMessage->lblMessage->setText(text);
-    FormMessage->lblMessage->repaint();
+    PaintProgressNow();
   }
 }
 
@@ -443,11 +207,6 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
     }
     return QMainWindow::eventFilter(watched, e);
   }
-  // The page preview follows the size of its panel.
-  if (t == QEvent::Resize && watched == IPreMaket && CurrentProject && IPreMaket->isVisible()) {
-    RunCommand([this] { PreDrawMaket(); });
-    return QMainWindow::eventFilter(watched, e);
-  }
   if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::Wheel) return QMainWindow::eventFilter(watched, e);
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != this || !PCMainWizard || !PCMainWizard->isVisible())
@@ -455,7 +214,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
   bool handled = false;
   if (t == QEvent::Wheel) {
     // Only the two zoomable views take Ctrl+wheel; elsewhere the wheel scrolls.
-    if (w == ivCanvas || w == ImageVinSize) RunCommand([&] { handled = HandleWheel(watched, static_cast<QWheelEvent*>(e)); });
+    if (w == fCtx.Layout->ivCanvas || w == fCtx.Framing->ImageVinSize) RunCommand([&] { handled = HandleWheel(watched, static_cast<QWheelEvent*>(e)); });
     return handled || QMainWindow::eventFilter(watched, e);
   }
   // A key travels up the parents of the focus widget; it is looked at once,
@@ -478,11 +237,11 @@ bool TFormMain::HandleKeyPress(QKeyEvent* e) {
     if (!e->isAutoRepeat() && !fSpaceDown) {
       fSpaceDown = true;
       if (tab == tabLayout) {
-        ivCanvas->setFocus();
-        SetCanvasScrollMode(true);
+        fCtx.Layout->ivCanvas->setFocus();
+        fCtx.Layout->SetCanvasScrollMode(true);
       } else {
-        ImagePrn->setFocus();
-        SetPrintScrollMode(true);
+        fCtx.Print->ImagePrn->setFocus();
+        fCtx.Print->SetPrintScrollMode(true);
       }
     }
     return true;
@@ -491,13 +250,13 @@ bool TFormMain::HandleKeyPress(QKeyEvent* e) {
   const bool in = IsMainPlus(e);
   switch (tab) {
     case tabFraming:
-      in ? btn3_ZoomIncClick() : btn3_ZoomDecClick();
+      in ? fCtx.Framing->btn3_ZoomIncClick() : fCtx.Framing->btn3_ZoomDecClick();
       return true;
     case tabLayout:
-      in ? ZoomInc() : ZoomDec();
+      in ? fCtx.Layout->ZoomInc() : fCtx.Layout->ZoomDec();
       return true;
     case tabPrint:
-      in ? PrintZoomInc() : PrintZoomDec();
+      in ? fCtx.Print->PrintZoomInc() : fCtx.Print->PrintZoomDec();
       return true;
     default:
       return false;
@@ -506,8 +265,8 @@ bool TFormMain::HandleKeyPress(QKeyEvent* e) {
 
 bool TFormMain::HandleKeyRelease(QKeyEvent* e) {
   if (e->key() == Qt::Key_Delete && !e->isAutoRepeat()) {
-    if (QApplication::focusWidget() == tv1_Files) sb2DeletePhotoClick();
-    if (QApplication::focusWidget() == tv3_Files) sb3DeletePhotoClick();
+    if (QApplication::focusWidget() == fCtx.Project->tv1_Files) fCtx.Project->sb2DeletePhotoClick();
+    if (QApplication::focusWidget() == fCtx.Framing->tv3_Files) fCtx.Framing->sb3DeletePhotoClick();
     return false;
   }
   if (e->key() != Qt::Key_Space || e->isAutoRepeat()) return false;
@@ -517,9 +276,9 @@ bool TFormMain::HandleKeyRelease(QKeyEvent* e) {
 }
 
 void TFormMain::SwitchScrollModes(bool on) {
-  SetFramingScrollMode(on);
-  SetCanvasScrollMode(on);
-  SetPrintScrollMode(on);
+  fCtx.Framing->SetFramingScrollMode(on);
+  fCtx.Layout->SetCanvasScrollMode(on);
+  fCtx.Print->SetPrintScrollMode(on);
 }
 
 bool TFormMain::HandleWheel(QObject*, QWheelEvent* e) {
@@ -528,12 +287,12 @@ bool TFormMain::HandleWheel(QObject*, QWheelEvent* e) {
   auto inside = [e](QWidget* view) {
     return view->isVisible() && view->rect().contains(view->mapFromGlobal(e->globalPosition().toPoint()));
   };
-  if (ActiveTab() == tabLayout && inside(ivCanvas)) {
-    up ? ZoomInc() : ZoomDec();
+  if (ActiveTab() == tabLayout && inside(fCtx.Layout->ivCanvas)) {
+    up ? fCtx.Layout->ZoomInc() : fCtx.Layout->ZoomDec();
     return true;
   }
-  if (ActiveTab() == tabFraming && inside(ImageVinSize)) {
-    up ? btn3_ZoomIncClick() : btn3_ZoomDecClick();
+  if (ActiveTab() == tabFraming && inside(fCtx.Framing->ImageVinSize)) {
+    up ? fCtx.Framing->btn3_ZoomIncClick() : fCtx.Framing->btn3_ZoomDecClick();
     return true;
   }
   return false;
@@ -541,10 +300,19 @@ bool TFormMain::HandleWheel(QObject*, QWheelEvent* e) {
 
 // ---- Help, About, web site, designers, updates, exit ----
 
+namespace {
+// Opens a file or address with the desktop's program for it; the user hears
+// when nothing could open it.
+void OpenWithDesktop(const QUrl& url, const QString& shown) {
+  if (!QDesktopServices::openUrl(url))
+    ShowError(FormatMsg(QStringLiteral("Невозможно открыть \"%s\"."), shown), MsgError);
+}
+}  // namespace
+
 void TFormMain::aHelpExecute() {
   const QFileInfo exe(QCoreApplication::applicationFilePath());
   const QString help = exe.absolutePath() + u'/' + exe.completeBaseName() + QStringLiteral(".chm");
-  QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+  OpenWithDesktop(QUrl::fromLocalFile(help), help);
 }
 
 void TFormMain::aAboutExecute() {
@@ -552,7 +320,7 @@ void TFormMain::aAboutExecute() {
   ExecModal(&about);
 }
 
-void TFormMain::aWWWExecute() { QDesktopServices::openUrl(QUrl(MakerWebSite)); }
+void TFormMain::aWWWExecute() { OpenWithDesktop(QUrl(MakerWebSite), MakerWebSite); }
 
 namespace {
 void StartDesigner(const QString& name) {

@@ -11,6 +11,11 @@
 #include "core/settings/appconsts.h"
 #include "mainwindow/face/facelib.h"
 #include "mainwindow/form_main.h"
+#include "mainwindow/tabs/framing_tab.h"
+#include "mainwindow/tabs/layout_choice_tab.h"
+#include "mainwindow/tabs/layout_tab.h"
+#include "mainwindow/tabs/print_tab.h"
+#include "mainwindow/tabs/project_tab.h"
 #include "mainwindow/welcome_panel.h"
 #include "mainwindow/widgets/app_art.h"
 #include "update/auto_update.h"
@@ -32,14 +37,50 @@ class TSplashCloser {
  private:
   TFormStart*& fSplash;
 };
+
+// While the splash is up, every question and message first puts the splash
+// away: it stays on top of other windows and would hide them.
+class TSplashAwareUi : public IUiServices {
+ public:
+  TSplashAwareUi(TFormStart*& splash) : fSplash(splash), fInner(&Ui()) { SetUi(this); }
+  ~TSplashAwareUi() override { SetUi(fInner); }
+  TSplashAwareUi(const TSplashAwareUi&) = delete;
+  TSplashAwareUi& operator=(const TSplashAwareUi&) = delete;
+
+  int MessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon, int defaultButton) override {
+    HideSplash();
+    return fInner->MessageBox(text, caption, buttons, icon, defaultButton);
+  }
+  QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override {
+    HideSplash();
+    return fInner->GetOpenFileName(title, folder, filter);
+  }
+  QString GetSaveFileName(const QString& title, const QString& folder, const QString& filter,
+                          const QString& defaultName) override {
+    HideSplash();
+    return fInner->GetSaveFileName(title, folder, filter, defaultName);
+  }
+  QString GetFolderName(const QString& title, const QString& folder) override {
+    HideSplash();
+    return fInner->GetFolderName(title, folder);
+  }
+  QString GetSaveFileNameFiltered(const QString& title, const QString& folder, const QString& filter,
+                                  const QString& defaultName, int& filterIndex) override {
+    HideSplash();
+    return fInner->GetSaveFileNameFiltered(title, folder, filter, defaultName, filterIndex);
+  }
+
+ private:
+  void HideSplash() {
+    if (fSplash) fSplash->hide();
+  }
+  TFormStart*& fSplash;
+  IUiServices* fInner;
+};
 }  // namespace
 
 TFormMain::TFormMain(const TFormMainOptions& options, QWidget* parent)
-    : QMainWindow(parent),
-      ilSmallIconsPhoto(QSize(IconSmallSize + 2, IconSmallSize + 2)),
-      ilLargeIconsPhoto(QSize(IconLargeSize + 2, IconLargeSize + 2)),
-      fOptions(options),
-      fDialogs(this) {
+    : QMainWindow(parent), fOptions(options), fDialogs(this) {
   FormMain = this;
   setObjectName(QStringLiteral("FormMain"));
   setWindowTitle(AppTitle);
@@ -58,23 +99,6 @@ TFormMain::TFormMain(const TFormMainOptions& options, QWidget* parent)
   CreateStatusBar();
   CreateCentralArea();
 
-  // The person trees and their buttons.
-  tv1_Files->OnInternalDrop = [this](QTreeWidgetItem* t) { RunCommand([this, t] { tv1_FilesDragDrop(t); }); };
-  tv3_Files->OnInternalDrop = [this](QTreeWidgetItem* t) { RunCommand([this, t] { tv3_FilesDragDrop(t); }); };
-  connect(tv1_Files, &QTreeWidget::itemSelectionChanged, this, [this] { RunCommand([this] { tv1_FilesClick(); }); });
-  connect(tv3_Files, &QTreeWidget::itemSelectionChanged, this, [this] { RunCommand([this] { tv3_FilesClick(); }); });
-  for (TPersonTreeView* tv : {tv1_Files, tv3_Files}) {
-    tv->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tv, &QWidget::customContextMenuRequested, this, [this, tv](const QPoint& pos) {
-      RunCommand([this] { pm_LVFilesPopup(); });
-      pm_LVFiles->popup(tv->viewport()->mapToGlobal(pos));
-    });
-  }
-  connect(sb2RotateCW, &QToolButton::clicked, this, [this] { RunCommand([this] { RotatePhoto(tv1_Files, true); }); });
-  connect(sb2RotateCCW, &QToolButton::clicked, this, [this] { RunCommand([this] { RotatePhoto(tv1_Files, false); }); });
-  connect(sb3RotateCW, &QToolButton::clicked, this, [this] { RunCommand([this] { RotatePhoto(tv3_Files, true); }); });
-  connect(sb3RotateCCW, &QToolButton::clicked, this, [this] { RunCommand([this] { RotatePhoto(tv3_Files, false); }); });
-
   // Keys and the wheel are looked at before the controls get them.
   qApp->installEventFilter(this);
 
@@ -82,6 +106,7 @@ TFormMain::TFormMain(const TFormMainOptions& options, QWidget* parent)
 }
 
 TFormMain::~TFormMain() {
+  SetUpdateCloseHooks({});
   if (!fDestroyed) {
     try {
       FormDestroy();
@@ -98,88 +123,55 @@ void TFormMain::FormCreate() {
   // 1. The splash window, closed when creation ends in any way.
   FormStart = new TFormStart(nullptr);
   TSplashCloser closeSplash(FormStart);
+  TSplashAwareUi splashAware(FormStart);
   FormStart->ShowNow();
 
   // 2. Head detection is on only when the face library starts.
-  LuxandInit = false;
+  fCtx.LuxandInit = false;
   if (fOptions.InitFaceLibrary) {
     try {
-      LuxandInit = FSDK_Initialize("") == FSDKE_OK;
+      fCtx.LuxandInit = FSDK_Initialize("") == FSDKE_OK;
     } catch (...) {
-      LuxandInit = false;
+      fCtx.LuxandInit = false;
     }
   }
 
-  // 3. The caption panels carry white text from their creation.
-  // 4.-5. The file browser of the project tab.
-  lastPreviewFName.clear();
-  ActivateFileBrowser();
-
-  // 6. The project tab's font list.
-  {
-    QStringList families = QFontDatabase::families();
-    families.sort(Qt::CaseInsensitive);
-    const QSignalBlocker block(fcbPrjFName);
-    fcbPrjFName->clear();
-    fcbPrjFName->addItems(families);
-    fcbPrjFName->setCurrentIndex(-1);
-  }
+  // 3.-6. The caption panels carry white text from their creation; the file
+  // browser is active; the project tab's font list.
+  fCtx.Project->FillFontList();
 
   // 7. No print image yet.
-  SBSavePicture->setEnabled(false);
-  SBPrint->setEnabled(false);
+  fCtx.Print->ClearPrintImage();
 
   // 8. Icon sizes of the person trees.
-  ilSmallIconsPhoto.SetSize(QSize(IconSmallSize + 2, IconSmallSize + 2));
-  ilLargeIconsPhoto.SetSize(QSize(IconLargeSize + 2, IconLargeSize + 2));
-  cbStudents->setIconSize(QSize(IconSmallSize + 2, IconSmallSize + 2));
-  MI_ViewAsList->setChecked(true);
+  fCtx.Trees.ilSmallIconsPhoto.SetSize(QSize(IconSmallSize + 2, IconSmallSize + 2));
+  fCtx.Trees.ilLargeIconsPhoto.SetSize(QSize(IconLargeSize + 2, IconLargeSize + 2));
+  fCtx.Trees.MI_ViewAsList->setChecked(true);
 
   // 9. The paper list, built from the paper table; A3 selected.
-  {
-    const QSignalBlocker block(cbPaperSize);
-    cbPaperSize->clear();
-    for (int i = 0; i < PaperCount; ++i)
-      cbPaperSize->addItem(PaperNames[size_t(i)] + QStringLiteral(" (") + QString::number(PaperSizes[size_t(i)].Width) +
-                           QStringLiteral(" x ") + QString::number(PaperSizes[size_t(i)].Height) + u')');
-    cbPaperSize->setCurrentIndex(7);
-  }
+  fCtx.LayoutChoice->FillPaperList();
 
-  // 10.-12. The picture dialog starts in the common data folder; the canvas state.
-  OpenPictureDialogFolder = IncludeTrailingSlash(CommonAppDir);
-  OldCanvasX = -1;
-  OldCanvasY = -1;
-
-  // 13. The project tab, the recent projects.
+  // 10.-15. The canvas state starts clean; the project tab, the recent projects.
   GaugePosition = 0;
   ShowTab(tabProject);
-  ResetPersonTrees();
+  fCtx.Trees.ResetPersonTrees();
   UpdatePrjList();
-
-  // 14.-15.
-  Editor_ScrollMode = Print_ScrollMode = Framing_ScrollMode = false;
-  MousePressed = false;
-  Editor_OldCursor = Print_OldCursor = Qt::ArrowCursor;
-  CurrentMaskBMP = TBitmap32();
 
   // 16. The window's own settings; the project panels hide only after their
   // sizes were set, so that they keep them.
   LoadFromIni();
-  pnl1_Info->setVisible(false);
-  pnl1_Files->setVisible(false);
+  fCtx.Project->ShowProjectPanels(false);
 
   // 17. The canvas toggles follow the settings; the grid starts off.
-  sb5_DrawSight->setChecked(DrawSight);
-  sb5_DrawSlices->setChecked(DrawSlices);
-  sb5Grid->setChecked(false);
-  SBGridValue->setVisible(false);
-  Grid = SBGridValue->text().toInt();
+  fCtx.Layout->ApplyCanvasSettings();
 
   // 18.-21. The frame and template catalogue, read while the splash shows each file.
   LoadCatalogue(FormStart->LabelStatus);
 
   // 22. Without templates or frames the program cannot work.
-  if (Catalogue.AllMakets().isEmpty() || cbFrames0->count() == 0 || cbFrames1->count() == 0 || cbFramesOneForAll->count() == 0) {
+  const TLayoutChoiceTab& choice = *fCtx.LayoutChoice;
+  if (fCtx.Catalogue.AllMakets().isEmpty() || choice.cbFrames0->count() == 0 || choice.cbFrames1->count() == 0 ||
+      choice.cbFramesOneForAll->count() == 0) {
     Ui().MessageBox(MsgLoadFramesError, MsgError, mbOK, TMsgIcon::Error, mbOK);
     RequestTerminate(kExitCatalogueError);
     // Nothing else is started: no project is reopened and no update runs.
@@ -200,7 +192,15 @@ void TFormMain::FormCreate() {
   }
 
   // 24. (The splash closes when this function returns.)
-  // 25. A pending installer or a due update check.
+  // 25. A pending installer or a due update check. The updater ends the
+  // program only through this window's close question (here and from the
+  // menu command).
+  SetUpdateCloseHooks({[this] {
+                         bool mayClose = false;
+                         RunCommand([&] { mayClose = FormCloseQuery(); });
+                         return mayClose;
+                       },
+                       [this] { RequestTerminate(0); }});
   StartAutoUpdate(true, this, false);
 }
 
@@ -228,23 +228,28 @@ void TFormMain::FormDestroy() {
   // 1. The project goes without saving (the close question came before).
   if (CurrentProject) FreeProject();
   // 2.-3. The catalogue and the frame cache.
-  FrameCache.Clear();
-  Catalogue.Clear();
+  fCtx.FrameCache.Clear();
+  fCtx.Catalogue.Clear();
   // 4. The window's settings.
   WriteToIni();
   // 5.-6.
-  CurrentMaskBMP = TBitmap32();
-  if (LuxandInit) {
+  if (fCtx.LuxandInit) {
     FSDK_Finalize();
-    LuxandInit = false;
+    fCtx.LuxandInit = false;
   }
 }
 
 // ---- Catalogue ----
 
 void TFormMain::LoadCatalogue(TPathLabel* statusLabel) {
-  Catalogue.LoadShablons(statusLabel ? PathLabelStatus(statusLabel) : TCatalogueStatus());
-  FillCatalogueControls(Catalogue, {cbFrames0, cbFrames1, cbFramesOneForAll, LV3Frames, &ilFrameIcons, &ilMaketIcons});
+  fCtx.Catalogue.LoadShablons(statusLabel ? PathLabelStatus(statusLabel) : TCatalogueStatus());
+  FillCatalogueViews();
+}
+
+void TFormMain::FillCatalogueViews() {
+  const TLayoutChoiceTab& choice = *fCtx.LayoutChoice;
+  FillCatalogueControls(fCtx.Catalogue, {choice.cbFrames0, choice.cbFrames1, choice.cbFramesOneForAll,
+                                         fCtx.Framing->LV3Frames, &fCtx.ilFrameIcons, &fCtx.ilMaketIcons});
 }
 
 void TFormMain::Action3Execute() {
@@ -252,7 +257,6 @@ void TFormMain::Action3Execute() {
   hooks.ProjectOpen = [] { return CurrentProject != nullptr; };
   hooks.CloseProject = [this] { Action2Execute(); };
   hooks.ShowStatus = [this](const QString& text) { ShowStatus(text); };
-  const QStringList added = RunAddFilesCommand(Catalogue, hooks, &FrameCache);
-  if (!added.isEmpty())
-    FillCatalogueControls(Catalogue, {cbFrames0, cbFrames1, cbFramesOneForAll, LV3Frames, &ilFrameIcons, &ilMaketIcons});
+  const QStringList added = RunAddFilesCommand(fCtx.Catalogue, hooks, &fCtx.FrameCache);
+  if (!added.isEmpty()) FillCatalogueViews();
 }

@@ -1,8 +1,16 @@
-// The main window's menus, actions, toolbar and status bar.
+// The main window's menus, actions, toolbar, status bar and the wizard with
+// its tabs.
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QVBoxLayout>
 
 #include "mainwindow/form_main.h"
+#include "mainwindow/tabs/framing_tab.h"
+#include "mainwindow/tabs/layout_choice_tab.h"
+#include "mainwindow/tabs/layout_tab.h"
+#include "mainwindow/tabs/print_tab.h"
+#include "mainwindow/tabs/project_tab.h"
+#include "mainwindow/welcome_panel.h"
 #include "mainwindow/widgets/app_art.h"
 
 QAction* TFormMain::MakeAction(const QString& name, const QString& caption, void (TFormMain::*handler)()) {
@@ -131,4 +139,40 @@ void TFormMain::CreateStatusBar() {
   bar->addWidget(StatusText);
   bar->addWidget(StatusGauge);
   bar->addWidget(spare);
+}
+
+void TFormMain::CreateCentralArea() {
+  auto* central = new QWidget(this);
+  auto* v = new QVBoxLayout(central);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+
+  pnlWelcome = new TWelcomePanel(central);
+  PCMainWizard = new TWizardTabs(central);
+  PCMainWizard->setObjectName(QStringLiteral("PCMainWizard"));
+  PCMainWizard->setIconSize(QSize(28, 28));
+  PCMainWizard->setDocumentMode(false);
+
+  fCtx.Project = new TProjectTab(fCtx, this);
+  fCtx.LayoutChoice = new TLayoutChoiceTab(fCtx, this);
+  fCtx.Framing = new TFramingTab(fCtx, this);
+  fCtx.Layout = new TLayoutTab(fCtx, this);
+  fCtx.Print = new TPrintTab(fCtx, this);
+  fCtx.Trees.Register(fCtx.Project->tv1_Files, fCtx.Framing->tv3_Files);
+  PCMainWizard->addTab(fCtx.Project->Page, AppIcon(TAppIcon::TabProject), QStringLiteral("Проект"));
+  PCMainWizard->addTab(fCtx.LayoutChoice->Page, AppIcon(TAppIcon::TabLayoutChoice), QStringLiteral("Выбор макета"));
+  PCMainWizard->addTab(fCtx.Framing->Page, AppIcon(TAppIcon::TabFraming), QStringLiteral("Рамки и Подписи"));
+  PCMainWizard->addTab(fCtx.Layout->Page, AppIcon(TAppIcon::TabLayout), QStringLiteral("Верстка"));
+  PCMainWizard->addTab(fCtx.Print->Page, AppIcon(TAppIcon::TabPrint), QStringLiteral("Печать/Сохранение "));
+  connect(fCtx.Print, &TPrintTab::ButtonsChanged, this, [this] { UpdatePrintActions(); });
+
+  v->addWidget(pnlWelcome, 1);
+  v->addWidget(PCMainWizard, 1);
+  setCentralWidget(central);
+
+  connect(PCMainWizard, &TWizardTabs::changeRequested, this, [this](int i) { RunCommand([this, i] { RequestTab(i); }); });
+  connect(pnlWelcome->btnOpenPrj, &QAbstractButton::clicked, this, [this] { RunCommand([this] { AOpenProjectExecute(); }); });
+  connect(pnlWelcome->btnNewPrj, &QAbstractButton::clicked, this, [this] { RunCommand([this] { ANewProjectExecute(); }); });
+  connect(pnlWelcome->btnHelp, &QAbstractButton::clicked, this, [this] { RunCommand([this] { aHelpExecute(); }); });
+  pnlWelcome->OnOpenProject = [this](const QString& file) { RunCommand([this, file] { OpenProject(file); }); };
 }

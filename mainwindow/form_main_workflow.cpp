@@ -1,8 +1,8 @@
 // The project commands: new, open, save, save as and close, the preview stored
 // with every saved project, and the project-information panel of tab 0.
-#include <QColorDialog>
 #include <QFileInfo>
 #include <QPainter>
+#include <QTemporaryFile>
 
 #include "core/base/numeric.h"
 #include "core/base/paths.h"
@@ -10,7 +10,13 @@
 #include "core/pixel/resample.h"
 #include "core/settings/appconsts.h"
 #include "mainwindow/form_main.h"
+#include "mainwindow/tabs/framing_tab.h"
+#include "mainwindow/tabs/layout_choice_tab.h"
+#include "mainwindow/tabs/layout_tab.h"
+#include "mainwindow/tabs/print_tab.h"
+#include "mainwindow/tabs/project_tab.h"
 #include "mainwindow/welcome_panel.h"
+#include "mainwindow/widgets/progress_box.h"
 
 namespace {
 
@@ -40,6 +46,26 @@ class TStatusClearer {
  private:
   TFormMain* fForm;
 };
+
+// Closes the progress box when the command ends, however it ends.
+class TProgressCloser {
+ public:
+  TProgressCloser() = default;
+  ~TProgressCloser() { CloseProgressForm(); }
+  TProgressCloser(const TProgressCloser&) = delete;
+  TProgressCloser& operator=(const TProgressCloser&) = delete;
+};
+
+// Why a new project cannot be written into `folder` (empty when it can): the
+// folder must exist and take a file.
+QString FolderProblem(const QString& folder) {
+  const QFileInfo info(folder);
+  if (!info.exists()) return QStringLiteral("Папка не существует.");
+  if (!info.isDir()) return QStringLiteral("Это не папка.");
+  QTemporaryFile probe(folder + QStringLiteral("/.albumora-XXXXXX"));
+  if (!probe.open()) return probe.errorString();
+  return {};
+}
 
 TBitmap32 NoDataPicture() {
   TBitmap32 b(300, 300);
@@ -81,10 +107,17 @@ bool TFormMain::WriteWithPreview(const std::function<bool()>& write) {
   }
 }
 
+void TFormMain::ShowSaveError() {
+  // The fixed text, then why (a full disk, a folder that went away...).
+  QString text = MsgCannotSaveProject;
+  if (CurrentProject && !CurrentProject->LastErrorText.isEmpty()) text += u'\r' + CurrentProject->LastErrorText;
+  Ui().MessageBox(text, MsgError, mbOK, TMsgIcon::Error, mbOK);
+}
+
 bool TFormMain::SaveWithPreview() {
   if (!CurrentProject) return true;
   const bool ok = WriteWithPreview([this] { return CurrentProject->Save(); });
-  if (!ok) Ui().MessageBox(MsgCannotSaveProject, MsgError, mbOK, TMsgIcon::Error, mbOK);
+  if (!ok) ShowSaveError();
   return ok;
 }
 
@@ -98,16 +131,32 @@ void TFormMain::ANewProjectExecute() {
   if (!AskSaveChanges(MsgNewProject, false)) return;
   if (CurrentProject) FreeProject();
   ClearProjectView();
+  fCtx.EditViewReady = false;
   if (!ProjectsDir.isEmpty()) MakeFolder(ProjectsDir);  // a folder that cannot be made is not an error here
 
   QString fileName;
   for (;;) {
     fileName = WithProjectExt(Ui().GetSaveFileName(MsgEnterProjectPath, ProjectsDir, kProjectFilter, QString()));
-    if (fileName.isEmpty()) return;
+    if (fileName.isEmpty()) {
+      // No project is open any more: the welcome panel shows, as at start.
+      ShowPanelProject(false);
+      return;
+    }
+    // A folder that cannot take the project is refused now, not at the first
+    // save, and never becomes the projects folder.
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (const QString problem = FolderProblem(folder); !problem.isEmpty()) {
+      Ui().MessageBox(FormatMsg(QStringLiteral("Невозможно создать проект в папке \"%s\".\r"), folder) + problem,
+                      MsgError, mbOK, TMsgIcon::Error, mbOK);
+      continue;
+    }
     if (!QFileInfo::exists(fileName)) break;
     const int answer = Ui().MessageBox(MsgProjectExists, MsgAttention, mbYes | mbNo | mbCancel, TMsgIcon::Warning, mbNo);
     if (answer == mbYes) break;  // the old file is replaced when the project is saved
-    if (answer == mbCancel) return;
+    if (answer == mbCancel) {
+      ShowPanelProject(false);
+      return;
+    }
   }
   ProjectsDir = ExtractFilePath(QFileInfo(fileName).absoluteFilePath());
 
@@ -117,17 +166,18 @@ void TFormMain::ANewProjectExecute() {
   prj->SetName(QStringLiteral("Новый проект"));
   CurrentProject = prj.release();
   TalbProject& p = *CurrentProject;
-  if (cbFrames0->count() > 0 && Catalogue.FrameCount() > 0) {
-    const QString first = Catalogue.AllFrames().first();
+  const TFrameCatalogue& cat = fCtx.Catalogue;
+  if (fCtx.LayoutChoice->cbFrames0->count() > 0 && cat.FrameCount() > 0) {
+    const QString first = cat.AllFrames().first();
     p.SetDefFileFrame0(first);
     p.SetDefFileFrame1(first);
     p.SetDefFileFrame_O2A(first);
-    if (!Catalogue.bmpLFrameMaster().empty()) bmpLFramedPeople[0] = Catalogue.bmpLFrameMaster().front();
-    if (!Catalogue.bmpLFrameSlave().empty())
-      bmpLFramedPeople[1] = bmpLFramedPeople[2] = Catalogue.bmpLFrameSlave().front();
+    if (!cat.bmpLFrameMaster().empty()) fCtx.bmpLFramedPeople[0] = cat.bmpLFrameMaster().front();
+    if (!cat.bmpLFrameSlave().empty())
+      fCtx.bmpLFramedPeople[1] = fCtx.bmpLFramedPeople[2] = cat.bmpLFrameSlave().front();
   }
-  if (!Catalogue.AllMakets().isEmpty()) {
-    p.SetFileMaket(Catalogue.AllMakets().first());
+  if (!cat.AllMakets().isEmpty()) {
+    p.SetFileMaket(cat.AllMakets().first());
     TAlboMaket& m = p.Maket();
     p.SetMaketPars(p.PaperSize(), static_cast<int>(p.PaperOrientation()), p.FrameWidth0(), p.FrameHeight0(),
                    p.FrameWidth1(), p.FrameHeight1(), p.FrameWidth_O2A(), p.FrameHeight_O2A(), &m.GroundBMP,
@@ -135,7 +185,7 @@ void TFormMain::ANewProjectExecute() {
   }
   ShowPanelProject(true);
   ShowTab(tabProject);
-  lb5Files->clear();
+  fCtx.Layout->ClearView();
   UpdatePrjInfo();
   AddToLastPrj(p.name(), p.FileName());
   UpdateCaption();
@@ -148,9 +198,10 @@ void TFormMain::AOpenProjectExecute() { OpenProject(QString()); }
 void TFormMain::OpenProject(QString fileName) {
   if (!AskSaveChanges(MsgNewProject, true)) return;
   ShowPanelProject(false);
-  for (QToolButton* b : {sb2MoveUp, sb3MoveUp, sb5MoveUp, sb2MoveDown, sb3MoveDown, sb5MoveDown}) b->setEnabled(false);
   if (CurrentProject) FreeProject();
   ClearProjectView();
+  fCtx.Project->EnableFileListButtons();
+  fCtx.Framing->EnableFramingButtons();
 
   if (fileName.isEmpty()) {
     fileName = Ui().GetOpenFileName(QStringLiteral("Открыть проект"), ProjectsDir, kProjectFilter);
@@ -166,7 +217,10 @@ void TFormMain::OpenProject(QString fileName) {
     TBusyCursor busy;
     TUpdatesLock lock(PCMainWizard);
     TStatusClearer clearStatus(this);
+    // A big project takes a while: the progress box shows how far it got.
+    TProgressCloser closeProgress;
     ShowStatus(kStatusLoading);
+    ShowProgressForm(QStringLiteral("Открытие проекта"), kStatusLoading + ExtractFileName(fileName), true, 100, 1);
     // A file that cannot be read whole, or is no project, is refused by the
     // project with its own message; nothing is bound to it then.
     std::unique_ptr<TalbProject> prj = TalbProject::CreateFromFile(
@@ -180,51 +234,44 @@ void TFormMain::OpenProject(QString fileName) {
     RecentProjects.insert(0, fileName);
 
     ShowPanelProject(true);
-    const QStringList& makets = Catalogue.AllMakets();
-    const QStringList& frames = Catalogue.AllFrames();
-    MaketIndex = 0;
+    TFrameCatalogue& cat = fCtx.Catalogue;
+    const QStringList& makets = cat.AllMakets();
+    const QStringList& frames = cat.AllFrames();
+    cat.MaketIndex = 0;
     for (int i = 0; i < makets.size(); ++i)
-      if (makets[i] == p.FileMaket()) MaketIndex = i;
-    DefFrameIndex0 = DefFrameIndex1 = DefFrameIndexO2A = 0;
-    for (int i = 0; i < cbFrames0->count() && i < frames.size(); ++i) {
-      if (frames[i] == p.DefFileFrame0()) DefFrameIndex0 = i;
-      if (frames[i] == p.DefFileFrame1()) DefFrameIndex1 = i;
-      if (frames[i] == p.DefFileFrame_O2A()) DefFrameIndexO2A = i;
+      if (makets[i] == p.FileMaket()) cat.MaketIndex = i;
+    cat.DefFrameIndex0 = cat.DefFrameIndex1 = cat.DefFrameIndexO2A = 0;
+    for (int i = 0; i < fCtx.LayoutChoice->cbFrames0->count() && i < frames.size(); ++i) {
+      if (frames[i] == p.DefFileFrame0()) cat.DefFrameIndex0 = i;
+      if (frames[i] == p.DefFileFrame1()) cat.DefFrameIndex1 = i;
+      if (frames[i] == p.DefFileFrame_O2A()) cat.DefFrameIndexO2A = i;
     }
-    const std::vector<TBitmap32>& master = Catalogue.bmpLFrameMaster();
-    const std::vector<TBitmap32>& slave = Catalogue.bmpLFrameSlave();
+    const std::vector<TBitmap32>& master = cat.bmpLFrameMaster();
+    const std::vector<TBitmap32>& slave = cat.bmpLFrameSlave();
     auto valid = [&frames](int i, const std::vector<TBitmap32>& list) {
       return i >= 0 && i < frames.size() && i < static_cast<int>(list.size());
     };
-    if (valid(DefFrameIndex0, master)) bmpLFramedPeople[0] = master[size_t(DefFrameIndex0)];
-    if (valid(DefFrameIndex1, slave)) bmpLFramedPeople[1] = slave[size_t(DefFrameIndex1)];
-    if (valid(DefFrameIndexO2A, slave)) bmpLFramedPeople[2] = slave[size_t(DefFrameIndexO2A)];
+    if (valid(cat.DefFrameIndex0, master)) fCtx.bmpLFramedPeople[0] = master[size_t(cat.DefFrameIndex0)];
+    if (valid(cat.DefFrameIndex1, slave)) fCtx.bmpLFramedPeople[1] = slave[size_t(cat.DefFrameIndex1)];
+    if (valid(cat.DefFrameIndexO2A, slave)) fCtx.bmpLFramedPeople[2] = slave[size_t(cat.DefFrameIndexO2A)];
 
-    FillFileAndIconList();
-    ExpandPersonTree(tv1_Files, true);
-    ExpandPersonTree(tv3_Files, true);
+    fCtx.Trees.FillFileAndIconList();
+    fCtx.Trees.ExpandPersonTree(fCtx.Project->tv1_Files, true);
+    fCtx.Trees.ExpandPersonTree(fCtx.Framing->tv3_Files, true);
 
     // The views start empty for the new project.
-    ivCanvas->Bitmap.Delete();
-    ivCanvas->ClearLayers();
-    ivCanvas->Changed();
-    lb5Files->clear();
-    lb5Files->setCurrentRow(-1);
-    ImageVinSize->Bitmap.Delete();
-    ImageVinSize->ClearLayers();
-    ImageVinSize->Changed();
-    CurPhotoIndex = -1;
+    fCtx.Layout->ClearView();
+    fCtx.Framing->ClearView();
 
     ShowTab(tabProject);
     UpdatePrjInfo();
     UpdatePrjList();
-    EditViewReady = false;
-    imgAddPhoto->Bitmap = p.PreView;
-    imgAddPhoto->Changed();
+    fCtx.EditViewReady = false;
+    fCtx.Project->ShowPreview(p.PreView);
   }
   RefreshPrjInfo();
-  pnl1_Info->repaint();
-  PreDrawMaket();
+  fCtx.Project->pnl1_Info->repaint();
+  fCtx.LayoutChoice->PreDrawMaket();
   UpdateCaption();
 }
 
@@ -256,7 +303,7 @@ void TFormMain::ASaveAsProjectExecute() {
   if (ok) AddToLastPrj(CurrentProject->name(), CurrentProject->FileName());
   RefreshPrjInfo();
   if (!ok) {
-    Ui().MessageBox(MsgCannotSaveProject, MsgError, mbOK, TMsgIcon::Error, mbOK);
+    ShowSaveError();
     return;
   }
   UpdateCaption();
@@ -269,7 +316,7 @@ void TFormMain::Action2Execute() {
   {
     TBusyCursor busy;
     if (CurrentProject) FreeProject();
-    EditViewReady = false;
+    fCtx.EditViewReady = false;
     ClearProjectView();
   }
   ShowPanelProject(false);
@@ -280,10 +327,10 @@ void TFormMain::Action2Execute() {
 void TFormMain::MakePreview() {
   if (!CurrentProject) return;
   TBitmap32 page;
-  if (EditViewReady || MakeEditView(true, true))
-    page = FlattenView(*ivCanvas);
-  else if (!IPreMaket->Bitmap.Empty())
-    page = IPreMaket->Bitmap;
+  if (fCtx.EditViewReady || MakeEditView(true, true))
+    page = fCtx.Layout->FlattenedPage();
+  else if (!fCtx.LayoutChoice->IPreMaket->Bitmap.Empty())
+    page = fCtx.LayoutChoice->IPreMaket->Bitmap;
   else
     page = NoDataPicture();
   if (page.Width() == 0 || page.Height() == 0) return;
@@ -305,113 +352,34 @@ void TFormMain::FreeProject() {
 
 void TFormMain::ClearProjectView() {
   if (CurrentProject) FreeProject();
-  ResetPersonTrees();
-  lb5Files->clear();
-  ivCanvas->Bitmap.Delete();
-  ivCanvas->ClearLayers();
-  ivCanvas->Changed();
-  for (QComboBox* c : {cbFrames0, cbFrames1, cbFramesOneForAll})
-    if (c->count() > 0) {
-      const QSignalBlocker block(c);
-      c->setCurrentIndex(0);
-    }
-  DefFrameIndex0 = DefFrameIndex1 = DefFrameIndexO2A = 0;
-  ImagePrn->Bitmap.Delete();
-  ImagePrn->ClearLayers();
-  ImagePrn->Changed();
-  ImageVinSize->Bitmap.Delete();
-  ImageVinSize->ClearLayers();
-  ImageVinSize->Changed();
-  CurPhotoIndex = -1;
-  SBSavePicture->setEnabled(false);
-  SBPrint->setEnabled(false);
+  fCtx.Trees.ResetPersonTrees();
+  fCtx.Layout->ClearView();
+  fCtx.LayoutChoice->ResetFrameChoice();
+  fCtx.Print->ClearPrintImage();
+  fCtx.Framing->ClearView();
   UpdatePrintActions();
   UpdatePrjInfo();
 }
 
 void TFormMain::UpdatePrjInfo() {
   if (!CurrentProject) {
-    {
-      const QSignalBlocker block(EProjectName);
-      EProjectName->clear();
-    }
-    lblFileName->SetPath(QString());
-    Label4->clear();
+    fCtx.Project->ShowProjectLabels();
     setWindowTitle(MsgVignettes);
-    pnl1_Info->setVisible(false);
-    pnl1_Files->setVisible(false);
-    MemoScribe->clear();
-    imgAddPhoto->Bitmap.Delete();
-    imgAddPhoto->Changed();
+    fCtx.Project->ShowProjectPanels(false);
+    fCtx.Framing->ClearView();
+    fCtx.Project->ClearPreview();
     return;
   }
   TalbProject& p = *CurrentProject;
   {
-    TFlagGuard updating(ControlsUpdating);
-    pnl1_Info->setVisible(true);
-    pnl1_Files->setVisible(true);
-    {
-      const QSignalBlocker block(EProjectName);
-      EProjectName->setText(p.name());
-    }
-    lblFileName->SetPath(p.FileName());
-    Label4->setText(MsgFilesInProject + QString::number(p.FileList().Count()));
-    {
-      TFlagGuard layoutUpdating(LayoutTabUpdating);
-      const QSignalBlocker b1(seFW0), b2(seFH0), b3(seFW1), b4(seFH1), b5(seFWOneForAll), b6(seFHOneForAll);
-      seFW0->setValue(p.FrameWidth0());
-      seFH0->setValue(p.FrameHeight0());
-      seFW1->setValue(p.FrameWidth1());
-      seFH1->setValue(p.FrameHeight1());
-      seFWOneForAll->setValue(p.FrameWidth_O2A());
-      seFHOneForAll->setValue(p.FrameHeight_O2A());
-    }
+    TFlagGuard updating(fCtx.ControlsUpdating);
+    fCtx.Project->ShowProjectPanels(true);
+    fCtx.Project->ShowProjectLabels();
+    fCtx.LayoutChoice->ShowFrameSizes();
     // The program's resolutions replace what the file held.
     p.SetDPI(dpiScreen);
     p.SetPrnDPI(dpiPrint);
-    const QSignalBlocker b(sePrnDPI);
-    sePrnDPI->setValue(p.PrnDPI());
+    fCtx.Print->ShowPrintDpi();
   }
   RefreshPrjInfo();
-}
-
-void TFormMain::EProjectNameChange() {
-  if (CurrentProject) CurrentProject->SetName(EProjectName->text());
-}
-
-// ---- The project's default text style (group " Шрифт по умолчанию ") ----
-
-void TFormMain::ConnectProjectFontControls() {
-  auto apply = [this] {
-    if (!ControlsUpdating) RunCommand([this] { ApplyProjectFont(); });
-  };
-  connect(fcbPrjFName, &QComboBox::activated, this, apply);
-  connect(SEPrjFSize, &QSpinBox::valueChanged, this, apply);
-  for (QToolButton* b : {SBPrjFBold, SBPrjFItalic, SBPrjFUL, SBPrjFAntiAlias}) connect(b, &QToolButton::clicked, this, apply);
-  connect(CCBPrjFC, &QToolButton::clicked, this, [this] {
-    RunCommand([this] {
-      if (!CurrentProject) return;
-      const QColor start = QColor::fromRgb(WinColorToColor32(CurrentProject->DefPrjEFont.Color));
-      const QColor c = QColorDialog::getColor(start, this, QStringLiteral("Цвет шрифта"));
-      if (!c.isValid()) return;
-      CCBPrjFC->setProperty("winColor", Color32ToWinColor(c.rgb()));
-      ApplyProjectFont();
-      RefreshPrjInfo();
-    });
-  });
-}
-
-void TFormMain::ApplyProjectFont() {
-  if (!CurrentProject) return;
-  TEFont f = CurrentProject->DefPrjEFont;
-  if (fcbPrjFName->currentIndex() >= 0) f.Name = fcbPrjFName->currentText();
-  f.Size = SEPrjFSize->value();
-  if (CCBPrjFC->property("winColor").isValid()) f.Color = CCBPrjFC->property("winColor").toInt();
-  f.Bold = SBPrjFBold->isChecked();
-  f.Italic = SBPrjFItalic->isChecked();
-  f.UnderLine = SBPrjFUL->isChecked();
-  f.AntiAliasing = SBPrjFAntiAlias->isChecked();
-  if (f == CurrentProject->DefPrjEFont) return;
-  CurrentProject->DefPrjEFont = f;
-  CurrentProject->SetChanged(true);
 }

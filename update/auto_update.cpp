@@ -1,11 +1,393 @@
 #include "update/auto_update.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QWindow>
+#include <vector>
+
+#include "core/base/inifile.h"
+#include "core/base/paths.h"
+#include "core/base/uiservices.h"
+#include "core/settings/appconsts.h"
+#include "update/download.h"
+#include "update/mega_logger.h"
+#include "update/update_window.h"
+
 bool AutoUpdateEnabled = false;
 double AutoUpdatePeriod = 1.0;
+QString UpdateURL;
+QDateTime LastCheckTime;
+QString LastDownloadedVersion;
+QString LastCheckedVersion;
+QString LastInstallerURL;
+QString LastInstallerCommandLine;
+bool NeedDownloadInstaller = false;
+bool NeedRunInstaller = false;
+QString LogFileName = QStringLiteral("update.log");
+QString LastInstallerSHA256;
+QString UpdateNotes;
 
-// The updater comes later; until then every entry point is a no-op.
-void InitAutoUpdate() {}
+TAppVersion CurrentAppVersion;
+QString UpdateInstallFolder;
+std::shared_ptr<TMegaLogger> AutoUpdateLogger;
+TfrmAutoUpdate* frmAutoUpdate = nullptr;
+TAutoUpdateTimeouts AutoUpdateTimeouts;
 
-void FinalizeAutoUpdate() {}
+namespace {
 
-void StartAutoUpdate(bool, QWidget*, bool) {}
+const QString kSection = QStringLiteral("AutoUpdate");
+const QString kCaptionUpdates = QStringLiteral("Обновления");
+
+TUpdateCloseHooks gCloseHooks;
+// Objects given up by FormClose, freed from the event loop.
+std::vector<std::unique_ptr<TfrmAutoUpdate>> gClosed;
+
+void ResetSettings() {
+  AutoUpdateEnabled = false;
+  AutoUpdatePeriod = 1.0;
+  UpdateURL.clear();
+  LastCheckTime = QDateTime();
+  LastDownloadedVersion.clear();
+  LastCheckedVersion.clear();
+  LastInstallerURL.clear();
+  LastInstallerCommandLine.clear();
+  NeedDownloadInstaller = false;
+  NeedRunInstaller = false;
+  LogFileName = QStringLiteral("update.log");
+  LastInstallerSHA256.clear();
+  UpdateNotes.clear();
+}
+
+TUpdateState CurrentState() {
+  TUpdateState s;
+  s.UpdateURL = UpdateURL;
+  s.LastInstallerURL = LastInstallerURL;
+  s.LastInstallerCommandLine = LastInstallerCommandLine;
+  s.LastInstallerSHA256 = LastInstallerSHA256;
+  s.LastCheckedVersion = LastCheckedVersion;
+  s.LastDownloadedVersion = LastDownloadedVersion;
+  s.UpdateNotes = UpdateNotes;
+  s.NeedDownloadInstaller = NeedDownloadInstaller;
+  s.NeedRunInstaller = NeedRunInstaller;
+  return s;
+}
+
+// A pending installer that must not run is forgotten, and why is logged.
+void DropPendingInstaller(const QString& why) {
+  UpdateLog(why);
+  NeedRunInstaller = false;
+  SaveUpdateSettings();
+}
+
+}  // namespace
+
+// ---- Settings ----
+
+QString UpdateIniFileName() {
+  if (UserAppDir.isEmpty()) return QString();
+  return JoinPath(UserAppDir, QStringLiteral("update.ini"));
+}
+
+QString FormatStoredDateTime(const QDateTime& t) {
+  if (!t.isValid()) return QStringLiteral("0");
+  return t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+QDateTime ParseStoredDateTime(const QString& text) {
+  static const QRegularExpression re(QStringLiteral(
+      "^\\s*(\\d{1,4})([./-])(\\d{1,2})\\2(\\d{1,4})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:[.,](\\d{1,3}))?)?)?\\s*$"));
+  const auto m = re.match(text);
+  if (!m.hasMatch()) return {};
+  int a = m.captured(1).toInt(), b = m.captured(3).toInt(), c = m.captured(4).toInt();
+  int year, month, day;
+  if (m.captured(1).size() == 4) {
+    year = a;
+    month = b;
+    day = c;
+  } else {
+    if (m.captured(4).size() != 4) return {};
+    day = a;
+    month = b;
+    year = c;
+  }
+  const QDate date(year, month, day);
+  int ms = 0;
+  if (m.hasCaptured(8)) {
+    QString z = m.captured(8);
+    while (z.size() < 3) z += u'0';
+    ms = z.toInt();
+  }
+  const QTime time = m.hasCaptured(5) ? QTime(m.captured(5).toInt(), m.captured(6).toInt(),
+                                              m.hasCaptured(7) ? m.captured(7).toInt() : 0, ms)
+                                      : QTime(0, 0);
+  if (!date.isValid() || !time.isValid()) return {};
+  return QDateTime(date, time);
+}
+
+bool CheckPeriodPassed(const QDateTime& last, const QDateTime& now, double periodDays) {
+  if (!last.isValid()) return true;
+  const qint64 ms = last.msecsTo(now);
+  // A time in the future (a clock put back) must not stop checks for good.
+  if (ms < 0) return true;
+  return !(double(ms) / 86400000.0 < periodDays);
+}
+
+bool SaveUpdateSettings() {
+  const QString fileName = UpdateIniFileName();
+  if (fileName.isEmpty()) return false;
+  TIniFile ini(fileName);
+  ini.WriteBool(kSection, QStringLiteral("Enabled"), AutoUpdateEnabled);
+  ini.WriteFloat(kSection, QStringLiteral("Period"), AutoUpdatePeriod);
+  ini.WriteString(kSection, QStringLiteral("URL"), UpdateURL);
+  ini.WriteString(kSection, QStringLiteral("LastCheckTime"), FormatStoredDateTime(LastCheckTime));
+  ini.WriteString(kSection, QStringLiteral("LastDownloadedVersion"), LastDownloadedVersion);
+  ini.WriteString(kSection, QStringLiteral("LastCheckedVersion"), LastCheckedVersion);
+  ini.WriteString(kSection, QStringLiteral("LastInstallerURL"), LastInstallerURL);
+  ini.WriteString(kSection, QStringLiteral("LastInstallerCommandLine"), LastInstallerCommandLine);
+  ini.WriteBool(kSection, QStringLiteral("NeedDownloadInstaller"), NeedDownloadInstaller);
+  ini.WriteBool(kSection, QStringLiteral("NeedRunInstaller"), NeedRunInstaller);
+  ini.WriteString(kSection, QStringLiteral("LogFileName"), LogFileName);
+  ini.WriteString(kSection, QStringLiteral("LastInstallerSHA256"), LastInstallerSHA256);
+  if (ini.UpdateFile()) return true;
+  UpdateLog(QStringLiteral("Ошибка записи настроек обновления: %1").arg(fileName));
+  return false;
+}
+
+void LoadUpdateSettings() {
+  const QString fileName = UpdateIniFileName();
+  if (fileName.isEmpty()) return;
+  const TIniFile ini(fileName);
+  AutoUpdateEnabled = ini.ReadBool(kSection, QStringLiteral("Enabled"), AutoUpdateEnabled);
+  AutoUpdatePeriod = ini.ReadFloat(kSection, QStringLiteral("Period"), AutoUpdatePeriod);
+  UpdateURL = ini.ReadString(kSection, QStringLiteral("URL"), UpdateURL);
+  if (ini.ValueExists(kSection, QStringLiteral("LastCheckTime")))
+    LastCheckTime = ParseStoredDateTime(ini.ReadString(kSection, QStringLiteral("LastCheckTime"), QString()));
+  LastDownloadedVersion = ini.ReadString(kSection, QStringLiteral("LastDownloadedVersion"), LastDownloadedVersion);
+  LastCheckedVersion = ini.ReadString(kSection, QStringLiteral("LastCheckedVersion"), LastCheckedVersion);
+  LastInstallerURL = ini.ReadString(kSection, QStringLiteral("LastInstallerURL"), QString());
+  LastInstallerCommandLine = ini.ReadString(kSection, QStringLiteral("LastInstallerCommandLine"), QString());
+  NeedDownloadInstaller = ini.ReadBool(kSection, QStringLiteral("NeedDownloadInstaller"), NeedDownloadInstaller);
+  NeedRunInstaller = ini.ReadBool(kSection, QStringLiteral("NeedRunInstaller"), NeedRunInstaller);
+  // The log stays in the user data folder whatever the file says.
+  const QString log = SafeBareName(ini.ReadString(kSection, QStringLiteral("LogFileName"), LogFileName));
+  LogFileName = log.isEmpty() ? QStringLiteral("update.log") : log;
+  const QString sum = ini.ReadString(kSection, QStringLiteral("LastInstallerSHA256"), QString());
+  LastInstallerSHA256 = IsSha256Text(sum) ? sum.toLower() : QString();
+}
+
+void UpdateLog(const QString& text) {
+  if (AutoUpdateLogger) AutoUpdateLogger->LogAddString(text);
+}
+
+void SetUpdateCloseHooks(const TUpdateCloseHooks& hooks) { gCloseHooks = hooks; }
+
+// ---- Start and end ----
+
+void InitAutoUpdate() {
+  ResetSettings();
+  CurrentAppVersion.ParseStr(AppVersion.trimmed());
+  UpdateInstallFolder =
+      UserAppDir.isEmpty() ? QString() : IncludeTrailingSlash(UserAppDir) + QStringLiteral("install/");
+  LoadUpdateSettings();
+  AutoUpdateLogger = std::make_shared<TMegaLogger>();
+  AutoUpdateLogger->SetFileName(UserAppDir.isEmpty() ? QString() : JoinPath(UserAppDir, LogFileName));
+}
+
+void FinalizeAutoUpdate() {
+  // The worker goes first, so that nothing changes the settings while they
+  // are written and nothing writes to the log after it is released.
+  delete frmAutoUpdate;
+  frmAutoUpdate = nullptr;
+  ReapClosedUpdateWindows();
+  if (!UpdateInstallFolder.isEmpty()) SaveUpdateSettings();
+  UpdateInstallFolder.clear();
+  AutoUpdateLogger.reset();
+}
+
+void StartAutoUpdate(bool runPendingInstaller, QWidget*, bool) {
+  if (UpdateInstallFolder.isEmpty()) return;
+  if (runPendingInstaller && NeedRunInstaller) {
+    RunInstaller();
+    return;
+  }
+  if (!AutoUpdateEnabled || frmAutoUpdate) return;
+  frmAutoUpdate = new TfrmAutoUpdate();
+  frmAutoUpdate->DoTimelyCheck();
+}
+
+void RunInstaller() {
+  if (!NeedRunInstaller || UpdateInstallFolder.isEmpty()) return;
+  const QString path = JoinPath(UpdateInstallFolder, InstallerFileName);
+  if (!QFileInfo(path).isFile()) {
+    DropPendingInstaller(QStringLiteral("Инсталлятор не найден: %1").arg(path));
+    return;
+  }
+  TAppVersion pending;
+  if (!ParseStoredVersion(LastDownloadedVersion, pending) || !pending.NewerThan(CurrentAppVersion)) {
+    DropPendingInstaller(QStringLiteral("Инсталлятор версии \"%1\" не новее текущей версии %2 и не будет запущен")
+                             .arg(LastDownloadedVersion, CurrentAppVersion.VersionStr()));
+    return;
+  }
+  if (!LastInstallerSHA256.isEmpty() && FileSha256(path) != LastInstallerSHA256) {
+    QFile::remove(path);
+    DropPendingInstaller(QStringLiteral("Контрольная сумма инсталлятора не совпадает; инсталлятор удален: %1").arg(path));
+    return;
+  }
+  // The program ends only through its own close, which asks about an edited
+  // project; a refusal keeps the installer for the next time.
+  if (!gCloseHooks.QueryClose || !gCloseHooks.EndProgram) {
+    UpdateLog(QStringLiteral("Запуск инсталлятора отложен: программу нельзя закрыть"));
+    return;
+  }
+  if (!gCloseHooks.QueryClose()) {
+    UpdateLog(QStringLiteral("Запуск инсталлятора отложен: пользователь не закрыл программу"));
+    return;
+  }
+  UpdateLog(QStringLiteral("Запуск инсталлятора"));
+  // Cleared first, so that a failing installer is not started again.
+  NeedRunInstaller = false;
+  if (!SaveUpdateSettings()) {
+    NeedRunInstaller = true;
+    UpdateLog(QStringLiteral("Инсталлятор не запущен: настройки обновления не записаны"));
+    return;
+  }
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcess installer;
+  installer.setProgram(path);
+  installer.setArguments(QProcess::splitCommand(LastInstallerCommandLine));
+  installer.setWorkingDirectory(UpdateInstallFolder);
+  if (!installer.startDetached()) {
+    UpdateLog(QStringLiteral("Ошибка запуска инсталлятора (%1)").arg(int(installer.error())));
+    UpdateLog(installer.errorString());
+    return;
+  }
+  UpdateLog(QStringLiteral("Инсталлятор запущен успешно"));
+  UpdateLog(QStringLiteral("Завершение работы программы"));
+  gCloseHooks.EndProgram();
+}
+
+// ---- The controller ----
+
+TfrmAutoUpdate::TfrmAutoUpdate() = default;
+
+TfrmAutoUpdate::~TfrmAutoUpdate() {
+  if (frmAutoUpdate == this) frmAutoUpdate = nullptr;
+  if (!fWorker) return;
+  fWorker->Detach();
+  fWorker->Terminate();
+  if (fWorker->wait(QDeadlineTimer(AutoUpdateTimeouts.JoinMs))) {
+    fWorker.reset();
+  } else {
+    // It cannot be freed while it runs; it holds only its own data and the
+    // shared log, so leaving it is safe.
+    UpdateLog(QStringLiteral("Поток обновления не завершился за %1 мс").arg(AutoUpdateTimeouts.JoinMs));
+    (void)fWorker.release();
+  }
+}
+
+void TfrmAutoUpdate::DoTimelyCheck() {
+  const bool passed = CheckPeriodPassed(LastCheckTime, QDateTime::currentDateTime(), AutoUpdatePeriod);
+  if (!NeedDownloadInstaller && !passed) {
+    UpdateLog(QStringLiteral("Проверка обновления не требуется"));
+    FormClose();
+    return;
+  }
+  if (NeedDownloadInstaller && !passed) {
+    // Offered within the period: ask again instead of resuming unasked.
+    NeedDownloadInstaller = false;
+    SaveUpdateSettings();
+  }
+  StartCheck();
+}
+
+void TfrmAutoUpdate::StartCheck() {
+  UpdateLog(QString(40, u'-'));
+  if (NeedDownloadInstaller)
+    UpdateLog(QStringLiteral("Требуется закачка обновления (предыдущие скачивания были неудачны)."));
+  else
+    UpdateLog(QStringLiteral("Проверка обновления. Текущая версия: %1").arg(CurrentAppVersion.VersionStr()));
+  TAutoUpdateThread::TConfig config;
+  config.CurrentVersion = CurrentAppVersion;
+  config.InstallFolder = UpdateInstallFolder;
+  config.InstallerFileName = InstallerFileName;
+  config.ConnectTimeoutMs = AutoUpdateTimeouts.ConnectMs;
+  config.ReadTimeoutMs = AutoUpdateTimeouts.ReadMs;
+  config.ModalQuery = &TfrmAutoUpdate::WMModalQuery;
+  fWorker = std::make_unique<TAutoUpdateThread>(config, CurrentState());
+  fWorker->Logger = AutoUpdateLogger;
+  fWorker->SetOnNotify([this](TMegaThread* sender, int data) { ThreadNotify(sender, data); });
+  fWorker->start();
+}
+
+void TfrmAutoUpdate::AdoptState(const TUpdateState& s) {
+  LastInstallerURL = s.LastInstallerURL;
+  LastInstallerCommandLine = s.LastInstallerCommandLine;
+  LastInstallerSHA256 = s.LastInstallerSHA256;
+  LastCheckedVersion = s.LastCheckedVersion;
+  LastDownloadedVersion = s.LastDownloadedVersion;
+  UpdateNotes = s.UpdateNotes;
+  NeedDownloadInstaller = s.NeedDownloadInstaller;
+  NeedRunInstaller = s.NeedRunInstaller;
+}
+
+void TfrmAutoUpdate::ThreadNotify(TMegaThread* sender, int data) {
+  auto* worker = static_cast<TAutoUpdateThread*>(sender);
+  switch (data) {
+    case unEnd:
+      if (fWorker) fWorker->Detach();
+      FormClose();
+      break;
+    case unAskDownload: {
+      AdoptState(worker->State);
+      LastCheckTime = QDateTime::currentDateTime();
+      SaveUpdateSettings();
+      const QString text = QStringLiteral("Обнаружено обновление программного обеспечения.\r\n\r\nТекущая версия: ") +
+                           CurrentAppVersion.VersionStr() + QStringLiteral("\r\n") + QStringLiteral("Новая версия: ") +
+                           LastCheckedVersion + QStringLiteral("\r\n\r\n") + UpdateNotes +
+                           QStringLiteral("Скачать это обновление сейчас?");
+      if (Ui().MessageBox(text, kCaptionUpdates, mbYes | mbNo, TMsgIcon::Question, mbNo) != mbYes) worker->Terminate();
+      break;
+    }
+    case unDownloaded:
+      Ui().MessageBox(QStringLiteral("Обновление программного обеспечения успешно загружено и готово к установке.\r"
+                                     "Новая версия будет установлена при следующем запуске."),
+                      kCaptionUpdates, mbOK, TMsgIcon::Question, mbOK);
+      break;
+    case unSaveSettings:
+      AdoptState(worker->State);
+      SaveUpdateSettings();
+      break;
+    case unDownloadFailed:
+      AdoptState(worker->State);
+      ShowError(QStringLiteral("Ошибка загрузки обновления (%1)").arg(LastInstallerURL), MsgError);
+      break;
+    default:  // unNoUpdate, unInfoFailed: only the log tells
+      break;
+  }
+}
+
+bool TfrmAutoUpdate::WMModalQuery() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  return QGuiApplication::modalWindow() != nullptr;
+}
+
+void TfrmAutoUpdate::FormClose() {
+  if (frmAutoUpdate == this) frmAutoUpdate = nullptr;
+  for (const auto& c : gClosed)
+    if (c.get() == this) return;
+  gClosed.emplace_back(this);
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, &ReapClosedUpdateWindows, Qt::QueuedConnection);
+}
+
+void ReapClosedUpdateWindows() {
+  // Moved out first: a destructor may log, and nothing may change the list under it.
+  std::vector<std::unique_ptr<TfrmAutoUpdate>> closed;
+  closed.swap(gClosed);
+  closed.clear();
+}

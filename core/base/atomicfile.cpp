@@ -1,6 +1,8 @@
 #include "core/base/atomicfile.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 std::atomic<int> gInjectedFailures{0};
@@ -11,6 +13,16 @@ bool TakeInjectedFailure() {
     if (gInjectedFailures.compare_exchange_weak(n, n - 1)) return true;
   }
   return false;
+}
+
+// The reason of a failed write: what the file says, or, when it only knows
+// that something failed (a write that stopped short of its size), the
+// system's error of that write.
+QString FailureReason(const QFileDevice& file, int systemError) {
+  QString reason = file.errorString();
+  const bool vague = reason.isEmpty() || reason == QLatin1String("Unknown error");
+  if (vague && systemError != 0) reason = QString::fromLocal8Bit(std::strerror(systemError));
+  return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
 }
 }  // namespace
 
@@ -38,9 +50,11 @@ bool TAtomicFile::Open() {
 
 bool TAtomicFile::Write(const char* data, qint64 size) {
   if (!fOpen || fFailed) return false;
+  errno = 0;
   if (fFile.write(data, size) != size) {
+    const int err = errno;
     fFailed = true;
-    fError = fFile.errorString();
+    fError = FailureReason(fFile, err);
     return false;
   }
   return true;
@@ -54,8 +68,10 @@ bool TAtomicFile::Commit() {
     return false;
   }
   fOpen = false;
+  errno = 0;
   if (!fFile.commit()) {
-    fError = fFile.errorString();
+    const int err = errno;
+    fError = FailureReason(fFile, err);
     return false;
   }
   return true;

@@ -70,7 +70,12 @@ TIniFile::TSection* TIniFile::FindSection(const QString& section) {
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
   if (const TSection* s = FindSection(section))
     for (const TEntry& e : s->entries)
-      if (SameText(e.key, key)) return e.value;
+      if (SameText(e.key, key)) {
+        // A value in a pair of double quotes is read without them, as the
+        // Windows reader of these files reads it.
+        if (e.value.size() >= 2 && e.value.front() == u'"' && e.value.back() == u'"') return e.value.mid(1, e.value.size() - 2);
+        return e.value;
+      }
   return def;
 }
 

@@ -1,6 +1,7 @@
 #include "core/base/uiservices.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 namespace {
 class TSilentUiServices : public IUiServices {
@@ -65,3 +66,33 @@ QString TRecordingUiServices::GetFolderName(const QString& title, const QString&
 
 TScopedUiRecorder::TScopedUiRecorder() : fPrevious(&Ui()) { SetUi(&fRecorder); }
 TScopedUiRecorder::~TScopedUiRecorder() { SetUi(fPrevious); }
+
+QString TRecordingUiServices::GetSaveFileNameFiltered(const QString& title, const QString& folder,
+                                                     const QString& filter, const QString& defaultName,
+                                                     int& filterIndex) {
+  filterIndex = 0;
+  if (!filterIndexes.empty()) {
+    filterIndex = filterIndexes.front();
+    filterIndexes.pop_front();
+  }
+  return GetSaveFileName(title, folder, filter, defaultName);
+}
+
+QString FilterExtension(const QString& filter, int index) {
+  const QStringList parts = filter.split(u'|');
+  const int masksAt = index * 2 + 1;
+  if (index < 0 || masksAt >= parts.size()) return {};
+  const QString first = parts[masksAt].split(u';', Qt::SkipEmptyParts).value(0).trimmed();
+  const QString ext = first.startsWith(QStringLiteral("*.")) ? first.mid(2) : QString();
+  if (ext.isEmpty() || ext.contains(u'*') || ext.contains(u'?')) return {};
+  return u'.' + ext;
+}
+
+QString GetSaveFileNameWithExt(const QString& title, const QString& folder, const QString& filter,
+                               const QString& defaultName) {
+  int index = 0;
+  QString name = Ui().GetSaveFileNameFiltered(title, folder, filter, defaultName, index);
+  if (name.isEmpty()) return name;
+  if (QFileInfo(name).suffix().isEmpty()) name += FilterExtension(filter, index);
+  return name;
+}

@@ -31,7 +31,22 @@ class IUiServices {
   virtual QString GetSaveFileName(const QString& title, const QString& folder, const QString& filter,
                                   const QString& defaultName) = 0;
   virtual QString GetFolderName(const QString& title, const QString& folder) = 0;
+  // A save dialog that also tells which of the filter's entries (from 0) was
+  // chosen; services without that knowledge report the first.
+  virtual QString GetSaveFileNameFiltered(const QString& title, const QString& folder, const QString& filter,
+                                          const QString& defaultName, int& filterIndex) {
+    filterIndex = 0;
+    return GetSaveFileName(title, folder, filter, defaultName);
+  }
 };
+
+// The extension ("*.jpg" gives ".jpg") of entry `index` of a filter written
+// "Name|*.a;*.b|Name|*.c"; empty for "*.*" or an index that is not there.
+QString FilterExtension(const QString& filter, int index);
+// A save dialog whose result, typed without an extension, gets the extension
+// of the chosen filter entry. Empty when cancelled.
+QString GetSaveFileNameWithExt(const QString& title, const QString& folder, const QString& filter,
+                               const QString& defaultName);
 
 // The services in use; never null (a silent default is installed at start).
 IUiServices& Ui();
@@ -66,11 +81,15 @@ class TRecordingUiServices : public IUiServices {
   QString GetSaveFileName(const QString& title, const QString& folder, const QString& filter,
                           const QString& defaultName) override;
   QString GetFolderName(const QString& title, const QString& folder) override;
+  QString GetSaveFileNameFiltered(const QString& title, const QString& folder, const QString& filter,
+                                  const QString& defaultName, int& filterIndex) override;
 
   std::vector<TMessage> messages;
   std::vector<TDialog> dialogs;
   std::deque<int> answers;
   std::deque<QString> fileNames;
+  // The filter entries chosen in save dialogs (0 when the queue is empty).
+  std::deque<int> filterIndexes;
 };
 
 // Installs a recorder for the lifetime of the object and restores the previous

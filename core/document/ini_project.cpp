@@ -113,6 +113,11 @@ void TalbProject::ReadIniProject(const TIniFile& ini, QStringList& missing) {
       missing.append(name.isEmpty() ? s : name);
       g->ReloadIcons();
     }
+    // A graphic stored without its size gets the size that adding its
+    // picture gives: its pixels against the page's pixels at the work DPI.
+    if (!(g->Width > 0 && g->Height > 0) && !g->OrigBMP.Empty())
+      g->SetSize(double(g->OrigBMP.Width()) / std::max(MmToPxRound(fPageWidth, d), 1),
+                 double(g->OrigBMP.Height()) / std::max(MmToPxRound(fPageHeight, d), 1));
     fGraphList->Add(std::move(g));
   }
   SetAllState(csNew, ggGraph);

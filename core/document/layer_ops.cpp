@@ -38,9 +38,11 @@ bool LayersInOneGroup(int a, int b, int G, int T, int P, TGraphGroup& group, int
 
 int TalbProject::FileListIndent() const { return fGraphList->Count() + fTextList->Count(); }
 
-bool TalbProject::isGraphLayer(int index) const { return index <= fGraphList->Count() - 1; }
+bool TalbProject::isGraphLayer(int index) const { return index >= 0 && index <= fGraphList->Count() - 1; }
 
-bool TalbProject::isTextLayer(int index) const { return !isGraphLayer(index) && index <= FileListIndent() - 1; }
+bool TalbProject::isTextLayer(int index) const {
+  return index >= 0 && !isGraphLayer(index) && index <= FileListIndent() - 1;
+}
 
 bool TalbProject::isPhotoLayer(int index) const {
   return index >= FileListIndent() && index <= FileListIndent() + fFileList->Count() - 1;
@@ -85,6 +87,12 @@ void TalbProject::AddText() {
 void TalbProject::DeletePhoto(int aIndex) {
   if (!fFileList->Valid(aIndex)) return;
   fFileList->DeleteFile(aIndex);
+  // The one-for-all pupil stays the same person: the persons behind the
+  // deleted one move up, and a deleted one-for-all pupil leaves none.
+  if (O2A_Index == aIndex)
+    O2A_Index = -1;
+  else if (O2A_Index > aIndex)
+    --O2A_Index;
   fChangesList->AddEvent(aIndex, ggPhoto, csDelete);
   fChanged = true;
 }
@@ -125,6 +133,13 @@ bool TalbProject::MoveLayer(int index, int newIndex, bool mustChangeLevel) {
       pi->SetFileFrame(frame.FileName, frame.TextCenterX, frame.TextCenterY);
     }
     fFileList->Move(i, n);
+    // The one-for-all pupil is followed to its new place.
+    if (O2A_Index == i)
+      O2A_Index = n;
+    else if (i < O2A_Index && O2A_Index <= n)
+      --O2A_Index;
+    else if (n <= O2A_Index && O2A_Index < i)
+      ++O2A_Index;
   }
   fChangesList->ExChangeItems(i, n, group);
   fChanged = true;
@@ -148,6 +163,10 @@ bool TalbProject::ExchangeLayers(int item1, int item2, bool externalChangeProces
     std::swap(pi->Y, pn->Y);
     if (pi->Level() == pn->Level()) {
       fFileList->Exchange(i, n);
+      if (O2A_Index == i)
+        O2A_Index = n;
+      else if (O2A_Index == n)
+        O2A_Index = i;
     } else {
       const int level = pn->Level();
       pi->SetLevel(level);

@@ -370,7 +370,6 @@ void TalbPerson::ReadFromIniFile(const TIniFile& ini, const QString& s) {
   const int count = std::min(integer("ScribeCount", 0), static_cast<int>(ini.ReadSection(s).size()));
   for (int j = 0; j < count; ++j) Scribe.append(ini.ReadString(s, QStringLiteral("S%1").arg(j), QString()));
   fAngleOfSrcFile = integer("AngleOfSrcFile", 0) & 3;
-  ReloadIcons();
   Number = integer("Number", -1);
   SetLevel(integer("Level", 1));
   floatText("AutoX", autoX, "-1");
@@ -391,6 +390,8 @@ void TalbPerson::ReadFromIniFile(const TIniFile& ini, const QString& s) {
   SetHeadRect(head);
   floatText("TX", TextCenterX, "0");
   floatText("TY", TextCenterY, "0");
+  // The icons are cut around the head, so they come after it.
+  ReloadIcons();
 }
 
 // ---- TalbPersonList ----

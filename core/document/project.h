@@ -123,7 +123,7 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
   double O2A_Scale = 1.0;
   int32_t O2A_Index = -1;  // person index of the one-for-all pupil, -1 = none
   TEFont O2A_EFont;
-  int32_t O2A_Transparent = 100;
+  int32_t O2A_Transparent = 255;
   double O2A_TextCenterX = 0;
   double O2A_TextCenterY = 0;
   int32_t O2A_TextAngle = 0;

@@ -331,7 +331,8 @@ void TalbProject::ReadProject(TBinReader& in) {
     graphs.push_back(std::move(g));
     ReportProgress(P + j, total);
   }
-  int32_t o2aAngle = O2A_Angle, o2aIndex = O2A_Index, o2aTransparent = O2A_Transparent;
+  // A file too old to store the one-for-all opacity shows that vignette opaque.
+  int32_t o2aAngle = O2A_Angle, o2aIndex = O2A_Index, o2aTransparent = 255;
   double o2aScale = O2A_Scale, o2aTcx = O2A_TextCenterX, o2aTcy = O2A_TextCenterY;
   int32_t o2aTextAngle = O2A_TextAngle, o2aTextArc = O2A_TextArc;
   TEFont o2aFont = O2A_EFont;

@@ -169,9 +169,11 @@ bool TAlboFrame::ReadLegacyFormat(const QByteArray& bytes, const QString& fileNa
   t.Tag = Tag;
   t.Name = Name;
   t.TextRect = TextRect;
-  t.FaceScale = FaceScale;
-  t.FaceShiftX = FaceShiftX;
-  t.FaceShiftY = FaceShiftY;
+  // The old form stores no face placement: the face fills the frame as it is,
+  // whatever frame this object held before (a scale of 0 would collapse the crop).
+  t.FaceScale = 1;
+  t.FaceShiftX = 0;
+  t.FaceShiftY = 0;
   try {
     TBinReader in(bytes);
     ReadMaskBMP(in, t.MaskBMP);

@@ -271,26 +271,46 @@ void TAlboMaket::SetFramePlaces(int framesCount, int level) {
   }
   if (maxLen == 0) return;
 
-  // Ever finer steps until the level's tracks hold enough places.
+  // Ever finer steps until the level's tracks hold enough places: the step is
+  // the longest track's length over k, for the first k that gives enough.
+  // Only tracks other than the one-for-all track gain places as the step
+  // shrinks; when none of them has a length, no step ever gives more, so one
+  // pass decides. Otherwise the places grow without bound and the first k is
+  // found by doubling and halving instead of trying every k (the one-for-all
+  // track may be far longer than the others).
   std::vector<int64_t> places(n, 0);
-  int64_t sum = 0;
-  int64_t k = 0;
-  int64_t simpleMet = 0;
-  do {
-    ++k;
+  auto placesAt = [&](int64_t k) {
     const double step = maxLen / double(k);
-    sum = 0;
+    int64_t total = 0;
     for (size_t i = 0; i < n; ++i) {
       if (Track[tracks[i]].Kind() == TCurveKind::ckOneForAll) {
         places[i] = 1;
       } else {
-        ++simpleMet;
         places[i] = Trunc(len[i] / step + 1);
         if (places[i] == 0) places[i] = 1;
       }
-      sum += places[i];
+      total += places[i];
     }
-  } while (!(sum >= framesCount || simpleMet == 0));
+    return total;
+  };
+  double growing = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (Track[tracks[i]].Kind() != TCurveKind::ckOneForAll) growing = std::max(growing, len[i]);
+  int64_t k = 1;
+  if (growing > 0 && placesAt(1) < framesCount) {
+    int64_t hi = 2;
+    while (placesAt(hi) < framesCount) hi *= 2;
+    int64_t lo = hi / 2 + 1;  // placesAt(hi / 2) was too few
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (placesAt(mid) >= framesCount)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    k = lo;
+  }
+  const int64_t sum = placesAt(k);
 
   auto spacingOf = [&](size_t i) { return places[i] >= 2 ? len[i] / double(places[i] - 1) : -1.0; };
   std::vector<double> spacing(n);

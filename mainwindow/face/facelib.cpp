@@ -9,11 +9,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -45,30 +47,31 @@ struct TFaceImage {
   cv::Mat grey;  // the whole picture, 8-bit grey
 };
 
+// One pair of loaded cascades. A cascade keeps scratch state while it searches,
+// so two searches never share one: each takes a pair of its own from the pool.
+struct TCascades {
+  cv::CascadeClassifier face;
+  cv::CascadeClassifier eye;
+};
+
+// What one successful FSDK_Initialize set up. Searches hold it by shared
+// pointer, so FSDK_Finalize may run while they finish.
+struct TEngine {
+  uint64_t generation = 0;  // tells the threads' settings of different starts apart
+  std::string faceXml;      // the cascade files' text, parsed again for every new pair
+  std::string eyeXml;       // empty when the eye cascade is missing
+  std::mutex poolLock;
+  std::vector<std::unique_ptr<TCascades>> idle;
+};
+
+// Shared state: which start is current, and the loaded pictures. The lock is
+// held only to look these up, never during a search.
 struct TState {
   std::mutex lock;
-  bool initialized = false;
-  cv::CascadeClassifier faceCascade;
-  cv::CascadeClassifier eyeCascade;
-  bool haveEyeCascade = false;
-  int threshold = kDefaultFaceDetectionThreshold;
-  bool arbitraryRotations = false;
-  bool reportAngle = false;
-  int internalWidth = kDefaultInternalResizeWidth;
-  std::map<HImage, std::unique_ptr<TFaceImage>> images;
+  std::shared_ptr<TEngine> engine;  // null when not initialised
+  uint64_t generations = 0;
+  std::map<HImage, std::shared_ptr<const TFaceImage>> images;
   HImage nextHandle = 1;
-
-  void Reset() {
-    initialized = false;
-    faceCascade = cv::CascadeClassifier();
-    eyeCascade = cv::CascadeClassifier();
-    haveEyeCascade = false;
-    threshold = kDefaultFaceDetectionThreshold;
-    arbitraryRotations = false;
-    reportAngle = false;
-    internalWidth = kDefaultInternalResizeWidth;
-    images.clear();
-  }
 };
 
 TState& State() {
@@ -76,13 +79,92 @@ TState& State() {
   return state;
 }
 
-// Runs one call under the lock and turns every exception into a result code, so
-// nothing escapes into the caller's event loop.
+// The detection settings belong to the thread that sets them, so one thread's
+// load -> threshold -> parameters -> detect sequence is not disturbed by another's.
+// A new start (or a finalisation) brings every thread back to the defaults.
+struct TSettings {
+  uint64_t generation = 0;
+  int threshold = kDefaultFaceDetectionThreshold;
+  bool arbitraryRotations = false;
+  bool reportAngle = false;
+  int internalWidth = kDefaultInternalResizeWidth;
+};
+
+TSettings& ThreadSettings(const TEngine& engine) {
+  thread_local TSettings settings;
+  if (settings.generation != engine.generation) {
+    settings = TSettings();
+    settings.generation = engine.generation;
+  }
+  return settings;
+}
+
+bool ParseCascade(cv::CascadeClassifier& cascade, const std::string& xml) {
+  if (xml.empty()) return false;
+  try {
+    cv::FileStorage storage(xml, cv::FileStorage::READ | cv::FileStorage::MEMORY);
+    return storage.isOpened() && cascade.read(storage.getFirstTopLevelNode()) && !cascade.empty();
+  } catch (const cv::Exception&) {
+    return false;  // a damaged file
+  }
+}
+
+// The whole file, or "" when it is missing or unreadable.
+std::string ReadCascadeFile(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return {};
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return in.good() || in.eof() ? text.str() : std::string();
+}
+
+// Lends one pair of cascades for the length of a search and gives it back to
+// the pool afterwards. A pair is made only when every existing one is busy,
+// so the pool grows to the number of searches that ever ran at once.
+class TCascadeLease {
+ public:
+  explicit TCascadeLease(std::shared_ptr<TEngine> engine) : fEngine(std::move(engine)) {
+    {
+      std::lock_guard<std::mutex> guard(fEngine->poolLock);
+      if (!fEngine->idle.empty()) {
+        fPair = std::move(fEngine->idle.back());
+        fEngine->idle.pop_back();
+      }
+    }
+    if (!fPair) {
+      fPair = std::make_unique<TCascades>();
+      // The files parsed once already at the start, so this does not fail short
+      // of running out of memory.
+      if (!ParseCascade(fPair->face, fEngine->faceXml)) throw std::bad_alloc();
+      if (!fEngine->eyeXml.empty() && !ParseCascade(fPair->eye, fEngine->eyeXml)) throw std::bad_alloc();
+    }
+  }
+  ~TCascadeLease() {
+    try {
+      std::lock_guard<std::mutex> guard(fEngine->poolLock);
+      fEngine->idle.push_back(std::move(fPair));
+    } catch (...) {
+      // No room to keep it: the pair is dropped and made again when needed.
+    }
+  }
+  TCascadeLease(const TCascadeLease&) = delete;
+  TCascadeLease& operator=(const TCascadeLease&) = delete;
+
+  cv::CascadeClassifier& Face() { return fPair->face; }
+  cv::CascadeClassifier* Eye() { return fEngine->eyeXml.empty() ? nullptr : &fPair->eye; }
+
+ private:
+  std::shared_ptr<TEngine> fEngine;
+  std::unique_ptr<TCascades> fPair;
+};
+
+// Turns every exception into a result code, so nothing escapes into the
+// caller's event loop.
 template <typename F>
 int Guarded(F&& body) {
   try {
-    std::lock_guard<std::mutex> guard(State().lock);
-    return body(State());
+    return body();
   } catch (const std::bad_alloc&) {
     return FSDKE_OUT_OF_MEMORY;
   } catch (const cv::Exception& e) {
@@ -92,19 +174,22 @@ int Guarded(F&& body) {
   }
 }
 
-bool LoadCascade(cv::CascadeClassifier& cascade, const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  try {
-    return cascade.load(path) && !cascade.empty();
-  } catch (const cv::Exception&) {
-    return false;  // a damaged file
-  }
+// The current start, or null when not initialised.
+std::shared_ptr<TEngine> CurrentEngine() {
+  std::lock_guard<std::mutex> guard(State().lock);
+  return State().engine;
 }
 
-const TFaceImage* FindImage(const TState& st, HImage image) {
-  auto it = st.images.find(image);
-  return it == st.images.end() ? nullptr : it->second.get();
+// The current start and a loaded picture; the picture is null for an unknown handle.
+std::shared_ptr<TEngine> EngineAndImage(HImage image, std::shared_ptr<const TFaceImage>& picture) {
+  TState& st = State();
+  std::lock_guard<std::mutex> guard(st.lock);
+  picture = nullptr;
+  if (st.engine) {
+    auto it = st.images.find(image);
+    if (it != st.images.end()) picture = it->second;
+  }
+  return st.engine;
 }
 
 // A face box in picture pixels: centre, size, and tilt in degrees, positive
@@ -128,7 +213,7 @@ struct TFaceFrame {
   }
 };
 
-std::vector<TFaceBox> FindFaces(TState& st, const cv::Mat& grey) {
+std::vector<TFaceBox> FindFaces(cv::CascadeClassifier& cascade, const TSettings& st, const cv::Mat& grey) {
   const double scale = std::min(1.0, double(st.internalWidth) / grey.cols);
   cv::Mat small;
   if (scale < 1.0) {
@@ -166,7 +251,7 @@ std::vector<TFaceBox> FindFaces(TState& st, const cv::Mat& grey) {
     }
     std::vector<cv::Rect> rects;
     std::vector<int> hits;
-    st.faceCascade.detectMultiScale(searched, rects, hits, kCascadeScaleStep, minHits);
+    cascade.detectMultiScale(searched, rects, hits, kCascadeScaleStep, minHits);
     for (size_t i = 0; i < rects.size(); ++i) {
       const cv::Rect& r = rects[i];
       const double sx = r.x + r.width / 2.0, sy = r.y + r.height / 2.0;
@@ -213,7 +298,7 @@ struct TEye {
 // Searches the eyes in the upper half of the face box, cut out upright and scaled
 // to kEyeSearchFaceWidth. Gives the best candidate on each side of the box's
 // centre line (index 0: the picture's left).
-void FindEyes(TState& st, const cv::Mat& grey, const TFaceBox& f, TEye eyes[2]) {
+void FindEyes(cv::CascadeClassifier& cascade, const cv::Mat& grey, const TFaceBox& f, TEye eyes[2]) {
   const double k = kEyeSearchFaceWidth / f.w;  // crop pixels per picture pixel
   const int cropW = kEyeSearchFaceWidth;
   // Boxes far from square (only possible for regions a caller made up) are cut
@@ -262,8 +347,8 @@ void FindEyes(TState& st, const cv::Mat& grey, const TFaceBox& f, TEye eyes[2]) 
   const int maxEye = Round(kMaxEyeBoxPerFace * cropW);
   std::vector<cv::Rect> rects;
   std::vector<int> hits;
-  st.eyeCascade.detectMultiScale(crop, rects, hits, kCascadeScaleStep, kEyeMinHits, 0, cv::Size(minEye, minEye),
-                        cv::Size(maxEye, maxEye));
+  cascade.detectMultiScale(crop, rects, hits, kCascadeScaleStep, kEyeMinHits, 0, cv::Size(minEye, minEye),
+                           cv::Size(maxEye, maxEye));
   for (size_t i = 0; i < rects.size(); ++i) {
     const cv::Rect& r = rects[i];
     if (r.width < minEye || r.width > maxEye) continue;
@@ -278,9 +363,10 @@ void FindEyes(TState& st, const cv::Mat& grey, const TFaceBox& f, TEye eyes[2]) 
   }
 }
 
-FSDK_Features FeaturesOf(TState& st, const cv::Mat& grey, const TFaceBox& f, TEyesFound* found = nullptr) {
+FSDK_Features FeaturesOf(cv::CascadeClassifier* eyeCascade, const cv::Mat& grey, const TFaceBox& f,
+                         TEyesFound* found = nullptr) {
   TEye eyes[2];
-  if (st.haveEyeCascade) FindEyes(st, grey, f, eyes);
+  if (eyeCascade) FindEyes(*eyeCascade, grey, f, eyes);
   const bool found0 = eyes[0].hits >= 0, found1 = eyes[1].hits >= 0;
   if (found) {
     found->FirstEye = found0;
@@ -300,6 +386,24 @@ FSDK_Features FeaturesOf(TState& st, const cv::Mat& grey, const TFaceBox& f, TEy
     }
   }
 
+  // The head is measured from the eyes: their midpoint and distance vary far
+  // less between detections than the face box does. Eyes that were not both
+  // found, or that do not sit where eyes sit in the box (an eyebrow or a frame
+  // of glasses taken for one), leave the measuring to the box.
+  double eyeDistance = kEyeDistancePerFace * f.w;
+  double headAxis = 0;  // x of the head's centre line in the face's frame
+  double eyeLine = (kEyeYFromFaceTop - 0.5) * f.h;
+  if (found0 && found1) {
+    const double d = std::hypot(eyes[1].lx - eyes[0].lx, eyes[1].ly - eyes[0].ly);
+    const double line = (eyes[0].ly + eyes[1].ly) / 2;
+    if (d >= kMinEyeDistancePerFace * f.w && d <= kMaxEyeDistancePerFace * f.w &&
+        std::abs(line - eyeLine) <= kEyeLineSpreadPerFace * f.h) {
+      eyeDistance = d;
+      headAxis = (eyes[0].lx + eyes[1].lx) / 2;
+      eyeLine = line;
+    }
+  }
+
   const TFaceFrame frame(f);
   auto point = [&](double lx, double ly) {
     const cv::Point2d p = frame.ToPicture(lx, ly);
@@ -313,10 +417,11 @@ FSDK_Features FeaturesOf(TState& st, const cv::Mat& grey, const TFaceBox& f, TEy
   out[FSDKP_FIRST_EYE_INNER_CORNER] = point(eyes[0].lx + eyes[0].width / 2, eyes[0].ly);
   out[FSDKP_SECOND_EYE_INNER_CORNER] = point(eyes[1].lx - eyes[1].width / 2, eyes[1].ly);
   out[FSDKP_SECOND_EYE_OUTER_CORNER] = point(eyes[1].lx + eyes[1].width / 2, eyes[1].ly);
-  const double eyeLine = (eyes[0].ly + eyes[1].ly) / 2;
-  out[FSDKP_HEAD_LEFT] = point(-kHeadHalfWidthPerFace * f.w, eyeLine);
-  out[FSDKP_HEAD_RIGHT] = point(kHeadHalfWidthPerFace * f.w, eyeLine);
-  out[FSDKP_CHIN_BOTTOM] = point(0, (kChinFromFaceTop - 0.5) * f.h);
+  const double halfWidth = (kHeadSidePerEyeDistance + kHeadMarginPerEyeDistance) * eyeDistance;
+  out[FSDKP_HEAD_LEFT] = point(headAxis - halfWidth, eyeLine);
+  out[FSDKP_HEAD_RIGHT] = point(headAxis + halfWidth, eyeLine);
+  out[FSDKP_CHIN_BOTTOM] =
+      point(headAxis, eyeLine + (kChinPerEyeDistance + kHeadMarginPerEyeDistance) * eyeDistance);
   return out;
 }
 
@@ -328,24 +433,32 @@ std::string FaceCascadeFolder() {
 }
 
 int FSDK_Initialize(const char* dataFilesPath) {
-  return Guarded([&](TState& st) {
-    if (st.initialized) return FSDKE_OK;
+  return Guarded([&] {
+    TState& st = State();
+    std::lock_guard<std::mutex> guard(st.lock);
+    if (st.engine) return FSDKE_OK;
     const std::string folder = dataFilesPath && *dataFilesPath ? std::string(dataFilesPath) : FaceCascadeFolder();
-    st.Reset();
-    if (!LoadCascade(st.faceCascade, folder + "/" + kFaceCascadeFile)) {
-      st.Reset();
-      return FSDKE_DATA_NOT_FOUND;
-    }
-    st.haveEyeCascade = LoadCascade(st.eyeCascade, folder + "/" + kEyeCascadeFile);
-    st.initialized = true;
+    auto engine = std::make_shared<TEngine>();
+    engine->faceXml = ReadCascadeFile(folder + "/" + kFaceCascadeFile);
+    engine->eyeXml = ReadCascadeFile(folder + "/" + kEyeCascadeFile);
+    // The first pair checks the files and is the pool's first member.
+    auto pair = std::make_unique<TCascades>();
+    if (!ParseCascade(pair->face, engine->faceXml)) return FSDKE_DATA_NOT_FOUND;
+    if (!ParseCascade(pair->eye, engine->eyeXml)) engine->eyeXml.clear();  // eyes are then estimated
+    engine->idle.push_back(std::move(pair));
+    engine->generation = ++st.generations;
+    st.engine = std::move(engine);
     return FSDKE_OK;
   });
 }
 
 int FSDK_Finalize() {
-  return Guarded([](TState& st) {
-    if (!st.initialized) return FSDKE_NOT_INITIALIZED;
-    st.Reset();
+  return Guarded([] {
+    TState& st = State();
+    std::lock_guard<std::mutex> guard(st.lock);
+    if (!st.engine) return FSDKE_NOT_INITIALIZED;
+    st.engine.reset();
+    st.images.clear();
     return FSDKE_OK;
   });
 }
@@ -353,13 +466,17 @@ int FSDK_Finalize() {
 int FSDK_LoadImageFromHBitmap(HImage* image, const TBitmap32& bitmap) {
   if (!image) return FSDKE_INVALID_ARGUMENT;
   *image = 0;
-  return Guarded([&](TState& st) {
-    if (!st.initialized) return FSDKE_NOT_INITIALIZED;
+  return Guarded([&] {
+    if (!CurrentEngine()) return FSDKE_NOT_INITIALIZED;
     if (bitmap.Empty()) return FSDKE_INVALID_ARGUMENT;
-    auto loaded = std::make_unique<TFaceImage>();
+    // The conversion runs outside the lock; only the handle is taken under it.
+    auto loaded = std::make_shared<TFaceImage>();
     const cv::Mat bgra(bitmap.Height(), bitmap.Width(), CV_8UC4,
                        const_cast<TColor32*>(bitmap.Bits()));  // read only
     cv::cvtColor(bgra, loaded->grey, cv::COLOR_BGRA2GRAY);
+    TState& st = State();
+    std::lock_guard<std::mutex> guard(st.lock);
+    if (!st.engine) return FSDKE_NOT_INITIALIZED;  // finalised meanwhile
     HImage handle = st.nextHandle;
     while (handle <= 0 || st.images.count(handle)) handle = handle <= 0 ? 1 : handle + 1;
     st.nextHandle = handle == std::numeric_limits<HImage>::max() ? 1 : handle + 1;
@@ -370,50 +487,58 @@ int FSDK_LoadImageFromHBitmap(HImage* image, const TBitmap32& bitmap) {
 }
 
 int FSDK_FreeImage(HImage image) {
-  return Guarded([&](TState& st) {
-    if (!st.initialized) return FSDKE_NOT_INITIALIZED;
+  return Guarded([&] {
+    TState& st = State();
+    std::lock_guard<std::mutex> guard(st.lock);
+    if (!st.engine) return FSDKE_NOT_INITIALIZED;
     return st.images.erase(image) ? FSDKE_OK : FSDKE_INVALID_ARGUMENT;
   });
 }
 
 int FSDK_SetFaceDetectionThreshold(int threshold) {
-  return Guarded([&](TState& st) {
-    if (!st.initialized) return FSDKE_NOT_INITIALIZED;
+  return Guarded([&] {
+    const auto engine = CurrentEngine();
+    if (!engine) return FSDKE_NOT_INITIALIZED;
     if (threshold < 1 || threshold > kMaxFaceDetectionThreshold) return FSDKE_INVALID_ARGUMENT;
-    st.threshold = threshold;
+    ThreadSettings(*engine).threshold = threshold;
     return FSDKE_OK;
   });
 }
 
 int FSDK_SetFaceDetectionParameters(bool handleArbitraryRotations, bool determineRotationAngle,
                                     int internalResizeWidth) {
-  return Guarded([&](TState& st) {
-    if (!st.initialized) return FSDKE_NOT_INITIALIZED;
+  return Guarded([&] {
+    const auto engine = CurrentEngine();
+    if (!engine) return FSDKE_NOT_INITIALIZED;
     if (internalResizeWidth <= 0) return FSDKE_INVALID_ARGUMENT;
-    st.arbitraryRotations = handleArbitraryRotations;
-    st.reportAngle = determineRotationAngle;
-    st.internalWidth = internalResizeWidth;
+    TSettings& settings = ThreadSettings(*engine);
+    settings.arbitraryRotations = handleArbitraryRotations;
+    settings.reportAngle = determineRotationAngle;
+    settings.internalWidth = internalResizeWidth;
     return FSDKE_OK;
   });
 }
 
 int FSDK_DetectFacialFeatures(HImage image, FSDK_Features* features) {
-  return Guarded([&](TState& st) {
-    if (!st.initialized) return FSDKE_NOT_INITIALIZED;
-    const TFaceImage* img = FindImage(st, image);
+  return Guarded([&] {
+    std::shared_ptr<const TFaceImage> img;
+    const auto engine = EngineAndImage(image, img);
+    if (!engine) return FSDKE_NOT_INITIALIZED;
     if (!img || !features) return FSDKE_INVALID_ARGUMENT;
-    const std::vector<TFaceBox> faces = FindFaces(st, img->grey);
+    TCascadeLease cascades(engine);
+    const std::vector<TFaceBox> faces = FindFaces(cascades.Face(), ThreadSettings(*engine), img->grey);
     if (faces.empty()) return FSDKE_FACE_NOT_FOUND;
     // FindFaces lists the strongest first.
-    *features = FeaturesOf(st, img->grey, faces.front());
+    *features = FeaturesOf(cascades.Eye(), img->grey, faces.front());
     return FSDKE_OK;
   });
 }
 
 int FSDK_DetectHeadUpperBound(HImage image, const FSDK_Features* features, int* top) {
-  return Guarded([&](TState& st) {
-    if (!st.initialized) return FSDKE_NOT_INITIALIZED;
-    if (!FindImage(st, image) || !features || !top) return FSDKE_INVALID_ARGUMENT;
+  return Guarded([&] {
+    std::shared_ptr<const TFaceImage> img;
+    if (!EngineAndImage(image, img)) return FSDKE_NOT_INITIALIZED;
+    if (!img || !features || !top) return FSDKE_INVALID_ARGUMENT;
     const FSDK_Features& f = *features;
     const double eyeLine = (double(f[FSDKP_FIRST_EYE].y) + f[FSDKP_SECOND_EYE].y) / 2;
     const double chin = f[FSDKP_CHIN_BOTTOM].y;
@@ -426,12 +551,18 @@ int FSDK_DetectHeadUpperBound(HImage image, const FSDK_Features* features, int* 
 int FSDK_DetectMultipleFaces(HImage image, int* detectedCount, TFacePosition* faceArray,
                              int faceArraySizeInBytes) {
   if (detectedCount) *detectedCount = 0;
-  return Guarded([&](TState& st) {
-    if (!st.initialized) return FSDKE_NOT_INITIALIZED;
-    const TFaceImage* img = FindImage(st, image);
+  return Guarded([&] {
+    std::shared_ptr<const TFaceImage> img;
+    const auto engine = EngineAndImage(image, img);
+    if (!engine) return FSDKE_NOT_INITIALIZED;
     const int capacity = faceArraySizeInBytes > 0 ? faceArraySizeInBytes / int(sizeof(TFacePosition)) : 0;
     if (!img || !detectedCount || !faceArray || capacity < 1) return FSDKE_INVALID_ARGUMENT;
-    std::vector<TFaceBox> faces = FindFaces(st, img->grey);
+    const TSettings& settings = ThreadSettings(*engine);
+    std::vector<TFaceBox> faces;
+    {
+      TCascadeLease cascades(engine);
+      faces = FindFaces(cascades.Face(), settings, img->grey);
+    }
     if (faces.empty()) return FSDKE_FACE_NOT_FOUND;
     if (int(faces.size()) > capacity) {
       std::stable_sort(faces.begin(), faces.end(),
@@ -447,7 +578,7 @@ int FSDK_DetectMultipleFaces(HImage image, int* detectedCount, TFacePosition* fa
       p.yc = Round(faces[i].cy);
       p.w = std::max(1, Round(faces[i].w));
       p.h = std::max(1, Round(faces[i].h));
-      p.angle = st.reportAngle ? faces[i].angle : 0.0;
+      p.angle = settings.reportAngle ? faces[i].angle : 0.0;
     }
     *detectedCount = int(faces.size());
     return FSDKE_OK;
@@ -462,9 +593,10 @@ int FSDK_DetectFacialFeaturesInRegion(HImage image, const TFacePosition* facePos
 int FSDK_DetectFacialFeaturesInRegionEx(HImage image, const TFacePosition* facePosition, FSDK_Features* features,
                                         TEyesFound* eyesFound) {
   if (eyesFound) *eyesFound = TEyesFound();
-  return Guarded([&](TState& st) {
-    if (!st.initialized) return FSDKE_NOT_INITIALIZED;
-    const TFaceImage* img = FindImage(st, image);
+  return Guarded([&] {
+    std::shared_ptr<const TFaceImage> img;
+    const auto engine = EngineAndImage(image, img);
+    if (!engine) return FSDKE_NOT_INITIALIZED;
     if (!img || !facePosition || !features) return FSDKE_INVALID_ARGUMENT;
     if (facePosition->w <= 0 || facePosition->h <= 0 || !std::isfinite(facePosition->angle))
       return FSDKE_INVALID_ARGUMENT;
@@ -474,7 +606,8 @@ int FSDK_DetectFacialFeaturesInRegionEx(HImage image, const TFacePosition* faceP
     f.w = facePosition->w;
     f.h = facePosition->h;
     f.angle = facePosition->angle;
-    *features = FeaturesOf(st, img->grey, f, eyesFound);
+    TCascadeLease cascades(engine);
+    *features = FeaturesOf(cascades.Eye(), img->grey, f, eyesFound);
     return FSDKE_OK;
   });
 }

@@ -7,8 +7,8 @@
 // Underneath are OpenCV's Haar cascades shipped with the distribution's opencv
 // data: haarcascade_frontalface_alt2.xml finds faces, haarcascade_eye.xml finds
 // the eyes inside the upper half of a face box. The head area (its sides, its
-// bottom at the chin, its top above the hair) is not detected: it is derived from
-// the face box and the eye line with the calibrated constants below.
+// bottom at the chin, its top at the hair) is not detected: it is derived from
+// the eyes (or the face box) with the calibrated constants below.
 //
 // Order of use: FSDK_Initialize once; for each picture load -> (threshold) ->
 // parameters -> detect -> free; FSDK_Finalize once at the end.
@@ -18,10 +18,16 @@
 // FSDKE_NOT_INITIALIZED and touches nothing; invalid handles and null pointers
 // give FSDKE_INVALID_ARGUMENT. No exception leaves these calls.
 //
-// Threads: the program calls this from the GUI thread only. All state (the
-// cascades, the detection settings, the loaded images) is global and guarded by
-// one internal lock, so calls from several threads do not corrupt it, but they
-// run one at a time and share one set of detection settings.
+// Threads: every call may be made from any thread, and searches on different
+// threads run at the same time. Loaded images are shared (a handle loaded on one
+// thread may be used and freed on another); the detection settings
+// (FSDK_SetFaceDetectionThreshold, FSDK_SetFaceDetectionParameters) belong to
+// the calling thread, so each thread runs its own load -> settings -> detect ->
+// free sequence undisturbed, and a thread that sets nothing uses the defaults.
+// FSDK_Initialize and FSDK_Finalize may race with searches without harm (a
+// search already running finishes), but a program starts and ends the library
+// once, around all use. The cascades are kept in a pool: a search takes a pair
+// of its own, so the pool holds as many pairs as searches ever ran at once.
 
 #include <array>
 #include <cstdint>
@@ -77,37 +83,49 @@ constexpr int FSDKP_SECOND_EYE_OUTER_CORNER = 26; // x: right end of the second 
 constexpr int FSDKP_CHIN_BOTTOM = 29;             // y: bottom of the head area (the chin)
 
 // ---- Calibration ----------------------------------------------------------------
-// All lengths are fractions of the face box that haarcascade_frontalface_alt2
-// gives. That box runs from the forehead just under the hairline to a little below
-// the lower lip, and horizontally from temple to temple; ears, hair and chin lie
-// outside it. The values were tuned by drawing the box, the eyes and the head area
-// over frontal portraits (tests/data/portrait.jpg, whose head has full hair, and a
-// photo with a smaller, half-turned face) at the sizes the program detects on: the
-// 170-pixel working copy for head areas, where the box comes out about a tenth
-// larger, and the whole picture. Goal: the head area holds the whole head, hair to
-// chin and ear to ear, with a small margin and not much more, on both sizes.
+// The head area runs from the top of the hair to just below the chin and from
+// the hair on one side to the hair on the other, with a small margin all round,
+// so that tightly framed portraits (hair a few per cent of the height below the
+// top edge) keep their head area inside the picture.
+//
+// Its lengths are multiples of the distance between the eye centres, measured
+// from the eyes' midpoint: the eyes come from their own cascade on an enlarged
+// cut of the face, and vary between detections far less (about 2 %) than the
+// face box (about 6 %, the cascade's size steps). Without both eyes where eyes
+// belong, the face box gives the scale, the eye line and the centre line. The values were measured on tests/data/portrait.jpg (a head
+// with full hair) cut at several tightnesses and detected on the 170-pixel
+// working copy that head detection uses, and checked on the whole picture.
 
-// Half the head area's width, from the face box's centre. Ears sit about 0.6 box
-// widths from the centre; full hair at the sides reaches about 0.75-0.8. 0.8 takes
-// in ears and full hair (a margin of about 5 % of the head's width on the working
-// copy); more would add mostly background.
-constexpr double kHeadHalfWidthPerFace = 0.8;
-// The chin from the box's top edge: the box ends under the lower lip and the chin
-// lies about 0.15-0.2 box heights lower; 1.22 keeps the whole chin in with a sliver
-// of neck.
-constexpr double kChinFromFaceTop = 1.22;
-// The top of the head above the eye line, as a multiple of the eye-to-chin
-// distance. The eyes lie about half-way between the crown and the chin and hair
-// adds a little on top; 1.14 reaches just over full hair. Much more would put the
-// top of head areas above the picture in tightly framed portraits (detection then
-// fails and the user has to set the area by hand).
-constexpr double kHeadTopPerEyeToChin = 1.14;
+// The eye distance as a fraction of the face box's width, for when the box
+// measures the head. Eyes found further apart or closer than the two limits are
+// not a pair of eyes (an eyebrow, a frame of glasses), and the box is used.
+constexpr double kEyeDistancePerFace = 0.48;
+constexpr double kMinEyeDistancePerFace = 0.3;
+constexpr double kMaxEyeDistancePerFace = 0.65;
+// From the eye line up to the top of the hair: the eyes lie a little below the
+// middle of the head, and full hair adds about a fifth of an eye distance.
+constexpr double kHairTopPerEyeDistance = 1.78;
+// From the eye line down to the bottom of the chin.
+constexpr double kChinPerEyeDistance = 1.585;
+// From the head's centre line to the outside of the hair at its widest (the ears
+// lie a little inside).
+constexpr double kHeadSidePerEyeDistance = 1.6;
+// The margin added on every side: about 3 % of the head's height, enough to
+// cover the spread of the detections without adding much background.
+constexpr double kHeadMarginPerEyeDistance = 0.1;
+// FSDK_DetectHeadUpperBound sees only the feature points: the top lies above the
+// eye line by this multiple of the eye line's distance to the chin point.
+constexpr double kHeadTopPerEyeToChin =
+    (kHairTopPerEyeDistance + kHeadMarginPerEyeDistance) / (kChinPerEyeDistance + kHeadMarginPerEyeDistance);
 
 // Where the eyes are taken to be when the eye cascade finds neither of them: the
 // eye centres lie about a quarter of the box width in from each side, at a little
 // over a third of its height from the top.
 constexpr double kEyeXFromFaceSide = 0.27;
 constexpr double kEyeYFromFaceTop = 0.37;
+// Eyes found further than this (a fraction of the box's height) above or below
+// that line are not the eyes; the box then measures the head.
+constexpr double kEyeLineSpreadPerFace = 0.12;
 // The width of an eye (corner to corner) when it is estimated: about a sixth of
 // the box width, taken a little wider so that a search around it holds the pupil.
 constexpr double kEyeWidthPerFace = 0.2;

@@ -1,6 +1,9 @@
 #include "mainwindow/widgets/progress_box.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TFormMessage* FormMessage = nullptr;
 
@@ -42,7 +45,20 @@ void ShowProgressForm(const QString& caption, const QString& message, bool showP
   if (QWidget* owner = f->parentWidget()) f->move(owner->geometry().center() - f->rect().center());
   f->show();
   f->raise();
-  f->repaint();
+  // A window just shown is not on screen until the window system has mapped
+  // it; wait for that (briefly) so the box is there while the work runs.
+  QElapsedTimer waited;
+  waited.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  } while (f->windowHandle() && !f->windowHandle()->isExposed() && waited.elapsed() < 500);
+  PaintProgressNow();
+}
+
+void PaintProgressNow() {
+  if (!FormMessage || !FormMessage->isVisible()) return;
+  FormMessage->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void CloseProgressForm() {
@@ -52,11 +68,12 @@ void CloseProgressForm() {
 void SetProgressText(const QString& message) {
   if (!FormMessage) return;
   FormMessage->lblMessage->setText(message);
-  FormMessage->lblMessage->repaint();
+  PaintProgressNow();
 }
 
 void StepProgress() {
   if (!FormMessage) return;
   QProgressBar* bar = FormMessage->pbProgress;
   bar->setValue(qMin(bar->maximum(), bar->value() + FormMessage->incValue));
+  PaintProgressNow();
 }

@@ -23,6 +23,10 @@ class TFormMessage : public QDialog {
 // The one progress box of the program, or null.
 extern TFormMessage* FormMessage;
 
+// Lets the box paint now, while the work that shows it still runs: paint and
+// window-system events are processed, user input is not.
+void PaintProgressNow();
+
 void ShowProgressForm(const QString& caption, const QString& message, bool showProgress, int max, int increment);
 void CloseProgressForm();
 void SetProgressText(const QString& message);

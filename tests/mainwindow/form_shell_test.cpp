@@ -47,8 +47,8 @@ TEST_F(MainWindowTest, DeletingTheLastPhotoSendsTheNextTabChangeBackToTheProject
   AddPerson(1, "Аня");
   f.RequestTab(tabFraming);
   ASSERT_EQ(f.ActiveTab(), tabFraming);
-  f.tv3_Files->Select(f.tv3_Files->topLevelItem(1)->child(0));
-  f.sb3DeletePhoto->click();
+  f.FramingTab()->tv3_Files->Select(f.FramingTab()->tv3_Files->topLevelItem(1)->child(0));
+  f.FramingTab()->sb3DeletePhoto->click();
   EXPECT_EQ(CurrentProject->FileList().Count(), 0);
   ui->messages.clear();
   f.RequestTab(tabLayout);
@@ -63,8 +63,8 @@ TEST_F(MainWindowTest, AFailingRefreshLeavesNoHourglassAndNoFrozenWindow) {
   // A photo that cannot be decoded: showing it on the framing tab fails.
   CurrentProject->FileList().Get(0)->JPEGBuf = QByteArray("\xFF\xD8 broken", 9);
   {
-    const QSignalBlocker quiet(f.tv3_Files);
-    f.tv3_Files->Select(f.tv3_Files->topLevelItem(1)->child(0));
+    const QSignalBlocker quiet(f.FramingTab()->tv3_Files);
+    f.FramingTab()->tv3_Files->Select(f.FramingTab()->tv3_Files->topLevelItem(1)->child(0));
   }
   f.RequestTab(tabFraming);
   EXPECT_EQ(f.ActiveTab(), tabFraming);
@@ -73,7 +73,7 @@ TEST_F(MainWindowTest, AFailingRefreshLeavesNoHourglassAndNoFrozenWindow) {
   // The same failure in a click on the tree is shown as "Ошибка", not thrown.
   ui->messages.clear();
   f.RequestTab(tabProject);
-  f.tv1_Files->Select(f.tv1_Files->topLevelItem(1)->child(0));
+  f.ProjectTab()->tv1_Files->Select(f.ProjectTab()->tv1_Files->topLevelItem(1)->child(0));
   ASSERT_FALSE(ui->messages.empty());
   EXPECT_EQ(ui->messages.back().caption, MsgError);
 }
@@ -91,11 +91,11 @@ TEST_F(MainWindowTest, LeavingTheLayoutTabDiscardsQueuedRedrawsAndThePrintTabIts
   CurrentProject->ChangesList().AddEvent(0, ggPhoto, csAll);
   f.RequestTab(tabPrint);
   EXPECT_EQ(CurrentProject->ChangesList().Count(), 0);
-  f.ImagePrn->Bitmap.SetSize(10, 10);
-  f.SBSavePicture->setEnabled(true);
+  f.PrintTab()->ImagePrn->Bitmap.SetSize(10, 10);
+  f.PrintTab()->SBSavePicture->setEnabled(true);
   f.RequestTab(tabProject);
-  EXPECT_TRUE(f.ImagePrn->Bitmap.Empty());
-  EXPECT_FALSE(f.SBSavePicture->isEnabled());
+  EXPECT_TRUE(f.PrintTab()->ImagePrn->Bitmap.Empty());
+  EXPECT_FALSE(f.PrintTab()->SBSavePicture->isEnabled());
   EXPECT_FALSE(f.aSavePreprint->isEnabled());
 }
 
@@ -112,21 +112,21 @@ TEST_F(MainWindowTest, AutomaticPlacementQuestionFollowsItsRules) {
   EXPECT_EQ(ui->messages[0].text,
             QStringLiteral("Количество или порядок фотографий были изменены.\r\rПроизвести автоматическое размещение "
                            "фотографий согласно макета?"));
-  EXPECT_FALSE(f.AutoPlacePending);
+  EXPECT_FALSE(f.Context().AutoPlacePending);
   // Answering No leaves a deleted photo layer pending: asked again next time.
   f.RequestTab(tabProject);
-  f.PhotoLayerDeleted = true;
+  f.Context().PhotoLayerDeleted = true;
   ui->messages.clear();
   ui->answers = {mbNo, mbNo};
   f.RequestTab(tabLayout);
   f.RequestTab(tabProject);
   f.RequestTab(tabLayout);
   EXPECT_EQ(ui->messages.size(), 2u);
-  EXPECT_TRUE(f.PhotoLayerDeleted);
+  EXPECT_TRUE(f.Context().PhotoLayerDeleted);
   // Another template chosen: the placement window instead of the question,
   // with its check boxes passed on.
   f.RequestTab(tabProject);
-  f.AutoPlacePending = true;
+  f.Context().AutoPlacePending = true;
   ui->messages.clear();
   QString shownCaption;
   execModal = [&](QDialog* d) {
@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, AutomaticPlacementQuestionFollowsItsRules) {
   f.RequestTab(tabLayout);
   EXPECT_TRUE(ui->messages.empty());
   EXPECT_EQ(shownCaption, QStringLiteral("Была выбрана другая схема расположения виньеток."));
-  EXPECT_FALSE(f.AutoPlacePending);
+  EXPECT_FALSE(f.Context().AutoPlacePending);
 }
 
 TEST_F(MainWindowTest, PrintTabOffersThePupilsOnlyWithAOneForAllVignette) {
@@ -149,16 +149,16 @@ TEST_F(MainWindowTest, PrintTabOffersThePupilsOnlyWithAOneForAllVignette) {
   AddPerson(1, "Борис");
   CurrentProject->O2A_Index = -1;
   f.RequestTab(tabPrint);
-  EXPECT_FALSE(f.cbStudents->isEnabled());
-  EXPECT_FALSE(f.gbO2APrintPars->isEnabled());
-  EXPECT_FALSE(f.sbBatchSave->isEnabled());
+  EXPECT_FALSE(f.PrintTab()->cbStudents->isEnabled());
+  EXPECT_FALSE(f.PrintTab()->gbO2APrintPars->isEnabled());
+  EXPECT_FALSE(f.PrintTab()->sbBatchSave->isEnabled());
   f.RequestTab(tabProject);
   CurrentProject->O2A_Index = 2;  // Борис
   f.RequestTab(tabPrint);
-  EXPECT_TRUE(f.cbStudents->isEnabled());
-  ASSERT_EQ(f.cbStudents->count(), 2);
-  EXPECT_EQ(f.cbStudents->itemText(0), QStringLiteral("Аня"));
-  EXPECT_EQ(f.cbStudents->currentIndex(), 1);
+  EXPECT_TRUE(f.PrintTab()->cbStudents->isEnabled());
+  ASSERT_EQ(f.PrintTab()->cbStudents->count(), 2);
+  EXPECT_EQ(f.PrintTab()->cbStudents->itemText(0), QStringLiteral("Аня"));
+  EXPECT_EQ(f.PrintTab()->cbStudents->currentIndex(), 1);
 }
 
 // Keys as the window gets them: through the application's event filters.
@@ -179,36 +179,36 @@ TEST_F(MainWindowTest, SpaceReachesTextFieldsAndAHeldSpaceSwitchesHandScrollOnce
   ASSERT_EQ(f.ActiveTab(), tabLayout);
 
   // A text field on the layout tab gets its blank.
-  f.M5Scribe->setEnabled(true);
-  f.M5Scribe->setFocus();
-  ASSERT_EQ(QApplication::focusWidget(), f.M5Scribe);
-  SendKey(f.M5Scribe, QEvent::KeyPress, Qt::Key_Space, false, " ");
-  SendKey(f.M5Scribe, QEvent::KeyRelease, Qt::Key_Space, false, " ");
-  EXPECT_EQ(f.M5Scribe->toPlainText(), QStringLiteral(" "));
-  EXPECT_FALSE(f.Editor_ScrollMode);
+  f.LayoutTab()->M5Scribe->setEnabled(true);
+  f.LayoutTab()->M5Scribe->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), f.LayoutTab()->M5Scribe);
+  SendKey(f.LayoutTab()->M5Scribe, QEvent::KeyPress, Qt::Key_Space, false, " ");
+  SendKey(f.LayoutTab()->M5Scribe, QEvent::KeyRelease, Qt::Key_Space, false, " ");
+  EXPECT_EQ(f.LayoutTab()->M5Scribe->toPlainText(), QStringLiteral(" "));
+  EXPECT_FALSE(f.LayoutTab()->Editor_ScrollMode);
 
   // Elsewhere Space holds the hand mode on while the key is down, through its
   // repeats, and lets it go with the real release.
-  f.ivCanvas->setFocus();
-  ASSERT_EQ(QApplication::focusWidget(), f.ivCanvas);
-  SendKey(f.ivCanvas, QEvent::KeyPress, Qt::Key_Space, false, " ");
-  EXPECT_TRUE(f.Editor_ScrollMode);
+  f.LayoutTab()->ivCanvas->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), f.LayoutTab()->ivCanvas);
+  SendKey(f.LayoutTab()->ivCanvas, QEvent::KeyPress, Qt::Key_Space, false, " ");
+  EXPECT_TRUE(f.LayoutTab()->Editor_ScrollMode);
   for (int i = 0; i < 3; ++i) {
-    SendKey(f.ivCanvas, QEvent::KeyRelease, Qt::Key_Space, true, " ");
-    EXPECT_TRUE(f.Editor_ScrollMode);
-    SendKey(f.ivCanvas, QEvent::KeyPress, Qt::Key_Space, true, " ");
-    EXPECT_TRUE(f.Editor_ScrollMode);
+    SendKey(f.LayoutTab()->ivCanvas, QEvent::KeyRelease, Qt::Key_Space, true, " ");
+    EXPECT_TRUE(f.LayoutTab()->Editor_ScrollMode);
+    SendKey(f.LayoutTab()->ivCanvas, QEvent::KeyPress, Qt::Key_Space, true, " ");
+    EXPECT_TRUE(f.LayoutTab()->Editor_ScrollMode);
   }
-  SendKey(f.ivCanvas, QEvent::KeyRelease, Qt::Key_Space, false, " ");
-  EXPECT_FALSE(f.Editor_ScrollMode);
+  SendKey(f.LayoutTab()->ivCanvas, QEvent::KeyRelease, Qt::Key_Space, false, " ");
+  EXPECT_FALSE(f.LayoutTab()->Editor_ScrollMode);
 
   // The print tab likewise.
   f.RequestTab(tabPrint);
-  f.ImagePrn->setFocus();
-  SendKey(f.ImagePrn, QEvent::KeyPress, Qt::Key_Space, false, " ");
-  EXPECT_TRUE(f.Print_ScrollMode);
-  SendKey(f.ImagePrn, QEvent::KeyRelease, Qt::Key_Space, false, " ");
-  EXPECT_FALSE(f.Print_ScrollMode);
+  f.PrintTab()->ImagePrn->setFocus();
+  SendKey(f.PrintTab()->ImagePrn, QEvent::KeyPress, Qt::Key_Space, false, " ");
+  EXPECT_TRUE(f.PrintTab()->Print_ScrollMode);
+  SendKey(f.PrintTab()->ImagePrn, QEvent::KeyRelease, Qt::Key_Space, false, " ");
+  EXPECT_FALSE(f.PrintTab()->Print_ScrollMode);
 }
 
 TEST_F(MainWindowTest, GaugeFillsTwoPixelsPerPercentAndFollowsIntoTheProgressBox) {
@@ -274,11 +274,11 @@ TEST_F(MainWindowTest, MissingKeysGiveTheDefaultsOfAFirstStart) {
   ASSERT_TRUE(ini.UpdateFile());
   TFormMain& f = MakeForm();
   EXPECT_FALSE(DrawSight);  // built in on, but missing from an existing file means off
-  EXPECT_FALSE(f.sb5_DrawSight->isChecked());
+  EXPECT_FALSE(f.LayoutTab()->sb5_DrawSight->isChecked());
   EXPECT_FALSE(AutoOpenLastProject);
   EXPECT_FALSE(f.ActionToolBar1->isVisibleTo(&f));
   EXPECT_FALSE(f.ProjectWasOpened);
-  EXPECT_EQ(f.tv1_Files->Tag(), 0);
+  EXPECT_EQ(f.ProjectTab()->tv1_Files->Tag(), 0);
 }
 
 TEST_F(MainWindowTest, SettingsDialogShowsAndAppliesTheSettings) {

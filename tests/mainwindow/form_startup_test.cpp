@@ -12,20 +12,20 @@ TEST_F(MainWindowTest, StartsWithTheCatalogueAndShowsTheWelcomePanel) {
   TFormMain& f = MakeForm();
   EXPECT_FALSE(f.TerminateRequested());
   EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
-  EXPECT_EQ(f.Catalogue.AllMakets().size(), 2);
-  EXPECT_EQ(f.cbFrames0->count(), 2);
-  EXPECT_EQ(f.cbFramesOneForAll->count(), 2);
+  EXPECT_EQ(f.Catalogue().AllMakets().size(), 2);
+  EXPECT_EQ(f.LayoutChoiceTab()->cbFrames0->count(), 2);
+  EXPECT_EQ(f.LayoutChoiceTab()->cbFramesOneForAll->count(), 2);
   EXPECT_TRUE(f.pnlWelcome->isVisibleTo(&f));
   EXPECT_FALSE(f.PCMainWizard->isVisibleTo(&f));
   EXPECT_EQ(f.FormStart, nullptr);  // the splash is gone once creation ends
   // The paper list is built from the paper table, A3 selected.
-  ASSERT_EQ(f.cbPaperSize->count(), PaperCount);
-  EXPECT_EQ(f.cbPaperSize->currentIndex(), 7);
-  EXPECT_EQ(f.cbPaperSize->itemText(7), QStringLiteral("A3 (297 x 420)"));
+  ASSERT_EQ(f.LayoutChoiceTab()->cbPaperSize->count(), PaperCount);
+  EXPECT_EQ(f.LayoutChoiceTab()->cbPaperSize->currentIndex(), 7);
+  EXPECT_EQ(f.LayoutChoiceTab()->cbPaperSize->itemText(7), QStringLiteral("A3 (297 x 420)"));
   // Two empty roots in both person trees.
-  EXPECT_EQ(f.tv1_Files->topLevelItemCount(), 2);
-  EXPECT_EQ(f.tv1_Files->topLevelItem(0)->text(0), QStringLiteral("Педагоги"));
-  EXPECT_EQ(f.tv3_Files->topLevelItem(1)->text(0), QStringLiteral("Ученики"));
+  EXPECT_EQ(f.ProjectTab()->tv1_Files->topLevelItemCount(), 2);
+  EXPECT_EQ(f.ProjectTab()->tv1_Files->topLevelItem(0)->text(0), QStringLiteral("Педагоги"));
+  EXPECT_EQ(f.FramingTab()->tv3_Files->topLevelItem(1)->text(0), QStringLiteral("Ученики"));
 }
 
 class EmptyCatalogueTest : public MainWindowTest {
@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, CloseQuestionAnswersDecideWhetherTheWindowCloses) {
       {"cancel stays open", mbCancel, 0, false, false, {MsgProjectChanged}},
       {"no closes without saving", mbNo, 0, true, false, {MsgProjectChanged}},
       {"yes saves and closes", mbYes, 0, true, true, {MsgProjectChanged}},
-      {"a failed save stays open", mbYes, 1, false, false, {MsgProjectChanged, MsgCannotSaveProject}},
+      {"a failed save stays open", mbYes, 1, false, false, {MsgProjectChanged, MsgCannotSaveProject + "\rNo space left on device"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, SettingsAndRecentListAreWrittenAtShutdown) {
     NewProject(Projects() + "/first.alw");
     CurrentProject->SetChanged(false);
     f.ActionToolBar1->setVisible(true);
-    f.ApplyTreeTag(f.tv3_Files, 1);
+    f.Trees().ApplyTreeTag(f.FramingTab()->tv3_Files, 1);
     dpiScreen = 150;
     AutoOpenLastProject = true;
     ASSERT_TRUE(f.close());
@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, SettingsAndRecentListAreWrittenAtShutdown) {
   TFormMain& f = MakeForm();
   EXPECT_EQ(dpiScreen, 150);
   EXPECT_TRUE(AutoOpenLastProject);
-  EXPECT_EQ(f.tv3_Files->Tag(), 1);
+  EXPECT_EQ(f.FramingTab()->tv3_Files->Tag(), 1);
   EXPECT_TRUE(f.ActionToolBar1->isVisibleTo(&f));
   EXPECT_EQ(RecentProjects.value(0), Projects() + "/first.alw");
 }

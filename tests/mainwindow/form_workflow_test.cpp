@@ -17,8 +17,8 @@ struct TSnapshot {
 };
 
 TSnapshot Snapshot() {
-  return {CurrentProject->name(), MainWindowTest::Captions(FormMain->tv1_Files, 0),
-          MainWindowTest::Captions(FormMain->tv1_Files, 1)};
+  return {CurrentProject->name(), MainWindowTest::Captions(FormMain->ProjectTab()->tv1_Files, 0),
+          MainWindowTest::Captions(FormMain->ProjectTab()->tv1_Files, 1)};
 }
 
 TEST_F(MainWindowTest, ProjectRoundTripThroughSaveCloseAndBothReopenPaths) {
@@ -35,10 +35,10 @@ TEST_F(MainWindowTest, ProjectRoundTripThroughSaveCloseAndBothReopenPaths) {
   AddPerson(1, "Борис");
   AddPerson(1, "Вера");
   AddPerson(0, "Пётр Петрович");
-  f.EProjectName->setText("11 Б");
-  f.EProjectNameChange();
-  ExpectTreeMatchesList(f.tv1_Files);
-  ExpectTreeMatchesList(f.tv3_Files);
+  f.ProjectTab()->EProjectName->setText("11 Б");
+  f.ProjectTab()->EProjectNameChange();
+  ExpectTreeMatchesList(f.ProjectTab()->tv1_Files);
+  ExpectTreeMatchesList(f.FramingTab()->tv3_Files);
   const TSnapshot before = Snapshot();
   EXPECT_EQ(before.teachers, (QStringList{"Мария Ивановна", "Пётр Петрович"}));
   EXPECT_EQ(before.pupils, (QStringList{"Аня", "Борис", "Вера"}));
@@ -59,7 +59,7 @@ TEST_F(MainWindowTest, ProjectRoundTripThroughSaveCloseAndBothReopenPaths) {
   chosen->trigger();
   ASSERT_NE(CurrentProject, nullptr);
   EXPECT_EQ(Snapshot(), (TSnapshot{"11 Б", before.teachers, before.pupils}));
-  ExpectTreeMatchesList(f.tv1_Files);
+  ExpectTreeMatchesList(f.ProjectTab()->tv1_Files);
   EXPECT_FALSE(CurrentProject->Changed());
   f.Action2->trigger();
 
@@ -184,7 +184,9 @@ TEST_F(MainWindowTest, EverySavePathReportsAFailedSaveAndKeepsTheProject) {
     InjectAtomicWriteFailures(1);
     r.command(f);
     InjectAtomicWriteFailures(0);
-    EXPECT_TRUE(MessageTexts().contains(MsgCannotSaveProject)) << MessageTexts().join("|").toStdString();
+    // The fixed text, then the reason of the failed write.
+    EXPECT_TRUE(MessageTexts().contains(MsgCannotSaveProject + "\rNo space left on device"))
+        << MessageTexts().join("|").toStdString();
     EXPECT_EQ(CurrentProject, before);
     ASSERT_NE(CurrentProject, nullptr);
     EXPECT_TRUE(CurrentProject->Changed());
@@ -223,7 +225,7 @@ TEST_F(MainWindowTest, SaveAsAsksBeforeReplacingAndKeepsTheOldNameWhenItFails) {
   InjectAtomicWriteFailures(1);
   f.aSaveAsProject->trigger();
   InjectAtomicWriteFailures(0);
-  EXPECT_TRUE(MessageTexts().contains(MsgCannotSaveProject));
+  EXPECT_TRUE(MessageTexts().contains(MsgCannotSaveProject + "\rNo space left on device"));
   EXPECT_EQ(CurrentProject->FileName(), file);
   EXPECT_EQ(f.windowTitle(), title);
   EXPECT_FALSE(RecentProjects.contains(taken));
@@ -263,8 +265,8 @@ TEST_F(MainWindowTest, PreviewIsThreeHundredPixelsOnItsLongerSide) {
   };
   for (const Row& r : {Row{400, 300, 300, 225}, Row{300, 400, 225, 300}, Row{0, 0, 300, 300}}) {
     SCOPED_TRACE(r.w);
-    f.IPreMaket->Bitmap.SetSize(r.w, r.h);
-    f.IPreMaket->Bitmap.Clear(0xFF336699);
+    f.LayoutChoiceTab()->IPreMaket->Bitmap.SetSize(r.w, r.h);
+    f.LayoutChoiceTab()->IPreMaket->Bitmap.Clear(0xFF336699);
     f.MakePreview();
     EXPECT_EQ(CurrentProject->PreView.Width(), r.pw);
     EXPECT_EQ(CurrentProject->PreView.Height(), r.ph);
@@ -296,7 +298,7 @@ TEST_F(MainWindowTest, OpeningAProjectAppliesTheProgramResolutions) {
   ASSERT_NE(CurrentProject, nullptr);
   EXPECT_EQ(CurrentProject->DPI(), 150);
   EXPECT_EQ(CurrentProject->PrnDPI(), 450);
-  EXPECT_EQ(f.sePrnDPI->value(), 450);
+  EXPECT_EQ(f.PrintTab()->sePrnDPI->value(), 450);
 }
 
 }  // namespace

@@ -28,20 +28,20 @@ class PersonTreesTest : public MainWindowTest {
 
 TEST_F(PersonTreesTest, ButtonMovesStayInsideTheGroupAndFollowTheList) {
   TFormMain& f = *form;
-  SelectNode(f.tv1_Files, 1, 0);  // the first pupil
-  EXPECT_FALSE(f.sb2MoveUp->isEnabled());
-  EXPECT_TRUE(f.sb2MoveDown->isEnabled());
-  f.sb2MoveDown->click();
+  SelectNode(f.ProjectTab()->tv1_Files, 1, 0);  // the first pupil
+  EXPECT_FALSE(f.ProjectTab()->sb2MoveUp->isEnabled());
+  EXPECT_TRUE(f.ProjectTab()->sb2MoveDown->isEnabled());
+  f.ProjectTab()->sb2MoveDown->click();
   EXPECT_EQ(ListCaptions(1), (QStringList{"У2", "У1", "У3"}));
-  EXPECT_EQ(SelectedCaption(f.tv1_Files), QStringLiteral("У1"));
-  ExpectTreeMatchesList(f.tv1_Files);
-  ExpectTreeMatchesList(f.tv3_Files);
-  SelectNode(f.tv3_Files, 0, 1);
-  f.sb3MoveUp->click();
+  EXPECT_EQ(SelectedCaption(f.ProjectTab()->tv1_Files), QStringLiteral("У1"));
+  ExpectTreeMatchesList(f.ProjectTab()->tv1_Files);
+  ExpectTreeMatchesList(f.FramingTab()->tv3_Files);
+  SelectNode(f.FramingTab()->tv3_Files, 0, 1);
+  f.FramingTab()->sb3MoveUp->click();
   EXPECT_EQ(ListCaptions(0), (QStringList{"Т2", "Т1"}));
-  EXPECT_EQ(f.CurPhotoIndex, 0);
-  ExpectTreeMatchesList(f.tv1_Files);
-  ExpectTreeMatchesList(f.tv3_Files);
+  EXPECT_EQ(f.Context().CurPhotoIndex, 0);
+  ExpectTreeMatchesList(f.ProjectTab()->tv1_Files);
+  ExpectTreeMatchesList(f.FramingTab()->tv3_Files);
 }
 
 TEST_F(PersonTreesTest, DragsAcrossGroupsChangeTheLevelAndKeepTreeListAndFileInOneOrder) {
@@ -54,33 +54,33 @@ TEST_F(PersonTreesTest, DragsAcrossGroupsChangeTheLevelAndKeepTreeListAndFileInO
     QStringList teachers, pupils;
   };
   const Row rows[] = {
-      {"pupil onto a teacher", f.tv1_Files, 1, 0, 0, 0, {"У1", "Т1", "Т2"}, {"У2", "У3"}},
-      {"teacher onto the pupils' root", f.tv1_Files, 0, 0, 1, -1, {"Т1", "Т2"}, {"У2", "У3", "У1"}},
-      {"own root does nothing", f.tv3_Files, 1, 0, 1, -1, {"Т1", "Т2"}, {"У2", "У3", "У1"}},
-      {"pupil onto the teachers' root on tab 2", f.tv3_Files, 1, 2, 0, -1, {"Т1", "У1", "Т2"}, {"У2", "У3"}},
-      {"teacher onto a pupil", f.tv3_Files, 0, 0, 1, 1, {"У1", "Т2"}, {"У2", "У3", "Т1"}},
+      {"pupil onto a teacher", f.ProjectTab()->tv1_Files, 1, 0, 0, 0, {"У1", "Т1", "Т2"}, {"У2", "У3"}},
+      {"teacher onto the pupils' root", f.ProjectTab()->tv1_Files, 0, 0, 1, -1, {"Т1", "Т2"}, {"У2", "У3", "У1"}},
+      {"own root does nothing", f.FramingTab()->tv3_Files, 1, 0, 1, -1, {"Т1", "Т2"}, {"У2", "У3", "У1"}},
+      {"pupil onto the teachers' root on tab 2", f.FramingTab()->tv3_Files, 1, 2, 0, -1, {"Т1", "У1", "Т2"}, {"У2", "У3"}},
+      {"teacher onto a pupil", f.FramingTab()->tv3_Files, 0, 0, 1, 1, {"У1", "Т2"}, {"У2", "У3", "Т1"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const QString moved = Node(r.tv, r.srcRoot, r.srcChild)->text(0);
     SelectNode(r.tv, r.srcRoot, r.srcChild);
     QTreeWidgetItem* dst = r.dstChild < 0 ? r.tv->topLevelItem(r.dstRoot) : Node(r.tv, r.dstRoot, r.dstChild);
-    if (r.tv == f.tv1_Files)
-      f.tv1_FilesDragDrop(dst);
+    if (r.tv == f.ProjectTab()->tv1_Files)
+      f.ProjectTab()->tv1_FilesDragDrop(dst);
     else
-      f.tv3_FilesDragDrop(dst);
+      f.FramingTab()->tv3_FilesDragDrop(dst);
     EXPECT_EQ(ListCaptions(0), r.teachers);
     EXPECT_EQ(ListCaptions(1), r.pupils);
-    EXPECT_EQ(Captions(f.tv1_Files, 0), r.teachers);
-    EXPECT_EQ(Captions(f.tv1_Files, 1), r.pupils);
-    ExpectTreeMatchesList(f.tv1_Files);
-    ExpectTreeMatchesList(f.tv3_Files);
+    EXPECT_EQ(Captions(f.ProjectTab()->tv1_Files, 0), r.teachers);
+    EXPECT_EQ(Captions(f.ProjectTab()->tv1_Files, 1), r.pupils);
+    ExpectTreeMatchesList(f.ProjectTab()->tv1_Files);
+    ExpectTreeMatchesList(f.FramingTab()->tv3_Files);
     EXPECT_EQ(SelectedCaption(r.tv), moved);
     // The icon of every node is its person's.
-    for (QTreeWidgetItem* node : f.tv1_Files->AllNodes()) {
+    for (QTreeWidgetItem* node : f.ProjectTab()->tv1_Files->AllNodes()) {
       const int i = TPersonTreeView::ImageIndex(node);
       if (i < 0) continue;
-      const QImage shown = f.ilSmallIconsPhoto.Get(i).toImage().convertToFormat(QImage::Format_ARGB32);
+      const QImage shown = f.Trees().ilSmallIconsPhoto.Get(i).toImage().convertToFormat(QImage::Format_ARGB32);
       const TBitmap32& own = CurrentProject->FileList().Get(i)->IconSmall;
       EXPECT_EQ(shown.pixel(1 + own.Width() / 2, 1 + own.Height() / 2) | 0xFF000000u,
                 own.Pixel(own.Width() / 2, own.Height() / 2) | 0xFF000000u);
@@ -92,9 +92,9 @@ TEST_F(PersonTreesTest, DragsAcrossGroupsChangeTheLevelAndKeepTreeListAndFileInO
   f.Action2->trigger();
   f.OpenProject(Projects() + "/trees.alw");
   ASSERT_NE(CurrentProject, nullptr);
-  EXPECT_EQ(Captions(f.tv1_Files, 0), (QStringList{"У1", "Т2"}));
-  EXPECT_EQ(Captions(f.tv1_Files, 1), (QStringList{"У2", "У3", "Т1"}));
-  ExpectTreeMatchesList(f.tv1_Files);
+  EXPECT_EQ(Captions(f.ProjectTab()->tv1_Files, 0), (QStringList{"У1", "Т2"}));
+  EXPECT_EQ(Captions(f.ProjectTab()->tv1_Files, 1), (QStringList{"У2", "У3", "Т1"}));
+  ExpectTreeMatchesList(f.ProjectTab()->tv1_Files);
 }
 
 TEST_F(PersonTreesTest, DeletingKeepsTheOneForAllIndexValid) {
@@ -117,42 +117,42 @@ TEST_F(PersonTreesTest, DeletingKeepsTheOneForAllIndexValid) {
     NewProject(Projects() + "/del.alw");
     for (auto [level, caption] : {std::pair{0, "Т1"}, {0, "Т2"}, {1, "У1"}, {1, "У2"}, {1, "У3"}}) AddPerson(level, caption);
     CurrentProject->O2A_Index = r.o2a;
-    SelectNode(f.tv1_Files, r.deleteRoot, r.deleteChild);
-    f.sb2DeletePhoto->click();
+    SelectNode(f.ProjectTab()->tv1_Files, r.deleteRoot, r.deleteChild);
+    f.ProjectTab()->sb2DeletePhoto->click();
     EXPECT_EQ(CurrentProject->FileList().Count(), 4);
     EXPECT_EQ(CurrentProject->O2A_Index, r.expected);
-    ExpectTreeMatchesList(f.tv1_Files);
-    ExpectTreeMatchesList(f.tv3_Files);
-    EXPECT_EQ(f.CurPhotoIndex, -1);
+    ExpectTreeMatchesList(f.ProjectTab()->tv1_Files);
+    ExpectTreeMatchesList(f.FramingTab()->tv3_Files);
+    EXPECT_EQ(f.Context().CurPhotoIndex, -1);
   }
 }
 
 TEST_F(PersonTreesTest, DeletingSelectsTheNextThenThePreviousNeighbour) {
   TFormMain& f = *form;
-  SelectNode(f.tv1_Files, 1, 1);  // У2
-  f.sb2DeletePhoto->click();
-  EXPECT_EQ(SelectedCaption(f.tv1_Files), QStringLiteral("У3"));
-  f.sb2DeletePhoto->click();  // the last child: its previous sibling
-  EXPECT_EQ(SelectedCaption(f.tv1_Files), QStringLiteral("У1"));
-  f.sb2DeletePhoto->click();  // the only child: nothing
-  EXPECT_EQ(f.tv1_Files->Selected(), nullptr);
+  SelectNode(f.ProjectTab()->tv1_Files, 1, 1);  // У2
+  f.ProjectTab()->sb2DeletePhoto->click();
+  EXPECT_EQ(SelectedCaption(f.ProjectTab()->tv1_Files), QStringLiteral("У3"));
+  f.ProjectTab()->sb2DeletePhoto->click();  // the last child: its previous sibling
+  EXPECT_EQ(SelectedCaption(f.ProjectTab()->tv1_Files), QStringLiteral("У1"));
+  f.ProjectTab()->sb2DeletePhoto->click();  // the only child: nothing
+  EXPECT_EQ(f.ProjectTab()->tv1_Files->Selected(), nullptr);
   EXPECT_EQ(ListCaptions(1), QStringList());
-  EXPECT_EQ(f.Label4->text(), MsgFilesInProject + "2");
+  EXPECT_EQ(f.ProjectTab()->Label4->text(), MsgFilesInProject + "2");
 }
 
 TEST_F(PersonTreesTest, TheDeleteKeyReleasedOnATreeDeletesItsPerson) {
   TFormMain& f = *form;
   f.show();
   QApplication::setActiveWindow(&f);
-  f.tv1_Files->setFocus();
-  ASSERT_EQ(QApplication::focusWidget(), f.tv1_Files);
-  SelectNode(f.tv1_Files, 1, 2);
+  f.ProjectTab()->tv1_Files->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), f.ProjectTab()->tv1_Files);
+  SelectNode(f.ProjectTab()->tv1_Files, 1, 2);
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
-  QApplication::sendEvent(f.tv1_Files, &press);
-  QApplication::sendEvent(f.tv1_Files, &release);
+  QApplication::sendEvent(f.ProjectTab()->tv1_Files, &press);
+  QApplication::sendEvent(f.ProjectTab()->tv1_Files, &release);
   EXPECT_EQ(ListCaptions(1), (QStringList{"У1", "У2"}));
-  ExpectTreeMatchesList(f.tv3_Files);
+  ExpectTreeMatchesList(f.FramingTab()->tv3_Files);
 }
 
 TEST_F(PersonTreesTest, TurningAPhotoRebuildsItsIconsFromItsOwnPhotoAndRedrawsItsVignette) {
@@ -168,18 +168,18 @@ TEST_F(PersonTreesTest, TurningAPhotoRebuildsItsIconsFromItsOwnPhotoAndRedrawsIt
   TBitmap32 upright;
   ASSERT_TRUE(p->GetBitmap(upright));
   const TBitmap32 iconUpright = iconsOf(upright);
-  const QImage startIcon = f.ilLargeIconsPhoto.Get(2).toImage();
-  SelectNode(f.tv1_Files, 1, 0);
+  const QImage startIcon = f.Trees().ilLargeIconsPhoto.Get(2).toImage();
+  SelectNode(f.ProjectTab()->tv1_Files, 1, 0);
   // Whatever the preview happens to show, the icons come from the photo.
-  f.imgAddPhoto->Bitmap.SetSize(30, 10);
-  f.imgAddPhoto->Bitmap.Clear(0xFFFF0000);
+  f.ProjectTab()->imgAddPhoto->Bitmap.SetSize(30, 10);
+  f.ProjectTab()->imgAddPhoto->Bitmap.Clear(0xFFFF0000);
   CurrentProject->ChangesList().Clear();
-  f.sb2RotateCW->click();
+  f.ProjectTab()->sb2RotateCW->click();
   EXPECT_EQ(p->AngleOfSrcFile(), 1);
   TBitmap32 photo;
   ASSERT_TRUE(p->GetBitmap(photo));
   EXPECT_EQ(p->IconLarge, iconsOf(photo));
-  EXPECT_NE(f.ilLargeIconsPhoto.Get(2).toImage(), startIcon);
+  EXPECT_NE(f.Trees().ilLargeIconsPhoto.Get(2).toImage(), startIcon);
   ASSERT_EQ(CurrentProject->ChangesList().Count(), 1);
   const TChangeEvent* ev = CurrentProject->ChangesList().GetEvent(0);
   EXPECT_EQ(ev->Item, 2);
@@ -187,32 +187,32 @@ TEST_F(PersonTreesTest, TurningAPhotoRebuildsItsIconsFromItsOwnPhotoAndRedrawsIt
   EXPECT_EQ(ev->State, csAll);
   EXPECT_TRUE(CurrentProject->Changed());
   // Three more turns (one counter-clockwise is three clockwise) bring it back.
-  f.sb2RotateCW->click();
+  f.ProjectTab()->sb2RotateCW->click();
   f.RequestTab(tabFraming);
-  SelectNode(f.tv3_Files, 1, 0);
-  f.sb3RotateCCW->click();
-  f.sb3RotateCCW->click();
-  f.sb3RotateCCW->click();
-  f.sb3RotateCW->click();
+  SelectNode(f.FramingTab()->tv3_Files, 1, 0);
+  f.FramingTab()->sb3RotateCCW->click();
+  f.FramingTab()->sb3RotateCCW->click();
+  f.FramingTab()->sb3RotateCCW->click();
+  f.FramingTab()->sb3RotateCW->click();
   EXPECT_EQ(p->AngleOfSrcFile(), 0);
   EXPECT_EQ(p->IconLarge, iconUpright);
 }
 
 TEST_F(PersonTreesTest, ViewModesAndRootOperationsDoNothingHarmful) {
   TFormMain& f = *form;
-  f.MI_ViewAsIconClick();  // tab 0
-  EXPECT_EQ(f.tv1_Files->Tag(), 1);
-  EXPECT_EQ(f.tv1_Files->iconSize(), QSize(IconLargeSize + 2, IconLargeSize + 2));
-  EXPECT_EQ(f.tv3_Files->Tag(), 0);
-  f.pm_LVFilesPopup();
-  EXPECT_TRUE(f.MI_ViewAsIcon->isChecked());
-  EXPECT_FALSE(f.MI_ViewAsList->isChecked());
+  f.Trees().MI_ViewAsIconClick();  // tab 0
+  EXPECT_EQ(f.ProjectTab()->tv1_Files->Tag(), 1);
+  EXPECT_EQ(f.ProjectTab()->tv1_Files->iconSize(), QSize(IconLargeSize + 2, IconLargeSize + 2));
+  EXPECT_EQ(f.FramingTab()->tv3_Files->Tag(), 0);
+  f.Trees().pm_LVFilesPopup();
+  EXPECT_TRUE(f.Trees().MI_ViewAsIcon->isChecked());
+  EXPECT_FALSE(f.Trees().MI_ViewAsList->isChecked());
   // A root selected: every list operation is off and does nothing.
-  f.tv1_Files->Select(f.tv1_Files->topLevelItem(0));
-  for (QToolButton* b : {f.sb2MoveUp, f.sb2MoveDown, f.sb2DeletePhoto, f.sb2RotateCW, f.sb2RotateCCW})
+  f.ProjectTab()->tv1_Files->Select(f.ProjectTab()->tv1_Files->topLevelItem(0));
+  for (QToolButton* b : {f.ProjectTab()->sb2MoveUp, f.ProjectTab()->sb2MoveDown, f.ProjectTab()->sb2DeletePhoto, f.ProjectTab()->sb2RotateCW, f.ProjectTab()->sb2RotateCCW})
     EXPECT_FALSE(b->isEnabled());
-  f.sb2DeletePhotoClick();
-  f.RotatePhoto(f.tv1_Files, true);
+  f.ProjectTab()->sb2DeletePhotoClick();
+  f.ProjectTab()->RotatePhoto(true);
   EXPECT_EQ(CurrentProject->FileList().Count(), 5);
 }
 

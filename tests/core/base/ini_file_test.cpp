@@ -32,7 +32,11 @@ TEST(IniFile, WindowsSemantics) {
                                 "[interface]\n"
                                 "Later=1\n"
                                 "[Other]\n"
-                                "Key=value with = sign\n");
+                                "Key=value with = sign\n"
+                                "Quoted=\"  Иванов  \"\n"
+                                "Num=\"42\"\n"
+                                "Half=\"open\n"
+                                "Inner=a \"b\" c\n");
   const TIniFile ini(path);
   struct Row {
     const char* section;
@@ -54,6 +58,11 @@ TEST(IniFile, WindowsSemantics) {
   EXPECT_DOUBLE_EQ(ini.ReadFloat("Interface", "F1", 0), 1.5);
   EXPECT_DOUBLE_EQ(ini.ReadFloat("Interface", "F2", 0), 2.25);
   EXPECT_EQ(ini.ReadString("other", "key", ""), "value with = sign");
+  // A value in a pair of double quotes is read without them, blanks inside kept.
+  EXPECT_EQ(ini.ReadString("other", "Quoted", ""), QStringLiteral("  Иванов  "));
+  EXPECT_EQ(ini.ReadInteger("other", "Num", 0), 42);
+  EXPECT_EQ(ini.ReadString("other", "Half", ""), "\"open");
+  EXPECT_EQ(ini.ReadString("other", "Inner", ""), "a \"b\" c");
   EXPECT_EQ(ini.ReadSection("Interface"), QStringList({"DPI", "Hex", "Neg", "Bool", "F1", "F2", "Bad", "Later"}));
 }
 

@@ -74,8 +74,9 @@ const char* const kRichIni =
     "Level=1\r\n"
     "ScribeCount=2\r\n"
     "S0=Сидоров\r\n"
-    "S1=Иван\r\n"
+    "S1=\"Иван\"\r\n"
     "FLTX=1\r\nFLTY=2\r\nFRBX=17\r\nFRBY=22\r\n"
+    "HeadTop=0,1\r\nHeadBottom=0,5\r\nHeadLeft=0,2\r\nHeadRight=0,6\r\n"
     "[File1]\r\n"
     "FileName=учитель.png\r\n"
     "Level=0\r\n"
@@ -84,13 +85,15 @@ const char* const kRichIni =
     "FileName=потерян.jpg\r\n"
     "Level=1\r\n"
     "[Graph]\r\n"
-    "GraphCount=2\r\n"
+    "GraphCount=3\r\n"
     "[Graph0]\r\n"
     "FileName=рисунок.png\r\n"
     "X=0.1\r\nY=0,2\r\nWidth=0,5\r\nHeight=0.25\r\nRLut=7\r\n"
     "[Graph1]\r\n"
     "FileName=нет.png\r\n"
     "Width=0.3\r\nRLut=9\r\nBright=3\r\n"
+    "[Graph2]\r\n"
+    "FileName=\"рисунок.png\"\r\n"
     "[Texts]\r\n"
     "TextLayerCount=1\r\n"
     "[TextLayer0]\r\n"
@@ -154,8 +157,18 @@ TEST_F(IniProjectTest, OpensWithItsPictureFolderAndTakesThePhotosIn) {
   DecodeJPEGStream(decoded, t->JPEGBuf);
   EXPECT_EQ(decoded.Width(), 30);
   EXPECT_EQ(s->IconSmall.Width(), IconSmallSize);
+  // The icons are cut around the stored head area: building them again now
+  // gives the same pictures, and they differ from icons of the whole photo.
+  ASSERT_TRUE(s->HeadDefined());
+  TalbPerson* mutableS = p->FileList().GetPhFile(1);
+  const TBitmap32 readLarge = s->IconLarge;
+  mutableS->ReloadIcons();
+  EXPECT_EQ(s->IconLarge, readLarge);
+  mutableS->SetHeadRect(TFloatRect{});
+  mutableS->ReloadIcons();
+  EXPECT_NE(s->IconLarge, readLarge);
 
-  ASSERT_EQ(p->GraphList().Count(), 2);
+  ASSERT_EQ(p->GraphList().Count(), 3);
   const TalbImage* g = p->GraphList().GetPhFile(0);
   EXPECT_EQ(g->OrigBMP, AlphaPicture(9, 6));
   EXPECT_EQ(g->Y, 0.2);
@@ -167,6 +180,12 @@ TEST_F(IniProjectTest, OpensWithItsPictureFolderAndTakesThePhotosIn) {
   EXPECT_EQ(lost->RCorr(), 9);
   EXPECT_EQ(lost->Bright(), 3);
   EXPECT_TRUE(lost->OrigBMP.Empty());
+  // A graphic stored without a size (and its file name in quotes) gets the
+  // size adding its picture gives: 9 x 6 pixels on a 297 x 210 mm page at 150 DPI.
+  const TalbImage* unsized = p->GraphList().GetPhFile(2);
+  EXPECT_EQ(unsized->OrigBMP, AlphaPicture(9, 6));
+  EXPECT_DOUBLE_EQ(unsized->Width, 9.0 / MmToPxRound(297, 150));
+  EXPECT_DOUBLE_EQ(unsized->Height, 6.0 / MmToPxRound(210, 150));
 
   ASSERT_EQ(p->TextList().Count(), 1);
   EXPECT_EQ(p->TextList().GetPhText(0)->Text, QStringList{"Наш класс"});

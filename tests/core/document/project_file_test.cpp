@@ -377,6 +377,7 @@ TEST_F(ProjectFileTest, OlderVersionsReadWithTheirGates) {
     img.Graphs.push_back(graph);
     img.O2A_Index = 0;
     img.O2A_Scale = 2.5;
+    img.O2A_Transparent = 90;
     img.O2A_TextCenterX = 0.25;
     img.O2A_TextArc = 40;
     const QString path = env.Projects() + QStringLiteral("v%1.alw").arg(v);
@@ -404,6 +405,7 @@ TEST_F(ProjectFileTest, OlderVersionsReadWithTheirGates) {
     EXPECT_EQ(p->TextList().GetPhText(0)->Text, text.Lines);
     EXPECT_EQ(p->O2A_Index, v >= 6 ? 0 : -1);
     EXPECT_EQ(p->O2A_Scale, v >= 6 ? 2.5 : 1.0);
+    EXPECT_EQ(p->O2A_Transparent, v >= 6 ? 90 : 255);  // opaque where the file has no opacity
     EXPECT_EQ(p->O2A_TextCenterX, v >= 7 ? 0.25 : 0.0);
     EXPECT_EQ(p->O2A_TextArc, v >= 8 ? 40 : 0);
   }

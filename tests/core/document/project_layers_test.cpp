@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/document/project.h"
 #include "core/image/image_file.h"
 #include "tests/core/document/project_test_env.h"
@@ -57,8 +59,9 @@ TEST_F(LayersTest, IndexSpace) {
     int index;
     bool graph, text, photo;
   };
-  const Case cases[] = {{0, true, false, false}, {1, true, false, false}, {2, false, true, false},
-                        {3, false, false, true}, {6, false, false, true}, {7, false, false, false}};
+  const Case cases[] = {{-1, false, false, false}, {-5, false, false, false}, {0, true, false, false},
+                        {1, true, false, false},   {2, false, true, false},   {3, false, false, true},
+                        {6, false, false, true},   {7, false, false, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(p.isGraphLayer(c.index), c.graph) << c.index;
     EXPECT_EQ(p.isTextLayer(c.index), c.text) << c.index;
@@ -108,10 +111,53 @@ TEST_F(LayersTest, DeletingQueuesAndIgnoresBadIndices) {
   EXPECT_EQ(Who(1), "P1");
   ASSERT_NE(FindEvent(p, ggPhoto, csDelete), nullptr);
   EXPECT_EQ(FindEvent(p, ggPhoto, csDelete)->Item, 1);
-  EXPECT_EQ(p.O2A_Index, 3);  // the one-for-all place keeps its index
+  EXPECT_EQ(p.O2A_Index, 2);  // the one-for-all pupil is followed to its new index
   p.DeleteText(0);
   EXPECT_EQ(p.FileListIndent(), 2);
   EXPECT_TRUE(p.Changed());
+}
+
+// Every edit of the person list keeps the one-for-all index on the same pupil,
+// or drops it when that pupil is deleted; it never points past the list.
+TEST_F(LayersTest, OneForAllPupilIsFollowedThroughEdits) {
+  struct Row {
+    const char* name;
+    std::function<void(TalbProject&)> edit;
+    QString expected;  // the caption of the one-for-all pupil afterwards, empty: none
+  };
+  const Row rows[] = {
+      {"delete the pupil itself", [](TalbProject& q) { q.DeletePhoto(3); }, ""},
+      {"delete one before it", [](TalbProject& q) { q.DeletePhoto(0); }, "P2"},
+      {"delete one after it", [](TalbProject& q) { q.DeletePhoto(2); }, "P2"},
+      {"move it up", [](TalbProject& q) { q.MoveLayer(6, 5, false); }, "P2"},
+      {"move another over it", [](TalbProject& q) { q.MoveLayer(3, 6, false); }, "P2"},
+      {"exchange it", [](TalbProject& q) { q.ExchangeLayers(5, 6, false); }, "P2"},
+      {"delete everybody", [](TalbProject& q) { for (int i = 3; i >= 0; --i) q.DeletePhoto(i); }, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TalbProject q{env.Projects() + "o2a.alw"};
+    q.SetDefFileFrame0("default.alf");
+    q.SetDefFileFrame1("pupil.alf");
+    const char* names[] = {"T1", "T2", "P1", "P2"};
+    for (int i = 0; i < 4; ++i) {
+      const QString path = env.Root() + QString::fromLatin1(names[i]) + ".jpg";
+      env.WritePhoto(path, 40, 50, i);
+      q.FileList().GetPhFile(q.AddPhoto(path, i < 2 ? 0 : 1))->Scribe = QStringList{QString::fromLatin1(names[i])};
+    }
+    // 2 graphics and a text below the persons, as in the fixture.
+    q.AddText();
+    q.AddText();
+    q.AddText();
+    q.O2A_Index = 3;
+    r.edit(q);
+    if (r.expected.isEmpty()) {
+      EXPECT_EQ(q.O2A_Index, -1);
+    } else {
+      ASSERT_TRUE(q.FileList().Valid(q.O2A_Index));
+      EXPECT_EQ(q.FileList().GetPhFile(q.O2A_Index)->Caption(), r.expected);
+    }
+  }
 }
 
 TEST_F(LayersTest, MoveLayerKeepsKindsApart) {

@@ -46,7 +46,7 @@ TEST_F(ProjectTest, NewProjectDefaults) {
   EXPECT_DOUBLE_EQ(p.FrameHeight1(), 31.25);
   EXPECT_DOUBLE_EQ(p.FrameHeight_O2A(), 156.25);
   EXPECT_EQ(p.O2A_Index, -1);
-  EXPECT_EQ(p.O2A_Transparent, 100);
+  EXPECT_EQ(p.O2A_Transparent, 255);  // the one-for-all vignette starts opaque
   EXPECT_EQ(p.GroundColor, 0xFFFFFF);
   EXPECT_TRUE(p.FileMaket().isEmpty());
   EXPECT_EQ(p.NeedRedraw(), 0);

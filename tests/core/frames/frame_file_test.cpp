@@ -200,6 +200,8 @@ TEST(FrameFile, LegacyForm) {
   const QString path = WriteTemp(dir, QStringLiteral("old.alf"), LegacyFrameFileBytes(src));
   TAlboFrame f;
   f.FaceScale = 3;
+  f.FaceShiftX = 0.4;
+  f.FaceShiftY = -0.2;
   ASSERT_TRUE(f.ReadFromFile(path)) << f.LastError.toStdString();
   EXPECT_EQ(f.Name, src.Name);
   EXPECT_EQ(f.Info, src.Info);
@@ -207,7 +209,13 @@ TEST(FrameFile, LegacyForm) {
   EXPECT_EQ(f.MaskBMP, src.MaskBMP);
   EXPECT_EQ(f.Icon.Pixel(0, 0), 0xFF5A78C8u);
   EXPECT_EQ(f.TextRect, (TFrameRect{10, 20, 100, 60}));
-  EXPECT_EQ(f.FaceScale, 3);  // the old form has no face placement
+  // The old form has no face placement: the neutral one, not the previous frame's.
+  EXPECT_EQ(f.FaceScale, 1);
+  EXPECT_EQ(f.FaceShiftX, 0);
+  EXPECT_EQ(f.FaceShiftY, 0);
+  TAlboFrame fresh;
+  ASSERT_TRUE(fresh.ReadFromFile(path));
+  EXPECT_EQ(fresh.FaceScale, 1);
 
   // Exactly five text lines: Info ends up empty.
   src.Info.clear();

@@ -270,3 +270,32 @@ TEST(MaketFile, DamagedFilesFailAndChangeNothing) {
     EXPECT_EQ(m.FrCoord.Count(), rows);
   }
 }
+
+// A template whose pupils have a one-for-all track of some length and an empty
+// simple track, with more pupils than tracks: reading it draws its thumbnail,
+// which places the frames; that ends, in every version that places on read.
+TEST(MaketFile, TracksThatCannotHoldTheFramesStillRead) {
+  TAlboMaket src = fixtures::SmallMaket();
+  src.Track.clear();
+  TPline o2a(2);
+  o2a.AddVertex({-0.5, 0});
+  o2a.AddVertex({0.5, 0});
+  src.AddTrack(o2a);
+  src.Track.back().SetLevel(1);
+  src.Track.back().SetKind(TCurveKind::ckOneForAll);
+  TPline single(2);
+  single.AddVertex({0.1, 0.1});
+  src.AddTrack(single);
+  src.Track.back().SetLevel(1);
+  src.FrameCounts = {0, 30, 0, 0, 0};
+  for (int version = 1; version <= kMaketVersionMax; ++version) {
+    SCOPED_TRACE(version);
+    TAlboMaket m;
+    ASSERT_TRUE(m.ReadFromBytes(MaketFileBytes(src, version), QStringLiteral("/t/stuck.alm")))
+        << m.LastError.toStdString();
+    m.SetSize(300, 420);
+    m.RecalcAllCurves();
+    EXPECT_GE(m.FrCoord.Count(), 1);
+    EXPECT_EQ(m.O2A_Number(), 0);
+  }
+}

@@ -203,3 +203,45 @@ TEST(Placement, AllLevelsInOrderAndTheOneForAllRow) {
   m.RecalcAllCurves();
   EXPECT_EQ(Rows(m)[1], (Row{500, 125, 0, 0}));
 }
+
+// A level whose only track with a length is the one-for-all track, beside a
+// simple track of no length, asked for more frames than it has tracks: no
+// finer step ever gives more places, and the search must still end.
+TEST(Placement, NoGrowingTrackEndsTheSearch) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> simple;
+  };
+  const Case cases[] = {
+      {"simple track without knots", {}},
+      {"simple track of one knot", {{0.2, 0.2}}},
+      {"simple track of two equal knots", {{0.2, 0.2}, {0.2, 0.2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAlboMaket m;
+    m.SetSize(2000, 1000);
+    AddTrack(m, {{-1, 0}, {0, 0}}, 1, TCurveKind::ckOneForAll);
+    TPline knots(2);
+    for (auto [x, y] : c.simple) knots.AddVertex({x, y});
+    m.AddTrack(knots);
+    m.Track.back().SetLevel(1);
+    m.SetFramePlaces(25, 1);
+    // The one-for-all row in the middle of its track; the empty track shows none.
+    const std::vector<Row> rows = Rows(m);
+    ASSERT_GE(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (Row{500, 500, 1, 1}));
+    EXPECT_LE(rows.size(), 2u);
+  }
+}
+
+// A simple track far shorter than the one-for-all track still gets every
+// frame asked for, without trying each finer step in turn.
+TEST(Placement, ShortSimpleTrackBesideALongOneForAllTrack) {
+  TAlboMaket m;
+  m.SetSize(20000, 10000);
+  AddTrack(m, {{-1, 0}, {1, 0}}, 1, TCurveKind::ckOneForAll);  // 20000 pixels
+  AddTrack(m, {{-1, 0.5}, {-0.9995, 0.5}});                  // 5 pixels
+  m.SetFramePlaces(kMaxFramesPerLevel, 1);
+  EXPECT_EQ(m.FrCoord.Count(), 3);  // a path of two points shows its two ends, and the one-for-all row
+}

@@ -11,14 +11,18 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/base/bitmap32.h"
+#include "mainwindow/face/head_area.h"
+#include "tests/mainwindow/face/portrait_data.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
 using albumora::test::TScopedEnv;
-using albumora::test::TestDataPath;
+using albumora::test::PortraitImage;
 
 constexpr char kDataDirVariable[] = "ALBUMORA_FACE_DATA_DIR";
 constexpr char kFaceCascade[] = "haarcascade_frontalface_alt2.xml";
@@ -31,23 +35,13 @@ const QPointF kTrueFirstEye(200, 99);
 const QPointF kTrueSecondEye(245, 102);
 // A head area must hold this box (the head's outline, a few pixels in)...
 const QRectF kHeadMustHold(QPointF(156, 20), QPointF(295, 175));
-// ...and stay inside this one (about a fifth of the head's size around it).
-const QRectF kHeadMayReach(QPointF(122, 0), QPointF(330, 215));
-
-QImage PortraitImage() {
-  static const QImage image = QImage(TestDataPath("portrait.jpg")).convertToFormat(QImage::Format_ARGB32);
-  return image;
-}
+// ...and stay inside this one (about a tenth of the head's size around it).
+const QRectF kHeadMayReach(QPointF(139, 0), QPointF(317, 193));
 
 TBitmap32 ToBitmap(const QImage& image) { return TBitmap32::FromQImage(image); }
 
-// The working copy head detection makes: longer side 170, nearest-neighbour.
-QImage WorkingCopy(const QImage& photo) {
-  const double a = double(photo.width()) / photo.height();
-  const int w = a > 1 ? 170 : int(170 * a);
-  const int h = a > 1 ? int(170 / a) : 170;
-  return photo.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-}
+// The working copy head detection makes: longer side 170.
+QImage WorkingCopy(const QImage& photo) { return MakeHeadSearchCopy(ToBitmap(photo)).ToQImage(); }
 
 // The portrait scaled by `scale` onto a grey canvas at `offset`.
 QImage PortraitOnCanvas(QSize canvas, double scale, QPoint offset) {
@@ -78,12 +72,15 @@ void DetectSingleFace(const QImage& image, TDetection& out) {
   EXPECT_EQ(FSDK_DetectFacialFeatures(img, &out.features), FSDKE_OK);
   EXPECT_EQ(FSDK_DetectHeadUpperBound(img, &out.features, &out.top), FSDKE_OK);
   // The feature points of the region DetectMultipleFaces gave are those of the
-  // face itself, up to the rounding of the region to whole pixels.
+  // face itself, up to the rounding of the region to whole pixels (which moves
+  // the eyes by a fraction of a pixel, and the head's sides, a few eye
+  // distances out, by a little more on a large face).
   FSDK_Features inRegion;
   EXPECT_EQ(FSDK_DetectFacialFeaturesInRegion(img, &faces[0], &inRegion), FSDKE_OK);
+  const double tolerance = std::max(2.0, 0.01 * faces[0].w);
   for (int i = 0; i < FSDK_FACIAL_FEATURE_COUNT; ++i) {
-    EXPECT_NEAR(inRegion[i].x, out.features[i].x, 2) << "point " << i;
-    EXPECT_NEAR(inRegion[i].y, out.features[i].y, 2) << "point " << i;
+    EXPECT_NEAR(inRegion[i].x, out.features[i].x, tolerance) << "point " << i;
+    EXPECT_NEAR(inRegion[i].y, out.features[i].y, tolerance) << "point " << i;
   }
   EXPECT_EQ(FSDK_FreeImage(img), FSDKE_OK);
 }
@@ -470,6 +467,151 @@ TEST_F(FaceLibTest, RegionsAnywhereGiveFeaturesInsideTheirBox) {
       EXPECT_LE(std::abs(f[i].y - r.yc), reach);
     }
   }
+  EXPECT_EQ(FSDK_FreeImage(img), FSDKE_OK);
+}
+
+
+// ---- Several threads ------------------------------------------------------------
+
+// One use of the library as a caller makes it, start to end, on one thread.
+struct TJobResult {
+  int rc = 0;
+  FSDK_Features features{};
+  int top = 0;
+  std::vector<TFacePosition> faces;
+  bool operator==(const TJobResult& o) const {
+    if (rc != o.rc || top != o.top || faces.size() != o.faces.size()) return false;
+    for (int i = 0; i < FSDK_FACIAL_FEATURE_COUNT; ++i)
+      if (features[i].x != o.features[i].x || features[i].y != o.features[i].y) return false;
+    for (size_t i = 0; i < faces.size(); ++i)
+      if (faces[i].xc != o.faces[i].xc || faces[i].yc != o.faces[i].yc || faces[i].w != o.faces[i].w ||
+          faces[i].angle != o.faces[i].angle)
+        return false;
+    return true;
+  }
+};
+
+// The head-area sequence: load, threshold, parameters for the 170-pixel copy,
+// features, head bound, free.
+TJobResult HeadJob(const TBitmap32& picture) {
+  TJobResult r;
+  HImage img = 0;
+  r.rc = FSDK_LoadImageFromHBitmap(&img, picture);
+  if (r.rc != FSDKE_OK) return r;
+  FSDK_SetFaceDetectionThreshold(1);
+  FSDK_SetFaceDetectionParameters(false, false, 170);
+  r.rc = FSDK_DetectFacialFeatures(img, &r.features);
+  if (r.rc == FSDKE_OK) r.rc = FSDK_DetectHeadUpperBound(img, &r.features, &r.top);
+  FSDK_FreeImage(img);
+  return r;
+}
+
+// The red-eye sequence: load, parameters with rotations and angles, all faces,
+// the features of the first, free.
+TJobResult RedEyeJob(const TBitmap32& picture) {
+  TJobResult r;
+  HImage img = 0;
+  r.rc = FSDK_LoadImageFromHBitmap(&img, picture);
+  if (r.rc != FSDKE_OK) return r;
+  FSDK_SetFaceDetectionParameters(true, true, 512);
+  TFacePosition faces[100];
+  int count = 0;
+  r.rc = FSDK_DetectMultipleFaces(img, &count, faces, sizeof(faces));
+  r.faces.assign(faces, faces + count);
+  if (r.rc == FSDKE_OK) r.rc = FSDK_DetectFacialFeaturesInRegion(img, &faces[0], &r.features);
+  FSDK_FreeImage(img);
+  return r;
+}
+
+TEST_F(FaceLibTest, SearchesOnSeveralThreadsAtOnceGiveTheirOwnResults) {
+  ASSERT_EQ(FSDK_Initialize(""), FSDKE_OK);
+  const TBitmap32 small = ToBitmap(WorkingCopy(PortraitImage()));
+  const TBitmap32 tilted =
+      ToBitmap(PortraitImage().transformed(QTransform().rotate(-30), Qt::SmoothTransformation));
+  const TBitmap32 noise = ToBitmap(Noise());
+  // Each job with its own settings; the results one thread gives alone.
+  const std::vector<std::function<TJobResult()>> jobs = {
+      [&] { return HeadJob(small); }, [&] { return RedEyeJob(tilted); }, [&] { return HeadJob(noise); },
+      [&] { return RedEyeJob(small); }};
+  std::vector<TJobResult> alone;
+  for (const auto& job : jobs) alone.push_back(job());
+  ASSERT_EQ(alone[0].rc, FSDKE_OK);
+  ASSERT_EQ(alone[1].rc, FSDKE_OK);
+  ASSERT_NE(alone[1].faces.at(0).angle, 0);  // the red-eye settings were in force
+  ASSERT_EQ(alone[2].rc, FSDKE_FACE_NOT_FOUND);
+
+  // The main thread's own settings: angles reported. The threads set others.
+  ASSERT_EQ(FSDK_SetFaceDetectionParameters(true, true, 512), FSDKE_OK);
+  // A picture loaded here and searched by every thread at once.
+  HImage shared = 0;
+  ASSERT_EQ(FSDK_LoadImageFromHBitmap(&shared, small), FSDKE_OK);
+  FSDK_Features sharedAlone;
+  {
+    std::thread t([&] {
+      FSDK_SetFaceDetectionParameters(false, false, 170);
+      FSDK_DetectFacialFeatures(shared, &sharedAlone);
+    });
+    t.join();
+  }
+
+  constexpr int kThreads = 8, kRounds = 2;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        // Every thread runs the jobs in another order, so different settings meet.
+        for (size_t j = 0; j < jobs.size(); ++j) {
+          const size_t k = (j + t + round) % jobs.size();
+          if (!(jobs[k]() == alone[k])) ++mismatches[t];
+        }
+        FSDK_SetFaceDetectionParameters(false, false, 170);
+        FSDK_Features f;
+        if (FSDK_DetectFacialFeatures(shared, &f) != FSDKE_OK || f[FSDKP_CHIN_BOTTOM].y != sharedAlone[FSDKP_CHIN_BOTTOM].y ||
+            f[FSDKP_FIRST_EYE].x != sharedAlone[FSDKP_FIRST_EYE].x)
+          ++mismatches[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+
+  // The main thread's settings survived the others' changes.
+  const TJobResult after = [&] {
+    TJobResult r;
+    HImage img = 0;
+    EXPECT_EQ(FSDK_LoadImageFromHBitmap(&img, tilted), FSDKE_OK);
+    TFacePosition faces[100];
+    int count = 0;
+    r.rc = FSDK_DetectMultipleFaces(img, &count, faces, sizeof(faces));
+    r.faces.assign(faces, faces + count);
+    FSDK_FreeImage(img);
+    return r;
+  }();
+  ASSERT_EQ(after.rc, FSDKE_OK);
+  EXPECT_EQ(after.faces.at(0).angle, alone[1].faces.at(0).angle);
+  EXPECT_EQ(FSDK_FreeImage(shared), FSDKE_OK);
+}
+
+TEST_F(FaceLibTest, EveryThreadStartsFromTheDefaultSettings) {
+  ASSERT_EQ(FSDK_Initialize(""), FSDKE_OK);
+  const TBitmap32 tilted =
+      ToBitmap(PortraitImage().transformed(QTransform().rotate(-30), Qt::SmoothTransformation));
+  // Rotations on here; a new thread that sets nothing searches upright faces only.
+  ASSERT_EQ(FSDK_SetFaceDetectionParameters(true, true, 512), FSDKE_OK);
+  HImage img = 0;
+  ASSERT_EQ(FSDK_LoadImageFromHBitmap(&img, tilted), FSDKE_OK);
+  TFacePosition faces[100];
+  int here = 0, there = -1;
+  ASSERT_EQ(FSDK_DetectMultipleFaces(img, &here, faces, sizeof(faces)), FSDKE_OK);
+  EXPECT_EQ(here, 1);
+  std::thread([&] { FSDK_DetectMultipleFaces(img, &there, faces, sizeof(faces)); }).join();
+  EXPECT_EQ(there, 0);
+  // A new start brings this thread back to the defaults as well.
+  ASSERT_EQ(FSDK_Finalize(), FSDKE_OK);
+  ASSERT_EQ(FSDK_Initialize(""), FSDKE_OK);
+  ASSERT_EQ(FSDK_LoadImageFromHBitmap(&img, tilted), FSDKE_OK);
+  EXPECT_EQ(FSDK_DetectMultipleFaces(img, &here, faces, sizeof(faces)), FSDKE_FACE_NOT_FOUND);
   EXPECT_EQ(FSDK_FreeImage(img), FSDKE_OK);
 }
 

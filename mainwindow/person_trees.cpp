@@ -1,13 +1,15 @@
-// The two person trees (tab 0 and tab 2): built from the project's person list,
-// which is the master. After every change that reorders or removes persons the
-// nodes are built again from that list, so that node i is always person i and
-// the trees, the list, the page and the saved file agree.
+#include "mainwindow/person_trees.h"
+
+#include <QMenu>
 #include <QPainter>
 
+#include "core/base/uiservices.h"
 #include "core/document/project.h"
 #include "core/image/image_file.h"
 #include "core/settings/appconsts.h"
-#include "mainwindow/form_main.h"
+#include "mainwindow/main_context.h"
+#include "mainwindow/tabs/framing_tab.h"
+#include "mainwindow/tabs/project_tab.h"
 
 namespace {
 const QString kTeachersRoot = QStringLiteral("Педагоги");
@@ -24,14 +26,41 @@ const TalbPerson* PersonOfNode(const QTreeWidgetItem* node) {
 }
 }  // namespace
 
-TPersonTreeView* TFormMain::ActiveTree() const {
-  if (ActiveTab() == tabFraming) return tv3_Files;
-  if (ActiveTab() == tabProject) return tv1_Files;
-  return nullptr;
+TPersonTrees::TPersonTrees(TMainContext& ctx)
+    : ilSmallIconsPhoto(QSize(IconSmallSize + 2, IconSmallSize + 2)),
+      ilLargeIconsPhoto(QSize(IconLargeSize + 2, IconLargeSize + 2)),
+      fCtx(ctx) {}
+
+void TPersonTrees::Register(TPersonTreeView* tv1, TPersonTreeView* tv3) {
+  tv1_Files = tv1;
+  tv3_Files = tv3;
+  QWidget* owner = fCtx.Shell.Window();
+  pm_LVFiles = new QMenu(owner);
+  MI_ViewAsList = pm_LVFiles->addAction(QStringLiteral("Маленькие иконки"));
+  MI_ViewAsList->setObjectName(QStringLiteral("MI_ViewAsList"));
+  MI_ViewAsList->setCheckable(true);
+  MI_ViewAsIcon = pm_LVFiles->addAction(QStringLiteral("Большие иконки"));
+  MI_ViewAsIcon->setObjectName(QStringLiteral("MI_ViewAsIcon"));
+  MI_ViewAsIcon->setCheckable(true);
+  pm_LVFiles->addSeparator();
+  mi_SaveSrcToFile = pm_LVFiles->addAction(QStringLiteral("Сохранить в файл"));
+  mi_SaveSrcToFile->setObjectName(QStringLiteral("mi_SaveSrcToFile"));
+  IMainShell& shell = fCtx.Shell;
+  connect(MI_ViewAsList, &QAction::triggered, this, [this, &shell] { shell.RunCommand([this] { MI_ViewAsListClick(); }); });
+  connect(MI_ViewAsIcon, &QAction::triggered, this, [this, &shell] { shell.RunCommand([this] { MI_ViewAsIconClick(); }); });
+  connect(mi_SaveSrcToFile, &QAction::triggered, this,
+          [this, &shell] { shell.RunCommand([this] { mi_SaveSrcToFileClick(); }); });
+  for (TPersonTreeView* tv : {tv1_Files, tv3_Files}) {
+    tv->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tv, &QWidget::customContextMenuRequested, this, [this, tv, &shell](const QPoint& pos) {
+      shell.RunCommand([this] { pm_LVFilesPopup(); });
+      pm_LVFiles->popup(tv->viewport()->mapToGlobal(pos));
+    });
+  }
+  MI_ViewAsList->setChecked(true);
 }
 
-QPixmap TFormMain::PersonIcon(const TBitmap32& icon, int side) const {
-  // The round icon drawn at (1, 1) on a white square.
+QPixmap TPersonTrees::PersonIcon(const TBitmap32& icon, int side) {
   QPixmap pm(side, side);
   pm.fill(Qt::white);
   if (!icon.Empty()) {
@@ -41,11 +70,22 @@ QPixmap TFormMain::PersonIcon(const TBitmap32& icon, int side) const {
   return pm;
 }
 
-void TFormMain::ApplyTreeTag(TPersonTreeView* tv, int tag) {
+int TPersonTrees::PersonIndex(const QTreeWidgetItem* node) {
+  return node && !TPersonTreeView::IsRoot(node) ? TPersonTreeView::ImageIndex(node) : -1;
+}
+
+TPersonTreeView* TPersonTrees::ActiveTree() const {
+  const int tab = fCtx.Shell.ActiveTab();
+  if (tab == tabFraming) return tv3_Files;
+  if (tab == tabProject) return tv1_Files;
+  return nullptr;
+}
+
+void TPersonTrees::ApplyTreeTag(TPersonTreeView* tv, int tag) {
   tv->SetImages(tag ? &ilLargeIconsPhoto : &ilSmallIconsPhoto, tag ? 1 : 0);
 }
 
-void TFormMain::ResetPersonTrees() {
+void TPersonTrees::ResetPersonTrees() {
   ilSmallIconsPhoto.Clear();
   ilLargeIconsPhoto.Clear();
   for (TPersonTreeView* tv : {tv1_Files, tv3_Files}) {
@@ -65,7 +105,7 @@ void TFormMain::ResetPersonTrees() {
   CopyTreeNodes(*tv1_Files, *tv3_Files);
 }
 
-void TFormMain::RebuildTreesFromProject(TPersonTreeView* tv, const void* keep) {
+void TPersonTrees::RebuildTreesFromProject(TPersonTreeView* tv, const void* keep) {
   // Expansion of the roots survives the rebuild.
   bool expanded[2] = {true, true};
   for (int r = 0; r < 2 && r < tv1_Files->topLevelItemCount(); ++r)
@@ -102,22 +142,19 @@ void TFormMain::RebuildTreesFromProject(TPersonTreeView* tv, const void* keep) {
   }
 }
 
-QTreeWidgetItem* TFormMain::NodeOfPerson(TPersonTreeView* tv, int personIndex) const {
+QTreeWidgetItem* TPersonTrees::NodeOfPerson(TPersonTreeView* tv, int personIndex) const {
   for (QTreeWidgetItem* node : tv->AllNodes())
     if (!TPersonTreeView::IsRoot(node) && TPersonTreeView::ImageIndex(node) == personIndex) return node;
   return nullptr;
 }
 
-void TFormMain::FillFileAndIconList() { RebuildTreesFromProject(nullptr, nullptr); }
-
-void TFormMain::AddPersonNode(int i) {
+void TPersonTrees::AddPersonNode(int i) {
   if (!CurrentProject || !CurrentProject->FileList().Valid(i)) return;
-  // The new person's node goes where the list put it; the others follow.
   TPersonTreeView* tv = ActiveTree() ? ActiveTree() : tv1_Files;
   RebuildTreesFromProject(tv, PersonOfNode(tv->Selected()));
 }
 
-void TFormMain::ReloadIcons(int i, const TBitmap32& srcBMP) {
+void TPersonTrees::ReloadIcons(int i, const TBitmap32& srcBMP) {
   if (!CurrentProject || !ilSmallIconsPhoto.Valid(i) || !CurrentProject->FileList().Valid(i)) return;
   try {
     TalbPerson* p = CurrentProject->FileList().Get(i);
@@ -131,7 +168,7 @@ void TFormMain::ReloadIcons(int i, const TBitmap32& srcBMP) {
   }
 }
 
-void TFormMain::SetTreeStateIcons() {
+void TPersonTrees::SetTreeStateIcons() {
   if (!CurrentProject) return;
   for (TPersonTreeView* tv : {tv1_Files, tv3_Files})
     for (QTreeWidgetItem* node : tv->AllNodes()) {
@@ -141,76 +178,13 @@ void TFormMain::SetTreeStateIcons() {
     }
 }
 
-void TFormMain::ExpandPersonTree(TPersonTreeView* view, bool select) {
+void TPersonTrees::ExpandPersonTree(TPersonTreeView* view, bool select) {
   if (!CurrentProject || view->topLevelItemCount() == 0) return;
   for (int r = 0; r < view->topLevelItemCount() && r < 2; ++r) view->topLevelItem(r)->setExpanded(true);
   if (select) view->Select(view->topLevelItem(0));
 }
 
-void TFormMain::EnableFileListButtons() {
-  const QTreeWidgetItem* node = CurrentProject ? tv1_Files->Selected() : nullptr;
-  const bool person = node && !TPersonTreeView::IsRoot(node);
-  const QTreeWidgetItem* parent = person ? node->parent() : nullptr;
-  const int pos = parent ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(node)) : -1;
-  sb2MoveUp->setEnabled(person && pos > 0);
-  sb2MoveDown->setEnabled(person && pos + 1 < parent->childCount());
-  sb2DeletePhoto->setEnabled(person);
-  sb2RotateCW->setEnabled(person);
-  sb2RotateCCW->setEnabled(person);
-}
-
-void TFormMain::EnableFramingButtons() {
-  const QTreeWidgetItem* node = CurrentProject ? tv3_Files->Selected() : nullptr;
-  const bool person = node && !TPersonTreeView::IsRoot(node);
-  const QTreeWidgetItem* parent = person ? node->parent() : nullptr;
-  const int pos = parent ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(node)) : -1;
-  sb3MoveUp->setEnabled(person && pos > 0);
-  sb3MoveDown->setEnabled(person && pos + 1 < parent->childCount());
-  sb3DeletePhoto->setEnabled(person);
-  sb3RotateCW->setEnabled(person);
-  sb3RotateCCW->setEnabled(person);
-  // The framing tools (frame reset, clone, face, scale, editor, zoom) are
-  // enabled here with the framing code.
-}
-
-void TFormMain::tv1_FilesClick() {
-  EnableFileListButtons();
-  if (!CurrentProject) return;
-  const QTreeWidgetItem* node = tv1_Files->Selected();
-  TalbPerson* p = CurrentProject->FileList().Get(TPersonTreeView::IsRoot(node) ? -1 : TPersonTreeView::ImageIndex(node));
-  if (!p) return;
-  TBitmap32 photo;
-  if (p->GetBitmap(photo)) {
-    imgAddPhoto->Bitmap = std::move(photo);
-    imgAddPhoto->Changed();
-  }
-}
-
-void TFormMain::tv3_FilesClick() {
-  EnableFramingButtons();
-  const QTreeWidgetItem* node = CurrentProject ? tv3_Files->Selected() : nullptr;
-  const int i = (node && !TPersonTreeView::IsRoot(node)) ? TPersonTreeView::ImageIndex(node) : -1;
-  TalbPerson* p = CurrentProject ? CurrentProject->FileList().Get(i) : nullptr;
-  CurPhotoIndex = p ? i : -1;
-  // The framing code shows the crop and the frame here; until it is wired the
-  // view shows the person's photo.
-  ImageVinSize->ClearLayers();
-  ImageVinSize->Bitmap.Delete();
-  if (p) {
-    TBitmap32 photo;
-    if (p->GetBitmap(photo)) ImageVinSize->Bitmap = std::move(photo);
-  }
-  ImageVinSize->setVisible(true);
-  ImageVinSize->Changed();
-  if (p) {
-    const QSignalBlocker block(MemoScribe);
-    MemoScribe->setPlainText(p->Scribe.join(u'\n'));
-  } else {
-    MemoScribe->clear();
-  }
-}
-
-void TFormMain::ChangeFileOrder(TPersonTreeView* tv, QTreeWidgetItem* tnSrc, QTreeWidgetItem* tnDst, bool) {
+void TPersonTrees::ChangeFileOrder(TPersonTreeView* tv, QTreeWidgetItem* tnSrc, QTreeWidgetItem* tnDst, bool) {
   if (!CurrentProject || !tnSrc || TPersonTreeView::IsRoot(tnSrc)) return;
   TalbProject& prj = *CurrentProject;
   const int k = prj.FileListIndent();
@@ -230,40 +204,26 @@ void TFormMain::ChangeFileOrder(TPersonTreeView* tv, QTreeWidgetItem* tnSrc, QTr
   SetTreeStateIcons();
 }
 
-void TFormMain::tv1_FilesDragDrop(QTreeWidgetItem* dst) {
-  QTreeWidgetItem* src = tv1_Files->Selected();
+void TPersonTrees::DropSelected(TPersonTreeView* tv, QTreeWidgetItem* dst, bool addLastOnFilledRoot) {
+  QTreeWidgetItem* src = tv->Selected();
   if (!CurrentProject || !src || !dst || TPersonTreeView::IsRoot(src)) return;
   const TalbPerson* p = CurrentProject->FileList().Get(TPersonTreeView::ImageIndex(src));
   if (!p) return;
   // Dropping on the root of the person's own group does nothing.
-  if (TPersonTreeView::IsRoot(dst) && tv1_Files->indexOfTopLevelItem(dst) == p->Level()) return;
-  bool addLast = true;
-  if (!TPersonTreeView::IsRoot(dst))
-    addLast = false;
-  else if (dst->childCount() > 0)
-    dst = dst->child(dst->childCount() - 1);
-  ChangeFileOrder(tv1_Files, src, dst, addLast);
-  EnableFileListButtons();
-}
-
-void TFormMain::tv3_FilesDragDrop(QTreeWidgetItem* dst) {
-  QTreeWidgetItem* src = tv3_Files->Selected();
-  if (!CurrentProject || !src || !dst || TPersonTreeView::IsRoot(src)) return;
-  const TalbPerson* p = CurrentProject->FileList().Get(TPersonTreeView::ImageIndex(src));
-  if (!p) return;
-  if (TPersonTreeView::IsRoot(dst) && tv3_Files->indexOfTopLevelItem(dst) == p->Level()) return;
+  if (TPersonTreeView::IsRoot(dst) && tv->indexOfTopLevelItem(dst) == p->Level()) return;
   bool addLast = false;
   if (TPersonTreeView::IsRoot(dst)) {
-    if (dst->childCount() > 0)
+    if (dst->childCount() > 0) {
       dst = dst->child(dst->childCount() - 1);
-    else
+      addLast = addLastOnFilledRoot;
+    } else {
       addLast = true;
+    }
   }
-  ChangeFileOrder(tv3_Files, src, dst, addLast);
-  tv3_FilesClick();
+  ChangeFileOrder(tv, src, dst, addLast);
 }
 
-void TFormMain::MovePerson(TPersonTreeView* tv, bool up) {
+void TPersonTrees::MovePerson(TPersonTreeView* tv, bool up) {
   QTreeWidgetItem* node = tv->Selected();
   if (!CurrentProject || !node || TPersonTreeView::IsRoot(node)) return;
   QTreeWidgetItem* parent = node->parent();
@@ -272,32 +232,12 @@ void TFormMain::MovePerson(TPersonTreeView* tv, bool up) {
   ChangeFileOrder(tv, node, parent->child(pos), false);
 }
 
-void TFormMain::sb2MoveUpClick() {
-  MovePerson(tv1_Files, true);
-  EnableFileListButtons();
-}
-
-void TFormMain::sb2MoveDownClick() {
-  MovePerson(tv1_Files, false);
-  EnableFileListButtons();
-}
-
-void TFormMain::sb3MoveUpClick() {
-  MovePerson(tv3_Files, true);
-  tv3_FilesClick();
-}
-
-void TFormMain::sb3MoveDownClick() {
-  MovePerson(tv3_Files, false);
-  tv3_FilesClick();
-}
-
-void TFormMain::DeleteSelectedPhoto(TPersonTreeView* tv) {
+bool TPersonTrees::DeleteSelectedPhoto(TPersonTreeView* tv) {
   QTreeWidgetItem* node = tv->Selected();
-  if (!CurrentProject || !node || TPersonTreeView::IsRoot(node)) return;
+  if (!CurrentProject || !node || TPersonTreeView::IsRoot(node)) return false;
   TalbProject& prj = *CurrentProject;
   const int i = TPersonTreeView::ImageIndex(node);
-  if (!prj.FileList().Valid(i)) return;
+  if (!prj.FileList().Valid(i)) return false;
   QTreeWidgetItem* parent = node->parent();
   const int pos = parent->indexOfChild(node);
   QTreeWidgetItem* neighbour = pos + 1 < parent->childCount() ? parent->child(pos + 1)
@@ -305,79 +245,60 @@ void TFormMain::DeleteSelectedPhoto(TPersonTreeView* tv) {
                                                               : nullptr;
   const void* next = neighbour ? PersonOfNode(neighbour) : nullptr;
 
-  prj.DeletePhoto(i);
-  // The one-for-all pupil keeps its index valid: the persons behind the
-  // deleted one move up, and a deleted one-for-all pupil leaves none.
-  if (prj.O2A_Index == i)
-    prj.O2A_Index = -1;
-  else if (prj.O2A_Index > i)
-    --prj.O2A_Index;
-  if (prj.O2A_Index >= prj.FileList().Count()) prj.O2A_Index = -1;
-
-  imgAddPhoto->Bitmap.Delete();
-  imgAddPhoto->Changed();
-  CurPhotoIndex = -1;
+  prj.DeletePhoto(i);  // keeps the one-for-all index valid
+  if (fCtx.Project) fCtx.Project->ClearPreview();
+  fCtx.CurPhotoIndex = -1;
   prj.SetGlobalChanges();
   RebuildTreesFromProject(tv, next);
-  RefreshPrjInfo();
-  if (tv == tv1_Files)
-    tv1_FilesClick();
-  else
-    tv3_FilesClick();
+  fCtx.Shell.RefreshPrjInfo();
+  return true;
 }
 
-void TFormMain::sb2DeletePhotoClick() { DeleteSelectedPhoto(tv1_Files); }
-void TFormMain::sb3DeletePhotoClick() { DeleteSelectedPhoto(tv3_Files); }
-
-void TFormMain::RotatePhoto(TPersonTreeView* tv, bool clockwise) {
+TBitmap32 TPersonTrees::RotatePhoto(TPersonTreeView* tv, bool clockwise) {
   QTreeWidgetItem* node = tv->Selected();
-  if (!CurrentProject || !node || TPersonTreeView::IsRoot(node)) return;
+  if (!CurrentProject || !node || TPersonTreeView::IsRoot(node)) return {};
   const int i = TPersonTreeView::ImageIndex(node);
   TalbPerson* p = CurrentProject->FileList().Get(i);
-  if (!p) return;
+  if (!p) return {};
   p->SetAngleOfSrcFile(p->AngleOfSrcFile() + (clockwise ? 1 : 3));
   // The icons come from the person's own photo, turned as it is now stored,
   // whatever the view of the tab happens to show.
   TBitmap32 photo;
-  if (p->GetBitmap(photo)) {
-    ReloadIcons(i, photo);
-    if (tv == tv1_Files) {
-      imgAddPhoto->Bitmap = std::move(photo);
-      imgAddPhoto->Changed();
-    }
-  }
-  if (tv == tv3_Files) tv3_FilesClick();
+  if (p->GetBitmap(photo)) ReloadIcons(i, photo);
   // The vignette is built anew from the turned photo.
   CurrentProject->ChangesList().AddEvent(i, ggPhoto, csAll);
   CurrentProject->SetChanged(true);
   tv->viewport()->update();
+  return photo;
 }
 
-void TFormMain::pm_LVFilesPopup() {
+void TPersonTrees::pm_LVFilesPopup() {
   TPersonTreeView* tv = ActiveTree();
   if (!tv) return;
   MI_ViewAsList->setChecked(tv->Tag() == 0);
   MI_ViewAsIcon->setChecked(tv->Tag() != 0);
 }
 
-void TFormMain::MI_ViewAsListClick() {
+void TPersonTrees::MI_ViewAsListClick() {
   if (TPersonTreeView* tv = ActiveTree()) ApplyTreeTag(tv, 0);
 }
 
-void TFormMain::MI_ViewAsIconClick() {
+void TPersonTrees::MI_ViewAsIconClick() {
   if (TPersonTreeView* tv = ActiveTree()) ApplyTreeTag(tv, 1);
 }
 
-void TFormMain::mi_SaveSrcToFileClick() {
+void TPersonTrees::mi_SaveSrcToFileClick() {
   TPersonTreeView* tv = ActiveTree();
   const QTreeWidgetItem* node = (tv && CurrentProject) ? tv->Selected() : nullptr;
-  TalbPerson* p =
-      node && !TPersonTreeView::IsRoot(node) ? CurrentProject->FileList().Get(TPersonTreeView::ImageIndex(node)) : nullptr;
+  TalbPerson* p = CurrentProject ? CurrentProject->FileList().Get(PersonIndex(node)) : nullptr;
   if (!p) return;
-  const QString file = Ui().GetSaveFileName(
+  // A name typed without an extension gets the one of the chosen type, so the
+  // picture is written in the format the user picked.
+  const QString file = GetSaveFileNameWithExt(
       QStringLiteral("Сохранение Образа проекта"), ProjectsDir,
       QStringLiteral("JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"), QString());
   if (file.isEmpty()) return;
   TBitmap32 photo;
-  if (p->GetBitmap(photo)) SaveImageFile(file, photo, 300);
+  if (!p->GetBitmap(photo) || !SaveImageFile(file, photo, 300))
+    ShowError(FormatMsg(QStringLiteral("Невозможно сохранить файл \"%s\"."), file), MsgError);
 }

@@ -1,0 +1,160 @@
+// Head-area search on a 12-megapixel portrait (the test portrait enlarged to
+// 3000 x 4000, framed as a school photo), each figure beside the JPEG decode the
+// import needs before it:
+//   - the whole photo decoded, and the search on it (the filtered shrink of all
+//     12 megapixels to the 170-pixel working copy included);
+//   - the photo decoded at the scale HeadSearchJpegScale picks (1/8), and the
+//     search on that;
+//   - the working copy alone, and the search on a ready working copy (the face
+//     layer's own share);
+//   - eight photos searched one after another and across the cores.
+// Times are wall-clock; the CPU column is the whole process's (OpenCV spreads
+// one search over its own worker threads), so on a busy machine the two differ.
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "core/base/parallel.h"
+#include "core/image/jpeg_codec.h"
+#include "mainwindow/face/facelib.h"
+#include "mainwindow/face/head_area.h"
+
+namespace {
+
+constexpr int kWidth = 3000, kHeight = 4000;
+
+// The portrait cut with the hair 6 % below the top and the head 70 % of the
+// width, enlarged to 12 megapixels, with a little sensor noise so it compresses
+// like a photo.
+const TBitmap32& Portrait12MP() {
+  static const TBitmap32 photo = [] {
+    const QImage portrait = QImage(ALBUMORA_TEST_DATA_DIR "/portrait.jpg").convertToFormat(QImage::Format_ARGB32);
+    const QRectF head(QPointF(154, 16), QPointF(302, 177));
+    const double w = head.width() / 0.7, h = w * kHeight / kWidth;
+    const QRectF cut(head.center().x() - w / 2, head.top() - 0.06 * h, w, h);
+    QImage big(kWidth, kHeight, QImage::Format_ARGB32);
+    big.fill(portrait.pixel(0, 0));
+    {
+      QPainter p(&big);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(0, 0, kWidth, kHeight), portrait, cut);
+    }
+    TBitmap32 b = TBitmap32::FromQImage(big);
+    uint32_t s = 12345;
+    for (int y = 0; y < kHeight; ++y) {
+      TColor32* row = b.ScanLine(y);
+      for (int x = 0; x < kWidth; ++x) {
+        s = s * 1664525u + 1013904223u;
+        const int n = int(s >> 29) - 4;
+        auto ch = [&](int shift) { return std::clamp(int((row[x] >> shift) & 0xFF) + n, 0, 255); };
+        row[x] = 0xFF000000u | uint32_t(ch(16)) << 16 | uint32_t(ch(8)) << 8 | uint32_t(ch(0));
+      }
+    }
+    return b;
+  }();
+  return photo;
+}
+
+const QByteArray& PortraitJpeg() {
+  static const QByteArray bytes = [] {
+    QByteArray b;
+    EncodeJPEGStream(Portrait12MP(), b, 90);
+    return b;
+  }();
+  return bytes;
+}
+
+void StartFaceLayer(benchmark::State& state) {
+  if (FSDK_Initialize("") != FSDKE_OK) state.SkipWithError("the face cascades are missing");
+}
+
+// Fails the run when the search finds nothing: timing a failure proves nothing.
+void CheckFound(benchmark::State& state, const THeadSearch& found) {
+  if (!found.found) state.SkipWithError("no head area found");
+}
+
+void BM_DecodeJpeg(benchmark::State& state) {
+  const QByteArray& bytes = PortraitJpeg();
+  TBitmap32 bitmap;
+  for (auto _ : state) {
+    DecodeJPEGScaled(bitmap, bytes, int(state.range(0)));
+    benchmark::DoNotOptimize(bitmap.Bits());
+  }
+  state.SetLabel(std::to_string(bitmap.Width()) + " x " + std::to_string(bitmap.Height()));
+}
+// 0: the whole photo; 3: 1/8, the scale HeadSearchJpegScale picks for it.
+BENCHMARK(BM_DecodeJpeg)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_FindHeadArea(benchmark::State& state) {
+  StartFaceLayer(state);
+  TBitmap32 photo;
+  DecodeJPEGScaled(photo, PortraitJpeg(), int(state.range(0)));
+  THeadSearch found;
+  for (auto _ : state) found = FindHeadArea(photo, true);
+  CheckFound(state, found);
+  state.SetLabel(std::to_string(photo.Width()) + " x " + std::to_string(photo.Height()));
+}
+BENCHMARK(BM_FindHeadArea)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Decode at the chosen scale and search: what one imported photo costs.
+void BM_DecodeAndFindHeadArea(benchmark::State& state) {
+  StartFaceLayer(state);
+  const QByteArray& bytes = PortraitJpeg();
+  const int scale = state.range(0) < 0 ? HeadSearchJpegScale(kWidth, kHeight) : int(state.range(0));
+  TBitmap32 photo;
+  THeadSearch found;
+  for (auto _ : state) {
+    DecodeJPEGScaled(photo, bytes, scale);
+    found = FindHeadArea(photo, true);
+  }
+  CheckFound(state, found);
+  state.SetLabel("scale index " + std::to_string(scale));
+}
+BENCHMARK(BM_DecodeAndFindHeadArea)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_MakeHeadSearchCopy(benchmark::State& state) {
+  const TBitmap32& photo = Portrait12MP();
+  for (auto _ : state) {
+    TBitmap32 copy = MakeHeadSearchCopy(photo);
+    benchmark::DoNotOptimize(copy.Bits());
+  }
+}
+BENCHMARK(BM_MakeHeadSearchCopy)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_FindHeadAreaOnWorkingCopy(benchmark::State& state) {
+  StartFaceLayer(state);
+  const TBitmap32 work = MakeHeadSearchCopy(Portrait12MP());
+  THeadSearch found;
+  for (auto _ : state) found = FindHeadArea(work, true);
+  CheckFound(state, found);
+}
+BENCHMARK(BM_FindHeadAreaOnWorkingCopy)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Eight photos (decoded at 1/8) searched one after another, then on all cores.
+void BM_FindHeadAreaBatch(benchmark::State& state) {
+  StartFaceLayer(state);
+  TBitmap32 photo;
+  DecodeJPEGScaled(photo, PortraitJpeg(), HeadSearchJpegScale(kWidth, kHeight));
+  constexpr int kPhotos = 8;
+  std::vector<THeadSearch> found(kPhotos);
+  const bool parallel = state.range(0) != 0;
+  for (auto _ : state) {
+    if (parallel) {
+      ParallelFor(kPhotos, 1, [&](int b, int e) {
+        for (int i = b; i < e; ++i) found[i] = FindHeadArea(photo, true);
+      });
+    } else {
+      for (int i = 0; i < kPhotos; ++i) found[i] = FindHeadArea(photo, true);
+    }
+  }
+  for (const THeadSearch& f : found) CheckFound(state, f);
+  state.SetLabel(parallel ? "across the cores" : "one after another");
+}
+BENCHMARK(BM_FindHeadAreaBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace

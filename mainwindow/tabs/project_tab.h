@@ -1,0 +1,95 @@
+#pragma once
+// Tab "Проект": the project's properties and default text style, the preview
+// of the chosen photo, the project's person tree and the file browser photos
+// are added from.
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QObject>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "core/base/bitmap32.h"
+#include "mainwindow/widgets/image_view32.h"
+#include "mainwindow/widgets/path_label.h"
+#include "mainwindow/widgets/person_tree_view.h"
+
+class QFileSystemModel;
+struct TMainContext;
+
+class TProjectTab : public QObject {
+  Q_OBJECT
+ public:
+  TProjectTab(TMainContext& ctx, QWidget* window);
+
+  QWidget* Page = nullptr;  // TabSheet1
+
+  // ---- What the window and the other tabs call ----
+  // Fills the tab from the project when it is shown (the default text style).
+  void Refresh();
+  // The project labels (name, file, number of photos); cleared without a project.
+  void ShowProjectLabels();
+  // Shows or hides the panels that need a project.
+  void ShowProjectPanels(bool visible);
+  // The photo preview.
+  void ShowPreview(const TBitmap32& picture);
+  void ClearPreview();
+  // The file browser's folder (the settings keep it).
+  QString BrowserFolder() const;
+  void SetBrowserFolder(const QString& folder);
+  // The font list of the default text style (filled once at start-up).
+  void FillFontList();
+
+  // ---- Handlers ----
+  void tv1_FilesClick();
+  void tv1_FilesDragDrop(QTreeWidgetItem* target);
+  void sb2MoveUpClick();
+  void sb2MoveDownClick();
+  void sb2DeletePhotoClick();
+  void RotatePhoto(bool clockwise);
+  void EnableFileListButtons();
+  void EProjectNameChange();
+  void ApplyProjectFont();
+  void CCBPrjFCClick();
+
+  // ---- Controls ----
+  QSplitter* spl1_Main = nullptr;
+  QSplitter* spl1_Left = nullptr;
+  QWidget* pnl1_Info = nullptr;
+  QLineEdit* EProjectName = nullptr;
+  TPathLabel* lblFileName = nullptr;
+  QLabel* Label4 = nullptr;
+  QGroupBox* gbPrjFont = nullptr;
+  QComboBox* fcbPrjFName = nullptr;
+  QSpinBox* SEPrjFSize = nullptr;
+  QToolButton* CCBPrjFC = nullptr;
+  QToolButton* SBPrjFBold = nullptr;
+  QToolButton* SBPrjFItalic = nullptr;
+  QToolButton* SBPrjFUL = nullptr;
+  QToolButton* SBPrjFAntiAlias = nullptr;
+  TImgView32* imgAddPhoto = nullptr;
+  QWidget* pnl1_ProjectFiles = nullptr;
+  TPersonTreeView* tv1_Files = nullptr;
+  QToolButton* sb2RotateCCW = nullptr;
+  QToolButton* sb2DeletePhoto = nullptr;
+  QToolButton* sb2MoveUp = nullptr;
+  QToolButton* sb2MoveDown = nullptr;
+  QToolButton* sb2RotateCW = nullptr;
+  QWidget* pnl1_Files = nullptr;
+  QSplitter* spl1_Files = nullptr;
+  QTreeView* tvFolders = nullptr;
+  QListView* lvFiles = nullptr;
+  QFileSystemModel* FoldersModel = nullptr;
+  QFileSystemModel* FilesModel = nullptr;
+
+ private:
+  void BuildPage();
+  void ActivateFileBrowser();
+  TMainContext& fCtx;
+  QWidget* fWindow;
+};

@@ -35,34 +35,53 @@ void TGaugeBar::paintEvent(QPaintEvent* e) {
   p.drawPolygon(right, 3);
 }
 
-TValuePanel::TValuePanel(TGaugeBar* gauge, QWidget* parent) : QLabel(parent), fGauge(gauge) {
-  setAlignment(Qt::AlignCenter);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
-  setFrameShape(QFrame::Box);
-  setToolTip(QString(kValuePanelHint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-  setText(QString::number(gauge->value()));
-  connect(gauge, &QSlider::valueChanged, this, [this](int v) { setText(QString::number(v)); });
+TValuePanelDriver::TValuePanelDriver(QLabel* panel, QSlider* gauge) : QObject(panel), fPanel(panel), fGauge(gauge) {
+  panel->setText(QString::number(gauge->value()));
+  connect(gauge, &QSlider::valueChanged, panel, [panel](int v) { panel->setText(QString::number(v)); });
+  panel->installEventFilter(this);
 }
 
-void TValuePanel::mousePressEvent(QMouseEvent* e) {
-  int step = e->button() == Qt::RightButton ? -1 : 1;
-  if (e->modifiers() & Qt::ControlModifier) step *= 5;
-  fGauge->setValue(fGauge->value() + step);  // the gauge keeps its range
-  fDragging = true;
-  fLastY = e->position().toPoint().y();
-}
-
-void TValuePanel::mouseMoveEvent(QMouseEvent* e) {
-  const int y = e->position().toPoint().y();
-  if (fDragging && (e->buttons() & Qt::LeftButton)) {
-    // Upward increases; a slow drag of one pixel per move changes nothing.
-    const int d = (fLastY - y) / 2;
-    if (d != 0) fGauge->setValue(fGauge->value() + d);
+bool TValuePanelDriver::eventFilter(QObject* watched, QEvent* e) {
+  if (watched != fPanel) return false;
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      const auto* m = static_cast<QMouseEvent*>(e);
+      int step = m->button() == Qt::RightButton ? -1 : 1;
+      if (m->modifiers() & Qt::ControlModifier) step *= 5;
+      fGauge->setValue(fGauge->value() + step);  // the gauge keeps its range
+      fDragging = true;
+      fLastY = m->position().toPoint().y();
+      return true;
+    }
+    case QEvent::MouseMove: {
+      const auto* m = static_cast<QMouseEvent*>(e);
+      const int y = m->position().toPoint().y();
+      if (fDragging && (m->buttons() & Qt::LeftButton)) {
+        // Upward increases; a slow drag of one pixel per move changes nothing.
+        const int d = (fLastY - y) / 2;
+        if (d != 0) fGauge->setValue(fGauge->value() + d);
+      }
+      fLastY = y;
+      return true;
+    }
+    case QEvent::MouseButtonRelease:
+      fDragging = false;
+      return true;
+    default:
+      return false;
   }
-  fLastY = y;
 }
 
-void TValuePanel::mouseReleaseEvent(QMouseEvent*) { fDragging = false; }
+QLabel* MakeValuePanel(QSlider* gauge, QWidget* parent) {
+  auto* p = new QLabel(parent);
+  p->setAlignment(Qt::AlignCenter);
+  p->setAutoFillBackground(true);
+  QPalette pal = p->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  p->setPalette(pal);
+  p->setFrameShape(QFrame::Box);
+  p->setToolTip(QString(kValuePanelHint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  new TValuePanelDriver(p, gauge);
+  return p;
+}

@@ -6,7 +6,7 @@
 // position, by the user or by code, and keeps the position within its range.
 // A value panel shows its gauge's value; a click moves the gauge by one (the
 // right button down, any other up; five times with Ctrl) and a drag up or down
-// moves it by half the mouse's travel in pixels.
+// moves it by half the mouse's travel in pixels. Any label can be made one.
 
 #include <QLabel>
 #include <QSlider>
@@ -24,26 +24,29 @@ class TGaugeBar : public QSlider {
   void paintEvent(QPaintEvent* e) override;
 };
 
-class TValuePanel : public QLabel {
+// Makes `panel` (a label beside `gauge`) a value panel: it shows the gauge's
+// value, and clicks and drags on it move the gauge. The driver lives as long as
+// the panel.
+class TValuePanelDriver : public QObject {
   Q_OBJECT
  public:
-  // `gauge` is moved by the panel; the panel shows the gauge's value.
-  explicit TValuePanel(TGaugeBar* gauge, QWidget* parent = nullptr);
-
-  TGaugeBar* Gauge() const { return fGauge; }
-  // A drag started on this panel is under way.
+  TValuePanelDriver(QLabel* panel, QSlider* gauge);
+  QSlider* Gauge() const { return fGauge; }
+  // A drag started on the panel is under way.
   bool Dragging() const { return fDragging; }
 
  protected:
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  TGaugeBar* fGauge;
+  QLabel* fPanel;
+  QSlider* fGauge;
   bool fDragging = false;
   int fLastY = 0;
 };
+
+// A new white value panel for `gauge`, driven as above, with the usual hint.
+QLabel* MakeValuePanel(QSlider* gauge, QWidget* parent);
 
 // The hint of every value panel.
 inline const QString kValuePanelHint =

@@ -19,7 +19,7 @@ TGaugeBar* MakeGauge(int min, int max, int value, QWidget* parent) {
 
 // A row of the pages: the label with the value panel at its right end, the
 // gauge under them.
-void AddGaugeRow(QGridLayout* grid, int row, QLabel* label, TGaugeBar* gauge, TValuePanel* panel) {
+void AddGaugeRow(QGridLayout* grid, int row, QLabel* label, TGaugeBar* gauge, QLabel* panel) {
   panel->setFixedSize(34, 17);
   grid->addWidget(label, row * 2, 0);
   grid->addWidget(panel, row * 2, 1, Qt::AlignRight);
@@ -39,13 +39,13 @@ TToolOptions::TToolOptions(QWidget* parent) : QWidget(parent) {
   lblBrushSize = new QLabel(QStringLiteral("Размер"), pageDefault);
   // The form's minimum of the three brush gauges is 5; the editor lowers it to 2.
   gbBrushSize = MakeGauge(5, 600, 40, pageDefault);
-  pnlBrushSize = new TValuePanel(gbBrushSize, pageDefault);
+  pnlBrushSize = MakeValuePanel(gbBrushSize, pageDefault);
   lblExposure = new QLabel(QStringLiteral("Нажим"), pageDefault);
   gbExposure = MakeGauge(5, 99, 20, pageDefault);
-  pnlExposure = new TValuePanel(gbExposure, pageDefault);
+  pnlExposure = MakeValuePanel(gbExposure, pageDefault);
   lblHardness = new QLabel(QStringLiteral("Жесткость"), pageDefault);
   gbHardness = MakeGauge(5, 99, 20, pageDefault);
-  pnlHardness = new TValuePanel(gbHardness, pageDefault);
+  pnlHardness = MakeValuePanel(gbHardness, pageDefault);
   AddGaugeRow(grid, 0, lblBrushSize, gbBrushSize, pnlBrushSize);
   AddGaugeRow(grid, 1, lblExposure, gbExposure, pnlExposure);
   AddGaugeRow(grid, 2, lblHardness, gbHardness, pnlHardness);
@@ -63,7 +63,7 @@ TToolOptions::TToolOptions(QWidget* parent) : QWidget(parent) {
   auto* fill = new QGridLayout(pageFill);
   lblTolerance = new QLabel(QStringLiteral("Порог"), pageFill);
   gbTolerance = MakeGauge(0, 99, 8, pageFill);
-  pnlTolerance = new TValuePanel(gbTolerance, pageFill);
+  pnlTolerance = MakeValuePanel(gbTolerance, pageFill);
   AddGaugeRow(fill, 0, lblTolerance, gbTolerance, pnlTolerance);
   cbAntiAliasing = new QCheckBox(QStringLiteral("Сглаживание"), pageFill);
   fill->addWidget(cbAntiAliasing, 2, 0, 1, 2);
@@ -101,8 +101,8 @@ void TToolOptions::ShowToolOptions(int tool) {
   }
 }
 
-TFormBrushes::TFormBrushes(TToolOptions* parentForm, QWidget* owner)
-    : QFrame(owner, Qt::Popup), ParentForm(parentForm) {
+TFormBrushes::TFormBrushes(QSlider* brushSize, QSlider* exposure, QWidget* owner)
+    : QFrame(owner, Qt::Popup), EditorBrushSize(brushSize), EditorExposure(exposure) {
   setWindowTitle(QStringLiteral("Настройки кистей"));
   setFrameShape(QFrame::Panel);
   setFrameShadow(QFrame::Sunken);
@@ -110,38 +110,31 @@ TFormBrushes::TFormBrushes(TToolOptions* parentForm, QWidget* owner)
   auto* grid = new QGridLayout(this);
   lblBrushSize = new QLabel(QStringLiteral("Размер"), this);
   GBBrushSize = MakeGauge(2, 600, 40, this);
-  pnlBrushSize = new TValuePanel(GBBrushSize, this);
+  pnlBrushSize = MakeValuePanel(GBBrushSize, this);
   lblExposure = new QLabel(QStringLiteral("Нажим"), this);
   GBExposure = MakeGauge(2, 99, 20, this);
-  pnlExposure = new TValuePanel(GBExposure, this);
+  pnlExposure = MakeValuePanel(GBExposure, this);
   AddGaugeRow(grid, 0, lblBrushSize, GBBrushSize, pnlBrushSize);
   AddGaugeRow(grid, 1, lblExposure, GBExposure, pnlExposure);
   // Each change goes to the editor's own gauge, which runs the editor's handler.
-  connect(GBBrushSize, &QSlider::valueChanged, this, [this](int v) {
-    if (ParentForm) ParentForm->gbBrushSize->setValue(v);
-  });
-  connect(GBExposure, &QSlider::valueChanged, this, [this](int v) {
-    if (ParentForm) ParentForm->gbExposure->setValue(v);
-  });
+  connect(GBBrushSize, &QSlider::valueChanged, this, [this](int v) { EditorBrushSize->setValue(v); });
+  connect(GBExposure, &QSlider::valueChanged, this, [this](int v) { EditorExposure->setValue(v); });
 }
 
 void TFormBrushes::Popup(const QPoint& screenPos) {
-  if (!ParentForm) return;
-  auto copy = [](const TGaugeBar* from, TGaugeBar* to) {
+  auto copy = [](const QSlider* from, TGaugeBar* to, QLabel* label) {
     const QSignalBlocker block(to);
     to->setRange(from->minimum(), from->maximum());
     to->setValue(from->value());
     to->setEnabled(from->isEnabled());
-    to->setVisible(from->isVisibleTo(from->parentWidget()));
+    const bool visible = from->isVisibleTo(from->parentWidget());
+    to->setVisible(visible);
+    label->setVisible(visible);
   };
-  copy(ParentForm->gbBrushSize, GBBrushSize);
-  copy(ParentForm->gbExposure, GBExposure);
+  copy(EditorBrushSize, GBBrushSize, lblBrushSize);
+  copy(EditorExposure, GBExposure, lblExposure);
   pnlBrushSize->setText(QString::number(GBBrushSize->value()));
   pnlExposure->setText(QString::number(GBExposure->value()));
-  lblBrushSize->setText(ParentForm->lblBrushSize->text());
-  lblBrushSize->setVisible(ParentForm->lblBrushSize->isVisibleTo(ParentForm->lblBrushSize->parentWidget()));
-  lblExposure->setText(ParentForm->lblExposure->text());
-  lblExposure->setVisible(ParentForm->lblExposure->isVisibleTo(ParentForm->lblExposure->parentWidget()));
   move(screenPos);
   show();
 }

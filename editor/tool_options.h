@@ -32,41 +32,42 @@ class TToolOptions : public QWidget {
   QWidget* pageFill;
   QLabel* lblBrushSize;
   TGaugeBar* gbBrushSize;
-  TValuePanel* pnlBrushSize;
+  QLabel* pnlBrushSize;
   QLabel* lblExposure;
   TGaugeBar* gbExposure;
-  TValuePanel* pnlExposure;
+  QLabel* pnlExposure;
   QLabel* lblHardness;
   TGaugeBar* gbHardness;
-  TValuePanel* pnlHardness;
+  QLabel* pnlHardness;
   QLabel* lblToneRange;
   QComboBox* cbToneRange;
   QLabel* lblTolerance;
   TGaugeBar* gbTolerance;
-  TValuePanel* pnlTolerance;
+  QLabel* pnlTolerance;
   QCheckBox* cbAntiAliasing;
 };
 
-// The brush pop-up: the size and pressure gauges of the options, shown at the
+// The brush pop-up: the editor's size and pressure gauges repeated next to the
 // mouse on a right click with a brush. Clicking outside it or pressing Esc
 // hides it.
 class TFormBrushes : public QFrame {
   Q_OBJECT
  public:
-  explicit TFormBrushes(TToolOptions* parentForm, QWidget* owner = nullptr);
+  // The editor's gauges (not owned) that the pop-up repeats and drives.
+  TFormBrushes(QSlider* brushSize, QSlider* exposure, QWidget* owner = nullptr);
 
-  // Copies range, position, enabled state and visibility of the options' size
-  // and pressure gauges and their labels, then shows the pop-up with its
-  // top-left at `screenPos`.
+  // Copies range, position, enabled state and visibility of the editor's two
+  // gauges, then shows the pop-up with its top-left at `screenPos`.
   void Popup(const QPoint& screenPos);
 
-  TToolOptions* ParentForm;
+  QSlider* EditorBrushSize;
+  QSlider* EditorExposure;
   QLabel* lblBrushSize;
   TGaugeBar* GBBrushSize;
-  TValuePanel* pnlBrushSize;
+  QLabel* pnlBrushSize;
   QLabel* lblExposure;
   TGaugeBar* GBExposure;
-  TValuePanel* pnlExposure;
+  QLabel* pnlExposure;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;

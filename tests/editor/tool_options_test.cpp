@@ -27,10 +27,11 @@ TEST(ValuePanel, ClicksStepTheGauge) {
     TGaugeBar gauge(Qt::Horizontal);
     gauge.setRange(2, 600);
     gauge.setValue(r.start);
-    TValuePanel panel(&gauge);
-    Click(&panel, {5, 5}, r.button, r.mods);
+    QLabel* panel = MakeValuePanel(&gauge, nullptr);
+    Click(panel, {5, 5}, r.button, r.mods);
     EXPECT_EQ(gauge.value(), r.expected) << r.name;
-    EXPECT_EQ(panel.text(), QString::number(r.expected)) << r.name;
+    EXPECT_EQ(panel->text(), QString::number(r.expected)) << r.name;
+    delete panel;
   }
 }
 
@@ -38,7 +39,9 @@ TEST(ValuePanel, DraggingMovesByHalfTheTravel) {
   TGaugeBar gauge(Qt::Horizontal);
   gauge.setRange(2, 99);
   gauge.setValue(20);
-  TValuePanel panel(&gauge);
+  QLabel panel;
+  auto* driver = new TValuePanelDriver(&panel, &gauge);
+  EXPECT_EQ(panel.text(), "20");
   Press(&panel, {5, 50});
   EXPECT_EQ(gauge.value(), 21);
   Move(&panel, {5, 40}, Qt::LeftButton);  // ten pixels up in one move
@@ -48,7 +51,7 @@ TEST(ValuePanel, DraggingMovesByHalfTheTravel) {
   Move(&panel, {5, 57}, Qt::LeftButton);  // seven down: -3 (cut toward zero)
   EXPECT_EQ(gauge.value(), 23);
   Release(&panel, {5, 57});
-  EXPECT_FALSE(panel.Dragging());
+  EXPECT_FALSE(driver->Dragging());
   Move(&panel, {5, 20}, Qt::LeftButton);  // the drag has ended
   EXPECT_EQ(gauge.value(), 23);
 }
@@ -99,7 +102,7 @@ TEST(BrushPopup, RepeatsTheEditorsGaugesAndDrivesThem) {
   o.gbBrushSize->setValue(120);
   o.gbExposure->setValue(33);
   o.gbExposure->setEnabled(false);
-  TFormBrushes popup(&o);
+  TFormBrushes popup(o.gbBrushSize, o.gbExposure);
   popup.Popup(QPoint(100, 100));
   EXPECT_TRUE(popup.isVisible());
   EXPECT_EQ(popup.GBBrushSize->minimum(), 2);
@@ -109,6 +112,7 @@ TEST(BrushPopup, RepeatsTheEditorsGaugesAndDrivesThem) {
   EXPECT_EQ(popup.GBExposure->value(), 33);
   EXPECT_FALSE(popup.GBExposure->isEnabled());
   EXPECT_EQ(popup.lblBrushSize->text(), "Размер");
+  EXPECT_TRUE(popup.lblExposure->isVisibleTo(&popup));
 
   int sizeSeen = 0;
   QObject::connect(o.gbBrushSize, &QSlider::valueChanged, [&](int v) { sizeSeen = v; });

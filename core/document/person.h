@@ -99,6 +99,13 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   // that cannot be decoded (ReadyBMP then opaque white).
   bool MakeVingette(int dpi, const TBitmap32& frame, const TMask8& mask, bool useOther, double aWidth,
                     double aHeight, double aScale);
+  // The same vignette into `dst` from the crop (cropLT, cropRB) instead of the
+  // person's own, leaving ReadyBMP and Sized alone: the print render and the
+  // one-for-all slot (whose crop is refitted to its frame) draw with it. Only
+  // the person's kept photo decode may change, so distinct persons can be
+  // drawn on different threads at once.
+  bool MakeVingetteInto(TBitmap32& dst, int dpi, const TBitmap32& frame, const TMask8& mask, bool useOther,
+                        double aWidth, double aHeight, double aScale, const QPoint& cropLT, const QPoint& cropRB);
   // The caption into dst, or into TextBMP when dst is null. With useOther the
   // given style, scale, angle and arc (one-for-all) are used, otherwise the
   // person's own. bestValue is the supersampling factor of a turned caption.
@@ -146,6 +153,22 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   double fWidth_mm = 0;
   double fHeight_mm = 0;
 };
+
+// Where a frame puts the face: its face scale (0 = unknown) and horizontal and
+// vertical face shift, as the frame file stores them.
+struct TFacePlacement {
+  double Scale = 0;
+  double X = 0;
+  double Y = 0;
+};
+
+// Refits a crop rectangle made for a frame with face placement `oldFrame` so
+// that the face sits the same way in a frame with `newFrame`: the size scales
+// by oldFrame.Scale / newFrame.Scale about the centre and the face shifts move
+// the centre; the edges are rounded half to even. Nothing changes (false) when
+// either face scale is 0 or a value is not finite (an unknown old scale would
+// shrink the crop to a point), or the crop is not set (all zero).
+bool RefitCrop(QPoint& lt, QPoint& rb, const TFacePlacement& newFrame, const TFacePlacement& oldFrame);
 
 // What a person list asks of the project that owns it.
 class TPersonListOwner {

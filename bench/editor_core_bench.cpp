@@ -82,10 +82,10 @@ void BM_FillSelection(benchmark::State& state) {
 BENCHMARK(BM_FillSelection)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MagicWand(benchmark::State& state) {
-  TBitmap32 mask(kW, kH);
-  int painted = 0;
-  for (auto _ : state) painted = MagicWandFill(Photo(), mask, QPoint(2000, 1500), 0.5f, 0xFF00FF00u);
-  state.counters["painted"] = painted;
+  std::vector<uint8_t> marks;
+  QRect found;
+  for (auto _ : state) found = MagicWandRegion(Photo(), Photo().BoundsRect(), QPoint(2000, 1500), 0.5f, marks);
+  state.counters["width"] = found.width();
   state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 BENCHMARK(BM_MagicWand)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 #include "editor/core/magic_wand.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <vector>
 
 namespace {
 
@@ -24,12 +24,14 @@ bool ColorInTolerance(TColor32 color, float tolerance, float seedLuminance) {
   return WithinTolerance(WandLuminance(color), tolerance, seedLuminance);
 }
 
-int MagicWandFill(const TBitmap32& src, TBitmap32& mask, QPoint seed, float tolerance, TColor32 color) {
-  const int w = src.Width(), h = src.Height();
-  if (mask.Width() != w || mask.Height() != h) return 0;
-  if (seed.x() < 0 || seed.y() < 0 || seed.x() >= w || seed.y() >= h) return 0;
+QRect MagicWandRegion(const TBitmap32& picture, const QRect& areaIn, QPoint seed, float tolerance,
+                      std::vector<uint8_t>& marks) {
+  const QRect area = areaIn.intersected(picture.BoundsRect());
+  marks.clear();
+  if (area.isEmpty() || !area.contains(seed)) return QRect();
+  const int w = area.width(), h = area.height();
 
-  const float seedLum = WandLuminance(src.Pixel(seed.x(), seed.y()));
+  const float seedLum = WandLuminance(picture.Pixel(seed.x(), seed.y()));
   // Every pixel's test is a look-up: whether each of the 255001 possible
   // luminances lies within the tolerance is decided once per fill.
   std::vector<uint8_t> accept(kLuminanceKeys);
@@ -37,28 +39,27 @@ int MagicWandFill(const TBitmap32& src, TBitmap32& mask, QPoint seed, float tole
 
   // Each pixel's verdict, so that it is tested once: 0 not yet tested, 1
   // rejected, 2 taken. The grid has a frame of rejected cells around the
-  // picture, so neighbours need no bounds test.
+  // area, so neighbours need no bounds test.
   const size_t gw = size_t(w) + 2;
   std::vector<uint8_t> visited(gw * (size_t(h) + 2), 0);
   for (size_t x = 0; x < gw; ++x) visited[x] = visited[gw * (size_t(h) + 1) + x] = 1;
   for (size_t y = 1; y <= size_t(h); ++y) visited[y * gw] = visited[y * gw + gw - 1] = 1;
 
-  // A point is its grid cell and its pixel. The region grows one generation of
-  // neighbours at a time; the two lists are reused for every generation.
+  // A point is its grid cell and its picture pixel. The region grows one
+  // generation of neighbours at a time; the two lists serve every generation.
   struct TCell {
     size_t grid, pixel;
   };
   std::vector<TCell> current, next;
-  const TColor32* in = src.Bits();
-  TColor32* out = mask.Bits();
-  const TCell start{(size_t(seed.y()) + 1) * gw + size_t(seed.x()) + 1, size_t(seed.y()) * w + size_t(seed.x())};
+  const TColor32* in = picture.Bits();
+  const size_t pw = size_t(picture.Width());
+  const TCell start{(size_t(seed.y() - area.top()) + 1) * gw + size_t(seed.x() - area.left()) + 1,
+                    size_t(seed.y()) * pw + size_t(seed.x())};
   visited[start.grid] = 2;
-  out[start.pixel] = color;
   next.push_back(start);
-  int painted = 1;
   // Up, right, down, left.
   const ptrdiff_t gridStep[4] = {-ptrdiff_t(gw), 1, ptrdiff_t(gw), -1};
-  const ptrdiff_t pixelStep[4] = {-ptrdiff_t(w), 1, ptrdiff_t(w), -1};
+  const ptrdiff_t pixelStep[4] = {-ptrdiff_t(pw), 1, ptrdiff_t(pw), -1};
   while (!next.empty()) {
     std::swap(current, next);
     next.clear();
@@ -69,13 +70,26 @@ int MagicWandFill(const TBitmap32& src, TBitmap32& mask, QPoint seed, float tole
         const size_t p = size_t(ptrdiff_t(c.pixel) + pixelStep[k]);
         if (accept[size_t(LuminanceKey(in[p]))]) {
           visited[g] = 2;
-          out[p] = color;
           next.push_back({g, p});
-          ++painted;
         } else {
           visited[g] = 1;
         }
       }
   }
-  return painted;
+
+  marks.assign(size_t(w) * size_t(h), 0);
+  int l = w, t = h, r = -1, b = -1;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = visited.data() + (size_t(y) + 1) * gw + 1;
+    uint8_t* out = marks.data() + size_t(y) * size_t(w);
+    for (int x = 0; x < w; ++x)
+      if (row[x] == 2) {
+        out[x] = 255;
+        l = std::min(l, x);
+        r = std::max(r, x);
+        t = std::min(t, y);
+        b = y;
+      }
+  }
+  return QRect(QPoint(l, t), QPoint(r, b));
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The magic wand: a flood fill by luminance. From a seed pixel it reaches every
 // 4-connected pixel whose luminance lies within a tolerance of the seed's, one
-// generation of neighbours at a time, and paints a colour into a mask of the
-// same size. The fill tool finds the area it paints with it.
+// generation of neighbours at a time. The fill tool finds the area it paints
+// with it.
 
 #include <QPoint>
+#include <QRect>
 #include <cstdint>
+#include <vector>
 
 #include "core/base/bitmap32.h"
 
@@ -15,7 +17,10 @@ float WandLuminance(TColor32 color);
 // |luminance of color - seedLuminance| <= tolerance.
 bool ColorInTolerance(TColor32 color, float tolerance, float seedLuminance);
 
-// Paints `color` into `mask` over the region of `src` the wand reaches from
-// `seed` (the seed itself always). Returns the number of pixels painted: 0 when
-// the seed lies outside `src` or the two bitmaps differ in size.
-int MagicWandFill(const TBitmap32& src, TBitmap32& mask, QPoint seed, float tolerance, TColor32 color);
+// The region the wand reaches from `seed` within `area` (a rectangle of
+// `picture`, clipped to it): `marks` gets one byte per pixel of the area, row by
+// row, 255 for the region (the seed itself always) and 0 elsewhere. Returns the
+// region's bounding rectangle in area coordinates. A seed outside the area
+// gives an empty rectangle and no marks at all.
+QRect MagicWandRegion(const TBitmap32& picture, const QRect& area, QPoint seed, float tolerance,
+                      std::vector<uint8_t>& marks);

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,20 +20,18 @@ TBitmap32 Picture(const std::vector<std::string>& rows) {
   return b;
 }
 
-// The painted cells of a mask as rows of 'X' and '.'.
-std::vector<std::string> Painted(const TBitmap32& mask, TColor32 colour) {
+// The marks as rows of 'X' (marked) and '.'.
+std::vector<std::string> Marked(const std::vector<uint8_t>& marks, int w) {
   std::vector<std::string> rows;
-  for (int y = 0; y < mask.Height(); ++y) {
+  for (size_t i = 0; i < marks.size(); i += size_t(w)) {
     std::string r;
-    for (int x = 0; x < mask.Width(); ++x) r += mask.Pixel(x, y) == colour ? 'X' : '.';
+    for (int x = 0; x < w; ++x) r += marks[i + size_t(x)] == 255 ? 'X' : (marks[i + size_t(x)] == 0 ? '.' : '?');
     rows.push_back(r);
   }
   return rows;
 }
 
-constexpr TColor32 kPaint = 0xFF00FF00u;
-
-TEST(MagicWand, FillsTheFourConnectedRegion) {
+TEST(MagicWand, ReachesTheFourConnectedRegion) {
   const TBitmap32 twoTone = Picture({
       "##..#",
       "#...#",
@@ -42,26 +39,31 @@ TEST(MagicWand, FillsTheFourConnectedRegion) {
       "...#.",
       "#....",
   });
+  const QRect all = twoTone.BoundsRect();
   struct Row {
     const char* name;
-    const TBitmap32* src;
+    QRect area;
     QPoint seed;
     float tolerance;
     std::vector<std::string> expected;
+    QRect bounds;
   } rows[] = {
-      {"black from the corner", &twoTone, {0, 0}, 0, {"XX...", "X....", "XX...", ".....", "....."}},
+      {"black from the corner", all, {0, 0}, 0, {"XX...", "X....", "XX...", ".....", "....."}, QRect(0, 0, 2, 3)},
       // (3,2) touches the black at (4,1) only at a corner: not followed.
-      {"the black pair on the right", &twoTone, {3, 3}, 0, {".....", ".....", "...X.", "...X.", "....."}},
-      {"white reaches round the black", &twoTone, {2, 0}, 0, {"..XX.", ".XXX.", "..X.X", "XXX.X", ".XXXX"}},
-      {"a tolerance of 1 takes everything", &twoTone, {0, 0}, 1, {"XXXXX", "XXXXX", "XXXXX", "XXXXX", "XXXXX"}},
+      {"the black pair on the right", all, {3, 3}, 0, {".....", ".....", "...X.", "...X.", "....."},
+       QRect(3, 2, 1, 2)},
+      {"white reaches round the black", all, {2, 0}, 0, {"..XX.", ".XXX.", "..X.X", "XXX.X", ".XXXX"},
+       QRect(0, 0, 5, 5)},
+      {"a tolerance of 1 takes everything", all, {0, 0}, 1, {"XXXXX", "XXXXX", "XXXXX", "XXXXX", "XXXXX"}, all},
+      // Within the top right 3 x 3 the white (4,2) is joined to the seed only
+      // through (4,3), which lies outside the area.
+      {"only within the area", QRect(2, 0, 3, 3), {2, 0}, 0, {"XX.", "XX.", "X.."}, QRect(0, 0, 2, 3)},
   };
   for (const Row& r : rows) {
-    TBitmap32 mask(r.src->Width(), r.src->Height());
-    const int painted = MagicWandFill(*r.src, mask, r.seed, r.tolerance, kPaint);
-    EXPECT_EQ(Painted(mask, kPaint), r.expected) << r.name;
-    int expectedCount = 0;
-    for (const std::string& s : r.expected) expectedCount += int(std::count(s.begin(), s.end(), 'X'));
-    EXPECT_EQ(painted, expectedCount) << r.name;
+    std::vector<uint8_t> marks;
+    const QRect bounds = MagicWandRegion(twoTone, r.area, r.seed, r.tolerance, marks);
+    EXPECT_EQ(Marked(marks, r.area.width()), r.expected) << r.name;
+    EXPECT_EQ(bounds, r.bounds) << r.name;
   }
 }
 
@@ -73,26 +75,31 @@ TEST(MagicWand, ToleranceIsOnLuminance) {
     std::string expected;
   } rows[] = {{0.0f, "X..."}, {0.039f, "X..."}, {0.04f, "XX.."}, {0.08f, "XXXX"}};
   for (const Row& r : rows) {
-    TBitmap32 mask(4, 1);
-    MagicWandFill(ramp, mask, {0, 0}, r.tolerance, kPaint);
-    EXPECT_EQ(Painted(mask, kPaint)[0], r.expected) << r.tolerance;
+    std::vector<uint8_t> marks;
+    MagicWandRegion(ramp, ramp.BoundsRect(), {0, 0}, r.tolerance, marks);
+    EXPECT_EQ(Marked(marks, 4)[0], r.expected) << r.tolerance;
   }
   EXPECT_FLOAT_EQ(WandLuminance(Color32(255, 0, 0)), 0.299f);
   EXPECT_FLOAT_EQ(WandLuminance(Color32(0, 255, 0)), 0.587f);
   EXPECT_FLOAT_EQ(WandLuminance(Color32(0, 0, 255)), 0.114f);
+  EXPECT_TRUE(ColorInTolerance(Color32(60, 60, 60), 0.04f, WandLuminance(Color32(50, 50, 50))));
+  EXPECT_FALSE(ColorInTolerance(Color32(60, 60, 60), 0.039f, WandLuminance(Color32(50, 50, 50))));
 }
 
-TEST(MagicWand, SeedOutsideOrMismatchedMaskPaintsNothing) {
+TEST(MagicWand, SeedOutsideTheAreaReachesNothing) {
   const TBitmap32 src = Picture({"##", "##"});
   struct Row {
+    QRect area;
     QPoint seed;
-    int maskW, maskH;
-  } rows[] = {{{-1, 0}, 2, 2}, {{0, 2}, 2, 2}, {{2, 0}, 2, 2}, {{0, 0}, 3, 2}};
+  } rows[] = {{src.BoundsRect(), {-1, 0}},
+              {src.BoundsRect(), {0, 2}},
+              {src.BoundsRect(), {2, 0}},
+              {QRect(1, 0, 1, 2), {0, 0}},
+              {QRect(5, 5, 3, 3), {6, 6}}};  // an area off the picture
   for (const Row& r : rows) {
-    TBitmap32 mask(r.maskW, r.maskH);
-    EXPECT_EQ(MagicWandFill(src, mask, r.seed, 1, kPaint), 0);
-    for (int y = 0; y < r.maskH; ++y)
-      for (int x = 0; x < r.maskW; ++x) EXPECT_EQ(mask.Pixel(x, y), 0u);
+    std::vector<uint8_t> marks{1, 2, 3};
+    EXPECT_TRUE(MagicWandRegion(src, r.area, r.seed, 1, marks).isEmpty());
+    EXPECT_TRUE(marks.empty());
   }
 }
 

@@ -90,11 +90,12 @@ TfrmCreateColor::TfrmCreateColor(QWidget* parent) : QDialog(parent) {
   connect(bbAdd, &QPushButton::clicked, this, &TfrmCreateColor::AddToSet);
   connect(bbDelete, &QPushButton::clicked, this, &TfrmCreateColor::DeleteFromSet);
   connect(dgColors, &QTableWidget::cellClicked, this, [this](int row, int) {
-    if (cbColorsGrnd && row >= 0 && row < cbColorsGrnd->Count())
-      PickerSelectColor(WinColorToColor32(cbColorsGrnd->Entry(row).Color));
+    if (cbColorsGrnd && row >= 0 && row < int(cbColorsGrnd->size()))
+      PickerSelectColor(WinColorToColor32((*cbColorsGrnd)[size_t(row)].value));
   });
   connect(dgColors, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (cbColorsGrnd && item->column() == 1) cbColorsGrnd->Rename(item->row(), item->text());
+    if (cbColorsGrnd && item->column() == 1 && item->row() < int(cbColorsGrnd->size()))
+      (*cbColorsGrnd)[size_t(item->row())].name = item->text();
   });
 }
 
@@ -208,34 +209,35 @@ bool TfrmCreateColor::eventFilter(QObject* watched, QEvent* e) {
 
 void TfrmCreateColor::FillColourRows() {
   const QSignalBlocker block(dgColors);
-  const int n = cbColorsGrnd ? cbColorsGrnd->Count() : 0;
+  const int n = cbColorsGrnd ? int(cbColorsGrnd->size()) : 0;
   dgColors->setRowCount(n);
   dgColors->setColumnWidth(0, kRowHeight);
   dgColors->setColumnWidth(1, dgColors->width() - kRowHeight - 24);
   for (int i = 0; i < n; ++i) {
     auto* swatch = new QTableWidgetItem;
     swatch->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    swatch->setData(Qt::UserRole, ToQColor(WinColorToColor32(cbColorsGrnd->Entry(i).Color)));
+    const TNamedColor& c = (*cbColorsGrnd)[size_t(i)];
+    swatch->setData(Qt::UserRole, ToQColor(WinColorToColor32(c.value)));
     dgColors->setItem(i, 0, swatch);
-    dgColors->setItem(i, 1, new QTableWidgetItem(cbColorsGrnd->Entry(i).Name));
+    dgColors->setItem(i, 1, new QTableWidgetItem(c.name));
   }
 }
 
 void TfrmCreateColor::AddToSet() {
   if (!cbColorsGrnd) return;
-  cbColorsGrnd->Add(cbColorsGrnd->NextName(), ResultColor);
+  cbColorsGrnd->push_back({NextColourName(int(cbColorsGrnd->size())), ResultColor});
   FillColourRows();
 }
 
 void TfrmCreateColor::DeleteFromSet() {
   if (!cbColorsGrnd) return;
   const int row = dgColors->currentRow();
-  if (row < 0 || row >= cbColorsGrnd->Count()) return;  // nothing to delete
-  const QString question =
-      QStringLiteral("Вы действительно хотите удалить цвет ") + cbColorsGrnd->Entry(row).Name + QStringLiteral("?");
+  if (row < 0 || row >= int(cbColorsGrnd->size())) return;  // nothing to delete
+  const QString question = QStringLiteral("Вы действительно хотите удалить цвет ") +
+                           (*cbColorsGrnd)[size_t(row)].name + QStringLiteral("?");
   if (Ui().MessageBox(question, QStringLiteral("Удаление цвета"), mbYes | mbNo, TMsgIcon::Question, mbNo) != mbYes)
     return;
-  cbColorsGrnd->Delete(row);
+  cbColorsGrnd->erase(cbColorsGrnd->begin() + row);
   FillColourRows();
 }
 

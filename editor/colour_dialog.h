@@ -17,6 +17,7 @@
 
 #include "core/base/bitmap32.h"
 #include "editor/core/colour_picker.h"
+#include "editor/core/editor_settings.h"
 #include "editor/gauge_bar.h"
 
 class TPickerSquare;
@@ -42,8 +43,8 @@ class TfrmCreateColor : public QDialog {
   bool FirstShow = true;
   // A mouse button is down on the square.
   bool MousePressed = false;
-  // The caller's colour set (not owned); may be null.
-  TColourSet* cbColorsGrnd = nullptr;
+  // The caller's colour set (not owned; edited in place); may be null.
+  std::vector<TNamedColor>* cbColorsGrnd = nullptr;
 
   TPickerSquare* imgFullPalette;
   TPickerStrip* imgPalette;

@@ -91,12 +91,4 @@ bool HexKeyAllowed(QChar c) {
   return u < 0x20 || u == ' ' || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
 }
 
-QString TColourSet::NextName() const { return QStringLiteral("Цвет %1").arg(Count() + 1); }
-
-void TColourSet::Rename(int i, const QString& name) {
-  if (i >= 0 && i < Count()) fEntries[size_t(i)].Name = name;
-}
-
-void TColourSet::Delete(int i) {
-  if (i >= 0 && i < Count()) fEntries.erase(fEntries.begin() + i);
-}
+QString NextColourName(int count) { return QStringLiteral("Цвет %1").arg(count + 1); }

@@ -1,8 +1,7 @@
 #pragma once
 // Geometry of the editor's colour picker: the hue strip, the square that runs
 // from white through a hue to black, the search for the point of the square
-// nearest to a given colour, the hexadecimal RRGGBB field, and the named colour
-// set the picker edits.
+// nearest to a given colour, and the hexadecimal RRGGBB field.
 
 #include <QPoint>
 #include <QString>
@@ -40,25 +39,5 @@ std::optional<TColor32> ParseHexColour(const QString& text);
 // digits and the letters A to F in either case.
 bool HexKeyAllowed(QChar c);
 
-// A named set of colours (Windows colour values, red in the low byte), as the
-// picker's wide form edits it.
-class TColourSet {
- public:
-  struct TEntry {
-    QString Name;
-    TColor Color = 0;
-  };
-
-  int Count() const { return int(fEntries.size()); }
-  const TEntry& Entry(int i) const { return fEntries[size_t(i)]; }
-  void Clear() { fEntries.clear(); }
-  void Add(const QString& name, TColor color) { fEntries.push_back({name, color}); }
-  // The name a newly added colour gets: "Цвет " + (count + 1).
-  QString NextName() const;
-  // Out-of-range indices do nothing.
-  void Rename(int i, const QString& name);
-  void Delete(int i);
-
- private:
-  std::vector<TEntry> fEntries;
-};
+// The name a colour added to a set of `count` colours gets: "Цвет " + (count + 1).
+QString NextColourName(int count);

@@ -14,7 +14,7 @@ using namespace albumora::test;
 // The picker shown on `colour` (a Windows colour value) in its plain or wide form.
 struct TOpenPicker {
   TfrmCreateColor dlg;
-  TOpenPicker(TColor colour, bool advanced, TColourSet* set = nullptr) {
+  TOpenPicker(TColor colour, bool advanced, std::vector<TNamedColor>* set = nullptr) {
     dlg.ResultColor = colour;
     dlg.PrepareForShow(advanced);
     dlg.cbColorsGrnd = set;
@@ -96,7 +96,7 @@ TEST(ColourDialog, HexFieldSelectsTypedColours) {
 }
 
 TEST(ColourDialog, PlainAndWideForms) {
-  TColourSet set;
+  std::vector<TNamedColor> set;
   TOpenPicker plain(0, false, &set);
   EXPECT_EQ(plain.dlg.width(), 314);
   EXPECT_FALSE(plain.dlg.bbAdd->isVisible());
@@ -111,15 +111,14 @@ TEST(ColourDialog, PlainAndWideForms) {
 
 TEST(ColourDialog, ColourSetAddSelectDelete) {
   TScopedUiRecorder ui;
-  TColourSet set;
-  for (TColor c : {0x0000FF, 0x00FF00, 0xFF0000}) set.Add(set.NextName(), c);
+  std::vector<TNamedColor> set = {{"Цвет 1", 0x0000FF}, {"Цвет 2", 0x00FF00}, {"Цвет 3", 0xFF0000}};
   TOpenPicker p(0xFFFFFF, true, &set);
   ASSERT_EQ(p.dlg.dgColors->rowCount(), 3);
 
   p.dlg.bbAdd->click();
-  ASSERT_EQ(set.Count(), 4);
-  EXPECT_EQ(set.Entry(3).Name, "Цвет 4");
-  EXPECT_EQ(set.Entry(3).Color, 0xFFFFFF);
+  ASSERT_EQ(set.size(), 4u);
+  EXPECT_EQ(set[3].name, "Цвет 4");
+  EXPECT_EQ(set[3].value, 0xFFFFFF);
   EXPECT_EQ(p.dlg.dgColors->rowCount(), 4);
 
   // A click on a row selects its colour.
@@ -129,7 +128,7 @@ TEST(ColourDialog, ColourSetAddSelectDelete) {
 
   // Renaming in place writes the name back.
   p.dlg.dgColors->item(1, 1)->setText("Трава");
-  EXPECT_EQ(set.Entry(1).Name, "Трава");
+  EXPECT_EQ(set[1].name, "Трава");
 
   // Delete asks; No keeps the colour, Yes removes it.
   p.dlg.dgColors->setCurrentCell(1, 1);
@@ -139,21 +138,21 @@ TEST(ColourDialog, ColourSetAddSelectDelete) {
   ASSERT_EQ(recorder.messages.size(), 1u);
   EXPECT_EQ(recorder.messages[0].text, "Вы действительно хотите удалить цвет Трава?");
   EXPECT_EQ(recorder.messages[0].caption, "Удаление цвета");
-  EXPECT_EQ(set.Count(), 4);
+  EXPECT_EQ(set.size(), 4u);
   p.dlg.bbDelete->click();
-  EXPECT_EQ(set.Count(), 3);
+  EXPECT_EQ(set.size(), 3u);
   EXPECT_EQ(p.dlg.dgColors->rowCount(), 3);
-  EXPECT_EQ(set.Entry(1).Name, "Цвет 3");
+  EXPECT_EQ(set[1].name, "Цвет 3");
 }
 
 TEST(ColourDialog, DeletingFromAnEmptySetAsksNothing) {
   TScopedUiRecorder ui;
-  TColourSet set;
+  std::vector<TNamedColor> set;
   TOpenPicker p(0, true, &set);
   p.dlg.bbDelete->click();
   Key(p.dlg.dgColors, Qt::Key_Delete);
   EXPECT_TRUE(ui->messages.empty());
-  EXPECT_EQ(set.Count(), 0);
+  EXPECT_TRUE(set.empty());
   TOpenPicker none(0, true, nullptr);
   none.dlg.bbAdd->click();  // no set at all: nothing to add to
   none.dlg.bbDelete->click();

@@ -87,21 +87,9 @@ TEST(ColourPicker, HexField) {
   for (const Key& k : keys) EXPECT_EQ(HexKeyAllowed(k.c), k.allowed) << int(k.c.unicode());
 }
 
-TEST(ColourSet, AddRenameDelete) {
-  TColourSet set;
-  set.Delete(0);  // deleting from an empty set does nothing
-  set.Delete(-1);
-  EXPECT_EQ(set.Count(), 0);
-  for (TColor c : {0x0000FF, 0x00FF00, 0xFF0000}) set.Add(set.NextName(), c);
-  EXPECT_EQ(set.NextName(), QStringLiteral("Цвет 4"));
-  set.Rename(1, QStringLiteral("Трава"));
-  set.Rename(7, QStringLiteral("никто"));
-  set.Delete(0);
-  set.Delete(5);
-  ASSERT_EQ(set.Count(), 2);
-  EXPECT_EQ(set.Entry(0).Name, QStringLiteral("Трава"));
-  EXPECT_EQ(set.Entry(0).Color, 0x00FF00);
-  EXPECT_EQ(set.Entry(1).Name, QStringLiteral("Цвет 3"));
+TEST(ColourPicker, NamesOfNewColours) {
+  EXPECT_EQ(NextColourName(0), QStringLiteral("Цвет 1"));
+  EXPECT_EQ(NextColourName(3), QStringLiteral("Цвет 4"));
 }
 
 }  // namespace

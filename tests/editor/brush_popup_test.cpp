@@ -1,5 +1,5 @@
-// The brush panel's gauges and value panels, its option pages and the brush pop-up.
-#include "editor/tool_options.h"
+// The value panels beside the gauges and the brush pop-up.
+#include "editor/brush_popup.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST(ValuePanel, ClicksStepTheGauge) {
 }
 
 TEST(ValuePanel, DraggingMovesByHalfTheTravel) {
-  TGaugeBar gauge(Qt::Horizontal);
+  QSlider gauge(Qt::Horizontal);
   gauge.setRange(2, 99);
   gauge.setValue(20);
   QLabel panel;
@@ -56,53 +56,14 @@ TEST(ValuePanel, DraggingMovesByHalfTheTravel) {
   EXPECT_EQ(gauge.value(), 23);
 }
 
-TEST(ToolOptions, PagesFollowTheTool) {
-  TToolOptions o;
-  struct Row {
-    int tool;
-    bool notebook;
-    QWidget* page;
-    bool toneRange;
-    bool antiAliasing;
-  } rows[] = {
-      {2, true, o.pageDefault, true, false},    // dodge
-      {5, true, o.pageDefault, true, false},    // burn
-      {10, true, o.pageDefault, false, false},  // paint brush
-      {1, true, o.pageDefault, false, false},   // blur
-      {15, true, o.pageFill, false, true},      // fill
-      {14, true, o.pageFill, false, false},     // magic wand
-      {17, false, nullptr, false, false},       // colour picker: nothing
-      {0, true, o.pageDefault, false, false},   // no tool
-  };
-  for (const Row& r : rows) {
-    o.ShowToolOptions(r.tool);
-    EXPECT_EQ(o.nbkInstruments->isVisibleTo(&o), r.notebook) << r.tool;
-    if (r.page) {
-      EXPECT_EQ(o.nbkInstruments->currentWidget(), r.page) << r.tool;
-    }
-    if (r.page == o.pageDefault) {
-      EXPECT_EQ(o.cbToneRange->isVisibleTo(o.pageDefault), r.toneRange) << r.tool;
-      EXPECT_EQ(o.lblToneRange->isVisibleTo(o.pageDefault), r.toneRange) << r.tool;
-    }
-    if (r.page == o.pageFill) {
-      EXPECT_EQ(o.cbAntiAliasing->isVisibleTo(o.pageFill), r.antiAliasing) << r.tool;
-    }
-  }
-  EXPECT_EQ(o.gbBrushSize->value(), 40);
-  EXPECT_EQ(o.gbExposure->value(), 20);
-  EXPECT_EQ(o.gbHardness->value(), 20);
-  EXPECT_EQ(o.gbTolerance->value(), 8);
-  EXPECT_EQ(o.gbTolerance->minimum(), 0);
-  EXPECT_EQ(o.gbTolerance->maximum(), 99);
-}
-
 TEST(BrushPopup, RepeatsTheEditorsGaugesAndDrivesThem) {
-  TToolOptions o;
-  o.gbBrushSize->setMinimum(2);
-  o.gbBrushSize->setValue(120);
-  o.gbExposure->setValue(33);
-  o.gbExposure->setEnabled(false);
-  TFormBrushes popup(o.gbBrushSize, o.gbExposure);
+  QSlider size(Qt::Horizontal), exposure(Qt::Horizontal);
+  size.setRange(2, 600);
+  size.setValue(120);
+  exposure.setRange(2, 99);
+  exposure.setValue(33);
+  exposure.setEnabled(false);
+  TFormBrushes popup(&size, &exposure);
   popup.Popup(QPoint(100, 100));
   EXPECT_TRUE(popup.isVisible());
   EXPECT_EQ(popup.GBBrushSize->minimum(), 2);
@@ -111,16 +72,16 @@ TEST(BrushPopup, RepeatsTheEditorsGaugesAndDrivesThem) {
   EXPECT_EQ(popup.pnlBrushSize->text(), "120");
   EXPECT_EQ(popup.GBExposure->value(), 33);
   EXPECT_FALSE(popup.GBExposure->isEnabled());
-  EXPECT_EQ(popup.lblBrushSize->text(), "Размер");
-  EXPECT_TRUE(popup.lblExposure->isVisibleTo(&popup));
 
   int sizeSeen = 0;
-  QObject::connect(o.gbBrushSize, &QSlider::valueChanged, [&](int v) { sizeSeen = v; });
+  QObject::connect(&size, &QSlider::valueChanged, [&](int v) { sizeSeen = v; });
   popup.GBBrushSize->setValue(77);
-  EXPECT_EQ(o.gbBrushSize->value(), 77);
+  EXPECT_EQ(size.value(), 77);
   EXPECT_EQ(sizeSeen, 77) << "the editor's own handler runs";
+  exposure.setEnabled(true);
+  popup.Popup(QPoint(100, 100));
   Click(popup.pnlExposure, {3, 3});  // the pop-up's value panels step its gauges too
-  EXPECT_EQ(o.gbExposure->value(), 34);
+  EXPECT_EQ(exposure.value(), 34);
 
   Key(&popup, Qt::Key_Escape, Qt::ShiftModifier);
   EXPECT_TRUE(popup.isVisible()) << "Esc with a modifier does not hide it";

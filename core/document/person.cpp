@@ -396,27 +396,6 @@ void TalbPerson::ReadFromIniFile(const TIniFile& ini, const QString& s) {
 
 // ---- Crop refit ----
 
-namespace {
-bool UsablePlacement(const TFacePlacement& f) {
-  return std::isfinite(f.Scale) && f.Scale != 0 && std::isfinite(f.X) && std::isfinite(f.Y);
-}
-}  // namespace
-
-bool RefitCrop(QPoint& lt, QPoint& rb, const TFacePlacement& newFrame, const TFacePlacement& oldFrame) {
-  // An old frame without a face scale would shrink the crop to a point.
-  if (!UsablePlacement(newFrame) || !UsablePlacement(oldFrame)) return false;
-  if (lt.isNull() && rb.isNull()) return false;
-  const double L = lt.x(), T = lt.y(), R = rb.x(), B = rb.y();
-  const double cx = (L + R) / 2, cy = (T + B) / 2;
-  const double W = std::fabs(L - R), H = std::fabs(T - B);
-  const double q = oldFrame.Scale / newFrame.Scale;
-  const double W2 = W * q, H2 = H * q;
-  const double dx = newFrame.X * W2 / 2 - oldFrame.X * W / 2;
-  const double dy = newFrame.Y * H2 / 2 - oldFrame.Y * H / 2;
-  lt = QPoint(Round(cx - W2 / 2 + dx), Round(cy - H2 / 2 - dy));
-  rb = QPoint(Round(cx + W2 / 2 + dx), Round(cy + H2 / 2 - dy));
-  return true;
-}
 
 // ---- TalbPersonList ----
 

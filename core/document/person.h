@@ -154,22 +154,6 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   double fHeight_mm = 0;
 };
 
-// Where a frame puts the face: its face scale (0 = unknown) and horizontal and
-// vertical face shift, as the frame file stores them.
-struct TFacePlacement {
-  double Scale = 0;
-  double X = 0;
-  double Y = 0;
-};
-
-// Refits a crop rectangle made for a frame with face placement `oldFrame` so
-// that the face sits the same way in a frame with `newFrame`: the size scales
-// by oldFrame.Scale / newFrame.Scale about the centre and the face shifts move
-// the centre; the edges are rounded half to even. Nothing changes (false) when
-// either face scale is 0 or a value is not finite (an unknown old scale would
-// shrink the crop to a point), or the crop is not set (all zero).
-bool RefitCrop(QPoint& lt, QPoint& rb, const TFacePlacement& newFrame, const TFacePlacement& oldFrame);
-
 // What a person list asks of the project that owns it.
 class TPersonListOwner {
  public:

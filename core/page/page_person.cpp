@@ -163,7 +163,7 @@ TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& fra
     TFacePlacement slotFrame, ownFrame;
     if (job.Look.Slot && frames.FacePlacement(job.Look.FrameName, slotFrame) &&
         frames.FacePlacement(job.Person->FileFrame, ownFrame))
-      RefitCrop(job.CropLT, job.CropRB, slotFrame, ownFrame);
+      RefitCrop(job.CropLT, job.CropRB, ownFrame, slotFrame);
   } catch (const std::exception& e) {
     job.Frame.reset();
     job.Status = TPersonStatus::Failed;

@@ -20,6 +20,7 @@
 
 #include "core/base/bitmap32.h"
 #include "core/base/efont.h"
+#include "core/document/crop_refit.h"
 #include "core/document/person.h"
 #include "core/frames/frame_mask.h"
 #include "core/page/page_routines.h"

@@ -67,11 +67,17 @@ int main(int argc, char** argv) {
   if (!InitAppConsts()) return 1;
   TalbProject p(project);
   p.SetName(QStringLiteral("Выпуск"));
+  // The shipped template and frame, as a new project in the program gets them.
+  p.SetFileMaket(QStringLiteral("default.alm"));
+  p.SetDefFileFrame0(QStringLiteral("default.alf"));
+  p.SetDefFileFrame1(QStringLiteral("default.alf"));
+  p.SetDefFileFrame_O2A(QStringLiteral("default.alf"));
   for (int i = 0; i < files.size(); ++i) {
     const int index = p.AddPhoto(files[i], i % 10 == 0 ? 0 : 1);
     if (index < 0) continue;
     TalbPerson* person = p.FileList().GetPhFile(index);
     person->Scribe = QStringList{QFileInfo(files[i]).completeBaseName()};
+    person->isDefFileFrame = true;
   }
   const bool ok = p.Save();
   FinalizeAppConsts();

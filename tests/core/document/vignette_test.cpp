@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/document/crop_refit.h"
 #include "core/document/person.h"
 #include "core/filters/filters.h"
 #include "core/frames/albo_frame.h"
@@ -304,7 +305,7 @@ TEST(CropRefit, CropFollowsTheFacePlacementOfTheNewFrame) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     QPoint lt = c.lt, rb = c.rb;
-    EXPECT_EQ(RefitCrop(lt, rb, c.newFrame, c.oldFrame), c.changed);
+    EXPECT_EQ(RefitCrop(lt, rb, c.oldFrame, c.newFrame), c.changed);
     EXPECT_EQ(lt, c.wantLt);
     EXPECT_EQ(rb, c.wantRb);
   }

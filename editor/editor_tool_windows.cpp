@@ -1,7 +1,6 @@
 #include "editor/editor_tool_windows.h"
 
 #include <QMouseEvent>
-#include <QScreen>
 #include <exception>
 
 #include "editor/brush_popup.h"

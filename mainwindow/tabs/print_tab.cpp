@@ -15,7 +15,8 @@
 #include "mainwindow/tabs/tab_page.h"
 #include "mainwindow/widgets/app_art.h"
 
-TPrintTab::TPrintTab(TMainContext& ctx, QWidget* window) : QObject(window), fCtx(ctx) {
+TPrintTab::TPrintTab(TMainContext& ctx, QWidget* window)
+    : QObject(window), fCtx(ctx), fFrames(ctx.FrameCache, &ctx.Catalogue) {
   ConverterPath = DefaultPsdConverterPath();
   OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   BuildPage();

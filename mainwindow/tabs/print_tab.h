@@ -21,11 +21,11 @@
 
 #include "core/page/page_html.h"
 #include "core/page/page_render.h"
+#include "mainwindow/page_frames.h"
 #include "mainwindow/tabs/print/print_page.h"
 #include "mainwindow/widgets/image_view32.h"
 
 struct TMainContext;
-class IPageFrameSource;
 class QPrinter;
 
 // What the layered export is asked to do (the options dialog's answers).
@@ -43,9 +43,9 @@ class TPrintTab : public QObject {
 
   QWidget* Page = nullptr;  // TabSheet6
 
-  // The frames the renders draw with (the window's frame cache); set by the
-  // window once it has built its frame source.
-  IPageFrameSource* FrameSource = nullptr;
+  // The frames the renders draw with: the whole frames of the window's frame
+  // cache, with the catalogue's face placements.
+  IPageFrameSource& Frames() { return fFrames; }
   // The converter program the layered export starts (the one beside the
   // program unless a test points elsewhere).
   QString ConverterPath;
@@ -142,12 +142,12 @@ class TPrintTab : public QObject {
   void ImagePrnMouseDown(const TLayerMouseEvent& e);
   void ImagePrnMouseMove(const TLayerMouseEvent& e);
   void ImagePrnMouseUp(const TLayerMouseEvent& e);
-  IPageFrameSource& Frames();
   TPageRenderOptions RenderOptions(int slotPupil) const;
   // The failures of a render or series as one message box.
   void ShowFailures(const QString& text);
 
   TMainContext& fCtx;
+  TCacheFrames fFrames;
   bool fMousePressed = false;
   QPointF fScrollStart;
 };

@@ -8,7 +8,6 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <stdexcept>
 
 #include "core/base/paths.h"
 #include "core/base/uiservices.h"
@@ -45,11 +44,6 @@ QString ProjectBaseName() {
   return SafeFileName(name.isEmpty() ? QFileInfo(CurrentProject->FileName()).completeBaseName() : name);
 }
 }  // namespace
-
-IPageFrameSource& TPrintTab::Frames() {
-  if (!FrameSource) throw std::runtime_error("Рамки не загружены.");
-  return *FrameSource;
-}
 
 TPageRenderOptions TPrintTab::RenderOptions(int slotPupil) const {
   TPageRenderOptions o;

@@ -18,6 +18,7 @@
 #include "core/page/page_person.h"
 #include "core/pixel/resample.h"
 #include "core/psd/layered_temp.h"
+#include "mainwindow/page_frames.h"
 #include "mainwindow/tabs/print/batch_save_dialog.h"
 #include "mainwindow/tabs/print/converter_run.h"
 #include "mainwindow/tabs/print/html_pars_dialog.h"
@@ -27,20 +28,6 @@
 
 namespace mwtest {
 namespace {
-
-// The frames of the window's frame cache, as the page asks for them.
-class TCacheFrameSource : public IPageFrameSource {
- public:
-  explicit TCacheFrameSource(TFrameCache& cache) : fCache(cache) {}
-  const TAlboFrame* GetFrame(const QString& name, TPageFrameSize size) override {
-    const int i = fCache.GetFrameIndex(name, -1);
-    return size == TPageFrameSize::Print ? fCache.UsingFrameArray(i) : fCache.UsingFrameScaled(i);
-  }
-  bool GetFacePlacement(const QString&, TFacePlacement&) override { return false; }
-
- private:
-  TFrameCache& fCache;
-};
 
 struct TRun {
   bool ok = false;
@@ -106,8 +93,7 @@ class PrintTabTest : public MainWindowTest {
     p.O2A_Index = 2;
     p.ChangesList().Clear();
     p.SetChanged(false);
-    frames = std::make_unique<TCacheFrameSource>(form->Context().FrameCache);
-    Tab().FrameSource = frames.get();
+    frames = std::make_unique<TCacheFrames>(form->Context().FrameCache, &form->Context().Catalogue);
     Tab().ConverterPath = QStringLiteral(ALBUMORA_PSD_CONVERTER_PATH);
     Tab().OpenUrl = [this](const QUrl& url) {
       opened << url;
@@ -145,7 +131,7 @@ class PrintTabTest : public MainWindowTest {
     return path;
   }
 
-  std::unique_ptr<TCacheFrameSource> frames;
+  std::unique_ptr<TCacheFrames> frames;
   QList<QUrl> opened;
 };
 

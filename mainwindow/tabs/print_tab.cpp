@@ -240,6 +240,9 @@ void TPrintTab::FillImageProps() {
     SG6ImageProps->setItem(r, 0, new QTableWidgetItem(names[r]));
     SG6ImageProps->setItem(r, 1, new QTableWidgetItem(values[r]));
   }
+  // The names are read whole, however large the font.
+  SG6ImageProps->resizeColumnToContents(0);
+  SG6ImageProps->setColumnWidth(0, std::max(130, SG6ImageProps->columnWidth(0) + 8));
 }
 
 // ---- Zoom and hand scrolling ----

@@ -67,11 +67,20 @@ int main(int argc, char** argv) {
   if (!InitAppConsts()) return 1;
   TalbProject p(project);
   p.SetName(QStringLiteral("Выпуск"));
+  // The default frames a new project gets.
+  p.SetDefFileFrame0(DefaultFrameFile);
+  p.SetDefFileFrame1(DefaultFrameFile);
+  p.SetDefFileFrame_O2A(DefaultFrameFile);
   for (int i = 0; i < files.size(); ++i) {
     const int index = p.AddPhoto(files[i], i % 10 == 0 ? 0 : 1);
     if (index < 0) continue;
     TalbPerson* person = p.FileList().GetPhFile(index);
     person->Scribe = QStringList{QFileInfo(files[i]).completeBaseName()};
+    // As the photo import leaves a new person: on its level's default frame.
+    const TAlboFrame& def = person->Level() == 0 ? p.DefFrame0() : p.DefFrame1();
+    person->isDefFileFrame = true;
+    person->SetFileFrame(person->Level() == 0 ? p.DefFileFrame0() : p.DefFileFrame1(), def.TextCenterX,
+                         def.TextCenterY);
   }
   const bool ok = p.Save();
   FinalizeAppConsts();

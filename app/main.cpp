@@ -1,8 +1,8 @@
 // The program's entry: the data folders and recent projects, the updater's
 // settings and the editor's tables; then the main window (which shows the
-// splash while it loads its settings, catalogue and last project) and the
-// progress box; then the message loop; at the end the updater and the
-// settings write their files.
+// splash while it loads its settings, catalogue and last project), the popup
+// slider and the progress box; then the message loop; at the end the updater
+// and the settings write their files.
 #include <QApplication>
 #include <QScreen>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "mainwindow/dialog_ui_services.h"
 #include "mainwindow/form_main.h"
 #include "mainwindow/translations.h"
+#include "mainwindow/widgets/form_track.h"
 #include "mainwindow/widgets/progress_box.h"
 #include "update/auto_update.h"
 
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     TFormMainOptions options;
     options.InstallUiServices = !nonInteractive;  // scripted runs keep stderr
     TFormMain window(options);
+    TFormTrack slider(&window);
     TFormMessage progressBox(&window);
     if (window.TerminateRequested()) {
       rc = window.ExitCode();

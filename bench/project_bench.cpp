@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_photos.h"
 #include "core/document/project.h"
 #include "core/image/jpeg_codec.h"
 
@@ -19,33 +20,7 @@ constexpr int kPersons = 30;
 constexpr int kPhotoW = 4000, kPhotoH = 3000;
 constexpr int kDistinctPhotos = 4;
 
-// Smooth shading, a bright oval "face" and fine grain, so the JPEG is about
-// as large as a real portrait of that size.
-QByteArray PhotoLikeJpeg(int seed) {
-  TBitmap32 b(kPhotoW, kPhotoH);
-  uint32_t rnd = 2463534242u + seed;
-  for (int y = 0; y < kPhotoH; ++y) {
-    TColor32* row = b.ScanLine(y);
-    for (int x = 0; x < kPhotoW; ++x) {
-      rnd ^= rnd << 13;
-      rnd ^= rnd >> 17;
-      rnd ^= rnd << 5;
-      const int grain = static_cast<int>(rnd & 15) - 8;
-      const double dx = (x - kPhotoW * 0.5) / (kPhotoW * 0.18), dy = (y - kPhotoH * 0.4) / (kPhotoH * 0.3);
-      const bool face = dx * dx + dy * dy < 1.0;
-      int r = face ? 225 : 60 + (x * 120) / kPhotoW + seed * 10;
-      int g = face ? 185 : 80 + (y * 100) / kPhotoH;
-      int bl = face ? 160 : 140 - (x * 60) / kPhotoW;
-      r = std::clamp(r + grain, 0, 255);
-      g = std::clamp(g + grain, 0, 255);
-      bl = std::clamp(bl + grain, 0, 255);
-      row[x] = Color32(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(bl));
-    }
-  }
-  QByteArray out;
-  EncodeJPEGStream(b, out, 100, 300);
-  return out;
-}
+QByteArray PhotoLikeJpeg(int seed) { return ::PhotoLikeJpeg(kPhotoW, kPhotoH, seed); }
 
 struct TFixture {
   QTemporaryDir dir;

@@ -24,11 +24,13 @@ namespace {
 const QString kMaketExt = QStringLiteral(".ALM");
 const QString kFrameExt = QStringLiteral(".ALF");
 
-// The files of one kind in both folders: the common folder's, then the
-// user's. A common file whose name the user's folder also holds is left out:
-// every lookup by that name finds the user's copy, so the catalogue must show
-// that one, and only once.
-QStringList ListKind(const QString& ext) {
+bool HasExt(const QString& fileName, const QString& ext) {
+  return ExtractFileExt(fileName).compare(ext, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+QStringList ListAdditionFiles(const QString& ext) {
   QStringList common, user;
   ListFiles(AdditionsFolder(CommonAppDir), common, ext);
   ListFiles(AdditionsFolder(UserAppDir), user, ext);
@@ -40,12 +42,6 @@ QStringList ListKind(const QString& ext) {
   out << user;
   return out;
 }
-
-bool HasExt(const QString& fileName, const QString& ext) {
-  return ExtractFileExt(fileName).compare(ext, Qt::CaseInsensitive) == 0;
-}
-
-}  // namespace
 
 QString MsgAdditionExists(const QString& name) {
   return QStringLiteral("Файл ") + name + QStringLiteral(" с таким именем уже существует. Заменить его?");
@@ -215,8 +211,8 @@ bool TFrameCatalogue::LoadAdditionFile(const QString& fileName) {
 
 void TFrameCatalogue::LoadShablons(const TCatalogueStatus& status) {
   if (status) status(MsgSearchingTemplates);
-  QStringList files = ListKind(kMaketExt);
-  files << ListKind(kFrameExt);
+  QStringList files = ListAdditionFiles(kMaketExt);
+  files << ListAdditionFiles(kFrameExt);
   if (files.isEmpty()) return;
 
   Clear();

@@ -38,6 +38,12 @@ using TCatalogueStatus = std::function<void(const QString& text)>;
 
 // Files are looked up by name with AdditionFilePath (core/settings/appconsts.h).
 
+// The full paths of the files ending in `ext` (".ALM", ".ALF"; any case) in
+// both Additions folders: the common folder's, then the user's, each listed by
+// name ignoring case. A common file whose name the user's folder also holds
+// is left out: every lookup by that name finds the user's copy.
+QStringList ListAdditionFiles(const QString& ext);
+
 // Texts of the add command.
 inline const QString MsgCloseProjectBeforeAdd =
     QStringLiteral("Перед добавлением шаблонов и рамок необходимо закрыть редактируемый проект.\r Закрыть его?");

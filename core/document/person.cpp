@@ -394,6 +394,9 @@ void TalbPerson::ReadFromIniFile(const TIniFile& ini, const QString& s) {
   ReloadIcons();
 }
 
+// ---- Crop refit ----
+
+
 // ---- TalbPersonList ----
 
 TalbPersonList::TalbPersonList(const QString& projectFileName) : fProjectFileName(projectFileName) {}

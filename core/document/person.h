@@ -100,6 +100,13 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   // that cannot be decoded (ReadyBMP then opaque white).
   bool MakeVingette(int dpi, const TBitmap32& frame, const TMask8& mask, bool useOther, double aWidth,
                     double aHeight, double aScale);
+  // The same vignette into `dst` from the crop (cropLT, cropRB) instead of the
+  // person's own, leaving ReadyBMP and Sized alone: the print render and the
+  // one-for-all slot (whose crop is refitted to its frame) draw with it. Only
+  // the person's kept photo decode may change, so distinct persons can be
+  // drawn on different threads at once.
+  bool MakeVingetteInto(TBitmap32& dst, int dpi, const TBitmap32& frame, const TMask8& mask, bool useOther,
+                        double aWidth, double aHeight, double aScale, const QPoint& cropLT, const QPoint& cropRB);
   // The caption into dst, or into TextBMP when dst is null. With useOther the
   // given style, scale, angle and arc (one-for-all) are used, otherwise the
   // person's own. bestValue is the supersampling factor of a turned caption.

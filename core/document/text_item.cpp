@@ -23,14 +23,18 @@ TalbText::TalbText() : EFont(DefaultEFont) {
   IconLarge.SetSize(IconLargeSize, IconLargeSize);
 }
 
+void RenderTextLayerPicture(TBitmap32& dst, const QStringList& lines, const TEFont& font, int arc, int dpi) {
+  // A picture over the pixel cap comes back empty and is shown as a dot.
+  RenderEFontText(dst, JoinCaptionLines(lines), font, arc / 100.0, dpi, 2);
+  if (dst.Empty()) dst.SetSize(1, 1);
+}
+
 void TalbText::MakeBMP(int dpi) {
   Sized = false;
   if (!Text.isEmpty()) {
     fDPI = dpi;
     TBitmap32 picture;
-    // A picture over the pixel cap comes back empty and is shown as a dot.
-    RenderEFontText(picture, JoinCaptionLines(Text), EFont, TextArc / 100.0, dpi, 2);
-    if (picture.Empty()) picture.SetSize(1, 1);
+    RenderTextLayerPicture(picture, Text, EFont, TextArc, dpi);
     ReadyBMP = std::move(picture);
     Width = ReadyBMP.Width();
     Height = ReadyBMP.Height();

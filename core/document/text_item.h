@@ -57,3 +57,8 @@ class TalbTextList : public TItemList<TalbText> {
 
 // Caption lines as the renderer takes them: each followed by CR LF.
 QString JoinCaptionLines(const QStringList& lines);
+
+// A text layer's picture as MakeBMP makes it (style, bend in percent, double
+// supersampling; a picture that cannot be made becomes 1 x 1), into `dst`.
+// Touches no item: the print render draws texts with it at its own DPI.
+void RenderTextLayerPicture(TBitmap32& dst, const QStringList& lines, const TEFont& font, int arc, int dpi);

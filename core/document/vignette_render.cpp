@@ -15,21 +15,31 @@
 
 bool TalbPerson::MakeVingette(int dpi, const TBitmap32& frame, const TMask8& mask, bool useOther, double aWidth,
                               double aHeight, double aScale) {
+  if (!MakeVingetteInto(ReadyBMP, dpi, frame, mask, useOther, aWidth, aHeight, aScale, FrameLeftTop,
+                        FrameRightBottom))
+    return false;
+  Sized = true;
+  return true;
+}
+
+bool TalbPerson::MakeVingetteInto(TBitmap32& dst, int dpi, const TBitmap32& frame, const TMask8& mask,
+                                  bool useOther, double aWidth, double aHeight, double aScale, const QPoint& cropLT,
+                                  const QPoint& cropRB) {
   // 1. The size in pixels, truncated.
   const double wMm = useOther ? aWidth * aScale : Width_mm();
   const double hMm = useOther ? aHeight * aScale : Height_mm();
   const int W = MmToPxTrunc(wMm, dpi), H = MmToPxTrunc(hMm, dpi);
   if (W <= 0 || H <= 0 || frame.Empty()) {
     // No size to draw at (frame size not set) or no frame picture.
-    ReadyBMP.Delete();
+    dst.Delete();
     return false;
   }
-  if ((ReadyBMP.Width() != W || ReadyBMP.Height() != H) && !ReadyBMP.SetSize(W, H)) return false;
-  ReadyBMP.Resampler = TResamplerKind::rkLinear;
+  if ((dst.Width() != W || dst.Height() != H) && !dst.SetSize(W, H)) return false;
+  dst.Resampler = TResamplerKind::rkLinear;
 
   // 2. The crop rectangle must be set.
-  const int64_t cl = FrameLeftTop.x(), ct = FrameLeftTop.y();
-  const int64_t cr = FrameRightBottom.x(), cb = FrameRightBottom.y();
+  const int64_t cl = cropLT.x(), ct = cropLT.y();
+  const int64_t cr = cropRB.x(), cb = cropRB.y();
   if (cr <= cl || cb <= ct) return false;
 
   // 3. The photo, decoded only as finely as the frame picture needs it.
@@ -44,7 +54,7 @@ bool TalbPerson::MakeVingette(int dpi, const TBitmap32& frame, const TMask8& mas
     decoded = false;
   }
   if (!decoded) {
-    ReadyBMP.Clear(0xFFFFFFFF);
+    dst.Clear(0xFFFFFFFF);
     return false;
   }
 
@@ -86,9 +96,7 @@ bool TalbPerson::MakeVingette(int dpi, const TBitmap32& frame, const TMask8& mas
 
   // 9. Scaled, alpha included, onto the whole vignette.
   v.DrawMode = TDrawMode::dmOpaque;
-  StretchDraw(ReadyBMP, ReadyBMP.BoundsRect(), v, v.BoundsRect(), TResamplerKind::rkLinear);
-
-  Sized = true;
+  StretchDraw(dst, dst.BoundsRect(), v, v.BoundsRect(), TResamplerKind::rkLinear);
   return true;
 }
 

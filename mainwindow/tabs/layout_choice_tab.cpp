@@ -3,24 +3,37 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QLocale>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <exception>
 
 #include "core/base/numeric.h"
+#include "core/base/textcodec.h"
 #include "core/document/project.h"
 #include "core/settings/appconsts.h"
+#include "mainwindow/frame_refit.h"
 #include "mainwindow/guards.h"
 #include "mainwindow/main_context.h"
+#include "mainwindow/tabs/maket_chooser.h"
+#include "mainwindow/tabs/maket_pars_dialog.h"
 #include "mainwindow/tabs/tab_page.h"
 #include "mainwindow/widgets/app_art.h"
 
 namespace {
-QDoubleSpinBox* FrameSizeEdit(double value, QWidget* parent) {
-  auto* e = new QDoubleSpinBox(parent);
-  e->setRange(0, 500);
-  e->setSingleStep(0.5);
-  e->setDecimals(1);
-  e->setValue(value);
-  e->setSuffix(QStringLiteral(" мм"));
+
+// A vignette is 4 wide by 5 high.
+constexpr double kVignetteAspect = 0.8;
+
+// Frame sizes in millimetres: stepped by half a millimetre, never typed.
+TDovelFloatSpinEdit* FrameSizeEdit(const QString& name, double value, QWidget* parent) {
+  auto* e = new TDovelFloatSpinEdit(parent);
+  e->setObjectName(name);
+  e->SetMinValue(0);
+  e->SetMaxValue(500);
+  e->SetIncrement(0.5);
+  e->SetEditorEnabled(false);
+  e->SetValue(value);
   e->setMinimumWidth(90);
   return e;
 }
@@ -32,9 +45,32 @@ QLabel* Bold(const QString& text, QWidget* parent) {
   l->setFont(f);
   return l;
 }
+
+// "%0.2f" in the interface's number format.
+QString Mm(double v) {
+  QLocale l;
+  l.setNumberOptions(QLocale::OmitGroupSeparator);
+  return l.toString(v, 'f', 2);
+}
+
 }  // namespace
 
-TLayoutChoiceTab::TLayoutChoiceTab(TMainContext& ctx, QWidget* window) : QObject(window), fCtx(ctx) { BuildPage(); }
+QString MaketParsText(int paperIndex, TPaperOrientation orientation, const std::array<double, 6>& sizes) {
+  const QString paper = paperIndex >= 0 && paperIndex < PaperCount ? PaperNames[size_t(paperIndex)] : QString();
+  const QString turn = orientation == TPaperOrientation::poLandScape ? QStringLiteral(" (Альбомная)")
+                                                                     : QStringLiteral(" (Книжная)");
+  auto line = [&](const QString& what, int i) {
+    return what + Mm(sizes[size_t(i)]) + QStringLiteral(" x ") + Mm(sizes[size_t(i) + 1]) + QStringLiteral("\r");
+  };
+  return QStringLiteral("Размер листа: ") + paper + turn + QStringLiteral("\r") +
+         line(QStringLiteral("Размер рамки педагога: "), 0) + line(QStringLiteral("Размер рамки ученика: "), 2) +
+         line(QStringLiteral("Размер рамки \"Одна для всех\": "), 4);
+}
+
+TLayoutChoiceTab::TLayoutChoiceTab(TMainContext& ctx, QWidget* window) : QObject(window), fCtx(ctx) {
+  BuildPage();
+  Connect();
+}
 
 void TLayoutChoiceTab::BuildPage() {
   Page = SplitPage(QStringLiteral("TabSheet4"), spl2_Main);
@@ -69,14 +105,14 @@ void TLayoutChoiceTab::BuildPage() {
 
   gbFrameSizes = new QGroupBox(QStringLiteral(" Размеры рамок "), pnl2_Left);
   auto* sizes = new QGridLayout(gbFrameSizes);
-  seFW0 = FrameSizeEdit(25, gbFrameSizes);
-  seFH0 = FrameSizeEdit(35, gbFrameSizes);
-  seFW1 = FrameSizeEdit(25, gbFrameSizes);
-  seFH1 = FrameSizeEdit(35, gbFrameSizes);
-  seFWOneForAll = FrameSizeEdit(25, gbFrameSizes);
-  seFHOneForAll = FrameSizeEdit(35, gbFrameSizes);
-  sizes->addWidget(new QLabel(QStringLiteral("ширина"), gbFrameSizes), 0, 1, Qt::AlignHCenter);
-  sizes->addWidget(new QLabel(QStringLiteral("высота"), gbFrameSizes), 0, 2, Qt::AlignHCenter);
+  seFW0 = FrameSizeEdit(QStringLiteral("seFW0"), 25, gbFrameSizes);
+  seFH0 = FrameSizeEdit(QStringLiteral("seFH0"), 35, gbFrameSizes);
+  seFW1 = FrameSizeEdit(QStringLiteral("seFW1"), 25, gbFrameSizes);
+  seFH1 = FrameSizeEdit(QStringLiteral("seFH1"), 35, gbFrameSizes);
+  seFWOneForAll = FrameSizeEdit(QStringLiteral("seFWOneForAll"), 25, gbFrameSizes);
+  seFHOneForAll = FrameSizeEdit(QStringLiteral("seFHOneForAll"), 35, gbFrameSizes);
+  sizes->addWidget(new QLabel(QStringLiteral("ширина, мм"), gbFrameSizes), 0, 1, Qt::AlignHCenter);
+  sizes->addWidget(new QLabel(QStringLiteral("высота, мм"), gbFrameSizes), 0, 2, Qt::AlignHCenter);
   sizes->addWidget(new QLabel(QStringLiteral("Педагоги:"), gbFrameSizes), 1, 0);
   sizes->addWidget(seFW0, 1, 1);
   sizes->addWidget(seFH0, 1, 2);
@@ -112,6 +148,7 @@ void TLayoutChoiceTab::BuildPage() {
   lblActiveMaketFile = new TPathLabel(maketBox);
   lblActiveMaketFile->setObjectName(QStringLiteral("lblActiveMaketFile"));
   btnChooseMaket = new QPushButton(QStringLiteral("Выбрать макет"), maketBox);
+  btnChooseMaket->setObjectName(QStringLiteral("btnChooseMaket"));
   btnChooseMaket->setIcon(AppIcon(TAppIcon::TabLayoutChoice));
   maket->addWidget(lblActiveMaketName);
   maket->addWidget(lblActiveMaketFile);
@@ -132,12 +169,29 @@ void TLayoutChoiceTab::BuildPage() {
   spl2_Main->setSizes({340, 800});
   // The page preview follows the size of its panel.
   IPreMaket->installEventFilter(this);
+}
 
-  // The paper, orientation, frame sizes, default frames and the template are
-  // changed by the layout-choice handlers; until they are wired the controls
-  // only show the project's values.
-  for (QWidget* w : std::initializer_list<QWidget*>{cbPaperSize, RGOrientation, gbFrameSizes, gbDefaultFrames, btnChooseMaket})
-    w->setEnabled(false);
+void TLayoutChoiceTab::Connect() {
+  // The boxes answer the user only, the radio group a change of its choice
+  // (the program sets both with their signals blocked); the frame-size edits
+  // answer every change of their text, which the guards silence while the
+  // program writes them.
+  auto command = [this](auto handler) { return [this, handler] { fCtx.Shell.RunCommand(handler); }; };
+  connect(cbPaperSize, &QComboBox::activated, this, command([this] { cbPaperSizeChange(); }));
+  // A click on the orientation already chosen changes nothing.
+  connect(RGOrientationButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked) fCtx.Shell.RunCommand([this] { cbPaperSizeChange(); });
+  });
+  connect(cbFrames0, &QComboBox::activated, this, command([this] { cbFrames0Change(); }));
+  connect(cbFrames1, &QComboBox::activated, this, command([this] { cbFrames1Change(); }));
+  connect(cbFramesOneForAll, &QComboBox::activated, this, command([this] { cbFramesOneForAllChange(); }));
+  connect(btnChooseMaket, &QPushButton::clicked, this, command([this] { btnChooseMaketClick(); }));
+  for (TDovelFloatSpinEdit* e : {seFW0, seFH0})
+    connect(e, &TDovelFloatSpinEdit::textChanged, this, command([this, e] { seFW0Change(e); }));
+  for (TDovelFloatSpinEdit* e : {seFW1, seFH1})
+    connect(e, &TDovelFloatSpinEdit::textChanged, this, command([this, e] { seFW1Change(e); }));
+  for (TDovelFloatSpinEdit* e : {seFWOneForAll, seFHOneForAll})
+    connect(e, &TDovelFloatSpinEdit::textChanged, this, command([this, e] { seFWOneForAllChange(e); }));
 }
 
 bool TLayoutChoiceTab::eventFilter(QObject* watched, QEvent* e) {
@@ -160,16 +214,16 @@ void TLayoutChoiceTab::ShowFrameSizes() {
   const TalbProject& p = *CurrentProject;
   TFlagGuard updating(fCtx.LayoutTabUpdating);
   const QSignalBlocker b1(seFW0), b2(seFH0), b3(seFW1), b4(seFH1), b5(seFWOneForAll), b6(seFHOneForAll);
-  seFW0->setValue(p.FrameWidth0());
-  seFH0->setValue(p.FrameHeight0());
-  seFW1->setValue(p.FrameWidth1());
-  seFH1->setValue(p.FrameHeight1());
-  seFWOneForAll->setValue(p.FrameWidth_O2A());
-  seFHOneForAll->setValue(p.FrameHeight_O2A());
+  seFW0->SetValue(p.FrameWidth0());
+  seFH0->SetValue(p.FrameHeight0());
+  seFW1->SetValue(p.FrameWidth1());
+  seFH1->SetValue(p.FrameHeight1());
+  seFWOneForAll->SetValue(p.FrameWidth_O2A());
+  seFHOneForAll->SetValue(p.FrameHeight_O2A());
 }
 
 TLayoutChoiceTab::TFrameSizes TLayoutChoiceTab::FrameSizes() const {
-  return {seFW0->value(), seFH0->value(), seFW1->value(), seFH1->value()};
+  return {seFW0->Value(), seFH0->Value(), seFW1->Value(), seFH1->Value()};
 }
 
 void TLayoutChoiceTab::ResetFrameChoice() {
@@ -199,51 +253,269 @@ void TLayoutChoiceTab::Refresh() {
     }
   }
   const TFrameCatalogue& cat = fCtx.Catalogue;
-  const QSignalBlocker c0(cbFrames0), c1(cbFrames1), c2(cbFramesOneForAll);
-  cbFrames0->setCurrentIndex(cat.DefFrameIndex0);
-  cbFrames1->setCurrentIndex(cat.DefFrameIndex1);
-  cbFramesOneForAll->setCurrentIndex(cat.DefFrameIndexO2A);
+  {
+    const QSignalBlocker c0(cbFrames0), c1(cbFrames1), c2(cbFramesOneForAll);
+    cbFrames0->setCurrentIndex(cat.DefFrameIndex0);
+    cbFrames1->setCurrentIndex(cat.DefFrameIndex1);
+    cbFramesOneForAll->setCurrentIndex(cat.DefFrameIndexO2A);
+  }
   fCtx.PrevFrameIndex0 = cat.DefFrameIndex0;
   fCtx.PrevFrameIndex1 = cat.DefFrameIndex1;
   PreDrawMaket();
 }
 
 void TLayoutChoiceTab::LeaveLayoutChoiceTab() {
-  // The crops of persons whose default frame was changed on the tab are
-  // refitted here by the layout-choice handlers.
-  fCtx.PrevFrameIndex0 = fCtx.Catalogue.DefFrameIndex0;
-  fCtx.PrevFrameIndex1 = fCtx.Catalogue.DefFrameIndex1;
+  const TFrameCatalogue& cat = fCtx.Catalogue;
+  const int now[2] = {cat.DefFrameIndex0, cat.DefFrameIndex1};
+  const int before[2] = {fCtx.PrevFrameIndex0, fCtx.PrevFrameIndex1};
+  if (TalbProject* prj = CurrentProject) {
+    // Only the frames at entering and at leaving count, not the ones tried
+    // in between. The one-for-all frame refits nothing.
+    for (int level = 0; level <= 1; ++level) {
+      if (now[level] == before[level]) continue;
+      for (int i = 0; i < prj->FileList().Count(); ++i) {
+        const TalbPerson* p = prj->FileList().Get(i);
+        if (p->Level() == level && p->isDefFileFrame) RefitCropToFrame(*prj, cat, i, now[level], before[level]);
+      }
+      prj->SetChanged(true);
+    }
+  }
+  fCtx.PrevFrameIndex0 = now[0];
+  fCtx.PrevFrameIndex1 = now[1];
 }
 
 void TLayoutChoiceTab::PreDrawMaket() {
   if (!CurrentProject) return;
   TalbProject& prj = *CurrentProject;
+  TAlboMaket& maket = prj.Maket();
   pnlcaption_2->setText(QStringLiteral("Вид макета ") + prj.FileMaket() + QStringLiteral(" (макет назначен проекту)"));
   try {
-    // The page's aspect by its paper and orientation.
-    const TPaperSize paper = PaperSizes[size_t(qBound(0, prj.PaperSize(), PaperCount - 1))];
-    double r = double(paper.Width) / paper.Height;
-    if (prj.PaperOrientation() == TPaperOrientation::poLandScape) r = 1.0 / r;
-    // The preview's client area less 4 pixels; a tab never shown yet has no
-    // real size, so the usual size of the area stands in until it is shown.
+    // The preview's area less 4 pixels; a tab never shown yet has no real
+    // size, so the usual size of the area stands in until it is shown.
     QSize area = IPreMaket->size();
     if (!IPreMaket->isVisible()) area = area.expandedTo(QSize(800, 560));
-    const int W = area.width() - 4, H = area.height() - 4;
-    if (W > 0 && H > 0) {
-      const int w = double(W) / H >= r ? Trunc(H * r) : W;
-      const int h = double(W) / H >= r ? H : Trunc(W / r);
-      TAlboMaket& maket = prj.Maket();
-      maket.SetSize(w, h);
-      IPreMaket->Bitmap.SetSize(w, h);
+    const QSize size = PagePreviewSize(PaperAspect(prj.PaperSize(), prj.PaperOrientation()), area.width(),
+                                       area.height());
+    if (!size.isEmpty()) {
+      maket.SetSize(size.width(), size.height());
+      // A white sheet under the template's background and people.
+      TBitmap32 page(size.width(), size.height());
+      page.Clear(0xFFFFFFFFu);
       FrameCountsArr counts{};
       for (int level = 0; level < 5; ++level) counts[size_t(level)] = prj.CountInLevel(level);
-      maket.MakeIconWithPeople(maket.FrameSizes, counts, IPreMaket->Bitmap, fCtx.bmpLFramedPeople[0],
-                               fCtx.bmpLFramedPeople[1], fCtx.bmpLFramedPeople[2], false, true);
+      maket.MakeIconWithPeople(maket.FrameSizes, counts, page, fCtx.bmpLFramedPeople[0], fCtx.bmpLFramedPeople[1],
+                               fCtx.bmpLFramedPeople[2], false, true);
+      IPreMaket->Bitmap = std::move(page);
     }
-  } catch (...) {
+  } catch (const std::exception&) {
     // The preview stays as far as it was drawn; the positions are given all the same.
   }
+  // The positions belong to the page, not to the preview: they are computed
+  // on the template at the page's size in pixels at the project's resolution,
+  // so a preview that is tiny or not laid out yet cannot spoil them.
+  maket.SetSize(MmToPxRound(prj.PageWidth(), prj.DPI()), MmToPxRound(prj.PageHeight(), prj.DPI()));
   prj.DefineAutoCoords();
-  prj.O2A_Index = prj.Maket().O2A_Number();
+  const int o2a = maket.O2A_Number();
+  prj.O2A_Index = o2a >= 0 && o2a < prj.FileList().Count() ? o2a : -1;
   IPreMaket->Changed();
+}
+
+void TLayoutChoiceTab::ApplyMaketPars(bool withTemplateGround) {
+  if (fCtx.LayoutTabUpdating || !CurrentProject) return;
+  TalbProject& prj = *CurrentProject;
+  {
+    TFlagGuard updating(fCtx.LayoutTabUpdating);
+    const TAlboMaket& maket = prj.Maket();
+    const int orientation = RGOrientationButtons->checkedId();
+    prj.SetMaketPars(cbPaperSize->currentIndex(),
+                     orientation >= 0 ? orientation : static_cast<int>(prj.PaperOrientation()), seFW0->Value(),
+                     seFH0->Value(), seFW1->Value(), seFH1->Value(), seFWOneForAll->Value(), seFHOneForAll->Value(),
+                     withTemplateGround ? &maket.GroundBMP : nullptr, maket.GroundRotate);
+  }
+  // Sizes the project refused (none or zero) are not left showing.
+  ShowFrameSizes();
+  PreDrawMaket();
+}
+
+void TLayoutChoiceTab::seFW0Change(TDovelFloatSpinEdit* sender) { FrameSizeChange(0, sender); }
+void TLayoutChoiceTab::seFW1Change(TDovelFloatSpinEdit* sender) { FrameSizeChange(1, sender); }
+void TLayoutChoiceTab::seFWOneForAllChange(TDovelFloatSpinEdit* sender) { FrameSizeChange(2, sender); }
+
+void TLayoutChoiceTab::FrameSizeChange(int level, TDovelFloatSpinEdit* sender) {
+  if (fCtx.LayoutTabUpdating || fCtx.ControlsUpdating || !CurrentProject) return;
+  TalbProject& prj = *CurrentProject;
+  TDovelFloatSpinEdit* const widths[3] = {seFW0, seFW1, seFWOneForAll};
+  TDovelFloatSpinEdit* const heights[3] = {seFH0, seFH1, seFHOneForAll};
+  TDovelFloatSpinEdit* w = widths[level];
+  TDovelFloatSpinEdit* h = heights[level];
+  {
+    // The other edit of the level is written under the guard: its own
+    // handler does not run a second time.
+    TFlagGuard updating(fCtx.ControlsUpdating);
+    if (sender == w)
+      h->SetValue(w->Value() / kVignetteAspect);
+    else if (sender == h)
+      w->SetValue(h->Value() * kVignetteAspect);
+    TAlboMaket& maket = prj.Maket();
+    switch (level) {
+      case 0:
+        prj.SetFrameSize0(w->Value(), h->Value());
+        maket.FrameSizes[0] = prj.FrameWidth0();
+        maket.FrameSizes[1] = prj.FrameHeight0();
+        break;
+      case 1:
+        prj.SetFrameSize1(w->Value(), h->Value());
+        maket.FrameSizes[2] = prj.FrameWidth1();
+        maket.FrameSizes[3] = prj.FrameHeight1();
+        break;
+      default:
+        prj.SetFrameSize_O2A(w->Value(), h->Value());
+        maket.FrameSizes[8] = prj.FrameWidth_O2A();
+        maket.FrameSizes[9] = prj.FrameHeight_O2A();
+        break;
+    }
+    ShowFrameSizes();
+    PreDrawMaket();
+  }
+}
+
+void TLayoutChoiceTab::TakeDefaultFrame(int level, int index) {
+  TalbProject& prj = *CurrentProject;
+  TFrameCatalogue& cat = fCtx.Catalogue;
+  int& def = level == 0 ? cat.DefFrameIndex0 : (level == 1 ? cat.DefFrameIndex1 : cat.DefFrameIndexO2A);
+  def = index;
+  if (index < 0 || index >= cat.FrameCount()) return;
+  const QString& name = cat.AllFrames()[index];
+  const QString& current = level == 0 ? prj.DefFileFrame0() : (level == 1 ? prj.DefFileFrame1() : prj.DefFileFrame_O2A());
+  if (name == current) return;
+  if (level == 0)
+    prj.SetDefFileFrame0(name);
+  else if (level == 1)
+    prj.SetDefFileFrame1(name);
+  else
+    prj.SetDefFileFrame_O2A(name);
+  prj.SetChanged(true);
+  // The preview people: teachers over the teacher sample, pupils and the
+  // one-for-all vignette over the pupil sample.
+  const std::vector<TBitmap32>& previews = level == 0 ? cat.bmpLFrameMaster() : cat.bmpLFrameSlave();
+  if (index < static_cast<int>(previews.size())) fCtx.bmpLFramedPeople[size_t(level)] = previews[size_t(index)];
+}
+
+void TLayoutChoiceTab::cbFrames0Change() {
+  if (fCtx.LayoutTabUpdating || !CurrentProject) return;
+  TBusyCursor busy;
+  TakeDefaultFrame(0, cbFrames0->currentIndex());
+  PreDrawMaket();
+}
+
+void TLayoutChoiceTab::cbFrames1Change() {
+  if (fCtx.LayoutTabUpdating || !CurrentProject) return;
+  TBusyCursor busy;
+  try {
+    TakeDefaultFrame(1, cbFrames1->currentIndex());
+    PreDrawMaket();
+  } catch (const std::exception&) {
+    // The pupils' frame stays as far as it was set.
+  }
+}
+
+void TLayoutChoiceTab::cbFramesOneForAllChange() {
+  if (fCtx.LayoutTabUpdating || !CurrentProject) return;
+  TBusyCursor busy;
+  try {
+    TakeDefaultFrame(2, cbFramesOneForAll->currentIndex());
+    PreDrawMaket();
+  } catch (const std::exception&) {
+    // The one-for-all frame stays as far as it was set.
+  }
+}
+
+QString TLayoutChoiceTab::TabParsText() const {
+  const int orientation = RGOrientationButtons->checkedId();
+  return MaketParsText(cbPaperSize->currentIndex(),
+                       orientation == 1 ? TPaperOrientation::poLandScape : TPaperOrientation::poPortrait,
+                       {seFW0->Value(), seFH0->Value(), seFW1->Value(), seFH1->Value(), seFWOneForAll->Value(),
+                        seFHOneForAll->Value()});
+}
+
+void TLayoutChoiceTab::btnChooseMaketClick() {
+  if (!CurrentProject) return;
+  TalbProject& prj = *CurrentProject;
+  FrameCountsArr counts{};
+  for (int level = 0; level < 5; ++level) counts[size_t(level)] = prj.CountInLevel(level);
+  // Every template file is read anew, not taken from the catalogue.
+  TFormMakets chooser(fCtx.Shell.Window(), counts);
+  if (chooser.AddMakets(ListAdditionFiles(QStringLiteral(".ALM"))) == 0) return;
+  chooser.lvMakets->setCurrentRow(0);
+  // Whatever happens once the chooser was shown, the labels name the
+  // project's template afterwards.
+  const auto showMaket = qScopeGuard([this] {
+    if (!CurrentProject) return;
+    lblActiveMaketName->setText(CurrentProject->Maket().Name);
+    lblActiveMaketFile->SetPath(CurrentProject->FileMaket());
+  });
+  if (fCtx.Shell.RunModal(&chooser) != QDialog::Accepted) return;
+  const TAlboMaket* chosen = chooser.SelectedMaket();
+  if (!chosen) return;
+
+  prj.SetFileMaket(chosen->FileName);
+  fCtx.Catalogue.MaketIndex = std::max(0, fCtx.Catalogue.MaketIndexOf(prj.FileMaket()));
+  const TAlboMaket& maket = prj.Maket();
+  TFormSetMaketPars ask(fCtx.Shell.Window());
+  ask.lblOld->setText(DisplayText(TabParsText()));
+  ask.lblNew->setText(DisplayText(MaketParsText(
+      maket.PaperSize, maket.PaperOrientation,
+      {maket.FrameSizes[0], maket.FrameSizes[1], maket.FrameSizes[2], maket.FrameSizes[3], maket.FrameSizes[8],
+       maket.FrameSizes[9]})));
+  fCtx.Shell.RunModal(&ask);
+  if (ask.rbDoChange->isChecked())
+    cbUseMaketValueClick();
+  else
+    ApplyMaketPars(true);
+  fCtx.AutoPlacePending = true;
+}
+
+void TLayoutChoiceTab::cbUseMaketValueClick() {
+  if (fCtx.LayoutTabUpdating || !CurrentProject) return;
+  TalbProject& prj = *CurrentProject;
+  std::exception_ptr failure;
+  {
+    TFlagGuard updating(fCtx.LayoutTabUpdating);
+    try {
+      // Looked up like every template name: the user's Additions folder first.
+      prj.SetFileMaketForced(prj.FileMaket());
+      const TAlboMaket& maket = prj.Maket();
+      {
+        const QSignalBlocker b1(cbPaperSize), b2(RGOrientationButtons);
+        cbPaperSize->setCurrentIndex(maket.PaperSize);
+        if (QAbstractButton* b = RGOrientationButtons->button(static_cast<int>(maket.PaperOrientation)))
+          b->setChecked(true);
+      }
+      {
+        const QSignalBlocker b1(seFW0), b2(seFH0), b3(seFW1), b4(seFH1), b5(seFWOneForAll), b6(seFHOneForAll);
+        seFW0->SetValue(maket.FrameSizes[0]);
+        seFH0->SetValue(maket.FrameSizes[1]);
+        seFW1->SetValue(maket.FrameSizes[2]);
+        seFH1->SetValue(maket.FrameSizes[3]);
+        seFWOneForAll->SetValue(maket.FrameSizes[8]);
+        seFHOneForAll->SetValue(maket.FrameSizes[9]);
+      }
+      // The template's frames of teachers, pupils and the one-for-all vignette.
+      QComboBox* const boxes[3] = {cbFrames0, cbFrames1, cbFramesOneForAll};
+      const QString names[3] = {maket.FramesFileName[0], maket.FramesFileName[1], maket.FramesFileName[4]};
+      for (int level = 0; level < 3; ++level) {
+        const int index = fCtx.Catalogue.FrameIndexOf(names[level]);
+        if (index < 0) continue;
+        const QSignalBlocker quiet(boxes[level]);
+        boxes[level]->setCurrentIndex(index);
+      }
+      for (int level = 0; level < 3; ++level)
+        if (boxes[level]->currentIndex() >= 0) TakeDefaultFrame(level, boxes[level]->currentIndex());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  // Also after a failure the tab's values go to the project.
+  ApplyMaketPars(true);
+  if (failure) std::rethrow_exception(failure);
 }

@@ -67,10 +67,11 @@ int main(int argc, char** argv) {
   if (!InitAppConsts()) return 1;
   TalbProject p(project);
   p.SetName(QStringLiteral("Выпуск"));
-  // The default frames a new project gets.
-  p.SetDefFileFrame0(DefaultFrameFile);
-  p.SetDefFileFrame1(DefaultFrameFile);
-  p.SetDefFileFrame_O2A(DefaultFrameFile);
+  // The shipped template and frame, as a new project in the program gets them.
+  p.SetFileMaket(QStringLiteral("default.alm"));
+  p.SetDefFileFrame0(QStringLiteral("default.alf"));
+  p.SetDefFileFrame1(QStringLiteral("default.alf"));
+  p.SetDefFileFrame_O2A(QStringLiteral("default.alf"));
   for (int i = 0; i < files.size(); ++i) {
     const int index = p.AddPhoto(files[i], i % 10 == 0 ? 0 : 1);
     if (index < 0) continue;

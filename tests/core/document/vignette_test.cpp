@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/document/crop_refit.h"
 #include "core/document/person.h"
 #include "core/filters/filters.h"
 #include "core/frames/albo_frame.h"
@@ -253,6 +254,61 @@ TEST(Caption, NoVisibleGlyphsStillGiveAPixel) {
   p.MakeText(200, false, DefaultEFont, 1, 0, 0, 2, nullptr);
   EXPECT_GE(p.TextBMP.Width(), 1);
   EXPECT_GE(p.TextBMP.Height(), 1);
+}
+
+TEST_F(VignetteTest, VignetteIntoAGivenPictureLeavesThePersonsPicturesAlone) {
+  ASSERT_TRUE(fPerson.MakeVingette(200, fFrame.Frame, fFrame.MaskBMP, false, 0, 0, 0));
+  const TBitmap32 own = fPerson.ReadyBMP;
+  fPerson.Sized = false;
+
+  // The person's own crop gives the same vignette; ReadyBMP and Sized stay.
+  TBitmap32 dst;
+  ASSERT_TRUE(fPerson.MakeVingetteInto(dst, 200, fFrame.Frame, fFrame.MaskBMP, false, 0, 0, 0, fPerson.FrameLeftTop,
+                                       fPerson.FrameRightBottom));
+  EXPECT_TRUE(dst == own);
+  EXPECT_TRUE(fPerson.ReadyBMP == own);
+  EXPECT_FALSE(fPerson.Sized);
+
+  // Another crop (the blue half only) is drawn from without touching the
+  // stored one.
+  ASSERT_TRUE(fPerson.MakeVingetteInto(dst, 300, fFrame.Frame, fFrame.MaskBMP, false, 0, 0, 0, QPoint(220, 100),
+                                       QPoint(380, 300)));
+  EXPECT_EQ(dst.Width(), 295);
+  EXPECT_TRUE(Near(dst.Pixel(60, 180), kBlue));
+  EXPECT_EQ(fPerson.FrameLeftTop, QPoint(100, 100));
+  EXPECT_EQ(fPerson.FrameRightBottom, QPoint(300, 350));
+  EXPECT_TRUE(fPerson.ReadyBMP == own);
+}
+
+TEST(CropRefit, CropFollowsTheFacePlacementOfTheNewFrame) {
+  struct TCase {
+    const char* name;
+    TFacePlacement newFrame, oldFrame;
+    QPoint lt, rb;          // before
+    bool changed;
+    QPoint wantLt, wantRb;  // after
+  };
+  const TCase cases[] = {
+      // Half the face scale: twice the crop about its centre (150, 162.5);
+      // 37.5 and 287.5 round to the even 38 and 288.
+      {"scale halves", {0.25, 0, 0}, {0.5, 0, 0}, {100, 100}, {200, 225}, true, {50, 38}, {250, 288}},
+      {"same frame", {0.5, 0.1, -0.2}, {0.5, 0.1, -0.2}, {100, 100}, {200, 225}, true, {100, 100}, {200, 225}},
+      // A horizontal shift of 0.1 moves by 0.1 of the half width (5);
+      // a vertical one of 0.2 moves up by 0.2 of the half height (12.5).
+      {"shift x", {0.5, 0.1, 0}, {0.5, 0, 0}, {100, 100}, {200, 225}, true, {105, 100}, {205, 225}},
+      {"shift y", {0.5, 0, 0.2}, {0.5, 0, 0}, {100, 100}, {200, 225}, true, {100, 88}, {200, 212}},
+      {"new scale 0", {0, 0.1, 0}, {0.5, 0, 0}, {100, 100}, {200, 225}, false, {100, 100}, {200, 225}},
+      {"old scale 0", {0.5, 0, 0}, {0, 0, 0}, {100, 100}, {200, 225}, false, {100, 100}, {200, 225}},
+      {"no crop", {0.25, 0, 0}, {0.5, 0, 0}, {0, 0}, {0, 0}, false, {0, 0}, {0, 0}},
+      {"not a number", {std::nan(""), 0, 0}, {0.5, 0, 0}, {100, 100}, {200, 225}, false, {100, 100}, {200, 225}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPoint lt = c.lt, rb = c.rb;
+    EXPECT_EQ(RefitCrop(lt, rb, c.oldFrame, c.newFrame), c.changed);
+    EXPECT_EQ(lt, c.wantLt);
+    EXPECT_EQ(rb, c.wantRb);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,316 @@
+#include "core/page/page_person.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <numeric>
+#include <utility>
+
+#include "core/base/numeric.h"
+#include "core/document/project.h"
+#include "core/frames/albo_frame.h"
+#include "core/frames/frame_draw.h"
+#include "core/page/page_items.h"
+#include "core/pixel/resample.h"
+
+namespace {
+
+// The two persons change places in the list; each place keeps its own
+// position, angle, opacity, size factor and caption style. Done twice, it
+// restores everything.
+void SwapPlaces(TalbPersonList& list, int a, int b) noexcept {
+  list.Exchange(a, b);
+  TalbPerson* pa = list.GetPhFile(a);
+  TalbPerson* pb = list.GetPhFile(b);
+  std::swap(pa->X, pb->X);
+  std::swap(pa->Y, pb->Y);
+  const int32_t angle = pa->Angle();
+  pa->SetAngle(pb->Angle());
+  pb->SetAngle(angle);
+  std::swap(pa->Transparent, pb->Transparent);
+  std::swap(pa->Scale, pb->Scale);
+  std::swap(pa->EFont, pb->EFont);
+}
+
+// A rough measure of a person's work, to start the largest first.
+double PersonCost(const TPersonJob& job) {
+  const TPersonLook& l = job.Look;
+  const double s = l.UseOther ? l.SizeScale : 1.0;
+  return l.WidthMm * s * l.HeightMm * s;
+}
+
+}  // namespace
+
+std::shared_ptr<const TPageFrame> TPageFrames::Frame(const QString& name) {
+  const auto it = fFrames.find(name);
+  if (it != fFrames.end()) return it->second;
+  std::shared_ptr<const TPageFrame> copy;
+  if (!name.isEmpty()) {
+    const TAlboFrame* f = fSource.GetFrame(name, fSize);
+    if (f && !f->Frame.Empty()) {
+      auto c = std::make_shared<TPageFrame>();
+      c->Picture = f->Frame;
+      c->Mask = f->MaskBMP;
+      copy = std::move(c);
+    }
+  }
+  fFrames.emplace(name, copy);
+  return copy;
+}
+
+std::shared_ptr<const TPageFrame> TPageFrames::FrameAtSize(const QString& name, int w, int h) {
+  std::shared_ptr<const TPageFrame> whole = Frame(name);
+  if (!whole || w <= 0 || h <= 0 || w >= whole->Picture.Width() || h >= whole->Picture.Height()) return whole;
+  const auto key = std::make_tuple(name, w, h);
+  const auto it = fSized.find(key);
+  if (it != fSized.end()) return it->second;
+  auto sized = std::make_shared<TPageFrame>();
+  sized->Picture = ResizeBitmap(whole->Picture, w, h, TResamplerKind::rkLinear);
+  if (sized->Picture.Empty()) throw std::bad_alloc();
+  // A mask of another size than the picture cuts nothing: it is shrunk alike.
+  if (whole->Mask.Width() == whole->Picture.Width() && whole->Mask.Height() == whole->Picture.Height()) {
+    TBitmap32 grey;
+    MaskToBitmap(whole->Mask, grey);
+    const TBitmap32 small = ResizeBitmap(grey, w, h, TResamplerKind::rkLinear);
+    if (!sized->Mask.SetSize(w, h) || !BitmapToMask(small, sized->Mask)) throw std::bad_alloc();
+  }
+  fSized.emplace(key, sized);
+  return sized;
+}
+
+int OneForAllSlot(const TalbProject& project) {
+  const int i = project.O2A_Index;
+  const TalbPerson* p = project.FileList().GetPhFile(i);
+  return p && p->Level() == 1 ? i : -1;
+}
+
+TScopedSlotPupil::TScopedSlotPupil(TalbProject& project, int pupilIndex) : fProject(project) {
+  const int slot = OneForAllSlot(project);
+  const TalbPerson* p = project.FileList().GetPhFile(pupilIndex);
+  if (slot < 0 || !p || p->Level() != 1 || pupilIndex == slot) return;
+  SwapPlaces(project.FileList(), pupilIndex, slot);
+  fPupil = pupilIndex;
+  fSlot = slot;
+}
+
+TScopedSlotPupil::~TScopedSlotPupil() {
+  if (fSlot >= 0) SwapPlaces(fProject.FileList(), fPupil, fSlot);
+}
+
+TPersonLook PersonLook(const TalbProject& project, int index) {
+  TPersonLook look;
+  const TalbPerson* p = project.FileList().GetPhFile(index);
+  if (!p) return look;
+  look.Slot = index == OneForAllSlot(project);
+  if (look.Slot) {
+    look.FrameName = project.DefFileFrame_O2A();
+    look.UseOther = true;
+    look.WidthMm = project.FrameWidth_O2A();
+    look.HeightMm = project.FrameHeight_O2A();
+    look.SizeScale = project.O2A_Scale;
+    look.Font = project.O2A_EFont;
+    look.FontScale = project.O2A_Scale;
+    look.TextAngle = project.O2A_TextAngle;
+    look.TextArc = project.O2A_TextArc;
+    look.TextCentreX = project.O2A_TextCenterX;
+    look.TextCentreY = project.O2A_TextCenterY;
+    look.Angle = project.O2A_Angle;
+    look.Opacity = ClampByte(project.O2A_Transparent);
+  } else {
+    look.FrameName = p->FileFrame;
+    look.WidthMm = p->Width_mm();
+    look.HeightMm = p->Height_mm();
+    look.Font = p->EFont;
+    look.FontScale = p->Scale;
+    look.TextAngle = p->TextAngle;
+    look.TextArc = p->TextArc;
+    look.TextCentreX = p->TextCenterX;
+    look.TextCentreY = p->TextCenterY;
+    look.Angle = p->Angle();
+    look.Opacity = p->Transparent;
+  }
+  if (!IsUnplaced(p->X, p->Y)) {
+    look.X = p->X;
+    look.Y = p->Y;
+  }
+  return look;
+}
+
+TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& frames, int dpi) {
+  TPersonJob job;
+  job.Index = index;
+  job.Person = project.FileList().GetPhFile(index);
+  if (!job.Person) {
+    job.Status = TPersonStatus::Failed;
+    job.Reason = QStringLiteral("Нет такой фотографии.");
+    return job;
+  }
+  job.Look = PersonLook(project, index);
+  job.Caption = job.Person->Caption();
+  job.CropLT = job.Person->FrameLeftTop;
+  job.CropRB = job.Person->FrameRightBottom;
+  try {
+    const TPersonLook& look = job.Look;
+    job.Frame = dpi > 0 ? frames.FrameAtSize(look.FrameName, MmToPxTrunc(look.WidthMm * look.SizeScale, dpi),
+                                             MmToPxTrunc(look.HeightMm * look.SizeScale, dpi))
+                        : frames.Frame(look.FrameName);
+    if (!job.Frame) {
+      job.Status = TPersonStatus::NoFrame;
+      return job;
+    }
+    // The slot's crop is refitted from the person's own frame to the slot's,
+    // for this drawing only; frames outside the catalogue refit nothing.
+    TFacePlacement slotFrame, ownFrame;
+    if (job.Look.Slot && frames.FacePlacement(job.Look.FrameName, slotFrame) &&
+        frames.FacePlacement(job.Person->FileFrame, ownFrame))
+      RefitCrop(job.CropLT, job.CropRB, ownFrame, slotFrame);
+  } catch (const std::exception& e) {
+    job.Frame.reset();
+    job.Status = TPersonStatus::Failed;
+    job.Reason = PageErrorText(e);
+  }
+  return job;
+}
+
+TBitmap32 ComposePersonPicture(const TBitmap32& vignette, const TBitmap32& caption, double textCentreX,
+                               double textCentreY, QPoint* captionAt) {
+  const int w = vignette.Width(), h = vignette.Height();
+  const int lw = caption.Width(), lh = caption.Height();
+  int left = 0, top = 0, right = w, bottom = h;
+  int x0 = 0, y0 = 0;
+  if (!caption.Empty()) {
+    x0 = Trunc(NormToPixel(textCentreX, w)) - lw / 2;
+    y0 = Trunc(NormToPixel(textCentreY, h)) - lh / 2;
+    left = std::min(left, x0);
+    top = std::min(top, y0);
+    right = std::max(right, x0 + lw);
+    bottom = std::max(bottom, y0 + lh);
+  }
+  if (captionAt) *captionAt = QPoint(x0, y0);
+  TBitmap32 c;
+  if (!c.SetSize(right - left, bottom - top)) throw std::bad_alloc();
+  c.Clear(0x00FFFFFF);
+  if (!vignette.Empty())
+    StretchDrawAs(c, QRect(-left, -top, w, h), vignette, TResamplerKind::rkLinear, TDrawMode::dmBlend);
+  if (!caption.Empty())
+    StretchDrawAs(c, QRect(x0 - left, y0 - top, lw, lh), caption, TResamplerKind::rkLinear, TDrawMode::dmBlend);
+  c.DrawMode = TDrawMode::dmBlend;
+  c.Resampler = TResamplerKind::rkLinear;
+  return c;
+}
+
+TPageLayer PersonLayerOf(const TalbProject& project, int index, const TBitmap32& picture, int pageW, int pageH) {
+  const TPersonLook look = PersonLook(project, index);
+  TPageLayer layer;
+  layer.Centre = PageCentrePx(look.X, look.Y, pageW, pageH);
+  layer.Angle = look.Angle;
+  layer.Opacity = look.Opacity;
+  try {
+    layer.Picture = picture;
+  } catch (const std::exception& e) {
+    layer.Error = PageErrorText(e);
+  }
+  layer.Size = QSizeF(layer.Picture.Width(), layer.Picture.Height());
+  return layer;
+}
+
+void MakePersonCaption(TalbPerson& person, const TPersonLook& look, int dpi, int captionQuality, bool noTextEffects,
+                       TBitmap32& dst) {
+  // A person whose caption lines were cleared has no caption.
+  if (person.Scribe.isEmpty()) {
+    dst.Delete();
+    return;
+  }
+  TEFont font = look.Font;
+  if (noTextEffects) font.Shadow = font.Glow = false;
+  person.MakeText(dpi, true, font, look.FontScale, look.TextAngle, look.TextArc, captionQuality, &dst);
+}
+
+namespace {
+// A person's picture, still empty, at its place on the page (where one that
+// could not be drawn stays).
+TPersonPicture AtItsPlace(const TPersonLook& look, const TPersonParams& params, TPersonStatus status,
+                          const QString& reason) {
+  TPersonPicture out;
+  out.Layer.Centre = PageCentrePx(look.X, look.Y, params.PageW, params.PageH);
+  out.Layer.Angle = look.Angle;
+  out.Layer.Opacity = look.Opacity;
+  out.Status = status;
+  out.Reason = reason;
+  return out;
+}
+}  // namespace
+
+TPersonPicture RenderPerson(const TPersonJob& job, const TPersonParams& params) {
+  const TPersonLook& look = job.Look;
+  if (job.Status != TPersonStatus::Ok) return AtItsPlace(look, params, job.Status, job.Reason);
+  if (!job.Person || !job.Frame) return AtItsPlace(look, params, TPersonStatus::NoFrame, QString());
+  TalbPerson& p = *job.Person;
+  try {
+    // A vignette without a size (the level's frame size not set) or without
+    // a crop cannot be made; a photo that cannot be read is told apart.
+    const bool sized = MmToPxTrunc(look.WidthMm * look.SizeScale, params.Dpi) > 0 &&
+                       MmToPxTrunc(look.HeightMm * look.SizeScale, params.Dpi) > 0;
+    const bool cropped = job.CropRB.x() > job.CropLT.x() && job.CropRB.y() > job.CropLT.y();
+    TBitmap32 v;
+    if (!p.MakeVingetteInto(v, params.Dpi, job.Frame->Picture, job.Frame->Mask, look.UseOther, look.WidthMm,
+                            look.HeightMm, look.SizeScale, job.CropLT, job.CropRB)) {
+      if (sized && cropped && !v.Empty()) return AtItsPlace(look, params, TPersonStatus::Failed, MsgPhotoUnreadable);
+      return AtItsPlace(look, params, TPersonStatus::NoSize, QString());
+    }
+    TBitmap32 l;
+    MakePersonCaption(p, look, params.Dpi, params.CaptionQuality, params.NoTextEffects, l);
+    TPersonPicture out = AtItsPlace(look, params, TPersonStatus::Ok, QString());
+    TBitmap32 c = ComposePersonPicture(v, l, look.TextCentreX, look.TextCentreY, &out.CaptionAt);
+    c.Resampler = params.Resampler;
+    out.Layer.Size = QSizeF(c.Width(), c.Height());
+    out.Layer.Picture = std::move(c);
+    if (params.KeepParts) {
+      out.Vignette = std::move(v);
+      out.Caption = std::move(l);
+    }
+    return out;
+  } catch (const std::exception& e) {
+    return AtItsPlace(look, params, TPersonStatus::Failed, PageErrorText(e));
+  } catch (...) {
+    return AtItsPlace(look, params, TPersonStatus::Failed, QString());
+  }
+}
+
+std::vector<int> LargestPersonsFirst(const std::vector<TPersonJob>& jobs) {
+  std::vector<int> order(jobs.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return PersonCost(jobs[static_cast<size_t>(a)]) > PersonCost(jobs[static_cast<size_t>(b)]);
+  });
+  return order;
+}
+
+std::vector<TPersonPicture> RenderPersons(const std::vector<TPersonJob>& jobs, const TPersonParams& params,
+                                          bool parallel) {
+  std::vector<TPersonPicture> out(jobs.size());
+  const std::vector<int> order = LargestPersonsFirst(jobs);
+  RunSideBySide(
+      static_cast<int>(order.size()),
+      [&](int k) {
+        const size_t i = static_cast<size_t>(order[static_cast<size_t>(k)]);
+        out[i] = RenderPerson(jobs[i], params);
+      },
+      parallel);
+  return out;
+}
+
+QString PersonFailureText(TPersonStatus status, const QString& caption, const QString& reason) {
+  switch (status) {
+    case TPersonStatus::Ok:
+      return QString();
+    case TPersonStatus::NoFrame:
+      return QStringLiteral(" Кадр ") + caption + QStringLiteral(" не подготовлен! Не найдена рамка.\r");
+    case TPersonStatus::NoSize:
+      return QStringLiteral(" Кадр ") + caption + QStringLiteral(" не подготовлен! Не определены размеры рамки.\r") +
+             QStringLiteral("Задайте размеры рамки для этой фотографии на закладке \"Размеры\"");
+    case TPersonStatus::Failed:
+      break;
+  }
+  return QStringLiteral(" Кадр ") + caption + QStringLiteral(" не подготовлен! ") + reason;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The whole page flattened into one picture at any resolution: the print
+// image, a page of the per-pupil series, the project preview. The background,
+// then the graphic layers, the text layers and the persons, bottom to top, as
+// the layout canvas stacks them, with whole frames for print.
+//
+// The render changes nothing in the project: it draws at its own resolution
+// (the project's DPI is not touched), never stores a picture in an item, and
+// what it changes for its own length (a pupil put into the one-for-all slot,
+// the change flag) is put back by scope guards, also when it fails or runs
+// out of memory. Persons are drawn on all cores and put on the page in layer
+// order, so the picture does not depend on the number of threads.
+
+#include <QString>
+#include <vector>
+
+#include "core/base/bitmap32.h"
+#include "core/page/page_person.h"
+
+class TalbProject;
+
+struct TPageRenderOptions {
+  int Dpi = 300;
+  // Whole frames for print, the screen copies for a quick page.
+  TPageFrameSize FrameSize = TPageFrameSize::Print;
+  // The resampler code (settings resamplerPrint) every picture is drawn with.
+  int Resampler = 1;
+  // Supersampling of turned captions (3 for print).
+  int CaptionQuality = 3;
+  // A pupil (person index) put into the one-for-all slot for this render;
+  // -1, the pupil already there, or an index that is not a pupil: none.
+  int SlotPupil = -1;
+  // Persons on all cores (false: everything on the calling thread's share).
+  bool Parallel = true;
+};
+
+// A layer that could not be drawn: its index in the project's layer space
+// (graphics, texts, then persons; -1 the background) and the message.
+struct TPageFailure {
+  int Layer = -1;
+  QString Text;
+};
+
+// Renders the page of `project` into `result` (PageWidthPx x PageHeightPx at
+// options.Dpi, with the resampler of the options). Every layer that could not
+// be drawn is left out and listed in `failures`, in layer order, for the
+// caller to show once. False, with `result` empty and the reason in
+// `failures`, only when the page itself cannot be made (a size that is not
+// positive or too large for memory).
+bool MakeResultBitmap(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options,
+                      TBitmap32& result, std::vector<TPageFailure>& failures);
+
+// The failures of one render as one message, one a line (empty without).
+QString PageFailuresText(const std::vector<TPageFailure>& failures);
+
+// The message for a page too large to be made at its resolution.
+inline const QString MsgPageTooLarge =
+    QStringLiteral("Изображение страницы %1 x %2 точек слишком велико. Уменьшите разрешение.");

@@ -1,0 +1,243 @@
+#include "core/psd/layered_temp.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
+
+#include "core/base/binstream.h"
+#include "core/frames/frame_stream.h"
+#include "core/image/image_error.h"
+
+namespace {
+constexpr int kSignatureUnits = 16;
+
+bool PageSizeOk(int64_t width, int64_t height) { return width > 0 && height > 0 && BitmapSizeAllowed(width, height); }
+}  // namespace
+
+QString LayeredTempPath(const QString& destFileName) {
+  return QFileInfo(destFileName).absoluteDir().filePath(kLayeredTempFileName);
+}
+
+int LayeredTempLayerCount(int graphics, int texts, int persons, bool signAsLayer) {
+  return graphics + texts + 1 + persons * (signAsLayer ? 2 : 1);
+}
+
+QString BackgroundLayerName() { return QStringLiteral("Background"); }
+QString GraphicLayerName(int number) { return QStringLiteral("фото: ") + QString::number(number); }
+QString TextLayerName(const QString& caption) { return QStringLiteral("Text: ") + caption; }
+QString PersonLayerName(const QString& caption) { return caption; }
+QString CaptionLayerName(const QString& caption) { return QStringLiteral("Подпись: ") + caption; }
+
+// ---------------------------------------------------------------- writer
+
+TLayeredTempWriter::TLayeredTempWriter() = default;
+TLayeredTempWriter::~TLayeredTempWriter() { Cancel(); }
+
+bool TLayeredTempWriter::Fail(const QString& why) {
+  fError = why;
+  Cancel();
+  return false;
+}
+
+bool TLayeredTempWriter::Put(const QByteArray& bytes) {
+  if (fFile->write(bytes) != bytes.size()) return Fail(QStringLiteral("cannot write %1: %2").arg(fFile->fileName(), fFile->errorString()));
+  return true;
+}
+
+void TLayeredTempWriter::Cancel() {
+  if (fFile) fFile->cancelWriting();
+  fFile.reset();
+}
+
+bool TLayeredTempWriter::Open(const QString& path, int width, int height, int dpi, int layerCount) {
+  Cancel();
+  fError.clear();
+  fWritten = fSkipped = 0;
+  if (!PageSizeOk(width, height)) return Fail(QStringLiteral("page size %1 x %2 is not allowed").arg(width).arg(height));
+  if (dpi < 1 || dpi > kLayeredTempMaxDpi) return Fail(QStringLiteral("resolution %1 is not allowed").arg(dpi));
+  if (layerCount < 0 || layerCount > kLayeredTempMaxLayers)
+    return Fail(QStringLiteral("layer count %1 is not allowed").arg(layerCount));
+  fFile = std::make_unique<QSaveFile>(path);
+  if (!fFile->open(QIODevice::WriteOnly))
+    return Fail(QStringLiteral("cannot create %1: %2").arg(path, fFile->errorString()));
+  fAnnounced = layerCount;
+  TBinWriter out;
+  out.WriteStr(kLayeredTempSignature);
+  out.WriteInt32(width);
+  out.WriteInt32(height);
+  out.WriteInt32(dpi);
+  out.WriteInt32(layerCount);
+  return Put(out.Bytes());
+}
+
+bool TLayeredTempWriter::WriteLayer(int opacity, int left, int top, bool visible, const QString& name,
+                                    const TBitmap32& pixels) {
+  if (!fFile) return Fail(fError.isEmpty() ? QStringLiteral("the layer file is not open") : fError);
+  if (pixels.Empty()) {
+    ++fSkipped;
+    return true;
+  }
+  if (fWritten >= fAnnounced)
+    return Fail(QStringLiteral("more layers than the %1 announced").arg(fAnnounced));
+  if (name.size() > kLayeredTempMaxNameUnits) return Fail(QStringLiteral("layer name too long"));
+  TBinWriter out;
+  out.WriteInt32(opacity < 0 ? 0 : (opacity > 255 ? 255 : opacity));
+  out.WriteInt32(left);
+  out.WriteInt32(top);
+  out.WriteUInt8(visible ? 1 : 0);
+  out.WriteStr(name);
+  try {
+    SavePNGWithAlpha(pixels, out);
+  } catch (const std::exception& e) {
+    return Fail(QStringLiteral("layer \"%1\": %2").arg(name, QString::fromUtf8(e.what())));
+  }
+  if (!Put(out.Bytes())) return false;
+  ++fWritten;
+  return true;
+}
+
+bool TLayeredTempWriter::Finish() {
+  if (!fFile) return Fail(fError.isEmpty() ? QStringLiteral("the layer file is not open") : fError);
+  TBinWriter out;
+  out.WriteInt32(kLayeredTempEndMarker);
+  if (!Put(out.Bytes())) return false;
+  const bool ok = fFile->commit();
+  if (!ok) fError = QStringLiteral("cannot write %1: %2").arg(fFile->fileName(), fFile->errorString());
+  fFile.reset();
+  return ok;
+}
+
+// ---------------------------------------------------------------- reader
+
+TLayeredTempReader::TLayeredTempReader(const void* data, int64_t size)
+    : fData(static_cast<const uint8_t*>(data)), fSize(size < 0 ? 0 : size) {}
+
+bool TLayeredTempReader::ReadHeader(TLayeredTempHeader& header) {
+  TBinReader in(fData, fSize);
+  try {
+    const int32_t n = in.ReadInt32();
+    if (n != kSignatureUnits || in.ReadUtf16(kSignatureUnits) != kLayeredTempSignature)
+      throw EStreamError("not a layer file (wrong signature)");
+    TLayeredTempHeader h;
+    h.Width = in.ReadInt32();
+    h.Height = in.ReadInt32();
+    h.Dpi = in.ReadInt32();
+    h.LayerCount = in.ReadInt32();
+    if (!PageSizeOk(h.Width, h.Height))
+      throw EStreamError(QStringLiteral("page size %1 x %2 is not allowed").arg(h.Width).arg(h.Height).toStdString());
+    if (h.Dpi < 1 || h.Dpi > kLayeredTempMaxDpi)
+      throw EStreamError(QStringLiteral("resolution %1 is not allowed").arg(h.Dpi).toStdString());
+    if (h.LayerCount < 0 || h.LayerCount > kLayeredTempMaxLayers)
+      throw EStreamError(QStringLiteral("layer count %1 is not allowed").arg(h.LayerCount).toStdString());
+    header = h;
+    fAnnounced = h.LayerCount;
+    fPos = in.Position();
+    fRecords = 0;
+    fFailed = false;
+    fError.clear();
+    return true;
+  } catch (const std::exception& e) {
+    fFailed = true;
+    fError = QStringLiteral("header: %1").arg(QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+TLayeredTempReader::TStep TLayeredTempReader::ReadRecord(TLayeredTempRecord& record) {
+  if (fFailed) return TStep::Error;
+  if (fAnnounced < 0) {
+    fFailed = true;
+    fError = QStringLiteral("the header was not read");
+    return TStep::Error;
+  }
+  TBinReader in(fData, fSize);
+  const int64_t start = fPos;
+  try {
+    in.Seek(fPos);
+    const int32_t opacity = in.ReadInt32();
+    if (opacity == kLayeredTempEndMarker) {
+      if (!in.AtEnd()) throw EStreamError(QStringLiteral("%1 bytes after the end marker").arg(in.Remaining()).toStdString());
+      fPos = in.Position();
+      return TStep::End;
+    }
+    if (opacity < 0 || opacity > 255)
+      throw EStreamError(QStringLiteral("opacity %1 out of range").arg(opacity).toStdString());
+    if (fRecords >= fAnnounced) throw EStreamError("more layers than the header announces, or no end marker");
+    TLayeredTempRecord r;
+    r.Index = fRecords + 1;
+    r.Opacity = opacity;
+    r.Left = in.ReadInt32();
+    r.Top = in.ReadInt32();
+    const uint8_t visible = in.ReadUInt8();
+    if (visible > 1) throw EStreamError(QStringLiteral("visible flag %1 is neither 0 nor 1").arg(visible).toStdString());
+    r.Visible = visible == 1;
+    r.Name = in.ReadStr(kLayeredTempMaxNameUnits);
+    const TPngInfo png = ScanPNG(in);  // well-formed chunks inside the file, size within the cap
+    r.PictureOffset = in.Position();
+    r.PictureLength = png.length;
+    r.PictureWidth = png.width;
+    r.PictureHeight = png.height;
+    // The layer's far edges must be page coordinates too.
+    if (int64_t(r.Left) + png.width > INT32_MAX || int64_t(r.Top) + png.height > INT32_MAX)
+      throw EStreamError("layer reaches past the largest coordinate");
+    in.Skip(png.length);
+    fPos = in.Position();
+    ++fRecords;
+    record = std::move(r);
+    return TStep::Layer;
+  } catch (const std::exception& e) {
+    fFailed = true;
+    fError = QStringLiteral("layer record %1 at byte %2: %3").arg(fRecords + 1).arg(start).arg(QString::fromUtf8(e.what()));
+    return TStep::Error;
+  }
+}
+
+bool TLayeredTempReader::DecodePicture(const TLayeredTempRecord& record, TBitmap32& pixels, QString& error) const {
+  try {
+    TBinReader in(fData, fSize);
+    in.Seek(record.PictureOffset);
+    bool alphaUsed = false;
+    TBitmap32 decoded;
+    LoadPNGWithAlpha(decoded, in, alphaUsed);
+    if (in.Position() != record.PictureOffset + record.PictureLength) throw EStreamError("picture moved");
+    pixels = std::move(decoded);
+    return true;
+  } catch (const std::exception& e) {
+    error = QStringLiteral("layer record %1: %2").arg(record.Index).arg(QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+TLayeredTempReader::TStep TLayeredTempReader::ReadLayer(TLayeredTempLayer& layer) {
+  TLayeredTempRecord record;
+  const TStep step = ReadRecord(record);
+  if (step != TStep::Layer) return step;
+  TLayeredTempLayer l;
+  if (!DecodePicture(record, l.Pixels, fError)) {
+    fFailed = true;
+    return TStep::Error;
+  }
+  l.Opacity = record.Opacity;
+  l.Left = record.Left;
+  l.Top = record.Top;
+  l.Visible = record.Visible;
+  l.Name = std::move(record.Name);
+  layer = std::move(l);
+  return TStep::Layer;
+}
+
+bool ReadLayeredTemp(const QByteArray& bytes, TLayeredTempHeader& header, std::vector<TLayeredTempLayer>& layers,
+                     QString* error) {
+  TLayeredTempReader reader(bytes.constData(), bytes.size());
+  layers.clear();
+  bool ok = reader.ReadHeader(header);
+  while (ok) {
+    TLayeredTempLayer layer;
+    const auto step = reader.ReadLayer(layer);
+    if (step == TLayeredTempReader::TStep::End) break;
+    if (step == TLayeredTempReader::TStep::Error) ok = false;
+    else layers.push_back(std::move(layer));
+  }
+  if (!ok && error) *error = reader.ErrorString();
+  return ok;
+}

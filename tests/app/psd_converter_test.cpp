@@ -1,0 +1,105 @@
+// Runs the built converter program on good and damaged layer files: its exit
+// status, its message on the standard error and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "core/psd/layered_temp.h"
+#include "tests/core/psd/psd_fixtures.h"
+#include "tests/support/psd_reader.h"
+
+namespace {
+
+struct TResult {
+  int exitCode = -1;
+  QString err;
+};
+
+TResult RunConverter(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral(ALBUMORA_PSD_CONVERTER_PATH), args);
+  TResult r;
+  if (!p.waitForStarted(30000)) {
+    r.err = p.errorString();
+    return r;
+  }
+  if (!p.waitForFinished(120000)) {
+    p.kill();
+    p.waitForFinished();
+    r.err = QStringLiteral("did not end");
+    return r;
+  }
+  if (p.exitStatus() == QProcess::NormalExit) r.exitCode = p.exitCode();
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+void WriteLayerFile(const QString& path, int cutBytes = 0) {
+  const auto specs = psdfix::PageLayers();
+  TLayeredTempWriter w;
+  ASSERT_TRUE(w.Open(path, 64, 48, 300, int(specs.size())));
+  for (const auto& s : specs) ASSERT_TRUE(w.WriteLayer(s.opacity, s.left, s.top, s.visible, s.name, s.pixels));
+  ASSERT_TRUE(w.Finish());
+  if (cutBytes > 0) {
+    QFile f(path);
+    ASSERT_TRUE(f.resize(f.size() - cutBytes));
+  }
+}
+
+TEST(PsdConverterProgram, TurnsTheLayerFileIntoAPsdAndRemovesIt) {
+  QTemporaryDir dir;
+  const QString dest = dir.filePath("Выпуск 2024.psd");
+  const QString temp = LayeredTempPath(dest);
+  WriteLayerFile(temp);
+  const TResult r = RunConverter({temp, dest});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(temp));
+  QFile f(dest);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  albumora::test::TPsdReadFile psd;
+  QString error;
+  ASSERT_TRUE(albumora::test::ReadPsd(f.readAll(), psd, &error)) << error.toStdString();
+  const auto specs = psdfix::PageLayers();
+  ASSERT_EQ(psd.Layers.size(), specs.size());
+  for (size_t i = 0; i < specs.size(); ++i) {
+    EXPECT_EQ(psd.Layers[i].UnicodeName, specs[i].name);
+    EXPECT_EQ(psd.Layers[i].Pixels, specs[i].pixels) << specs[i].name.toStdString();
+  }
+}
+
+TEST(PsdConverterProgram, RefusesWithAMessageAndAnExitStatus) {
+  struct Case {
+    const char* what;
+    int cutBytes;    // -1: no layer file at all
+    int argsGiven;   // 2 is right
+    bool destFolderMissing;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {"damaged layer file", 7, 2, false, 1, "повреждён"},
+      {"missing layer file", -1, 2, false, 1, "Невозможно открыть"},
+      {"no arguments", 0, 0, false, 2, "Использование"},
+      {"one argument", 0, 1, false, 2, "Использование"},
+      {"three arguments", 0, 3, false, 2, "Использование"},
+      {"target folder missing", 0, 2, true, 3, "Невозможно записать"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString dest = c.destFolderMissing ? dir.filePath("gone/page.psd") : dir.filePath("page.psd");
+    const QString temp = dir.filePath("albconvert.tmp");
+    if (c.cutBytes >= 0) WriteLayerFile(temp, c.cutBytes);
+    QStringList args = {temp, dest, QStringLiteral("extra")};
+    args = args.mid(0, c.argsGiven);
+    const TResult r = RunConverter(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dest));
+    EXPECT_EQ(QFile::exists(temp), c.cutBytes >= 0);  // a layer file that was not converted stays
+  }
+}
+
+}  // namespace

@@ -15,12 +15,14 @@
 #include "core/settings/appconsts.h"
 #include "mainwindow/catalogue_widgets.h"
 #include "mainwindow/dialog_ui_services.h"
+#include "mainwindow/frame_refit.h"
 #include "mainwindow/guards.h"
 #include "mainwindow/main_context.h"
 #include "mainwindow/tabs/framing/caption_panel.h"
 #include "mainwindow/tabs/framing/framing_geometry.h"
 #include "mainwindow/tabs/tab_page.h"
 #include "mainwindow/widgets/app_art.h"
+#include "mainwindow/widgets/form_track.h"
 
 namespace {
 
@@ -505,7 +507,7 @@ void TFramingTab::LV3FramesDblClick() {
     tcy = v[1];
   }
   p->SetFileFrame(cat.AllFrames()[chosen], tcx, tcy);
-  (void)old;
+  if (old >= 0) RefitCropToFrame(*CurrentProject, cat, index, chosen, old);
   PersonChanged(index, csAll);
   tv3_FilesClick();
 }
@@ -522,7 +524,7 @@ void TFramingTab::CB3UseDefFrameClick() {
   if (def < 0) def = 0;
   if (def < cat.FrameCount()) p->SetFileFrame(cat.AllFrames()[def], p->TextCenterX, p->TextCenterY);
   p->isDefFileFrame = true;
-  (void)old;
+  if (old >= 0) RefitCropToFrame(*CurrentProject, cat, index, def, old);
   PersonChanged(index, csAll);
   tv3_FilesClick();
 }
@@ -642,8 +644,8 @@ void TFramingTab::PaintFrameShading(TPaintContext& ctx) {
 void TFramingTab::DrawCaptionLayer() {
   TalbPerson* p = SelectedPerson();
   if (!p || !CurrentProject || !fFrameLayer || !fFrameLayer->Visible) return;
-  // Rendered finely, but fast while a slider is being dragged.
-  const int quality = 3;
+  // Rendered finely, but fast while the popup slider is dragged.
+  const int quality = FormTrack && FormTrack->Tag > 0 ? 1 : 3;
   const double frameWidthMm = p->Level() == 0 ? CurrentProject->FrameWidth0() : CurrentProject->FrameWidth1();
   TBitmap32 caption;
   const bool rendered = RenderCaptionPreview(*p, fFrameLayer->Bitmap.Width(), frameWidthMm, quality, caption);

@@ -16,7 +16,9 @@
 #include "mainwindow/tabs/framing/clone_pars_dialog.h"
 #include "mainwindow/tabs/framing/frame_color_dialog.h"
 #include "mainwindow/tabs/framing/framing_geometry.h"
+#include "mainwindow/tabs/framing/framing_scene.h"
 #include "mainwindow/widgets/color_combo.h"
+#include "mainwindow/widgets/form_track.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {
@@ -326,6 +328,118 @@ TEST_F(FramingTabTest, ChoosingResettingAndReturningToTheDefaultFrame) {
   EXPECT_EQ(Events(1), std::vector<int>{csAll});
   EXPECT_FALSE(tab->LV3Frames->isVisibleTo(tab->Page));
   EXPECT_EQ(tab->FrameLayer()->Bitmap.Width(), 40);
+  ExpectNoMessages();
+}
+
+// A frame of the catalogue with its own face placement.
+void WriteFacedFrame(const QString& folder, const QString& file, double scale, double x, double y) {
+  TAlboFrame f = catfix::MakeFrame(file, 200, 250);
+  f.FaceScale = scale;
+  f.FaceShiftX = x;
+  f.FaceShiftY = y;
+  ASSERT_TRUE(WriteFrameFile(folder + u'/' + file, f));
+}
+
+TEST_F(FramingTabTest, ChangingTheFrameRefitsTheCrop) {
+  // The default frame places the face at scale 0.6, shifted 0.1 right and
+  // 0.25 down; "wide" at 0.3 in the middle; "flat" has no face scale.
+  WriteFacedFrame(CommonAdditions(), QStringLiteral("wide.alf"), 0.3, 0, 0);
+  WriteFacedFrame(CommonAdditions(), QStringLiteral("flat.alf"), 0, 0, 0);
+  Open();
+  // A frame file that came after the catalogue was read.
+  catfix::WriteFrame(CommonAdditions(), QStringLiteral("late.alf"), QStringLiteral("Поздняя"), 4, 200, 250);
+  const TFrameCatalogue& cat = form->Catalogue();
+  ASSERT_LT(cat.FrameIndexOf(QStringLiteral("late.alf")), 0);
+  struct Row {
+    const char* name;
+    bool onDefault;  // the person shows its level's default frame
+    QString own;     // its own frame file
+    QPoint lt, rb;   // its crop before
+    QString chosen;  // a frame of the list, or "" for the default-frame box
+    QPoint wantLt, wantRb;
+  };
+  const QString def = QStringLiteral("default.alf"), wide = QStringLiteral("wide.alf");
+  const Row rows[] = {
+      {"half the face scale doubles the crop, the face shift undone", true, def, {156, 131}, {356, 381}, wide,
+       {46, -25}, {446, 475}},
+      {"and back by the default-frame box", false, wide, {46, -25}, {446, 475}, QString(), {156, 131}, {356, 381}},
+      // The frame left behind is the one shown, whatever the file name kept.
+      {"from the default frame shown over another own frame", true, QStringLiteral("flat.alf"), {156, 131},
+       {356, 381}, wide, {46, -25}, {446, 475}},
+      {"a frame without a face scale leaves the crop", true, def, {156, 131}, {356, 381}, QStringLiteral("flat.alf"),
+       {156, 131}, {356, 381}},
+      {"from a frame the catalogue does not hold: the crop stays", false, QStringLiteral("late.alf"), {156, 131},
+       {356, 381}, wide, {156, 131}, {356, 381}},
+  };
+  for (const Row& r : rows) {
+    Select(2);
+    P(1).isDefFileFrame = r.onDefault;
+    P(1).FileFrame = r.own;
+    P(1).FrameLeftTop = r.lt;
+    P(1).FrameRightBottom = r.rb;
+    Select(1);
+    Settle();
+    if (r.chosen.isEmpty()) {
+      ASSERT_FALSE(tab->CB3UseDefFrame->isChecked()) << r.name;
+      tab->CB3UseDefFrame->click();
+    } else {
+      tab->LV3Frames->setCurrentRow(cat.FrameIndexOf(r.chosen));
+      tab->LV3FramesDblClick();
+    }
+    EXPECT_EQ(P(1).FrameLeftTop, r.wantLt) << r.name;
+    EXPECT_EQ(P(1).FrameRightBottom, r.wantRb) << r.name;
+    EXPECT_EQ(Events(1), std::vector<int>{csAll}) << r.name;
+    // The view shows the refitted crop.
+    ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(r.wantLt, r.wantRb), r.name);
+  }
+  ExpectNoMessages();
+}
+
+TEST_F(FramingTabTest, PopupSliderSetsTheBendAndTheAngle) {
+  Open();
+  TFormTrack slider(form.get());
+  ASSERT_EQ(FormTrack, &slider);
+  qint64 now = 100000;
+  slider.Clock = [&now] { return now; };
+  Select(1);
+  TCaptionPanel& cp = *tab->CaptionPanel;
+  TalbPerson& p = P(1);
+  const double mm = CurrentProject->FrameWidth1();
+  const int w = tab->FrameLayer()->Bitmap.Width();
+  cp.CE3TextArcButton->click();
+  ASSERT_TRUE(slider.isVisible());
+  EXPECT_EQ(slider.EditSender, cp.E3TextArc);
+  EXPECT_EQ(slider.tbValue->minimum(), -100);
+  EXPECT_EQ(slider.tbValue->maximum(), 100);
+  EXPECT_EQ(slider.width(), 140);
+  // Under the field, 70 pixels to its left unless that passes the window's right edge.
+  const QPoint below = cp.E3TextArc->mapToGlobal(QPoint(0, cp.E3TextArc->height()));
+  const int right = form->mapToGlobal(QPoint(form->width(), 0)).x();
+  EXPECT_EQ(slider.pos(), QPoint(std::min(below.x() - 70, right - 140), below.y()));
+  // While it is dragged the caption is drawn quickly; the final value finely.
+  slider.tbValue->setValue(40);
+  EXPECT_EQ(cp.E3TextArc->text(), QStringLiteral("40"));
+  EXPECT_EQ(p.TextArc, 40);
+  TBitmap32 quick, fine;
+  RenderCaptionPreview(p, w, mm, 1, quick);
+  RenderCaptionPreview(p, w, mm, 3, fine);
+  ASSERT_FALSE(quick == fine);
+  EXPECT_TRUE(tab->CaptionLayer()->Bitmap == quick);
+  slider.hide();
+  EXPECT_TRUE(tab->CaptionLayer()->Bitmap == fine);
+  // The click that closed it does not open it again.
+  cp.CE3TextArcButton->click();
+  EXPECT_FALSE(slider.isVisible());
+  now += 300;
+  cp.CE3TextAngleButton->click();
+  ASSERT_TRUE(slider.isVisible());
+  EXPECT_EQ(slider.EditSender, cp.E3TextAngle);
+  EXPECT_EQ(slider.tbValue->minimum(), -180);
+  slider.tbValue->setValue(-30);
+  slider.hide();
+  EXPECT_EQ(p.TextAngle, -30);
+  EXPECT_EQ(p.TextArc, 40);
+  EXPECT_EQ(Events(1), std::vector<int>{csSign});
   ExpectNoMessages();
 }
 

@@ -27,6 +27,7 @@
 #include "mainwindow/tabs/framing/framing_geometry.h"
 #include "mainwindow/tabs/framing_tab.h"
 #include "mainwindow/widgets/color_combo.h"
+#include "mainwindow/widgets/form_track.h"
 #include "mainwindow/widgets/progress_box.h"
 
 namespace {
@@ -465,9 +466,24 @@ void TCaptionPanel::CE3TextAngleChange() { ApplyBoundedEdit(E3TextAngle, 180, tr
 
 void TCaptionPanel::CE3TextArcChange() { ApplyBoundedEdit(E3TextArc, 100, false); }
 
-void TCaptionPanel::CE3TextAngleButtonClick() {}
+void TCaptionPanel::OpenSlider(QLineEdit* edit, int limit, const std::function<void()>& change) {
+  if (!FormTrack || !fTab.SelectedPerson()) return;
+  constexpr int kWidth = 140;
+  if (!FormTrack->OpenForEdit(edit, -limit, limit, 0, change, kWidth)) return;
+  // Under the field, 70 pixels to its left, but not past the window's right edge.
+  const QPoint below = edit->mapToGlobal(QPoint(0, edit->height()));
+  const QWidget* window = fCtx.Shell.Window();
+  const int right = window->mapToGlobal(QPoint(window->width(), 0)).x();
+  FormTrack->move(std::min(below.x() - 70, right - FormTrack->width()), below.y());
+}
 
-void TCaptionPanel::CE3TextArcButtonClick() {}
+void TCaptionPanel::CE3TextAngleButtonClick() {
+  OpenSlider(E3TextAngle, 180, [this] { fCtx.Shell.RunCommand([this] { CE3TextAngleChange(); }); });
+}
+
+void TCaptionPanel::CE3TextArcButtonClick() {
+  OpenSlider(E3TextArc, 100, [this] { fCtx.Shell.RunCommand([this] { CE3TextArcChange(); }); });
+}
 
 // ---- The frame's colour ----
 

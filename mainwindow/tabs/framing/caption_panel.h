@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
 
 #include "core/base/wincolor.h"
 
@@ -105,6 +106,8 @@ class TCaptionPanel : public QWidget {
   void Connect();
   // Shows the effect controls for an effect and loads them from the style.
   void ShowEffect(int effect, bool loadValues, const TalbPerson& p);
+  // Opens the popup slider under `edit` for -limit..limit.
+  void OpenSlider(QLineEdit* edit, int limit, const std::function<void()>& change);
   // Applies a caption angle or arc typed into `edit`.
   void ApplyBoundedEdit(QLineEdit* edit, int limit, bool angle);
   // A caption change of the selected person: redraw event, change flag.

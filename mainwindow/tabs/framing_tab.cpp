@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -250,22 +251,23 @@ void TFramingTab::HideFrameLayers() {
   ImageVinSize->update();
 }
 
-bool TFramingTab::EnsurePhotoResolution(TalbPerson& p, double photoScale) {
-  const double need = std::clamp(photoScale, 0.0, 1.0);
-  if (!ImageVinSize->Bitmap.Empty() && FramingPhotoCurrent(p, need, fPhoto)) return true;
+bool TFramingTab::PhotoShownAt(const TalbPerson& p, double photoScale) const {
+  return !ImageVinSize->Bitmap.Empty() && FramingPhotoCurrent(p, std::clamp(photoScale, 0.0, 1.0), fPhoto);
+}
+
+bool TFramingTab::ShowPhoto(const TalbPerson& p, TFramingPhoto&& next, bool loaded) {
+  if (!loaded) {
+    fPhoto.Clear();
+    ImageVinSize->Bitmap.Delete();
+    ImageVinSize->Changed();
+    return false;
+  }
   // The same photo shown more finely keeps its layers where they lie on it.
   const bool samePhoto = !fPhoto.Source.isEmpty() && fPhoto.Source.constData() == p.JPEGBuf.constData() &&
                          fPhoto.Angle == p.AngleOfSrcFile() && !ImageVinSize->Bitmap.Empty();
   const TFramingPhoto old = fPhoto;
   const QSize vp = ImageVinSize->ViewportSize();
   const QPointF centre = ImageVinSize->ControlToBitmap(QPointF(vp.width() / 2.0, vp.height() / 2.0));
-  TFramingPhoto next;
-  if (!LoadFramingPhoto(p, need, next)) {
-    fPhoto.Clear();
-    ImageVinSize->Bitmap.Delete();
-    ImageVinSize->Changed();
-    return false;
-  }
   ImageVinSize->Bitmap = std::move(next.Bitmap);
   next.Bitmap = TBitmap32();
   fPhoto = std::move(next);
@@ -282,6 +284,13 @@ bool TFramingTab::EnsurePhotoResolution(TalbPerson& p, double photoScale) {
   }
   ImageVinSize->Changed();
   return true;
+}
+
+bool TFramingTab::EnsurePhotoResolution(TalbPerson& p, double photoScale) {
+  if (PhotoShownAt(p, photoScale)) return true;
+  TFramingPhoto next;
+  const bool loaded = LoadFramingPhoto(p, std::clamp(photoScale, 0.0, 1.0), next);
+  return ShowPhoto(p, std::move(next), loaded);
 }
 
 void TFramingTab::SetPhotoScale(double photoScale) {
@@ -407,7 +416,14 @@ void TFramingTab::tv3_FilesClick() {
     }
     if (!(photoScale > 0) && !full.isEmpty())
       photoScale = ImageVinSize->ScaleMode == TScaleMode::Scale ? PhotoScale() : FitScale(vp, QSizeF(full), QSizeF(full));
-    if (have) have = EnsurePhotoResolution(*p, photoScale > 0 ? photoScale : 1.0);
+    // The photo and the caption do not depend on each other: both are made at
+    // once, on two cores, and shown here.
+    const double need = std::clamp(photoScale > 0 ? photoScale : 1.0, 0.0, 1.0);
+    const bool decode = have && !PhotoShownAt(*p, need);
+    const bool captioned = have && !loc.isEmpty() && !maskBmp.Empty();
+    TFramingLoad made;
+    LoadPhotoAndCaption(*p, need, decode, captioned, picture.Width(), LevelFrameWidthMm(*p), CaptionQuality(), made);
+    if (decode) have = ShowPhoto(*p, std::move(made.Photo), made.PhotoLoaded);
 
     if (!have || loc.isEmpty()) {
       HideFrameLayers();
@@ -424,7 +440,7 @@ void TFramingTab::tv3_FilesClick() {
         fFrameLayer->MouseEvents = masked;
         if (masked) {
           fFrameLayer->OnPaint = [this](TPaintContext& ctx) { PaintFrameShading(ctx); };
-          DrawCaptionLayer();
+          ShowCaptionLayer(std::move(made.Caption), made.CaptionMade);
         } else {
           // A frame without a mask is shown as it is: no shading, no caption, no band.
           fFrameLayer->OnPaint = nullptr;
@@ -641,19 +657,30 @@ void TFramingTab::PaintFrameShading(TPaintContext& ctx) {
 
 // ---- The caption layer ----
 
+int TFramingTab::CaptionQuality() const {
+  // Rendered finely, but fast while the popup slider is dragged.
+  return FormTrack && FormTrack->Tag > 0 ? 1 : 3;
+}
+
+double TFramingTab::LevelFrameWidthMm(const TalbPerson& p) const {
+  if (!CurrentProject) return 0;
+  return p.Level() == 0 ? CurrentProject->FrameWidth0() : CurrentProject->FrameWidth1();
+}
+
 void TFramingTab::DrawCaptionLayer() {
   TalbPerson* p = SelectedPerson();
-  if (!p || !CurrentProject || !fFrameLayer || !fFrameLayer->Visible) return;
-  // Rendered finely, but fast while the popup slider is dragged.
-  const int quality = FormTrack && FormTrack->Tag > 0 ? 1 : 3;
-  const double frameWidthMm = p->Level() == 0 ? CurrentProject->FrameWidth0() : CurrentProject->FrameWidth1();
+  if (!p || !fFrameLayer || !fFrameLayer->Visible) return;
   TBitmap32 caption;
-  const bool rendered = RenderCaptionPreview(*p, fFrameLayer->Bitmap.Width(), frameWidthMm, quality, caption);
+  const bool made =
+      RenderCaptionPreview(*p, fFrameLayer->Bitmap.Width(), LevelFrameWidthMm(*p), CaptionQuality(), caption);
+  ShowCaptionLayer(std::move(caption), made);
+}
+
+void TFramingTab::ShowCaptionLayer(TBitmap32&& caption, bool made) {
   try {
-    if (!rendered) throw std::runtime_error("no caption");
-    if (!fCaptionLayer) {
+    if (!made || !fFrameLayer) throw std::runtime_error("no caption");
+    if (!fCaptionLayer)
       fCaptionLayer = ImageVinSize->Layers.Insert<TBitmapLayer>(ImageVinSize->Layers.IndexOf(fFrameLayer) + 1);
-    }
     fCaptionLayer->Bitmap = std::move(caption);
     fCaptionLayer->Scaled = true;
     fCaptionLayer->Visible = true;

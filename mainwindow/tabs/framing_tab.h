@@ -130,9 +130,21 @@ class TFramingTab : public QObject {
   void ViewMouseDown(const TLayerMouseEvent& e);
   // Shows only the photo: frame and caption layers hidden, no band.
   void HideFrameLayers();
-  // The view's photo at `photoScale` or finer; the layers keep their places
-  // on the photo. False when the photo cannot be had.
+  // Whether the view shows p's photo at `photoScale` or finer.
+  bool PhotoShownAt(const TalbPerson& p, double photoScale) const;
+  // Shows a decoded photo of p (`loaded` false: none, the view empties); the
+  // layers keep their places on the photo when it is p's photo shown more
+  // finely. False when there is no photo.
+  bool ShowPhoto(const TalbPerson& p, TFramingPhoto&& next, bool loaded);
+  // The view's photo at `photoScale` or finer (PhotoShownAt, else decoded
+  // and shown). False when the photo cannot be had.
   bool EnsurePhotoResolution(TalbPerson& p, double photoScale);
+  // The caption layer with a rendered caption (`made` false: no caption layer).
+  void ShowCaptionLayer(TBitmap32&& caption, bool made);
+  // The caption preview's quality: fine, or quick while the slider is dragged.
+  int CaptionQuality() const;
+  // The frame width in millimetres of p's level.
+  double LevelFrameWidthMm(const TalbPerson& p) const;
   // The view's scale for a scale in photo pixels (decoding more finely when needed).
   void SetPhotoScale(double photoScale);
   QRectF PhotoToView(const QRectF& r) const;

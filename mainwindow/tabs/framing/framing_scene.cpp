@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/base/parallel.h"
 #include "core/document/person.h"
 #include "core/filters/filters.h"
 #include "core/frames/albo_frame.h"
@@ -81,4 +82,21 @@ bool RenderCaptionPreview(TalbPerson& p, int framePictureWidth, double frameWidt
     StretchDraw(out, out.BoundsRect(), rendering, rendering.BoundsRect(), TResamplerKind::rkLinear);
   }
   return true;
+}
+
+void LoadPhotoAndCaption(TalbPerson& p, double minScale, bool decode, bool caption, int framePictureWidth,
+                         double frameWidthMm, int quality, TFramingLoad& out) {
+  // The decode writes only the person's photo fields, the caption reads only
+  // its text and style: the two may run side by side.
+  ParallelFor(2, 1, [&](int begin, int end) {
+    for (int k = begin; k < end; ++k) {
+      try {
+        if (k == 0 && decode) out.PhotoLoaded = LoadFramingPhoto(p, minScale, out.Photo);
+        if (k == 1 && caption)
+          out.CaptionMade = RenderCaptionPreview(p, framePictureWidth, frameWidthMm, quality, out.Caption);
+      } catch (const std::exception&) {
+        // Reported as not made.
+      }
+    }
+  });
 }

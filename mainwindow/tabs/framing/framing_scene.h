@@ -58,3 +58,16 @@ void BuildFrameLayerPicture(const TAlboFrame& small, const TalbPerson& p, TBitma
 // False, with `out` emptied, when there is no resolution to render at (a
 // frame without width) or the rendering fails.
 bool RenderCaptionPreview(TalbPerson& p, int framePictureWidth, double frameWidthMm, int quality, TBitmap32& out);
+
+// The two slow parts of showing a person, made at once on two cores: the
+// photo at `minScale` (when `decode`) and the caption preview (when
+// `caption`; see RenderCaptionPreview for the other arguments). Neither
+// throws; what could not be made is reported false.
+struct TFramingLoad {
+  TFramingPhoto Photo;
+  bool PhotoLoaded = false;
+  TBitmap32 Caption;
+  bool CaptionMade = false;
+};
+void LoadPhotoAndCaption(TalbPerson& p, double minScale, bool decode, bool caption, int framePictureWidth,
+                         double frameWidthMm, int quality, TFramingLoad& out);

@@ -14,7 +14,9 @@
 #include "core/base/numeric.h"
 #include "core/document/project.h"
 #include "core/settings/appconsts.h"
+#include "editor/photo_editor.h"
 #include "mainwindow/catalogue_widgets.h"
+#include "mainwindow/detect_face_dialog.h"
 #include "mainwindow/dialog_ui_services.h"
 #include "mainwindow/frame_refit.h"
 #include "mainwindow/guards.h"
@@ -76,7 +78,8 @@ constexpr int kBandCursor = 112;  // the move cursor
 
 }  // namespace
 
-TFramingTab::TFramingTab(TMainContext& ctx, QWidget* window) : QObject(window), fCtx(ctx), fWindow(window) {
+TFramingTab::TFramingTab(TMainContext& ctx, QWidget* window)
+    : QObject(window), EditPhoto(EditPersonPhoto), fCtx(ctx), fWindow(window) {
   BuildPage();
 }
 
@@ -329,10 +332,8 @@ void TFramingTab::EnableFramingButtons() {
   for (QWidget* w : {static_cast<QWidget*>(btn3_ZoomDec), static_cast<QWidget*>(btn3_ZoomInc),
                      static_cast<QWidget*>(btn3_OptimalScale), static_cast<QWidget*>(btn3_FrameReset)})
     w->setEnabled(person);
-  // The manual head-area dialog and the photo editor are not part of the
-  // program yet: their buttons stay off.
-  btn3_DetectFace->setEnabled(false);
-  btn3_Editor->setEnabled(false);
+  btn3_DetectFace->setEnabled(person);
+  btn3_Editor->setEnabled(person);
 }
 
 void TFramingTab::btn3_ZoomIncClick() {
@@ -564,9 +565,37 @@ void TFramingTab::btn3_FrameResetClick() {
   if (s > 0) SetPhotoScale(s);
 }
 
-void TFramingTab::btn3_DetectFaceClick() {}
+void TFramingTab::btn3_DetectFaceClick() {
+  if (!CurrentProject || !CurrentProject->FileList().Valid(fCtx.CurPhotoIndex)) return;
+  TformDetectFace dlg(fCtx.Shell.Window());
+  dlg.ImageIndex = fCtx.CurPhotoIndex;
+  fCtx.Shell.RunModal(&dlg);
+}
 
-void TFramingTab::btn3_EditorClick() {}
+void TFramingTab::btn3_EditorClick() {
+  TalbPerson* p = SelectedPerson();
+  if (!p || ImageVinSize->Bitmap.Empty()) return;
+  const int index = SelectedPersonIndex();
+  // The editor works on the photo as shown, at its own resolution (the view
+  // may hold a reduced copy).
+  TBitmap32 shown;
+  {
+    TBusyCursor busy;
+    try {
+      if (!p->GetBitmap(shown) || shown.Empty()) return;
+    } catch (const std::exception&) {
+      return;
+    }
+  }
+  TBitmap32 edited;
+  if (!EditPhoto(fCtx.Shell.Window(), *CurrentProject, index, shown, &edited)) return;
+  // The person's photo, icons, crop, change flag and redraw event are the
+  // hand-over's; the view and the trees show the new picture.
+  fCtx.Trees.ReloadIcons(index, edited);
+  fPhoto.Clear();
+  ImageVinSize->Bitmap.Delete();
+  tv3_FilesClick();
+}
 
 // ---- Layers, band and shading ----
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
+#include <functional>
 
 #include "mainwindow/tabs/framing/framing_scene.h"
 #include "mainwindow/widgets/image_view32.h"
@@ -25,6 +26,7 @@
 
 struct TMainContext;
 class TalbPerson;
+class TalbProject;
 class TCaptionPanel;
 class QScrollArea;
 
@@ -92,6 +94,11 @@ class TFramingTab : public QObject {
   double PhotoScale() const;
   // The frame layer's place in photo pixels (empty without a frame layer).
   QRectF FrameRectInPhoto() const;
+
+  // The photo editor's entry point (tests put a stand-in for the window here).
+  std::function<bool(QWidget* owner, TalbProject& project, int personIndex, const TBitmap32& shownPhoto,
+                     TBitmap32* shownResult)>
+      EditPhoto;
 
   TBitmapLayer* FrameLayer() const { return fFrameLayer; }
   TBitmapLayer* CaptionLayer() const { return fCaptionLayer; }

@@ -11,6 +11,8 @@
 #include <QScrollArea>
 
 #include "core/image/image_file.h"
+#include "editor/core/photo_handover.h"
+#include "mainwindow/detect_face_dialog.h"
 #include "mainwindow/catalogue_widgets.h"
 #include "mainwindow/tabs/framing/caption_panel.h"
 #include "mainwindow/tabs/framing/clone_pars_dialog.h"
@@ -787,6 +789,75 @@ TEST_F(FramingTabTest, PhotoThatCannotBeDecodedShowsAnEmptyView) {
   Select(3);
   EXPECT_FALSE(view->Bitmap.Empty());
   EXPECT_TRUE(tab->FrameLayer()->Visible);
+}
+
+TEST_F(FramingTabTest, EditedPhotoComesBackAsShown) {
+  Open();
+  // A photo turned a quarter, with its head area and a crop.
+  P(1).SetHeadRect({0.2f, 0.1f, 0.5f, 0.4f});
+  P(1).SetAngleOfSrcFile(1);
+  const TFloatRect head = P(1).HeadRect();
+  P(1).FrameLeftTop = QPoint(100, 100);
+  P(1).FrameRightBottom = QPoint(300, 350);
+  Select(1);
+  Settle();
+  TBitmap32 given;
+  bool ok = true;
+  tab->EditPhoto = [&](QWidget*, TalbProject& prj, int i, const TBitmap32& shown, TBitmap32* result) {
+    given = shown;
+    if (!ok) return false;  // the user cancelled
+    TBitmap32 edited(256, 256);
+    edited.Clear(Color32(10, 200, 30));
+    if (!ApplyEditedPhoto(prj, i, edited)) return false;
+    if (result) *result = edited;
+    return true;
+  };
+  // The photo as shown: turned, at full resolution.
+  TBitmap32 turned;
+  ASSERT_TRUE(P(1).GetBitmap(turned));
+  ok = false;
+  tab->btn3_Editor->click();
+  EXPECT_TRUE(given == turned);
+  EXPECT_EQ(P(1).AngleOfSrcFile(), 1);
+  EXPECT_EQ(EventCount(), 0);
+  ok = true;
+  tab->btn3_Editor->click();
+  EXPECT_TRUE(given == turned);
+  // The picture is kept as shown: no quarter turn left, the head area not turned again.
+  EXPECT_EQ(P(1).AngleOfSrcFile(), 0);
+  EXPECT_EQ(P(1).HeadRect().Left, head.Left);
+  EXPECT_EQ(P(1).HeadRect().Bottom, head.Bottom);
+  EXPECT_EQ(P(1).BitmapWidth, 256);
+  // The crop follows the smaller picture and stays on it.
+  EXPECT_EQ(P(1).FrameLeftTop, QPoint(50, 50));
+  EXPECT_EQ(P(1).FrameRightBottom, QPoint(150, 175));
+  EXPECT_EQ(Events(1), std::vector<int>{csAll});
+  EXPECT_TRUE(CurrentProject->Changed());
+  // The view shows the edited picture with the frame on the crop.
+  EXPECT_EQ(tab->ViewPhoto().FullSize, QSize(256, 256));
+  EXPECT_EQ(GreenOf(view->Bitmap.Pixel(10, 10)), 200);
+  ExpectRect(tab->FrameRectInPhoto(), Edges(50, 50, 150, 175), "crop on the edited picture");
+  ExpectNoMessages();
+}
+
+TEST_F(FramingTabTest, HeadAreaButtonOpensTheDialogForTheShownPerson) {
+  Open();
+  Select(2);
+  EXPECT_TRUE(tab->btn3_DetectFace->isEnabled());
+  EXPECT_TRUE(tab->btn3_Editor->isEnabled());
+  int shownFor = -1;
+  execModal = [&](QDialog* d) {
+    if (auto* dlg = qobject_cast<TformDetectFace*>(d)) shownFor = dlg->ImageIndex;
+    return int(QDialog::Accepted);
+  };
+  tab->btn3_DetectFace->click();
+  EXPECT_EQ(shownFor, 2);
+  // Without a person nothing opens.
+  shownFor = -1;
+  tab->tv3_Files->Select(tab->tv3_Files->topLevelItem(0));
+  EXPECT_FALSE(tab->btn3_DetectFace->isEnabled());
+  tab->btn3_DetectFaceClick();
+  EXPECT_EQ(shownFor, -1);
 }
 
 TEST_F(FramingTabTest, LargePhotosAreDecodedAsFinelyAsTheViewNeeds) {

@@ -536,7 +536,9 @@ void TFramingTab::CB3UseDefFrameClick() {
   if (!p) return;
   const TFrameCatalogue& cat = fCtx.Catalogue;
   const int index = SelectedPersonIndex();
-  const int old = cat.FrameIndexOf(p->FileFrame);
+  // The frame left behind is the one shown (the box may have been unchecked
+  // while the person kept its default frame).
+  const int old = cat.FrameIndexOf(ShownFrameName(*p));
   int def = cat.FrameIndexOf(p->Level() == 0 ? CurrentProject->DefFileFrame0() : CurrentProject->DefFileFrame1());
   if (def < 0) def = 0;
   if (def < cat.FrameCount()) p->SetFileFrame(cat.AllFrames()[def], p->TextCenterX, p->TextCenterY);

@@ -372,6 +372,8 @@ TEST_F(FramingTabTest, ChangingTheFrameRefitsTheCrop) {
        {156, 131}, {356, 381}},
       {"from a frame the catalogue does not hold: the crop stays", false, QStringLiteral("late.alf"), {156, 131},
        {356, 381}, wide, {156, 131}, {356, 381}},
+      {"the box unchecked and checked again: still the default frame, the same crop", true, wide, {156, 131},
+       {356, 381}, QString(), {156, 131}, {356, 381}},
   };
   for (const Row& r : rows) {
     Select(2);
@@ -382,7 +384,8 @@ TEST_F(FramingTabTest, ChangingTheFrameRefitsTheCrop) {
     Select(1);
     Settle();
     if (r.chosen.isEmpty()) {
-      ASSERT_FALSE(tab->CB3UseDefFrame->isChecked()) << r.name;
+      if (tab->CB3UseDefFrame->isChecked()) tab->CB3UseDefFrame->click();  // unchecked: nothing changes yet
+      EXPECT_EQ(EventCount(), 0) << r.name;
       tab->CB3UseDefFrame->click();
     } else {
       tab->LV3Frames->setCurrentRow(cat.FrameIndexOf(r.chosen));
@@ -450,7 +453,12 @@ TEST_F(FramingTabTest, CaptionInCyrillicWithShadowGlowBendAndAngle) {
   Select(3);
   TCaptionPanel& cp = *tab->CaptionPanel;
   const TBitmap32 before = tab->CaptionLayer()->Bitmap;
-  // The caption's text.
+  // The caption's text; a final line break adds no line, an empty memo no lines.
+  cp.MemoScribe->setPlainText(QStringLiteral("Вера\n"));
+  EXPECT_EQ(P(3).Scribe, QStringList{QStringLiteral("Вера")});
+  cp.MemoScribe->setPlainText(QString());
+  EXPECT_TRUE(P(3).Scribe.isEmpty());
+  EXPECT_EQ(form->Trees().NodeOfPerson(tab->tv3_Files, 3)->text(0), P(3).FileName);
   cp.MemoScribe->setPlainText(QStringLiteral("Вера Смирнова\n11 «Б» класс"));
   EXPECT_EQ(P(3).Scribe, (QStringList{QStringLiteral("Вера Смирнова"), QStringLiteral("11 «Б» класс")}));
   EXPECT_EQ(form->Trees().NodeOfPerson(tab->tv3_Files, 3)->text(0), QStringLiteral("Вера Смирнова"));

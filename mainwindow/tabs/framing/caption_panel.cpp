@@ -354,9 +354,10 @@ void TCaptionPanel::EPhotoNameChange() {
   TalbPerson* p = fTab.SelectedPerson();
   if (!p) return;
   const int i = fTab.SelectedPersonIndex();
-  p->Scribe = MemoScribe->toPlainText().split(u'\n');
-  // An empty memo holds no lines (not one empty line).
-  if (p->Scribe.size() == 1 && p->Scribe[0].isEmpty()) p->Scribe.clear();
+  // Lines as a memo holds them: a final line break starts no line of its own.
+  QString text = MemoScribe->toPlainText();
+  if (text.endsWith(u'\n')) text.chop(1);
+  p->Scribe = text.isEmpty() ? QStringList() : text.split(u'\n');
   for (TPersonTreeView* tv : {fCtx.Trees.tv3_Files, fCtx.Trees.tv1_Files})
     if (QTreeWidgetItem* node = fCtx.Trees.NodeOfPerson(tv, i)) node->setText(0, p->Caption());
   CaptionChanged(i);

@@ -234,6 +234,11 @@ QRectF TFramingTab::ViewToPhoto(const QRectF& r) const {
 
 double TFramingTab::PhotoScale() const { return ImageVinSize->Scale() * fPhoto.Kx; }
 
+QSizeF TFramingTab::ViewSize() const {
+  // The whole view, whatever scroll bars the scale before showed.
+  return QSizeF(ImageVinSize->size());
+}
+
 QRectF TFramingTab::FrameRectInPhoto() const {
   if (!fFrameLayer || !fFrameLayer->Visible) return {};
   return ViewToPhoto(fFrameLayer->Location);
@@ -355,7 +360,7 @@ void TFramingTab::btn3_OptimalScaleClick() {
   const QRectF loc = FrameRectInPhoto();
   const int w = Round(loc.width()), h = Round(loc.height());
   if (w == 0 || h == 0) return;
-  const double s = FitScale(QSizeF(ImageVinSize->ViewportSize()), QSizeF(fPhoto.FullSize), QSizeF(std::abs(w), std::abs(h)));
+  const double s = FitScale(ViewSize(), QSizeF(fPhoto.FullSize), QSizeF(std::abs(w), std::abs(h)));
   if (s > 0) SetPhotoScale(s / 1.25);
 }
 
@@ -409,7 +414,7 @@ void TFramingTab::tv3_FilesClick() {
                              : DefaultFrameRect(full.width(), full.height(), picture.Width(), picture.Height());
     // The scale that shows the photo and the frame, a little smaller; the
     // photo is decoded as finely as that needs.
-    const QSizeF vp(ImageVinSize->ViewportSize());
+    const QSizeF vp = ViewSize();
     double photoScale = 0;
     if (!loc.isEmpty()) {
       const double s = FitScale(vp, QSizeF(full), QSizeF(std::abs(Round(loc.width())), std::abs(Round(loc.height()))));
@@ -563,7 +568,7 @@ void TFramingTab::btn3_FrameResetClick() {
   fFrameLayer->SetLocation(PhotoToView(DefaultFrameRect(full.width(), full.height(), w, h)));
   PlaceCaptionLayer();
   if (fFrameLayer->MouseEvents) SetSelection(fFrameLayer);
-  const double s = FitScale(QSizeF(ImageVinSize->ViewportSize()), QSizeF(full), QSizeF(w, h));
+  const double s = FitScale(ViewSize(), QSizeF(full), QSizeF(w, h));
   if (s > 0) SetPhotoScale(s);
 }
 

@@ -154,6 +154,8 @@ class TFramingTab : public QObject {
   double LevelFrameWidthMm(const TalbPerson& p) const;
   // The view's scale for a scale in photo pixels (decoding more finely when needed).
   void SetPhotoScale(double photoScale);
+  // The size the fitting scales fit the photo and the frame into.
+  QSizeF ViewSize() const;
   QRectF PhotoToView(const QRectF& r) const;
   QRectF ViewToPhoto(const QRectF& r) const;
   // A changed person: change flag and a redraw event.

@@ -136,7 +136,7 @@ TEST_F(FramingTabTest, ChoosingAPersonShowsItsPhotoInItsFrame) {
   EXPECT_LT(view->Layers.IndexOf(tab->CaptionLayer()), view->Layers.IndexOf(tab->RBLayer()));
   EXPECT_FALSE(tab->CurrentMaskBMP.Empty());
   // Photo and frame fit the view, a little smaller.
-  const double fit = FitScale(QSizeF(view->ViewportSize()), QSizeF(512, 512), QSizeF(40, 50));
+  const double fit = FitScale(QSizeF(view->size()), QSizeF(512, 512), QSizeF(40, 50));
   EXPECT_NEAR(tab->PhotoScale(), fit / 1.25, 1e-9);
   // The panels show the person; filling them wrote nothing back.
   EXPECT_TRUE(tab->pnl3_Right->isVisibleTo(tab->Page));
@@ -321,7 +321,7 @@ TEST_F(FramingTabTest, ChoosingResettingAndReturningToTheDefaultFrame) {
   EXPECT_EQ(P(1).FrameLeftTop, lt);
   EXPECT_EQ(P(1).FrameRightBottom, rb);
   EXPECT_EQ(EventCount(), 0);
-  EXPECT_NEAR(tab->PhotoScale(), FitScale(QSizeF(view->ViewportSize()), QSizeF(512, 512), QSizeF(30, 40)), 1e-9);
+  EXPECT_NEAR(tab->PhotoScale(), FitScale(QSizeF(view->size()), QSizeF(512, 512), QSizeF(30, 40)), 1e-9);
 
   // Back to the level's default frame.
   tab->CB3UseDefFrame->click();
@@ -925,7 +925,7 @@ TEST_F(FramingTabTest, ZoomStopsAtItsLimits) {
   }
   // The optimal scale shows photo and frame again.
   tab->btn3_OptimalScale->click();
-  const double fit = FitScale(QSizeF(view->ViewportSize()), QSizeF(512, 512), QSizeF(40, 50));
+  const double fit = FitScale(QSizeF(view->size()), QSizeF(512, 512), QSizeF(40, 50));
   EXPECT_NEAR(tab->PhotoScale(), fit / 1.25, 1e-9);
 }
 

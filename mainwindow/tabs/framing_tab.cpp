@@ -4,7 +4,6 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
 #include <algorithm>
@@ -65,12 +64,6 @@ QToolButton* ZoomButton(int kind, const QString& hint, QWidget* parent) {
   return b;
 }
 
-QString Seconds(qint64 ms) {
-  QLocale ru(QLocale::Russian);
-  ru.setNumberOptions(QLocale::OmitGroupSeparator);
-  return ru.toString(double(ms) / 1000.0, 'g', 12);
-}
-
 // The band's frame: white and black dashes on a clear ground.
 const std::vector<TColor32> kBandStipple = {0x00FFFFFF, 0xFFFFFFFF, 0x00FFFFFF, 0xFF000000};
 constexpr TColor32 kBandHandleFrame = 0xFF7F7F7F;
@@ -79,7 +72,7 @@ constexpr int kBandCursor = 112;  // the move cursor
 }  // namespace
 
 TFramingTab::TFramingTab(TMainContext& ctx, QWidget* window)
-    : QObject(window), EditPhoto(EditPersonPhoto), fCtx(ctx), fWindow(window) {
+    : QObject(window), EditPhoto(EditPersonPhoto), fCtx(ctx) {
   BuildPage();
 }
 
@@ -470,7 +463,7 @@ void TFramingTab::tv3_FilesClick() {
   }
   ImageVinSize->show();
   ImageVinSize->update();
-  fCtx.Shell.ShowStatus(QStringLiteral("Duration: ") + Seconds(timer.elapsed()));
+  fCtx.Shell.ShowStatus(DurationStatus(timer.elapsed()));
 }
 
 void TFramingTab::tv3_FilesChanging(QTreeWidgetItem* node) {

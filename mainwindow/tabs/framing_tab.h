@@ -162,7 +162,6 @@ class TFramingTab : public QObject {
   void PersonChanged(int index, int state);
 
   TMainContext& fCtx;
-  QWidget* fWindow;
   TFramingPhoto fPhoto;
   TBitmapLayer* fFrameLayer = nullptr;
   TBitmapLayer* fCaptionLayer = nullptr;

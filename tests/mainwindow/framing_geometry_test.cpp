@@ -229,6 +229,13 @@ TEST(FramingGeometry, BoundedAngleAndArcEdits) {
   }
 }
 
+TEST(FramingGeometry, DurationInSecondsWithADecimalComma) {
+  EXPECT_EQ(DurationStatus(125), QStringLiteral("Duration: 0,125"));
+  EXPECT_EQ(DurationStatus(1500), QStringLiteral("Duration: 1,5"));
+  EXPECT_EQ(DurationStatus(2000), QStringLiteral("Duration: 2"));
+  EXPECT_EQ(DurationStatus(0), QStringLiteral("Duration: 0"));
+}
+
 TEST(FramingGeometry, LetterboxFillsTheLimitingSide) {
   struct Row {
     QSize box, picture;

@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -62,12 +61,6 @@ QToolButton* ArrowButton(Qt::ArrowType arrow, QWidget* parent) {
   b->setAutoRepeat(true);
   b->setMinimumSize(26, 24);
   return b;
-}
-
-QString Seconds(qint64 ms) {
-  QLocale ru(QLocale::Russian);
-  ru.setNumberOptions(QLocale::OmitGroupSeparator);
-  return ru.toString(double(ms) / 1000.0, 'g', 12);
 }
 
 }  // namespace
@@ -522,7 +515,7 @@ void TCaptionPanel::SB3CloneFrameCoord1Click() {
 
   QElapsedTimer timer;
   timer.start();
-  auto status = [this, &timer] { fCtx.Shell.ShowStatus(QStringLiteral("Duration: ") + Seconds(timer.elapsed())); };
+  auto status = [this, &timer] { fCtx.Shell.ShowStatus(DurationStatus(timer.elapsed())); };
   {
     TProgressCloser closeProgress;
     ShowProgressForm(QStringLiteral("Пакетная обработка"), QStringLiteral("Копирование настроек"), false, 100, 1);

@@ -1,5 +1,6 @@
 #include "mainwindow/tabs/framing/framing_geometry.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -161,6 +162,12 @@ TBoundedValue ParseBoundedValue(const QString& text, int limit) {
     out.value = int(v);
   }
   return out;
+}
+
+QString DurationStatus(qint64 ms) {
+  QLocale ru(QLocale::Russian);
+  ru.setNumberOptions(QLocale::OmitGroupSeparator);
+  return QStringLiteral("Duration: ") + ru.toString(double(ms) / 1000.0, 'g', 12);
 }
 
 // ---- The frame colour dialog ----

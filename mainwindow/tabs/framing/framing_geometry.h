@@ -92,6 +92,10 @@ struct TBoundedValue {
 };
 TBoundedValue ParseBoundedValue(const QString& text, int limit);
 
+// The status text after loading a person or copying settings: "Duration: "
+// and the seconds `ms` took, with a decimal comma.
+QString DurationStatus(qint64 ms);
+
 // ---- The frame colour dialog ----
 
 // Where a picture of size `picture` is drawn, fitted and centred, in a box of

@@ -36,6 +36,7 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   // Crop rectangle in pixels of the turned photo; all zero = not set.
   QPoint FrameLeftTop;
   QPoint FrameRightBottom;
+  bool CropDefined() const { return !FrameLeftTop.isNull() || !FrameRightBottom.isNull(); }
   double TextCenterX = 0;  // caption centre relative to the frame, -1..1
   double TextCenterY = 0;
   double Scale = 1.0;  // size factor of the vignette

@@ -77,7 +77,11 @@ int main(int argc, char** argv) {
     if (index < 0) continue;
     TalbPerson* person = p.FileList().GetPhFile(index);
     person->Scribe = QStringList{QFileInfo(files[i]).completeBaseName()};
+    // As the photo import leaves a new person: on its level's default frame.
+    const TAlboFrame& def = person->Level() == 0 ? p.DefFrame0() : p.DefFrame1();
     person->isDefFileFrame = true;
+    person->SetFileFrame(person->Level() == 0 ? p.DefFileFrame0() : p.DefFileFrame1(), def.TextCenterX,
+                         def.TextCenterY);
   }
   const bool ok = p.Save();
   FinalizeAppConsts();

@@ -18,6 +18,7 @@
 #include "core/page/page_series.h"
 #include "core/psd/layered_temp.h"
 #include "core/settings/appconsts.h"
+#include "mainwindow/duration_status.h"
 #include "mainwindow/guards.h"
 #include "mainwindow/main_context.h"
 #include "mainwindow/tabs/print/batch_save_dialog.h"
@@ -93,8 +94,7 @@ bool TPrintTab::MakePrintView(int slotPupil) {
     FillImageProps();
     SetImageButtons(true);
   }
-  fCtx.Shell.ShowStatus(QStringLiteral("Длительность: ") + QLocale().toString(timer.elapsed() / 1000.0, 'f', 2) +
-                        QStringLiteral(" с"));
+  fCtx.Shell.ShowStatus(DurationStatus(timer.elapsed()));
   fCtx.Shell.DrawGauge(0);
   ShowFailures(PageFailuresText(failures));
   return made;

@@ -163,7 +163,7 @@ TEST_F(PrintTabTest, PreviewShowsThePageAtThePrintResolutionWithItsFacts) {
     EXPECT_TRUE(Tab().SBPrint->isEnabled());
     EXPECT_TRUE(form->aSavePreprint->isEnabled());
     EXPECT_TRUE(form->aPrint->isEnabled());
-    EXPECT_TRUE(form->StatusText->text().startsWith(QStringLiteral("Длительность: ")));
+    EXPECT_TRUE(form->StatusText->text().startsWith(QStringLiteral("Duration: ")));
     // The render works at its own resolution: the project keeps its own.
     EXPECT_EQ(CurrentProject->DPI(), dpi);
     EXPECT_FALSE(CurrentProject->Changed());

@@ -7,9 +7,9 @@
 #include "core/document/person.h"
 #include "core/filters/filters.h"
 #include "core/frames/albo_frame.h"
-#include "core/image/jpeg_codec.h"
 #include "core/settings/appconsts.h"
 #include "core/text/efont_text.h"
+#include "tests/core/document/project_file_builder.h"
 
 namespace {
 
@@ -41,14 +41,7 @@ TAlboFrame PupilFrame() {
 }
 
 // A photo whose left half (x < w/2) is red and right half blue.
-QByteArray HalvesJpeg(int w, int h) {
-  TBitmap32 b(w, h);
-  b.FillRect(QRect(0, 0, w / 2, h), kRed);
-  b.FillRect(QRect(w / 2, 0, w - w / 2, h), kBlue);
-  QByteArray jpeg;
-  EncodeJPEGStream(b, jpeg, 95);
-  return jpeg;
-}
+QByteArray HalvesJpeg(int w, int h) { return albumora::test::HalvesJpeg(w, h, kRed, kBlue); }
 
 class VignetteTest : public testing::Test {
  protected:

@@ -11,26 +11,8 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
-#include <utility>
 
-#include "core/base/bitmap32.h"
-
-// An allocator that leaves new elements uninitialised, like a plain malloc.
-template <class T>
-struct TNoInitAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = TNoInitAllocator<U>;
-  };
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    if constexpr (sizeof...(Args) == 0)
-      ::new (static_cast<void*>(p)) U;
-    else
-      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
+#include "core/base/bitmap32.h"  // TNoInitAllocator, for buffers a decode fills
 
 // Decodes at 1 / `denom` of each side into a buffer of BGRA rows, grown when
 // needed.

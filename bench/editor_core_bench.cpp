@@ -116,7 +116,7 @@ BENCHMARK(BM_ApplyRGBLUTsPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CorrectionPreview(benchmark::State& state) {
   InitEditorToneTables();
   TEditorLUTs luts;
-  BuildCorrectionLUTs({20, 30, state.range(0), 0, 0, 0}, luts);
+  BuildCorrectionLUTs({20, 30, int(state.range(0)), 0, 0, 0}, luts);
   TBitmap32 view;
   for (auto _ : state) PreviewCorrection(Photo(), QRect(1000, 1000, 1400, 900), luts, view);
   state.SetItemsProcessed(state.iterations() * 1400 * 900);

@@ -5,6 +5,7 @@
 // dab pays) and copying the 300 x 300 square out of the picture.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_photos.h"
 #include "editor/core/dab_kernels.h"
 #include "editor/core/edit_session.h"
 #include "editor/core/liquify.h"
@@ -14,19 +15,7 @@ namespace {
 
 constexpr int kBrush = 300;
 
-const TBitmap32& Photo() {
-  static const TBitmap32 photo = [] {
-    TBitmap32 b(4000, 3000);
-    for (int y = 0; y < b.Height(); ++y) {
-      TColor32* row = b.ScanLine(y);
-      for (int x = 0; x < b.Width(); ++x)
-        row[x] = Color32(uint8_t(x / 16 + y / 40 + ((x * 7 + y * 3) & 3)), uint8_t(y / 12 + ((x * 5) & 3)),
-                         uint8_t((x + y) / 28 + (y & 1)), 255);
-    }
-    return b;
-  }();
-  return photo;
-}
+const TBitmap32& Photo() { return SmoothPhoto12MP(); }
 
 void BM_Dab(benchmark::State& state) {
   const auto kind = TDabKind(state.range(0));

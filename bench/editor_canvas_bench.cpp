@@ -7,6 +7,7 @@
 // view shows a part) beside a repaint of the whole view.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_photos.h"
 #include "editor/core/edit_session.h"
 #include "editor/core/tools.h"
 #include "editor/editor_canvas.h"
@@ -15,19 +16,7 @@ namespace {
 
 constexpr int kViewW = 1400, kViewH = 900;
 
-const TBitmap32& Photo() {
-  static const TBitmap32 photo = [] {
-    TBitmap32 b(4000, 3000);
-    for (int y = 0; y < b.Height(); ++y) {
-      TColor32* row = b.ScanLine(y);
-      for (int x = 0; x < b.Width(); ++x)
-        row[x] = Color32(uint8_t(x / 16 + y / 40 + ((x * 7 + y * 3) & 3)), uint8_t(y / 12 + ((x * 5) & 3)),
-                         uint8_t((x + y) / 28 + (y & 1)), 255);
-    }
-    return b;
-  }();
-  return photo;
-}
+const TBitmap32& Photo() { return SmoothPhoto12MP(); }
 
 struct TCanvasFixture {
   TEditorCanvas canvas;

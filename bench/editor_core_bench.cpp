@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "bench/bench_peers.h"
+#include "bench/bench_photos.h"
 #include "core/filters/filters.h"
 #include "editor/core/magic_wand.h"
 #include "editor/core/selection.h"
@@ -20,19 +22,7 @@ namespace {
 
 constexpr int kW = 4000, kH = 3000;
 
-const TBitmap32& Photo() {
-  static const TBitmap32 photo = [] {
-    TBitmap32 b(kW, kH);
-    for (int y = 0; y < b.Height(); ++y) {
-      TColor32* row = b.ScanLine(y);
-      for (int x = 0; x < b.Width(); ++x)
-        row[x] = Color32(uint8_t(x / 16 + y / 40 + ((x * 7 + y * 3) & 3)), uint8_t(y / 12 + ((x * 5) & 3)),
-                         uint8_t((x + y) / 28 + (y & 1)), 255);
-    }
-    return b;
-  }();
-  return photo;
-}
+const TBitmap32& Photo() { return SmoothPhoto12MP(); }
 
 // An oval selection over most of the photo with an oval hole cut out of it.
 TSelection Selection() {
@@ -119,22 +109,14 @@ void BM_AutoCorrection(benchmark::State& state) {
 BENCHMARK(BM_AutoCorrection)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Peer: one plain pass of three channel tables over the photo.
-void BM_ApplyRGBLUTsPeer(benchmark::State& state) {
-  TTWLUTArray r, g, bl;
-  MakeLevelsLUT(10, 240, 0, 255, r);
-  MakeLevelsLUT(0, 200, 0, 255, g);
-  MakeThreePointLUT(0, 100, 255, 0, 255, bl);
-  TBitmap32 dst;
-  for (auto _ : state) ApplyRGBLUTs(&dst, &Photo(), r, g, bl);
-  state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
-}
+void BM_ApplyRGBLUTsPeer(benchmark::State& state) { RunRGBLUTsPass(state); }
 BENCHMARK(BM_ApplyRGBLUTsPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The preview of one 1400 x 900 screenful while a gauge is dragged.
 void BM_CorrectionPreview(benchmark::State& state) {
   InitEditorToneTables();
   TEditorLUTs luts;
-  BuildCorrectionLUTs({20, 30, state.range(0), 0, 0, 0}, luts);
+  BuildCorrectionLUTs({20, 30, int(state.range(0)), 0, 0, 0}, luts);
   TBitmap32 view;
   for (auto _ : state) PreviewCorrection(Photo(), QRect(1000, 1000, 1400, 900), luts, view);
   state.SetItemsProcessed(state.iterations() * 1400 * 900);

@@ -13,12 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
-#include <QImage>
-#include <QPainter>
-#include <algorithm>
-#include <cstdlib>
 #include <vector>
 
+#include "bench/bench_photos.h"
 #include "core/base/parallel.h"
 #include "core/image/jpeg_codec.h"
 #include "mainwindow/face/facelib.h"
@@ -28,35 +25,9 @@ namespace {
 
 constexpr int kWidth = 3000, kHeight = 4000;
 
-// The portrait cut with the hair 6 % below the top and the head 70 % of the
-// width, enlarged to 12 megapixels, with a little sensor noise so it compresses
-// like a photo.
+// The test portrait as a 12-megapixel school photo.
 const TBitmap32& Portrait12MP() {
-  static const TBitmap32 photo = [] {
-    const QImage portrait = QImage(ALBUMORA_TEST_DATA_DIR "/portrait.jpg").convertToFormat(QImage::Format_ARGB32);
-    const QRectF head(QPointF(154, 16), QPointF(302, 177));
-    const double w = head.width() / 0.7, h = w * kHeight / kWidth;
-    const QRectF cut(head.center().x() - w / 2, head.top() - 0.06 * h, w, h);
-    QImage big(kWidth, kHeight, QImage::Format_ARGB32);
-    big.fill(portrait.pixel(0, 0));
-    {
-      QPainter p(&big);
-      p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(QRectF(0, 0, kWidth, kHeight), portrait, cut);
-    }
-    TBitmap32 b = TBitmap32::FromQImage(big);
-    uint32_t s = 12345;
-    for (int y = 0; y < kHeight; ++y) {
-      TColor32* row = b.ScanLine(y);
-      for (int x = 0; x < kWidth; ++x) {
-        s = s * 1664525u + 1013904223u;
-        const int n = int(s >> 29) - 4;
-        auto ch = [&](int shift) { return std::clamp(int((row[x] >> shift) & 0xFF) + n, 0, 255); };
-        row[x] = 0xFF000000u | uint32_t(ch(16)) << 16 | uint32_t(ch(8)) << 8 | uint32_t(ch(0));
-      }
-    }
-    return b;
-  }();
+  static const TBitmap32 photo = SchoolPortrait(0);
   return photo;
 }
 

@@ -1,26 +1,15 @@
-// The per-pixel corrections on a 12-megapixel photo (4000 x 3000). The test
-// picture varies smoothly with a little grain, as photos do; a per-pixel hash
-// would only measure branch misprediction.
+// The per-pixel corrections on a 12-megapixel photo (4000 x 3000) that varies
+// smoothly with a little grain, as photos do.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_peers.h"
+#include "bench/bench_photos.h"
 #include "core/filters/filters.h"
 #include "core/filters/twlut.h"
 
 namespace {
 
-const TBitmap32& Photo() {
-  static const TBitmap32 photo = [] {
-    TBitmap32 b(4000, 3000);
-    for (int y = 0; y < b.Height(); ++y) {
-      TColor32* row = b.ScanLine(y);
-      for (int x = 0; x < b.Width(); ++x)
-        row[x] = Color32(uint8_t(x / 16 + y / 40 + ((x * 7 + y * 3) & 3)), uint8_t(y / 12 + ((x * 5) & 3)),
-                         uint8_t((x + y) / 28 + (y & 1)), 255);
-    }
-    return b;
-  }();
-  return photo;
-}
+const TBitmap32& Photo() { return SmoothPhoto12MP(); }
 
 void BM_TWLUTBitmap(benchmark::State& state) {
   TTWLUT lut(3);
@@ -30,15 +19,7 @@ void BM_TWLUTBitmap(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(b.Width()) * b.Height());
 }
 
-void BM_ApplyRGBLUTs(benchmark::State& state) {
-  TTWLUTArray r, g, bl;
-  MakeLevelsLUT(10, 240, 0, 255, r);
-  MakeLevelsLUT(0, 200, 0, 255, g);
-  MakeThreePointLUT(0, 100, 255, 0, 255, bl);
-  TBitmap32 dst;
-  for (auto _ : state) ApplyRGBLUTs(&dst, &Photo(), r, g, bl);
-  state.SetItemsProcessed(state.iterations() * int64_t(dst.Width()) * dst.Height());
-}
+void BM_ApplyRGBLUTs(benchmark::State& state) { RunRGBLUTsPass(state); }
 
 void BM_ApplyLUTsHSL(benchmark::State& state) {
   TTWLUTArray s;

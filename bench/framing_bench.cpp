@@ -36,17 +36,7 @@ struct TBenchFrames {
 const TBenchFrames& Frames() {
   static const TBenchFrames frames = [] {
     TBenchFrames f;
-    const int w = 1000, h = 1250;
-    f.whole.Frame.SetSize(w, h);
-    f.whole.MaskBMP.SetSize(w, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const double dx = (x - w / 2.0) / (w * 0.42), dy = (y - h / 2.0) / (h * 0.42);
-        const bool window = dx * dx + dy * dy < 1.0;
-        f.whole.Frame.SetPixel(x, y, window ? 0 : Color32(uint8_t(150 + x % 50), 120, uint8_t(60 + y % 40)));
-        const bool corner = (x < w / 10 || x >= w - w / 10) && (y < h / 10 || y >= h - h / 10);
-        f.whole.MaskBMP.SetValue(x, y, corner ? 255 : 0);
-      }
+    f.whole = OrnamentFrame(1000, 1250);
     f.small = MakeFifthSizeCopy(f.whole);
     return f;
   }();

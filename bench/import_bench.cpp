@@ -11,22 +11,15 @@
 // to the reduced copy may use several cores, as it does during an import).
 #include <benchmark/benchmark.h>
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_libjpeg.h"
+#include "bench/bench_photos.h"
 #include "core/base/parallel.h"
 #include "core/document/icons.h"
 #include "core/document/photo_import.h"
@@ -39,62 +32,12 @@
 
 namespace {
 
-constexpr int kWidth = 3000, kHeight = 4000, kPhotos = 30;
-
-// The test portrait framed as a school photo (head in the upper middle, about
-// 70 % of the width) and enlarged to 12 megapixels, tinted by `tint` and with
-// a little sensor noise so that it compresses like a photo.
-TBitmap32 Portrait(int tint) {
-  static const QImage source = [] {
-    const QImage portrait = QImage(ALBUMORA_TEST_DATA_DIR "/portrait.jpg").convertToFormat(QImage::Format_ARGB32);
-    const QRectF head(QPointF(154, 16), QPointF(302, 177));
-    const double w = head.width() / 0.7, h = w * kHeight / kWidth;
-    const QRectF cut(head.center().x() - w / 2, head.top() - 0.06 * h, w, h);
-    QImage big(kWidth, kHeight, QImage::Format_ARGB32);
-    big.fill(portrait.pixel(0, 0));
-    QPainter p(&big);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(0, 0, kWidth, kHeight), portrait, cut);
-    return big;
-  }();
-  TBitmap32 b = TBitmap32::FromQImage(source);
-  uint32_t s = 12345u + uint32_t(tint);
-  for (int y = 0; y < kHeight; ++y) {
-    TColor32* row = b.ScanLine(y);
-    for (int x = 0; x < kWidth; ++x) {
-      s = s * 1664525u + 1013904223u;
-      const int n = int(s >> 29) - 4;
-      auto ch = [&](int shift, int t) { return std::clamp(int((row[x] >> shift) & 0xFF) + n + t, 0, 255); };
-      row[x] = 0xFF000000u | uint32_t(ch(16, tint)) << 16 | uint32_t(ch(8, 0)) << 8 | uint32_t(ch(0, -tint));
-    }
-  }
-  return b;
-}
+constexpr int kPhotos = 30;
 
 // A camera's JPEG: 4:2:0 at quality 92.
 QByteArray CameraJpeg(const TBitmap32& bmp) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* buf = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buf, &size);
-  c.image_width = JDIMENSION(bmp.Width());
-  c.image_height = JDIMENSION(bmp.Height());
-  c.input_components = 4;
-  c.in_color_space = JCS_EXT_BGRA;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 92, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(bmp.ScanLine(int(c.next_scanline))));
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  QByteArray out(reinterpret_cast<const char*>(buf), qsizetype(size));
-  std::free(buf);
+  QByteArray out;
+  LibjpegEncode(bmp, 92, false, &out);
   return out;
 }
 
@@ -109,7 +52,7 @@ const QStringList& Files(int kind) {
   std::vector<QByteArray> bytes(kPhotos);
   ParallelFor(kPhotos, 1, [&](int b, int e) {
     for (int i = b; i < e; ++i) {
-      const TBitmap32 photo = Portrait((i * 7) % 30 - 15);
+      const TBitmap32 photo = SchoolPortrait((i * 7) % 30 - 15);
       if (kind == kCamera)
         bytes[size_t(i)] = CameraJpeg(photo);
       else
@@ -136,23 +79,9 @@ void DecodeWithLibjpeg(const QStringList& files) {
   ParallelFor(int(files.size()), 1, [&](int b, int e) {
     for (int i = b; i < e; ++i) {
       const QByteArray bytes = ReadAll(files[i]);
-      jpeg_decompress_struct c;
-      jpeg_error_mgr err;
-      c.err = jpeg_std_error(&err);
-      jpeg_create_decompress(&c);
-      jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
-      jpeg_read_header(&c, TRUE);
-      c.out_color_space = JCS_EXT_BGRA;
-      jpeg_start_decompress(&c);
-      const size_t stride = size_t(c.output_width) * 4;
-      std::unique_ptr<uint8_t[]> out(new uint8_t[stride * c.output_height]);
-      while (c.output_scanline < c.output_height) {
-        JSAMPROW row = out.get() + stride * c.output_scanline;
-        jpeg_read_scanlines(&c, &row, 1);
-      }
-      jpeg_finish_decompress(&c);
-      jpeg_destroy_decompress(&c);
-      benchmark::DoNotOptimize(out.get());
+      std::vector<uint8_t, TNoInitAllocator<uint8_t>> out;
+      LibjpegDecode(bytes, 1, out);
+      benchmark::DoNotOptimize(out.data());
     }
   });
 }

@@ -42,6 +42,7 @@
 #include <memory>
 
 #include "bench/bench_photos.h"
+#include "bench/bench_project.h"
 #include "core/base/parallel.h"
 #include "core/document/project.h"
 #include "core/frames/frame_writer.h"
@@ -121,19 +122,15 @@ struct TPageFixture {
     font.Glow = true;
     font.GlowDist = 3;
     for (int i = 0; i < kPersons; ++i) {
-      auto person = std::make_unique<TalbPerson>(p.FileName(), 25.0, 31.25, p.FileList().Root());
-      person->JPEGBuf = QByteArray(photos[i % 4].constData(), photos[i % 4].size());
-      person->FileName = QStringLiteral("%1.jpg").arg(i, 8, 10, QLatin1Char('0'));
-      person->Number = i;
-      person->SetLevel(i < kTeachers ? 0 : 1);
-      person->FrameLeftTop = QPoint(500, 700);
-      person->FrameRightBottom = QPoint(2500, 3200);
-      person->SetFileFrame(i < kTeachers ? QStringLiteral("teacher.alf") : QStringLiteral("pupil.alf"), 0, 0.8);
-      person->Scribe = QStringList{QStringLiteral("Иванова Мария"), QStringLiteral("Сергеевна %1").arg(i)};
-      person->EFont = font;
-      person->X = -0.8 + 0.4 * (i % 5);
-      person->Y = 0.8 - 0.32 * (i / 5);
-      p.FileList().Add(std::move(person));
+      TalbPerson& person =
+          AddBenchPerson(p, QByteArray(photos[i % 4].constData(), photos[i % 4].size()), i < kTeachers ? 0 : 1);
+      person.FrameLeftTop = QPoint(500, 700);
+      person.FrameRightBottom = QPoint(2500, 3200);
+      person.SetFileFrame(i < kTeachers ? QStringLiteral("teacher.alf") : QStringLiteral("pupil.alf"), 0, 0.8);
+      person.Scribe = QStringList{QStringLiteral("Иванова Мария"), QStringLiteral("Сергеевна %1").arg(i)};
+      person.EFont = font;
+      person.X = -0.8 + 0.4 * (i % 5);
+      person.Y = 0.8 - 0.32 * (i / 5);
     }
     p.O2A_Index = kTeachers + 11;
     p.O2A_EFont = font;
@@ -345,17 +342,24 @@ void BM_CanvasPageAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasPageAgain)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void BM_CanvasPersons(benchmark::State& state) {
-  TPageFixture& f = Fixture();
-  const bool all = state.range(0) != 0;
-  TCores cores(all);
-  TalbProject& p = *f.project;
+// The persons as the canvas draws them: at the screen resolution, captions
+// at the canvas's quality, the parts kept for later redraws.
+TPersonParams CanvasPersonParams(const TalbProject& p) {
   TPersonParams params;
   params.Dpi = dpiScreen;
   params.CaptionQuality = 2;
   params.PageW = PageWidthPx(p, dpiScreen);
   params.PageH = PageHeightPx(p, dpiScreen);
   params.KeepParts = true;
+  return params;
+}
+
+void BM_CanvasPersons(benchmark::State& state) {
+  TPageFixture& f = Fixture();
+  const bool all = state.range(0) != 0;
+  TCores cores(all);
+  TalbProject& p = *f.project;
+  const TPersonParams params = CanvasPersonParams(p);
   for (auto _ : state) {
     state.PauseTiming();
     f.ColdPhotos();
@@ -373,12 +377,7 @@ void BM_OnePersonRedraw(benchmark::State& state) {
   TPageFixture& f = Fixture();
   TalbProject& p = *f.project;
   const int index = static_cast<int>(state.range(0));
-  TPersonParams params;
-  params.Dpi = dpiScreen;
-  params.CaptionQuality = 2;
-  params.PageW = PageWidthPx(p, dpiScreen);
-  params.PageH = PageHeightPx(p, dpiScreen);
-  params.KeepParts = true;
+  const TPersonParams params = CanvasPersonParams(p);
   for (auto _ : state) {
     TPageFrames frames(f.frames, TPageFrameSize::Screen);
     const TPersonPicture pic = RenderPerson(PreparePerson(p, index, frames, dpiScreen), params);
@@ -389,21 +388,19 @@ void BM_OnePersonRedraw(benchmark::State& state) {
 // A pupil, and the pupil in the one-for-all slot.
 BENCHMARK(BM_OnePersonRedraw)->Arg(kTeachers + 2)->Arg(kTeachers + 11)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The peak resident memory of the process since the last reset, in bytes.
-int64_t PeakRss() {
+// A memory figure of the process status ("VmHWM:", "VmRSS:") in bytes; -1
+// when it cannot be read.
+int64_t StatusBytes(const QByteArray& key) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').first().toLongLong() * 1024;
   return -1;
 }
-int64_t CurrentRss() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-  return -1;
-}
+// The peak resident memory of the process since the last reset, and the
+// resident memory now.
+int64_t PeakRss() { return StatusBytes("VmHWM:"); }
+int64_t CurrentRss() { return StatusBytes("VmRSS:"); }
 void ResetPeakRss() {
   QFile f(QStringLiteral("/proc/self/clear_refs"));
   if (f.open(QIODevice::WriteOnly)) f.write("5");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench_photos.h"
+#include "bench/bench_project.h"
 #include "core/document/project.h"
 #include "core/image/jpeg_codec.h"
 
@@ -32,17 +33,12 @@ struct TFixture {
     path = dir.filePath(QStringLiteral("class.alw"));
     TalbProject p(path);
     for (int i = 0; i < kPersons; ++i) {
-      auto person = std::make_unique<TalbPerson>(path, 25.0, 31.25, p.FileList().Root());
-      person->JPEGBuf = photos[static_cast<size_t>(i % kDistinctPhotos)];
-      person->FileName = QStringLiteral("%1.jpg").arg(i, 8, 10, QLatin1Char('0'));
-      person->Number = i;
-      person->SetLevel(i < 3 ? 0 : 1);
-      person->SetHeadRect({0.35f, 0.2f, 0.65f, 0.6f});
-      person->Scribe = QStringList{QStringLiteral("Ученик %1").arg(i)};
-      person->FrameLeftTop = QPoint(1200, 300);
-      person->FrameRightBottom = QPoint(2800, 2300);
-      person->ReloadIcons();
-      p.FileList().Add(std::move(person));
+      TalbPerson& person = AddBenchPerson(p, photos[static_cast<size_t>(i % kDistinctPhotos)], i < 3 ? 0 : 1);
+      person.SetHeadRect({0.35f, 0.2f, 0.65f, 0.6f});
+      person.Scribe = QStringList{QStringLiteral("Ученик %1").arg(i)};
+      person.FrameLeftTop = QPoint(1200, 300);
+      person.FrameRightBottom = QPoint(2800, 2300);
+      person.ReloadIcons();
     }
     p.PreView.SetSize(300, 212);
     p.PreView.Clear(Color32(240, 240, 240));

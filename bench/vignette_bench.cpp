@@ -6,6 +6,7 @@
 // and the eighth decode are measured alongside for comparison.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_photos.h"
 #include "core/document/person.h"
 #include "core/image/jpeg_codec.h"
 #include "core/settings/appconsts.h"
@@ -14,40 +15,11 @@ namespace {
 
 const QByteArray& PhotoJpeg() {
   static const QByteArray jpeg = [] {
-    TBitmap32 b(3000, 4000);
-    for (int y = 0; y < b.Height(); ++y) {
-      TColor32* row = b.ScanLine(y);
-      for (int x = 0; x < b.Width(); ++x)
-        row[x] = Color32(uint8_t(x / 12 + y / 40 + ((x * 7 + y * 3) & 3)), uint8_t(y / 16 + ((x * 5) & 3)),
-                         uint8_t((x + y) / 28 + (y & 1)), 255);
-    }
     QByteArray out;
-    EncodeJPEGStream(b, out, 100);
+    EncodeJPEGStream(SmoothPhoto(3000, 4000), out, 100);
     return out;
   }();
   return jpeg;
-}
-
-// A frame of w x h pixels: an opaque ornament band around a clear oval-ish
-// window, the mask cutting rounded corners.
-struct TBenchFrame {
-  TBitmap32 picture;
-  TMask8 mask;
-};
-TBenchFrame MakeFrame(int w, int h) {
-  TBenchFrame f;
-  f.picture.SetSize(w, h);
-  f.mask.SetSize(w, h);
-  const double cx = w / 2.0, cy = h / 2.0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const double dx = (x - cx) / (w * 0.42), dy = (y - cy) / (h * 0.42);
-      const bool window = dx * dx + dy * dy < 1.0;
-      f.picture.SetPixel(x, y, window ? 0 : Color32(uint8_t(150 + x % 50), 120, uint8_t(60 + y % 40)));
-      const bool corner = (x < w / 10 || x >= w - w / 10) && (y < h / 10 || y >= h - h / 10);
-      f.mask.SetValue(x, y, corner ? 255 : 0);
-    }
-  return f;
 }
 
 // parts: 1 the vignette, 2 the caption, 3 both. A cold run gives the person
@@ -56,7 +28,7 @@ TBenchFrame MakeFrame(int w, int h) {
 void RunPortrait(benchmark::State& state, int parts, bool cold) {
   const int dpi = static_cast<int>(state.range(0));
   // The whole frame for print, its fifth-size copy on screen.
-  const TBenchFrame frame = dpi >= 300 ? MakeFrame(1000, 1250) : MakeFrame(200, 250);
+  const TAlboFrame frame = dpi >= 300 ? OrnamentFrame(1000, 1250) : OrnamentFrame(200, 250);
   TalbPerson p(QStringLiteral("bench.alw"), 25.0, 31.25, QString());
   p.JPEGBuf = PhotoJpeg();
   p.FrameLeftTop = QPoint(500, 700);
@@ -70,7 +42,7 @@ void RunPortrait(benchmark::State& state, int parts, bool cold) {
       p.JPEGBuf.detach();  // the same photo in new bytes
       state.ResumeTiming();
     }
-    if ((parts & 1) && !p.MakeVingette(dpi, frame.picture, frame.mask, false, 0, 0, 0))
+    if ((parts & 1) && !p.MakeVingette(dpi, frame.Frame, frame.MaskBMP, false, 0, 0, 0))
       state.SkipWithError("vignette failed");
     if (parts & 2) p.MakeText(dpi, false, DefaultEFont, 1, 0, 0, 2, nullptr);
     benchmark::DoNotOptimize(p.ReadyBMP.Bits());

@@ -1,34 +1,19 @@
 #include "editor/editor_cursors.h"
 
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <map>
+
+#include "mainwindow/widgets/drawn_art.h"
 
 namespace {
 
 constexpr int kSide = 32;
 
-QPixmap Blank() {
-  QPixmap pm(kSide, kSide);
-  pm.fill(Qt::transparent);
-  return pm;
-}
-
 // A black arrow with a white rim, its tip at (1, 1).
 void DrawArrow(QPainter& p) {
-  QPainterPath arrow;
-  arrow.moveTo(1, 1);
-  arrow.lineTo(1, 17);
-  arrow.lineTo(5, 13);
-  arrow.lineTo(8, 20);
-  arrow.lineTo(10, 19);
-  arrow.lineTo(7, 12);
-  arrow.lineTo(12, 12);
-  arrow.closeSubpath();
   p.setPen(QPen(Qt::white, 1.5));
   p.setBrush(Qt::black);
-  p.drawPath(arrow);
+  p.drawPath(PointerArrow(QPointF(1, 1)));
 }
 
 // A small sign right below the arrow.
@@ -67,64 +52,49 @@ void DrawBadge(QPainter& p, int kind) {
 }
 
 QCursor ArrowWithBadge(int kind) {
-  QPixmap pm = Blank();
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  DrawArrow(p);
-  DrawBadge(p, kind);
-  p.end();
-  return QCursor(pm, 1, 1);
+  return DrawnCursor(kSide, QPoint(1, 1), [kind](QPainter& p) {
+    DrawArrow(p);
+    DrawBadge(p, kind);
+  });
 }
 
 QCursor Cross() {
-  QPixmap pm = Blank();
-  QPainter p(&pm);
   const int c = kSide / 2;
-  for (const QPen& pen : {QPen(Qt::white, 3), QPen(Qt::black, 1)}) {
-    p.setPen(pen);
-    p.drawLine(c, 2, c, c - 3);
-    p.drawLine(c, c + 3, c, kSide - 3);
-    p.drawLine(2, c, c - 3, c);
-    p.drawLine(c + 3, c, kSide - 3, c);
-  }
-  p.end();
-  return QCursor(pm, c, c);
+  return DrawnCursor(kSide, QPoint(c, c), [c](QPainter& p) {
+    // Hard one-pixel lines: the cross marks the very pixel a brush hits.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (const QPen& pen : {QPen(Qt::white, 3), QPen(Qt::black, 1)}) {
+      p.setPen(pen);
+      p.drawLine(c, 2, c, c - 3);
+      p.drawLine(c, c + 3, c, kSide - 3);
+      p.drawLine(2, c, c - 3, c);
+      p.drawLine(c + 3, c, kSide - 3, c);
+    }
+  });
 }
 
 QCursor Bucket() {
-  QPixmap pm = Blank();
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath can;
-  can.moveTo(10, 8);
-  can.lineTo(20, 14);
-  can.lineTo(14, 24);
-  can.lineTo(4, 18);
-  can.closeSubpath();
-  p.setPen(QPen(Qt::black, 1.5));
-  p.setBrush(Qt::white);
-  p.drawPath(can);
-  // The paint running from the can's lip; the hot spot is its drop.
-  p.setBrush(Qt::black);
-  p.drawEllipse(QPointF(24, 24), 2.5, 3.5);
-  p.drawLine(QPointF(20, 14), QPointF(24, 20));
-  p.end();
-  return QCursor(pm, 24, 27);
+  return DrawnCursor(kSide, QPoint(24, 27), [](QPainter& p) {
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(Qt::white);
+    p.drawPath(ClosedPath({{10, 8}, {20, 14}, {14, 24}, {4, 18}}));
+    // The paint running from the can's lip; the hot spot is its drop.
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPointF(24, 24), 2.5, 3.5);
+    p.drawLine(QPointF(20, 14), QPointF(24, 20));
+  });
 }
 
 QCursor Pipette() {
-  QPixmap pm = Blank();
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(QPointF(2, 29), QPointF(20, 11));
-  p.setPen(QPen(Qt::black, 2.5, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(QPointF(2, 29), QPointF(20, 11));
-  p.setBrush(Qt::black);
-  p.setPen(QPen(Qt::white, 1));
-  p.drawEllipse(QPointF(24, 7), 5, 5);
-  p.end();
-  return QCursor(pm, 2, 29);
+  return DrawnCursor(kSide, QPoint(2, 29), [](QPainter& p) {
+    p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(2, 29), QPointF(20, 11));
+    p.setPen(QPen(Qt::black, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(2, 29), QPointF(20, 11));
+    p.setBrush(Qt::black);
+    p.setPen(QPen(Qt::white, 1));
+    p.drawEllipse(QPointF(24, 7), 5, 5);
+  });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/base/inifile.h"
 #include "core/base/numeric.h"
 #include "core/base/paths.h"
+#include "core/base/textcodec.h"
 #include "core/base/uiservices.h"
 #include "core/base/wincolor.h"
 #include "core/settings/appconsts.h"
@@ -30,20 +31,12 @@
 #include "editor/editor_image_menu.h"
 #include "editor/editor_selection.h"
 #include "editor/editor_tool_windows.h"
+#include "editor/gauge_bar.h"
 #include "editor/histogram_window.h"
 #include "editor/history_window.h"
 #include "editor/tool_icons.h"
 
 namespace {
-
-// Texts from the program's hints keep "\r\n" literally; they become line
-// breaks only on screen.
-QString ForDisplay(const QString& text) {
-  QString t = text;
-  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return t;
-}
 
 struct TToolDef {
   int tool;
@@ -123,8 +116,7 @@ QLabel* MakeValuePanel(QWidget* parent, const char* name) {
   QPalette pal = l->palette();
   pal.setColor(QPalette::Window, Qt::white);
   l->setPalette(pal);
-  l->setToolTip(ForDisplay(QStringLiteral(
-      "Левая кнопка мыши - увеличить параметр на 1\r\nПравая кнопка мыши - уменьшить параметр на 1")));
+  l->setToolTip(DisplayText(kValuePanelHint));
   return l;
 }
 
@@ -413,7 +405,7 @@ void TFormEditor::BuildToolButtons(QWidget* box) {
     auto* b = new QToolButton(box);
     b->setObjectName(QString::fromLatin1(d.name));
     b->setIcon(ToolIcon(d.tool));
-    b->setToolTip(ForDisplay(QString::fromUtf8(d.hint)));
+    b->setToolTip(DisplayText(QString::fromUtf8(d.hint)));
     place(b);
     fToolButtons[d.tool] = b;
     const int tool = d.tool;
@@ -422,7 +414,7 @@ void TFormEditor::BuildToolButtons(QWidget* box) {
   sbMove = new QToolButton(box);
   sbMove->setObjectName(QStringLiteral("sbMove"));
   sbMove->setIcon(ToolIcon(kToolIconHand));
-  sbMove->setToolTip(ForDisplay(QStringLiteral("перемещение области\r\nпросмотра")));
+  sbMove->setToolTip(DisplayText(QStringLiteral("перемещение области\r\nпросмотра")));
   place(sbMove);
   connect(sbMove, &QToolButton::clicked, this, [this] { SetHandScroll(true); });
 

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyleOptionSlider>
 
+#include "core/base/textcodec.h"
+
 TGaugeBar::TGaugeBar(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {
   setTracking(true);
   setFocusPolicy(Qt::NoFocus);
@@ -81,7 +83,7 @@ QLabel* MakeValuePanel(QSlider* gauge, QWidget* parent) {
   pal.setColor(QPalette::Window, Qt::white);
   p->setPalette(pal);
   p->setFrameShape(QFrame::Box);
-  p->setToolTip(QString(kValuePanelHint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  p->setToolTip(DisplayText(kValuePanelHint));
   new TValuePanelDriver(p, gauge);
   return p;
 }

@@ -2,10 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <map>
 
 #include "editor/core/tools.h"
+#include "mainwindow/widgets/drawn_art.h"
 
 namespace {
 
@@ -15,20 +15,10 @@ void Draw(QPainter& p, int kind) {
   p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
   switch (kind) {
-    case tlNone: {  // arrow
-      QPainterPath a;
-      a.moveTo(6, 3);
-      a.lineTo(6, 19);
-      a.lineTo(10, 15);
-      a.lineTo(13, 21);
-      a.lineTo(15, 20);
-      a.lineTo(12, 14);
-      a.lineTo(17, 14);
-      a.closeSubpath();
+    case tlNone:  // arrow
       p.setBrush(Qt::white);
-      p.drawPath(a);
+      p.drawPath(PointerArrow(QPointF(6, 3)));
       break;
-    }
     case tlBlur: {  // a drop
       QPainterPath d;
       d.moveTo(12, 3);
@@ -39,16 +29,10 @@ void Draw(QPainter& p, int kind) {
       p.drawPath(d);
       break;
     }
-    case tlSharpen: {  // a sharp triangle
-      QPainterPath t;
-      t.moveTo(12, 3);
-      t.lineTo(20, 20);
-      t.lineTo(4, 20);
-      t.closeSubpath();
+    case tlSharpen:  // a sharp triangle
       p.setBrush(QColor(120, 170, 230));
-      p.drawPath(t);
+      p.drawPath(ClosedPath({{12, 3}, {20, 20}, {4, 20}}));
       break;
-    }
     case tlDodge:  // a lollipop: the dodging tool of the darkroom
       p.setBrush(Qt::white);
       p.drawEllipse(QRectF(6, 3, 12, 12));
@@ -110,20 +94,13 @@ void Draw(QPainter& p, int kind) {
       p.drawPath(w);
       break;
     }
-    case tlFill: {  // a bucket pouring
-      QPainterPath can;
-      can.moveTo(9, 4);
-      can.lineTo(18, 10);
-      can.lineTo(13, 19);
-      can.lineTo(4, 13);
-      can.closeSubpath();
+    case tlFill:  // a bucket pouring
       p.setBrush(Qt::white);
-      p.drawPath(can);
+      p.drawPath(ClosedPath({{9, 4}, {18, 10}, {13, 19}, {4, 13}}));
       p.setBrush(QColor(40, 100, 200));
       p.setPen(Qt::NoPen);
       p.drawEllipse(QPointF(20, 18), 2.5, 3.5);
       break;
-    }
     case tlHistoryBrush: {  // a brush with a turning arrow
       p.drawArc(QRectF(4, 4, 16, 16), 90 * 16, 270 * 16);
       p.drawLine(QPointF(12, 4), QPointF(9, 1.5));
@@ -165,24 +142,13 @@ void Draw(QPainter& p, int kind) {
   }
 }
 
-QPixmap Render(int kind, int side) {
-  QPixmap pm(side, side);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(side / 24.0, side / 24.0);
-  Draw(p, kind);
-  return pm;
-}
-
 }  // namespace
 
 QIcon ToolIcon(int kind) {
   static std::map<int, QIcon> cache;
   const auto it = cache.find(kind);
   if (it != cache.end()) return it->second;
-  QIcon icon;
-  for (int side : {16, 24, 32, 48}) icon.addPixmap(Render(kind, side));
+  const QIcon icon = RenderGridIcon([kind](QPainter& p) { Draw(p, kind); }, {16, 24, 32, 48});
   cache.emplace(kind, icon);
   return icon;
 }

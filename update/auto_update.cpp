@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QWindow>
+#include <utility>
 #include <vector>
 
 #include "core/base/inifile.h"
@@ -18,8 +19,13 @@
 #include "update/mega_logger.h"
 #include "update/update_window.h"
 
+namespace {
+const double kDefaultPeriod = 1.0;
+const QString kDefaultLogFileName = QStringLiteral("update.log");
+}  // namespace
+
 bool AutoUpdateEnabled = false;
-double AutoUpdatePeriod = 1.0;
+double AutoUpdatePeriod = kDefaultPeriod;
 QString UpdateURL;
 QDateTime LastCheckTime;
 QString LastDownloadedVersion;
@@ -28,7 +34,7 @@ QString LastInstallerURL;
 QString LastInstallerCommandLine;
 bool NeedDownloadInstaller = false;
 bool NeedRunInstaller = false;
-QString LogFileName = QStringLiteral("update.log");
+QString LogFileName = kDefaultLogFileName;
 QString LastInstallerSHA256;
 QString UpdateNotes;
 
@@ -49,7 +55,7 @@ std::vector<std::unique_ptr<TfrmAutoUpdate>> gClosed;
 
 void ResetSettings() {
   AutoUpdateEnabled = false;
-  AutoUpdatePeriod = 1.0;
+  AutoUpdatePeriod = kDefaultPeriod;
   UpdateURL.clear();
   LastCheckTime = QDateTime();
   LastDownloadedVersion.clear();
@@ -58,22 +64,33 @@ void ResetSettings() {
   LastInstallerCommandLine.clear();
   NeedDownloadInstaller = false;
   NeedRunInstaller = false;
-  LogFileName = QStringLiteral("update.log");
+  LogFileName = kDefaultLogFileName;
   LastInstallerSHA256.clear();
   UpdateNotes.clear();
 }
 
+// The settings the worker carries and may change, each beside its field of
+// TUpdateState: handed to the worker at a check's start and taken back from it
+// field by field. The address of the version file is only handed over: the
+// worker never changes it.
+const std::pair<QString TUpdateState::*, QString*> kSharedTexts[] = {
+    {&TUpdateState::LastInstallerURL, &LastInstallerURL},
+    {&TUpdateState::LastInstallerCommandLine, &LastInstallerCommandLine},
+    {&TUpdateState::LastInstallerSHA256, &LastInstallerSHA256},
+    {&TUpdateState::LastCheckedVersion, &LastCheckedVersion},
+    {&TUpdateState::LastDownloadedVersion, &LastDownloadedVersion},
+    {&TUpdateState::UpdateNotes, &UpdateNotes},
+};
+const std::pair<bool TUpdateState::*, bool*> kSharedFlags[] = {
+    {&TUpdateState::NeedDownloadInstaller, &NeedDownloadInstaller},
+    {&TUpdateState::NeedRunInstaller, &NeedRunInstaller},
+};
+
 TUpdateState CurrentState() {
   TUpdateState s;
   s.UpdateURL = UpdateURL;
-  s.LastInstallerURL = LastInstallerURL;
-  s.LastInstallerCommandLine = LastInstallerCommandLine;
-  s.LastInstallerSHA256 = LastInstallerSHA256;
-  s.LastCheckedVersion = LastCheckedVersion;
-  s.LastDownloadedVersion = LastDownloadedVersion;
-  s.UpdateNotes = UpdateNotes;
-  s.NeedDownloadInstaller = NeedDownloadInstaller;
-  s.NeedRunInstaller = NeedRunInstaller;
+  for (const auto& [field, setting] : kSharedTexts) s.*field = *setting;
+  for (const auto& [field, setting] : kSharedFlags) s.*field = *setting;
   return s;
 }
 
@@ -175,7 +192,7 @@ void LoadUpdateSettings() {
   NeedRunInstaller = ini.ReadBool(kSection, QStringLiteral("NeedRunInstaller"), NeedRunInstaller);
   // The log stays in the user data folder whatever the file says.
   const QString log = SafeBareName(ini.ReadString(kSection, QStringLiteral("LogFileName"), LogFileName));
-  LogFileName = log.isEmpty() ? QStringLiteral("update.log") : log;
+  LogFileName = log.isEmpty() ? kDefaultLogFileName : log;
   const QString sum = ini.ReadString(kSection, QStringLiteral("LastInstallerSHA256"), QString());
   LastInstallerSHA256 = IsSha256Text(sum) ? sum.toLower() : QString();
 }
@@ -325,14 +342,8 @@ void TfrmAutoUpdate::StartCheck() {
 }
 
 void TfrmAutoUpdate::AdoptState(const TUpdateState& s) {
-  LastInstallerURL = s.LastInstallerURL;
-  LastInstallerCommandLine = s.LastInstallerCommandLine;
-  LastInstallerSHA256 = s.LastInstallerSHA256;
-  LastCheckedVersion = s.LastCheckedVersion;
-  LastDownloadedVersion = s.LastDownloadedVersion;
-  UpdateNotes = s.UpdateNotes;
-  NeedDownloadInstaller = s.NeedDownloadInstaller;
-  NeedRunInstaller = s.NeedRunInstaller;
+  for (const auto& [field, setting] : kSharedTexts) *setting = s.*field;
+  for (const auto& [field, setting] : kSharedFlags) *setting = s.*field;
 }
 
 void TfrmAutoUpdate::ThreadNotify(TMegaThread* sender, int data) {

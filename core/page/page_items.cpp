@@ -133,11 +133,11 @@ TPageLayer MakeGraphLayer(const TalbImage& graphic, int pageW, int pageH, TResam
   return layer;
 }
 
-TPageLayer TextLayerOf(const TalbText& text, const TBitmap32& picture, int pageW, int pageH) {
+TPageLayer PictureLayer(const TBitmap32& picture, QPointF centre, int angle, uint8_t opacity) {
   TPageLayer layer;
-  layer.Centre = PageCentrePx(text.X, text.Y, pageW, pageH);
-  layer.Angle = text.Angle();
-  layer.Opacity = text.Transparent;
+  layer.Centre = centre;
+  layer.Angle = angle;
+  layer.Opacity = opacity;
   try {
     layer.Picture = picture;
   } catch (const std::exception& e) {
@@ -145,6 +145,10 @@ TPageLayer TextLayerOf(const TalbText& text, const TBitmap32& picture, int pageW
   }
   layer.Size = QSizeF(layer.Picture.Width(), layer.Picture.Height());
   return layer;
+}
+
+TPageLayer TextLayerOf(const TalbText& text, const TBitmap32& picture, int pageW, int pageH) {
+  return PictureLayer(picture, PageCentrePx(text.X, text.Y, pageW, pageH), text.Angle(), text.Transparent);
 }
 
 TPageLayer MakeTextLayer(const TalbText& text, int dpi, int pageW, int pageH, bool noEffects) {

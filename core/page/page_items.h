@@ -44,5 +44,11 @@ TPageLayer MakeTextLayer(const TalbText& text, int dpi, int pageW, int pageH, bo
 // ReadyBMP): a copy of `picture` placed as the text is.
 TPageLayer TextLayerOf(const TalbText& text, const TBitmap32& picture, int pageW, int pageH);
 
+// A layer of a picture already made: a copy of `picture` at its own size,
+// centred on `centre` (page pixels), turned by `angle`, with `opacity`. A
+// copy that cannot be made leaves the layer empty in its place, with the
+// reason.
+TPageLayer PictureLayer(const TBitmap32& picture, QPointF centre, int angle, uint8_t opacity);
+
 // The reason texts the page routines give.
 QString PageErrorText(const std::exception& e);

@@ -211,17 +211,7 @@ TBitmap32 ComposePersonPicture(const TBitmap32& vignette, const TBitmap32& capti
 
 TPageLayer PersonLayerOf(const TalbProject& project, int index, const TBitmap32& picture, int pageW, int pageH) {
   const TPersonLook look = PersonLook(project, index);
-  TPageLayer layer;
-  layer.Centre = PageCentrePx(look.X, look.Y, pageW, pageH);
-  layer.Angle = look.Angle;
-  layer.Opacity = look.Opacity;
-  try {
-    layer.Picture = picture;
-  } catch (const std::exception& e) {
-    layer.Error = PageErrorText(e);
-  }
-  layer.Size = QSizeF(layer.Picture.Width(), layer.Picture.Height());
-  return layer;
+  return PictureLayer(picture, PageCentrePx(look.X, look.Y, pageW, pageH), look.Angle, look.Opacity);
 }
 
 void MakePersonCaption(TalbPerson& person, const TPersonLook& look, int dpi, int captionQuality, bool noTextEffects,

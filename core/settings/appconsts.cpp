@@ -152,7 +152,14 @@ QString MainIniFileName() {
 }
 
 void SaveFormPos(const QString& section, const TFormPos& pos, bool savePos, bool saveSize) {
-  const QString file = MainIniFileName();
+  SaveFormPosTo(MainIniFileName(), section, pos, savePos, saveSize);
+}
+
+void LoadFormPos(const QString& section, TFormPos& pos, bool loadPos, bool loadSize) {
+  LoadFormPosFrom(MainIniFileName(), section, pos, loadPos, loadSize);
+}
+
+void SaveFormPosTo(const QString& file, const QString& section, const TFormPos& pos, bool savePos, bool saveSize) {
   if (file.isEmpty() || section.isEmpty() || !(savePos || saveSize)) return;
   TIniFile ini(file);
   if (savePos) {
@@ -166,8 +173,7 @@ void SaveFormPos(const QString& section, const TFormPos& pos, bool savePos, bool
   ini.UpdateFile();  // a file that cannot be written keeps its old values
 }
 
-void LoadFormPos(const QString& section, TFormPos& pos, bool loadPos, bool loadSize) {
-  const QString file = MainIniFileName();
+void LoadFormPosFrom(const QString& file, const QString& section, TFormPos& pos, bool loadPos, bool loadSize) {
   if (file.isEmpty() || section.isEmpty()) return;
   const TIniFile ini(file);
   if (loadPos) {

@@ -149,10 +149,14 @@ struct TFormPos {
   int Width = 0;
   int Height = 0;
 };
-// Failures are swallowed: a file that cannot be written keeps its old values.
+// In the main settings file. Failures are swallowed: a file that cannot be
+// written keeps its old values.
 void SaveFormPos(const QString& section, const TFormPos& pos, bool savePos, bool saveSize);
 // Each key defaults to the value already in `pos`.
 void LoadFormPos(const QString& section, TFormPos& pos, bool loadPos, bool loadSize);
+// The same in the ini file `file`; nothing happens when it is empty.
+void SaveFormPosTo(const QString& file, const QString& section, const TFormPos& pos, bool savePos, bool saveSize);
+void LoadFormPosFrom(const QString& file, const QString& section, TFormPos& pos, bool loadPos, bool loadSize);
 
 // ---- Recent projects ----
 

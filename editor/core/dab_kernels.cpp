@@ -76,6 +76,16 @@ void WeightsToAlpha(TBitmap32& tile, const TBrushWeights& wts, int border) {
   }
 }
 
+// Clears every pixel of the tile outside `keep` (tile coordinates), so that
+// only the part the source really has takes part in the blend.
+void ClearOutside(TBitmap32& tile, const QRect& keep) {
+  for (int y = 0; y < tile.Height(); ++y) {
+    TColor32* row = tile.ScanLine(y);
+    for (int x = 0; x < tile.Width(); ++x)
+      if (!keep.contains(x, y)) row[x] = 0;
+  }
+}
+
 // Every colour channel of each pixel through table[value][weight].
 void ToneTransform(TBitmap32& tile, const TBrushWeights& wts, const TToneTable& table) {
   for (int y = 0; y < tile.Height(); ++y) {
@@ -163,11 +173,7 @@ QRect ApplyDab(TBitmap32& picture, const TDabInputs& in, TDabKind kind, QPoint p
       TBitmap32 tile = FetchPlain(*in.source, q);
       const QRect inSource = q.intersected(in.source->BoundsRect()).translated(-q.topLeft());
       WeightsToAlpha(tile, wts, 0);
-      for (int y = 0; y < s; ++y) {
-        TColor32* row = tile.ScanLine(y);
-        for (int x = 0; x < s; ++x)
-          if (!inSource.contains(x, y)) row[x] = 0;
-      }
+      ClearOutside(tile, inSource);
       BlendTile(picture, tile, q.topLeft(), in.selection);
       return q;
     }
@@ -177,12 +183,7 @@ QRect ApplyDab(TBitmap32& picture, const TDabInputs& in, TDabKind kind, QPoint p
       TBitmap32 tile = FetchPlain(*in.snapshot, from);
       WeightsToAlpha(tile, wts, 0);
       // Only the part of the source square inside the picture is copied.
-      const QRect inside = from.intersected(in.snapshot->BoundsRect()).translated(-from.topLeft());
-      for (int y = 0; y < s; ++y) {
-        TColor32* row = tile.ScanLine(y);
-        for (int x = 0; x < s; ++x)
-          if (!inside.contains(x, y)) row[x] = 0;
-      }
+      ClearOutside(tile, from.intersected(in.snapshot->BoundsRect()).translated(-from.topLeft()));
       BlendTile(picture, tile, q.topLeft(), in.selection);
       return q;
     }

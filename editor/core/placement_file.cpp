@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/base/inifile.h"
 #include "core/base/paths.h"
 
 namespace {
@@ -46,30 +45,9 @@ QString DialogPlacementFile() {
 }
 
 void SaveFormPlacement(const QString& section, const TFormPos& place, bool pos, bool size) {
-  const QString path = DialogPlacementFile();
-  if (path.isEmpty() || section.isEmpty() || !(pos || size)) return;
-  TIniFile ini(path);
-  if (pos) {
-    ini.WriteInteger(section, QStringLiteral("l"), place.Left);
-    ini.WriteInteger(section, QStringLiteral("t"), place.Top);
-  }
-  if (size) {
-    ini.WriteInteger(section, QStringLiteral("w"), place.Width);
-    ini.WriteInteger(section, QStringLiteral("h"), place.Height);
-  }
-  ini.UpdateFile();
+  SaveFormPosTo(DialogPlacementFile(), section, place, pos, size);
 }
 
 void LoadFormPlacement(const QString& section, TFormPos& place, bool pos, bool size) {
-  const QString path = DialogPlacementFile();
-  if (path.isEmpty() || section.isEmpty()) return;
-  const TIniFile ini(path);
-  if (pos) {
-    place.Left = ini.ReadInteger(section, QStringLiteral("l"), place.Left);
-    place.Top = ini.ReadInteger(section, QStringLiteral("t"), place.Top);
-  }
-  if (size) {
-    place.Width = ini.ReadInteger(section, QStringLiteral("w"), place.Width);
-    place.Height = ini.ReadInteger(section, QStringLiteral("h"), place.Height);
-  }
+  LoadFormPosFrom(DialogPlacementFile(), section, place, pos, size);
 }

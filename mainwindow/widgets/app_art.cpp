@@ -8,8 +8,9 @@
 #include <QRadialGradient>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <numbers>
+
+#include "mainwindow/widgets/drawn_art.h"
 
 namespace {
 
@@ -25,38 +26,14 @@ const QColor kPaper(0xFF, 0xFF, 0xFF);
 const QColor kPaperEdge(0x8A, 0x96, 0xA6);
 const QColor kGold(0xC9, 0x9A, 0x3A);
 
-using TPaintFn = std::function<void(QPainter&)>;
-
 QPen Pen(const QColor& c, double w) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
-
-// Renders a drawing made on a 24 x 24 grid at the usual icon sizes.
-QIcon Render(const TPaintFn& paint) {
-  QIcon icon;
-  for (int size : {16, 20, 24, 32, 48, 64}) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0);
-    paint(p);
-    p.end();
-    icon.addPixmap(pm);
-  }
-  return icon;
-}
 
 // A sheet of paper with a folded corner.
 void Sheet(QPainter& p, const QRectF& r, double fold = 5) {
-  QPainterPath path;
-  path.moveTo(r.left(), r.top());
-  path.lineTo(r.right() - fold, r.top());
-  path.lineTo(r.right(), r.top() + fold);
-  path.lineTo(r.right(), r.bottom());
-  path.lineTo(r.left(), r.bottom());
-  path.closeSubpath();
   p.setPen(Pen(kPaperEdge, 1.2));
   p.setBrush(kPaper);
-  p.drawPath(path);
+  p.drawPath(ClosedPath({r.topLeft(), {r.right() - fold, r.top()}, {r.right(), r.top() + fold}, r.bottomRight(),
+                         r.bottomLeft()}));
   QPainterPath ear;
   ear.moveTo(r.right() - fold, r.top());
   ear.lineTo(r.right() - fold, r.top() + fold);
@@ -68,28 +45,9 @@ void Sheet(QPainter& p, const QRectF& r, double fold = 5) {
 void Folder(QPainter& p, bool open) {
   p.setPen(Pen(kFolderDark, 1.2));
   p.setBrush(kFolderDark.lighter(115));
-  QPainterPath back;
-  back.moveTo(2.5, 6);
-  back.lineTo(9, 6);
-  back.lineTo(11, 8);
-  back.lineTo(21.5, 8);
-  back.lineTo(21.5, 19.5);
-  back.lineTo(2.5, 19.5);
-  back.closeSubpath();
-  p.drawPath(back);
-  QPainterPath front;
-  if (open) {
-    front.moveTo(5, 11);
-    front.lineTo(23, 11);
-    front.lineTo(20.5, 19.5);
-    front.lineTo(2.5, 19.5);
-  } else {
-    front.moveTo(2.5, 10);
-    front.lineTo(21.5, 10);
-    front.lineTo(21.5, 19.5);
-    front.lineTo(2.5, 19.5);
-  }
-  front.closeSubpath();
+  p.drawPath(ClosedPath({{2.5, 6}, {9, 6}, {11, 8}, {21.5, 8}, {21.5, 19.5}, {2.5, 19.5}}));
+  const QPainterPath front = open ? ClosedPath({{5, 11}, {23, 11}, {20.5, 19.5}, {2.5, 19.5}})
+                                  : ClosedPath({{2.5, 10}, {21.5, 10}, {21.5, 19.5}, {2.5, 19.5}});
   QLinearGradient g(0, 10, 0, 20);
   g.setColorAt(0, kFolder.lighter(112));
   g.setColorAt(1, kFolder);
@@ -512,22 +470,18 @@ TBitmap32 MakeCorner(TCorner corner) {
 }
 
 QCursor MakeRotateCursor() {
-  QPixmap pm(24, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  for (const auto& [color, width] : {std::pair{QColor(Qt::white), 4.0}, std::pair{QColor(Qt::black), 1.8}}) {
-    p.setPen(Pen(color, width));
-    QPainterPath arc;
-    const QRectF r(4, 4, 16, 16);
-    arc.arcMoveTo(r, 150);
-    arc.arcTo(r, 150, -240);
-    p.drawPath(arc);
-    p.drawLine(QPointF(17.5, 17.5), QPointF(18.6, 13));
-    p.drawLine(QPointF(17.5, 17.5), QPointF(13, 17.4));
-  }
-  p.end();
-  return QCursor(pm, 12, 12);
+  return DrawnCursor(24, QPoint(12, 12), [](QPainter& p) {
+    for (const auto& [color, width] : {std::pair{QColor(Qt::white), 4.0}, std::pair{QColor(Qt::black), 1.8}}) {
+      p.setPen(Pen(color, width));
+      QPainterPath arc;
+      const QRectF r(4, 4, 16, 16);
+      arc.arcMoveTo(r, 150);
+      arc.arcTo(r, 150, -240);
+      p.drawPath(arc);
+      p.drawLine(QPointF(17.5, 17.5), QPointF(18.6, 13));
+      p.drawLine(QPointF(17.5, 17.5), QPointF(13, 17.4));
+    }
+  });
 }
 
 }  // namespace
@@ -537,7 +491,8 @@ QIcon AppIcon(TAppIcon kind) {
   const int key = static_cast<int>(kind);
   auto it = cache.find(key);
   if (it != cache.end()) return *it;
-  QIcon icon = Render([kind](QPainter& p) { PaintIcon(kind, p); });
+  // The usual icon sizes, 16 to 64 pixels.
+  QIcon icon = RenderGridIcon([kind](QPainter& p) { PaintIcon(kind, p); }, {16, 20, 24, 32, 48, 64});
   cache.insert(key, icon);
   return icon;
 }

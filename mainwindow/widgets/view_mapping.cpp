@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/base/numeric.h"
 
@@ -19,6 +20,22 @@ int AxisRange(double viewport, double size) {
   return std::max(0, static_cast<int>(std::min(std::ceil(size - viewport), 2147483647.0)));
 }
 
+// Whether the bar along one axis is shown (the horizontal bar runs along the
+// width): only at a set scale, when the picture is longer than the control
+// along the axis, or when the other bar narrows the control enough to make it
+// so.
+bool ScrollBarNeeded(const TViewMapping& m, bool horizontal) {
+  if (m.Mode != TScaleMode::Scale || m.ScrollBarExtent <= 0 || m.BitmapSize.isEmpty()) return false;
+  double along = m.BitmapSize.width() * m.Scale, across = m.BitmapSize.height() * m.Scale;
+  int alongControl = m.ControlSize.width(), acrossControl = m.ControlSize.height();
+  if (!horizontal) {
+    std::swap(along, across);
+    std::swap(alongControl, acrossControl);
+  }
+  if (along > alongControl) return true;
+  return across > acrossControl && along > alongControl - m.ScrollBarExtent;
+}
+
 }  // namespace
 
 double TViewMapping::EffectiveScale() const {
@@ -29,22 +46,9 @@ double TViewMapping::EffectiveScale() const {
   return Mode == TScaleMode::Shrink ? std::min(s, 1.0) : s;
 }
 
-bool TViewMapping::HorzScrollBar() const {
-  if (Mode != TScaleMode::Scale || ScrollBarExtent <= 0 || BitmapSize.isEmpty()) return false;
-  const double sw = BitmapSize.width() * Scale, sh = BitmapSize.height() * Scale;
-  const int w = ControlSize.width(), h = ControlSize.height();
-  if (sw > w) return true;
-  // A vertical bar narrows the viewport and may make the horizontal one needed.
-  return sh > h && sw > w - ScrollBarExtent;
-}
+bool TViewMapping::HorzScrollBar() const { return ScrollBarNeeded(*this, true); }
 
-bool TViewMapping::VertScrollBar() const {
-  if (Mode != TScaleMode::Scale || ScrollBarExtent <= 0 || BitmapSize.isEmpty()) return false;
-  const double sw = BitmapSize.width() * Scale, sh = BitmapSize.height() * Scale;
-  const int w = ControlSize.width(), h = ControlSize.height();
-  if (sh > h) return true;
-  return sw > w && sh > h - ScrollBarExtent;
-}
+bool TViewMapping::VertScrollBar() const { return ScrollBarNeeded(*this, false); }
 
 QSize TViewMapping::Viewport() const {
   int w = ControlSize.width(), h = ControlSize.height();

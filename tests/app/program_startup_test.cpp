@@ -5,46 +5,29 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include "tests/mainwindow/catalogue_fixtures.h"
+#include "tests/app/program_run.h"
 
 namespace {
 
-QProcessEnvironment ProgramEnv(const QTemporaryDir& tmp) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("ALBUMORA_COMMON_DIR", tmp.filePath("common"));
-  env.insert("ALBUMORA_USER_DIR", tmp.filePath("user"));
-  env.insert("ALBUMORA_PROJECTS_DIR", tmp.filePath("projects"));
-  env.insert("ALBUMORA_NONINTERACTIVE", "1");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  return env;
-}
+using apptest::ProgramEnv;
 
 TEST(ProgramStartUp, EmptyAdditionsFoldersEndTheProgramAfterOneMessage) {
   QTemporaryDir tmp;
   QDir().mkpath(tmp.filePath("common/Additions"));
-  QProcess program;
-  program.setProcessEnvironment(ProgramEnv(tmp));
-  program.start(QStringLiteral(ALBUMORA_APP_PATH), {});
-  ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
-  const bool finished = program.waitForFinished(120000);
-  if (!finished) program.kill();
-  ASSERT_TRUE(finished) << "the program did not end";
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_NE(program.exitCode(), 0);
-  const QString err = QString::fromUtf8(program.readAllStandardError());
+  const apptest::TRun run = apptest::RunProgramToEnd(ProgramEnv(tmp));
+  ASSERT_TRUE(run.finished) << run.err.toStdString();
+  EXPECT_TRUE(run.normalExit);
+  EXPECT_NE(run.exitCode, 0);
+  const QString& err = run.err;
   EXPECT_EQ(err.count("Ошибка загрузки рамок и шаблонов!\nПрограмма будет закрыта."), 1) << err.toStdString();
   EXPECT_EQ(err.count("Ошибка:"), 1) << err.toStdString();
 }
 
 TEST(ProgramStartUp, WithTemplatesAndFramesTheProgramStartsAndRuns) {
   QTemporaryDir tmp;
-  const QString additions = tmp.filePath("common/Additions");
-  QDir().mkpath(additions);
-  catfix::WriteMaket(additions, "default.alm", "Один ряд");
-  catfix::WriteFrame(additions, "default.alf", "Простая");
+  apptest::WriteStartingAdditions(tmp);
   QProcess program;
   program.setProcessEnvironment(ProgramEnv(tmp));
   program.start(QStringLiteral(ALBUMORA_APP_PATH), {});

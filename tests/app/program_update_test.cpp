@@ -4,23 +4,18 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "core/base/inifile.h"
 #include "core/base/textcodec.h"
-#include "tests/mainwindow/catalogue_fixtures.h"
+#include "tests/app/program_run.h"
 
 namespace {
 
 TEST(ProgramUpdate, APendingInstallerRunsAtStartAndTheProgramEnds) {
   QTemporaryDir tmp;
-  const QString additions = tmp.filePath("common/Additions");
-  QDir().mkpath(additions);
-  catfix::WriteMaket(additions, "default.alm", "Один ряд");
-  catfix::WriteFrame(additions, "default.alf", "Простая");
+  apptest::WriteStartingAdditions(tmp);
   const QString install = tmp.filePath("user/install");
   QDir().mkpath(install);
   const QString marker = tmp.filePath("marker.txt");
@@ -38,21 +33,10 @@ TEST(ProgramUpdate, APendingInstallerRunsAtStartAndTheProgramEnds) {
     ini.WriteString("AutoUpdate", "LastInstallerCommandLine", "\"" + marker + "\"");
     ASSERT_TRUE(ini.UpdateFile());
   }
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("ALBUMORA_COMMON_DIR", tmp.filePath("common"));
-  env.insert("ALBUMORA_USER_DIR", tmp.filePath("user"));
-  env.insert("ALBUMORA_PROJECTS_DIR", tmp.filePath("projects"));
-  env.insert("ALBUMORA_NONINTERACTIVE", "1");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  QProcess program;
-  program.setProcessEnvironment(env);
-  program.start(QStringLiteral(ALBUMORA_APP_PATH), {});
-  ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
-  const bool finished = program.waitForFinished(120000);
-  if (!finished) program.kill();
-  ASSERT_TRUE(finished) << "the program did not end";
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0) << QString::fromUtf8(program.readAllStandardError()).toStdString();
+  const apptest::TRun run = apptest::RunProgramToEnd(apptest::ProgramEnv(tmp));
+  ASSERT_TRUE(run.finished) << run.err.toStdString();
+  EXPECT_TRUE(run.normalExit);
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
   for (int i = 0; i < 500 && !QFile::exists(marker); ++i) QThread::msleep(20);
   QFile m(marker);
   ASSERT_TRUE(m.open(QIODevice::ReadOnly));

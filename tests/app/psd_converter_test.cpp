@@ -3,37 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "core/psd/layered_temp.h"
+#include "tests/app/program_run.h"
 #include "tests/core/psd/psd_fixtures.h"
 #include "tests/support/psd_reader.h"
 
 namespace {
 
-struct TResult {
-  int exitCode = -1;
-  QString err;
-};
-
-TResult RunConverter(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(ALBUMORA_PSD_CONVERTER_PATH), args);
-  TResult r;
-  if (!p.waitForStarted(30000)) {
-    r.err = p.errorString();
-    return r;
-  }
-  if (!p.waitForFinished(120000)) {
-    p.kill();
-    p.waitForFinished();
-    r.err = QStringLiteral("did not end");
-    return r;
-  }
-  if (p.exitStatus() == QProcess::NormalExit) r.exitCode = p.exitCode();
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
+apptest::TRun RunConverter(const QStringList& args) {
+  return apptest::RunToEnd(QStringLiteral(ALBUMORA_PSD_CONVERTER_PATH), args);
 }
 
 void WriteLayerFile(const QString& path, int cutBytes = 0) {
@@ -53,7 +33,7 @@ TEST(PsdConverterProgram, TurnsTheLayerFileIntoAPsdAndRemovesIt) {
   const QString dest = dir.filePath("Выпуск 2024.psd");
   const QString temp = LayeredTempPath(dest);
   WriteLayerFile(temp);
-  const TResult r = RunConverter({temp, dest});
+  const apptest::TRun r = RunConverter({temp, dest});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
   EXPECT_FALSE(QFile::exists(temp));
@@ -94,7 +74,7 @@ TEST(PsdConverterProgram, RefusesWithAMessageAndAnExitStatus) {
     if (c.cutBytes >= 0) WriteLayerFile(temp, c.cutBytes);
     QStringList args = {temp, dest, QStringLiteral("extra")};
     args = args.mid(0, c.argsGiven);
-    const TResult r = RunConverter(args);
+    const apptest::TRun r = RunConverter(args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(dest));

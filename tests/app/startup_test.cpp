@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include "tests/app/program_run.h"
 
 namespace {
 
@@ -27,24 +27,13 @@ TEST(ProgramStartUp, UnmakeableDataFolderEndsTheProgramWithAnError) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ALBUMORA_COMMON_DIR", r.common);
-    env.insert("ALBUMORA_USER_DIR", r.user);
-    env.insert("ALBUMORA_PROJECTS_DIR", tmp.filePath("projects"));
-    env.insert("ALBUMORA_NONINTERACTIVE", "1");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const apptest::TRun run =
+        apptest::RunProgramToEnd(apptest::ProgramEnv(r.common, r.user, tmp.filePath("projects")));
+    ASSERT_TRUE(run.finished) << run.err.toStdString();
+    EXPECT_TRUE(run.normalExit);
+    EXPECT_NE(run.exitCode, 0);
 
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(ALBUMORA_APP_PATH), {});
-    ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
-    const bool finished = program.waitForFinished(120000);
-    if (!finished) program.kill();
-    ASSERT_TRUE(finished) << "the program did not end (a window or box is waiting)";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(program.exitCode(), 0);
-
-    const QString err = QString::fromUtf8(program.readAllStandardError());
+    const QString& err = run.err;
     const QString message =
         "Ошибка: Невозможно создать папку \"" + r.failed + "\".\nПрограмма не может быть запущена.";
     EXPECT_TRUE(err.contains(message)) << err.toStdString();

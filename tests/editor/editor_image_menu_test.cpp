@@ -9,7 +9,6 @@
 
 #include "core/base/inifile.h"
 #include "editor/core/placement_file.h"
-#include "editor/core/zoom_steps.h"
 #include "editor/correction_dialogs.h"
 #include "editor/editor_image_menu.h"
 #include "mainwindow/face/facelib.h"
@@ -17,26 +16,16 @@
 
 namespace {
 
-using albumora::test::TEditorEnv;
 using albumora::test::TestPortrait;
 
-class EditorImageMenu : public ::testing::Test {
+class EditorImageMenu : public albumora::test::TEditorWindowTest {
  protected:
-  std::unique_ptr<TFormEditor> Open(TBitmap32 picture = TestPortrait()) {
-    auto ed = std::make_unique<TFormEditor>();
-    ed->SrcImg = std::move(picture);
-    ed->resize(900, 700);
-    ed->show();
-    ed->SetZoomIndex(kZoomIndex100);
-    return ed;
-  }
   // The canvas as the screen shows it, at picture pixel `p`.
   static TColor32 Shown(TFormEditor& ed, QPoint p) {
     const QImage& img = ed.ImgEditor->Render();
     const QPointF c = ed.ImgEditor->ToControl(QPointF(p) + QPointF(0.25, 0.25));
     return img.pixel(int(c.x()), int(c.y())) | 0xFF000000u;
   }
-  TEditorEnv env;
 };
 
 TEST_F(EditorImageMenu, CorrectionDialogsPreviewThenApplyAsOneStep) {

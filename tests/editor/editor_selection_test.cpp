@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "editor/core/tools.h"
-#include "editor/core/zoom_steps.h"
 #include "editor/editor_selection.h"
 #include "tests/editor/editor_test_env.h"
 
@@ -13,8 +12,6 @@ namespace {
 
 using albumora::test::SendKey;
 using albumora::test::SendMouse;
-using albumora::test::TEditorEnv;
-using albumora::test::TestPortrait;
 
 // A canvas point inside picture pixel `p` (a quarter pixel in from its corner,
 // so that no rounding of the view's half-pixel origin takes it to a neighbour).
@@ -29,16 +26,8 @@ void Stroke(TFormEditor& ed, const std::vector<QPoint>& points, Qt::KeyboardModi
   SendMouse(c, QEvent::MouseButtonRelease, At(ed, points.back()), Qt::LeftButton, Qt::NoButton, mods);
 }
 
-class EditorSelections : public ::testing::Test {
+class EditorSelections : public albumora::test::TEditorWindowTest {
  protected:
-  std::unique_ptr<TFormEditor> Open() {
-    auto ed = std::make_unique<TFormEditor>();
-    ed->SrcImg = TestPortrait();
-    ed->resize(900, 700);
-    ed->show();
-    ed->SetZoomIndex(kZoomIndex100);
-    return ed;
-  }
   // A drag of the rectangle tool from a to b (picture pixels).
   static void Rect(TFormEditor& ed, QPoint a, QPoint b, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     ed.SelectTool(tlSelRect);
@@ -63,7 +52,6 @@ class EditorSelections : public ::testing::Test {
         if (now.Pixel(x, y) != ed.SrcImg.Pixel(x, y)) (inside(x, y) ? in : out)++;
     return {in, out};
   }
-  TEditorEnv env;
 };
 
 TEST_F(EditorSelections, BrushesPaintOnlyInsideTheSelection) {

@@ -1,15 +1,19 @@
 #pragma once
 // What the editor window tests share: private data folders with the settings
-// file, a message recorder, a portrait, and mouse, key and wheel events sent
-// to the editor's widgets.
+// file, a message recorder, a portrait, the window opened on it, and mouse,
+// key and wheel events sent to the editor's widgets.
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <memory>
 
 #include "core/base/uiservices.h"
 #include "core/settings/appconsts.h"
+#include "editor/core/zoom_steps.h"
 #include "editor/editor_canvas.h"
 #include "editor/form_editor.h"
 #include "tests/support/test_env.h"
@@ -47,6 +51,29 @@ inline TBitmap32 TestPortrait() {
     }
   return b;
 }
+
+// The editor window on `picture` at 900 x 700, shown at 100 % (one view pixel
+// per picture pixel), saving to `fileName` when one is given.
+inline std::unique_ptr<TFormEditor> OpenEditor(TBitmap32 picture, const QString& fileName = QString()) {
+  auto ed = std::make_unique<TFormEditor>();
+  ed->SrcImg = std::move(picture);
+  ed->FileName = fileName;
+  ed->resize(900, 700);
+  ed->show();
+  ed->SetZoomIndex(kZoomIndex100);
+  return ed;
+}
+
+// The fixture of the editor window tests: the data folders and the message
+// recorder live as long as the test.
+class TEditorWindowTest : public ::testing::Test {
+ protected:
+  static std::unique_ptr<TFormEditor> Open(TBitmap32 picture = TestPortrait()) {
+    return OpenEditor(std::move(picture));
+  }
+  static std::unique_ptr<TFormEditor> Open(const QString& fileName) { return OpenEditor(TestPortrait(), fileName); }
+  TEditorEnv env;
+};
 
 // The canvas position of the centre of picture pixel `p`.
 inline QPointF CanvasPos(TFormEditor& ed, QPoint p) { return ed.ImgEditor->ToControl(QPointF(p) + QPointF(0.5, 0.5)); }

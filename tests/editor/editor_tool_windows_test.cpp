@@ -9,7 +9,6 @@
 #include "editor/brush_popup.h"
 #include "editor/colour_dialog.h"
 #include "editor/core/tools.h"
-#include "editor/core/zoom_steps.h"
 #include "editor/editor_tool_windows.h"
 #include "editor/histogram_window.h"
 #include "tests/editor/editor_test_env.h"
@@ -18,21 +17,8 @@ namespace {
 
 using albumora::test::SendMouse;
 using albumora::test::Stroke;
-using albumora::test::TEditorEnv;
-using albumora::test::TestPortrait;
 
-class EditorToolWindows : public ::testing::Test {
- protected:
-  std::unique_ptr<TFormEditor> Open() {
-    auto ed = std::make_unique<TFormEditor>();
-    ed->SrcImg = TestPortrait();
-    ed->resize(900, 700);
-    ed->show();
-    ed->SetZoomIndex(kZoomIndex100);
-    return ed;
-  }
-  TEditorEnv env;
-};
+using EditorToolWindows = albumora::test::TEditorWindowTest;
 
 TEST_F(EditorToolWindows, HistogramFollowsTheMenuAndTheHistory) {
   auto ed = Open();

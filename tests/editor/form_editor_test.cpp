@@ -22,26 +22,15 @@ using albumora::test::SendKey;
 using albumora::test::SendMouse;
 using albumora::test::SendWheel;
 using albumora::test::Stroke;
-using albumora::test::TEditorEnv;
 using albumora::test::TestPortrait;
 
-class EditorWindow : public ::testing::Test {
+class EditorWindow : public albumora::test::TEditorWindowTest {
  protected:
-  std::unique_ptr<TFormEditor> Open(const QString& fileName = QString()) {
-    auto ed = std::make_unique<TFormEditor>();
-    ed->SrcImg = TestPortrait();
-    ed->FileName = fileName;
-    ed->resize(900, 700);
-    ed->show();
-    ed->SetZoomIndex(kZoomIndex100);  // one view pixel per picture pixel
-    return ed;
-  }
   // A short eraser stroke across the face.
   static void Paint(TFormEditor& ed, int y = 70) {
     ed.SelectTool(tlEraser);
     Stroke(ed, {QPoint(60, y), QPoint(80, y), QPoint(100, y), QPoint(120, y)});
   }
-  TEditorEnv env;
 };
 
 TEST_F(EditorWindow, FirstOpeningIsMaximisedWithDefaultBrushAndFittedPicture) {

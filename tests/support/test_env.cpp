@@ -1,6 +1,7 @@
 #include "tests/support/test_env.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace albumora::test {
 
@@ -32,6 +33,16 @@ QString TTempDataDirs::Projects() const { return fRoot.path() + "/projects"; }
 
 QString TestDataPath(const QString& name) {
   return QDir(QStringLiteral(ALBUMORA_TEST_DATA_DIR)).filePath(name);
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 }  // namespace albumora::test

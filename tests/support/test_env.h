@@ -45,4 +45,10 @@ class TTempDataDirs {
 // Absolute path of a file in tests/data.
 QString TestDataPath(const QString& name);
 
+// The whole content of a file; empty when it cannot be read.
+QByteArray ReadFileBytes(const QString& path);
+// Writes `bytes` as the whole content of a file; false when it cannot be
+// written.
+bool WriteFileBytes(const QString& path, const QByteArray& bytes);
+
 }  // namespace albumora::test

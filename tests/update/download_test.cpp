@@ -11,10 +11,12 @@
 #include <functional>
 #include <thread>
 
+#include "tests/support/test_env.h"
 #include "tests/update/support/http_test_server.h"
 #include "update/download.h"
 
 using namespace httptest;
+using albumora::test::ReadFileBytes;
 
 namespace {
 
@@ -22,11 +24,6 @@ QByteArray Pattern(int size) {
   QByteArray b(size, '\0');
   for (int i = 0; i < size; ++i) b[i] = char((i * 7 + i / 251) & 0xff);
   return b;
-}
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString Sha(const QByteArray& b) { return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex()); }
@@ -85,7 +82,7 @@ TEST_F(DownloadTest, FailuresLeaveThePreviousFileAndNoPartialOne) {
     const TDownloadResult r = DownloadToFile(o);
     EXPECT_FALSE(r.Ok) << c.path;
     EXPECT_TRUE(r.Error.startsWith(QString::fromUtf8(c.errorStart))) << c.path << " " << r.Error.toStdString();
-    EXPECT_EQ(ReadAll(Target()), QByteArray("previous")) << c.path;
+    EXPECT_EQ(ReadFileBytes(Target()), QByteArray("previous")) << c.path;
     EXPECT_EQ(Files(), QStringList{QStringLiteral("setup")}) << c.path;
   }
 }
@@ -97,7 +94,7 @@ TEST_F(DownloadTest, ASuccessReplacesTheTargetAfterTheChecksumMatched) {
   o.Sha256 = Sha(file).toUpper();  // the case of the digits does not matter
   const TDownloadResult r = DownloadToFile(o);
   EXPECT_TRUE(r.Ok) << r.Error.toStdString();
-  EXPECT_EQ(ReadAll(Target()), file);
+  EXPECT_EQ(ReadFileBytes(Target()), file);
   EXPECT_EQ(Files(), QStringList{QStringLiteral("setup")});
 }
 
@@ -144,7 +141,7 @@ TEST_F(DownloadTest, ABrokenTransferIsResumedWithARangeRequest) {
   const TDownloadResult second = DownloadToFile(o);
   EXPECT_TRUE(second.Ok) << second.Error.toStdString();
   EXPECT_EQ(second.ResumedFrom, 12000);
-  EXPECT_EQ(ReadAll(Target()), file);
+  EXPECT_EQ(ReadFileBytes(Target()), file);
   EXPECT_EQ(Files(), QStringList{QStringLiteral("setup")});
   const auto log = server.Requests();
   ASSERT_EQ(log.size(), 2u);
@@ -192,7 +189,7 @@ TEST_F(DownloadTest, AChangedFileOrAServerWithoutRangesStartsOver) {
     EXPECT_FALSE(DownloadToFile(o).Ok) << c.name;
     const TDownloadResult r = DownloadToFile(o);
     EXPECT_TRUE(r.Ok) << c.name << " " << r.Error.toStdString();
-    EXPECT_EQ(ReadAll(Target()), c.expected) << c.name;
+    EXPECT_EQ(ReadFileBytes(Target()), c.expected) << c.name;
     EXPECT_EQ(Files(), QStringList{QStringLiteral("setup")}) << c.name;
   }
 }

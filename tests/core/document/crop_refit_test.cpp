@@ -36,6 +36,14 @@ TEST(RefitCrop, ScalesAboutTheCentreAndMovesTheFaceToItsNewPlace) {
       {"halves go to even", {0, 0}, {10, 10}, {1, 0, 0}, {2, 0, 0}, {2, 2}, {8, 8}},
       // Refitting to the very same placement changes nothing.
       {"same frame", {13, 17}, {93, 117}, {0.7, 0.3, -0.2}, {0.7, 0.3, -0.2}, {13, 17}, {93, 117}},
+      {"same frame, half scale", {100, 100}, {200, 225}, {0.5, 0.1, -0.2}, {0.5, 0.1, -0.2}, {100, 100}, {200, 225}},
+      // Half the face scale: twice the crop about its centre (150, 162.5);
+      // 37.5 and 287.5 round to the even 38 and 288.
+      {"scale halves", {100, 100}, {200, 225}, {0.5, 0, 0}, {0.25, 0, 0}, {50, 38}, {250, 288}},
+      // A horizontal shift of 0.1 moves by 0.1 of the half width (5);
+      // a vertical one of 0.2 moves up by 0.2 of the half height (12.5).
+      {"shift x", {100, 100}, {200, 225}, {0.5, 0, 0}, {0.5, 0.1, 0}, {105, 100}, {205, 225}},
+      {"shift y", {100, 100}, {200, 225}, {0.5, 0, 0}, {0.5, 0, 0.2}, {100, 88}, {200, 212}},
   };
   for (const TRefitRow& r : rows) {
     SCOPED_TRACE(r.name);
@@ -57,9 +65,11 @@ TEST(RefitCrop, LeavesTheCropAloneWhenNothingSoundCanBeComputed) {
   } rows[] = {
       {"crop not set", {0, 0}, {0, 0}, {0.5, 0, 0}, {0.25, 0, 0}},
       {"new frame without face scale", lt0, rb0, {0.5, 0, 0}, {0, 0.1, 0.1}},
+      {"new frame without face scale, shift x only", lt0, rb0, {0.5, 0, 0}, {0, 0.1, 0}},
       {"old frame without face scale", lt0, rb0, {0, 0, 0}, {0.5, 0, 0}},
       {"negative face scale", lt0, rb0, {0.5, 0, 0}, {-0.5, 0, 0}},
       {"scale not a number", lt0, rb0, {nan, 0, 0}, {0.5, 0, 0}},
+      {"new scale not a number", lt0, rb0, {0.5, 0, 0}, {nan, 0, 0}},
       {"endless shift", lt0, rb0, {0.5, inf, 0}, {0.5, 0, 0}},
       {"crop beyond any pixel range", lt0, rb0, {1e9, 0, 0}, {1e-9, 0, 0}},
   };

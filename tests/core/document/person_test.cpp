@@ -22,18 +22,12 @@
 namespace {
 
 using albumora::test::BuildProjectFile;
+using albumora::test::HalvesJpeg;
 using albumora::test::TinyJpeg;
 using albumora::test::TPersonRec;
 using albumora::test::TProjectImage;
+using albumora::test::TwoHalves;
 using albumora::test::WritePng;
-
-// Two colours side by side, left half `left`, right half `right`.
-TBitmap32 TwoHalves(int w, int h, TColor32 left, TColor32 right) {
-  TBitmap32 b(w, h);
-  b.FillRect(QRect(0, 0, w / 2, h), left);
-  b.FillRect(QRect(w / 2, 0, w - w / 2, h), right);
-  return b;
-}
 
 bool Near(TColor32 a, TColor32 b, int tol = 24) {
   return std::abs(RedOf(a) - RedOf(b)) <= tol && std::abs(GreenOf(a) - GreenOf(b)) <= tol &&
@@ -110,8 +104,7 @@ TEST(Person, SimpleSettersAndDefaults) {
 
 TEST(Person, GetBitmapTurnsThePhotoClockwise) {
   const TColor32 red = Color32(220, 30, 30), blue = Color32(30, 30, 220);
-  QByteArray jpeg;
-  EncodeJPEGStream(TwoHalves(64, 32, red, blue), jpeg, 95);
+  const QByteArray jpeg = HalvesJpeg(64, 32, red, blue);
   struct TCase {
     int turns;
     int w, h;

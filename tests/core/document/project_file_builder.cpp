@@ -192,6 +192,19 @@ QByteArray TinyJpeg(int width, int height, int seed) {
   return out;
 }
 
+TBitmap32 TwoHalves(int w, int h, TColor32 left, TColor32 right) {
+  TBitmap32 b(w, h);
+  b.FillRect(QRect(0, 0, w / 2, h), left);
+  b.FillRect(QRect(w / 2, 0, w - w / 2, h), right);
+  return b;
+}
+
+QByteArray HalvesJpeg(int w, int h, TColor32 left, TColor32 right) {
+  QByteArray jpeg;
+  EncodeJPEGStream(TwoHalves(w, h, left, right), jpeg, 95);
+  return jpeg;
+}
+
 TBitmap32 AlphaPicture(int width, int height) {
   TBitmap32 b(width, height);
   for (int y = 0; y < height; ++y)

@@ -88,6 +88,10 @@ QByteArray BuildProjectFile(const TProjectImage& image);
 
 // A small photo-like JPEG (gradient with a few shapes) of the given size.
 QByteArray TinyJpeg(int width, int height, int seed = 0);
+// A picture whose left half (x < w / 2) is `left` and right half `right`.
+TBitmap32 TwoHalves(int w, int h, TColor32 left, TColor32 right);
+// The same picture as a JPEG of quality 95.
+QByteArray HalvesJpeg(int w, int h, TColor32 left, TColor32 right);
 // A picture with graded alpha for graphic layers.
 TBitmap32 AlphaPicture(int width, int height);
 // Writes the picture as a PNG file; the test fails when it cannot be written.

@@ -4,13 +4,12 @@
 
 #include <cmath>
 
-#include "core/document/crop_refit.h"
 #include "core/document/person.h"
 #include "core/filters/filters.h"
 #include "core/frames/albo_frame.h"
-#include "core/image/jpeg_codec.h"
 #include "core/settings/appconsts.h"
 #include "core/text/efont_text.h"
+#include "tests/core/document/project_file_builder.h"
 
 namespace {
 
@@ -42,14 +41,7 @@ TAlboFrame PupilFrame() {
 }
 
 // A photo whose left half (x < w/2) is red and right half blue.
-QByteArray HalvesJpeg(int w, int h) {
-  TBitmap32 b(w, h);
-  b.FillRect(QRect(0, 0, w / 2, h), kRed);
-  b.FillRect(QRect(w / 2, 0, w - w / 2, h), kBlue);
-  QByteArray jpeg;
-  EncodeJPEGStream(b, jpeg, 95);
-  return jpeg;
-}
+QByteArray HalvesJpeg(int w, int h) { return albumora::test::HalvesJpeg(w, h, kRed, kBlue); }
 
 class VignetteTest : public testing::Test {
  protected:
@@ -278,37 +270,6 @@ TEST_F(VignetteTest, VignetteIntoAGivenPictureLeavesThePersonsPicturesAlone) {
   EXPECT_EQ(fPerson.FrameLeftTop, QPoint(100, 100));
   EXPECT_EQ(fPerson.FrameRightBottom, QPoint(300, 350));
   EXPECT_TRUE(fPerson.ReadyBMP == own);
-}
-
-TEST(CropRefit, CropFollowsTheFacePlacementOfTheNewFrame) {
-  struct TCase {
-    const char* name;
-    TFacePlacement newFrame, oldFrame;
-    QPoint lt, rb;          // before
-    bool changed;
-    QPoint wantLt, wantRb;  // after
-  };
-  const TCase cases[] = {
-      // Half the face scale: twice the crop about its centre (150, 162.5);
-      // 37.5 and 287.5 round to the even 38 and 288.
-      {"scale halves", {0.25, 0, 0}, {0.5, 0, 0}, {100, 100}, {200, 225}, true, {50, 38}, {250, 288}},
-      {"same frame", {0.5, 0.1, -0.2}, {0.5, 0.1, -0.2}, {100, 100}, {200, 225}, true, {100, 100}, {200, 225}},
-      // A horizontal shift of 0.1 moves by 0.1 of the half width (5);
-      // a vertical one of 0.2 moves up by 0.2 of the half height (12.5).
-      {"shift x", {0.5, 0.1, 0}, {0.5, 0, 0}, {100, 100}, {200, 225}, true, {105, 100}, {205, 225}},
-      {"shift y", {0.5, 0, 0.2}, {0.5, 0, 0}, {100, 100}, {200, 225}, true, {100, 88}, {200, 212}},
-      {"new scale 0", {0, 0.1, 0}, {0.5, 0, 0}, {100, 100}, {200, 225}, false, {100, 100}, {200, 225}},
-      {"old scale 0", {0.5, 0, 0}, {0, 0, 0}, {100, 100}, {200, 225}, false, {100, 100}, {200, 225}},
-      {"no crop", {0.25, 0, 0}, {0.5, 0, 0}, {0, 0}, {0, 0}, false, {0, 0}, {0, 0}},
-      {"not a number", {std::nan(""), 0, 0}, {0.5, 0, 0}, {100, 100}, {200, 225}, false, {100, 100}, {200, 225}},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    QPoint lt = c.lt, rb = c.rb;
-    EXPECT_EQ(RefitCrop(lt, rb, c.oldFrame, c.newFrame), c.changed);
-    EXPECT_EQ(lt, c.wantLt);
-    EXPECT_EQ(rb, c.wantRb);
-  }
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 
 #include "core/document/project.h"
 #include "core/frames/albo_frame.h"
-#include "core/image/jpeg_codec.h"
 #include "core/page/page_person.h"
 #include "tests/core/document/project_test_env.h"
 
@@ -42,16 +41,6 @@ inline TAlboFrame PageFrame(int w, int h, TColor32 border) {
     for (int x = 0; x < w; ++x)
       if ((x < c || x >= w - c) && (y < c || y >= h - c)) f.MaskBMP.SetValue(x, y, 255);
   return f;
-}
-
-// A photo whose left half is red and right half blue, as JPEG.
-inline QByteArray HalvesJpeg(int w, int h) {
-  TBitmap32 b(w, h);
-  b.FillRect(QRect(0, 0, w / 2, h), kRed);
-  b.FillRect(QRect(w / 2, 0, w - w / 2, h), kBlue);
-  QByteArray jpeg;
-  EncodeJPEGStream(b, jpeg, 95);
-  return jpeg;
 }
 
 // Frames from memory. Like the frame cache, a frame handed out is valid only
@@ -138,7 +127,7 @@ class TPageProject {
   }
 
   static const QByteArray& Photo() {
-    static const QByteArray jpeg = HalvesJpeg(400, 500);
+    static const QByteArray jpeg = HalvesJpeg(400, 500, kRed, kBlue);
     return jpeg;
   }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <vector>
 
 #include "core/psd/layered_temp.h"
@@ -16,10 +15,7 @@ QDir CorpusDir(const QString& name) {
   return QDir(QDir::cleanPath(albumora::test::TestDataPath(QStringLiteral("../../fuzz/corpus/")) + QLatin1Char('/') + name));
 }
 
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using albumora::test::ReadFileBytes;
 
 TEST(PsdFuzzSeeds, CommittedSeedsReadCleanly) {
   const QDir layerFiles = CorpusDir("layered_temp");
@@ -28,7 +24,7 @@ TEST(PsdFuzzSeeds, CommittedSeedsReadCleanly) {
     TLayeredTempHeader header;
     std::vector<TLayeredTempLayer> layers;
     QString error;
-    EXPECT_TRUE(ReadLayeredTemp(ReadFile(layerFiles.filePath(f)), header, layers, &error))
+    EXPECT_TRUE(ReadLayeredTemp(ReadFileBytes(layerFiles.filePath(f)), header, layers, &error))
         << f.toStdString() << ": " << error.toStdString();
   }
   const QDir psdFiles = CorpusDir("psd_file");
@@ -36,7 +32,7 @@ TEST(PsdFuzzSeeds, CommittedSeedsReadCleanly) {
   for (const QString& f : psdFiles.entryList(QDir::Files)) {
     albumora::test::TPsdReadFile psd;
     QString error;
-    EXPECT_TRUE(albumora::test::ReadPsd(ReadFile(psdFiles.filePath(f)), psd, &error))
+    EXPECT_TRUE(albumora::test::ReadPsd(ReadFileBytes(psdFiles.filePath(f)), psd, &error))
         << f.toStdString() << ": " << error.toStdString();
   }
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QFile>
 #include <QTemporaryDir>
 #include <climits>
 #include <cstring>
@@ -14,19 +13,12 @@
 #include "core/image/png_codec.h"
 #include "core/psd/layered_temp.h"
 #include "tests/core/psd/psd_fixtures.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
+using albumora::test::ReadFileBytes;
+using albumora::test::WriteFileBytes;
 
 int32_t Int32At(const QByteArray& b, int at) {
   int32_t v;
@@ -45,7 +37,7 @@ QByteArray TwoLayerFile(const QTemporaryDir& dir, int announced = 2) {
   EXPECT_TRUE(w.WriteLayer(200, 3, 4, true, QStringLiteral("Ab"), psdfix::Graded(5, 4, 1)));
   EXPECT_TRUE(w.WriteLayer(90, -7, 30, false, QStringLiteral("Второй"), psdfix::Flat(6, 2, 0x80FF0000)));
   EXPECT_TRUE(w.Finish()) << w.ErrorString().toStdString();
-  return ReadAll(path);
+  return ReadFileBytes(path);
 }
 
 TEST(LayeredTemp, LayerCountsAndNamesOfTheExport) {
@@ -72,7 +64,7 @@ TEST(LayeredTemp, FileIsLaidOutByteForByte) {
   ASSERT_TRUE(w.Open(path, 300, 200, 150, LayeredTempLayerCount(2, 1, 10, false)));
   ASSERT_TRUE(w.WriteLayer(77, -5, 9, false, QStringLiteral("Ab"), pixels));
   ASSERT_TRUE(w.Finish());
-  const QByteArray b = ReadAll(path);
+  const QByteArray b = ReadFileBytes(path);
   ASSERT_GT(b.size(), 77);
 
   EXPECT_EQ(Int32At(b, 0), 16);
@@ -112,7 +104,7 @@ TEST(LayeredTemp, RoundTripKeepsEveryField) {
   TLayeredTempHeader header;
   std::vector<TLayeredTempLayer> back;
   QString error;
-  ASSERT_TRUE(ReadLayeredTemp(ReadAll(path), header, back, &error)) << error.toStdString();
+  ASSERT_TRUE(ReadLayeredTemp(ReadFileBytes(path), header, back, &error)) << error.toStdString();
   EXPECT_EQ(header.Width, 40);
   EXPECT_EQ(header.Height, 30);
   EXPECT_EQ(header.Dpi, 600);
@@ -145,7 +137,7 @@ TEST(LayeredTemp, WriterClampsOpacityAndSkipsEmptyLayers) {
   ASSERT_TRUE(w.Finish());
   TLayeredTempHeader header;
   std::vector<TLayeredTempLayer> back;
-  ASSERT_TRUE(ReadLayeredTemp(ReadAll(path), header, back));
+  ASSERT_TRUE(ReadLayeredTemp(ReadFileBytes(path), header, back));
   ASSERT_EQ(back.size(), 6u);
   for (size_t i = 0; i < back.size(); ++i) {
     EXPECT_EQ(back[i].Opacity, stored[i]) << "given " << given[i];
@@ -156,7 +148,7 @@ TEST(LayeredTemp, WriterClampsOpacityAndSkipsEmptyLayers) {
 TEST(LayeredTemp, WriterFailuresLeaveThePreviousFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath("kept.tmp");
-  WriteAll(path, "previous");
+  ASSERT_TRUE(WriteFileBytes(path, "previous"));
   {  // more records than announced
     TLayeredTempWriter w;
     ASSERT_TRUE(w.Open(path, 10, 10, 72, 1));
@@ -165,13 +157,13 @@ TEST(LayeredTemp, WriterFailuresLeaveThePreviousFile) {
     EXPECT_TRUE(w.ErrorString().contains("more layers")) << w.ErrorString().toStdString();
     EXPECT_FALSE(w.Finish());
   }
-  EXPECT_EQ(ReadAll(path), QByteArray("previous"));
+  EXPECT_EQ(ReadFileBytes(path), QByteArray("previous"));
   {  // never finished
     TLayeredTempWriter w;
     ASSERT_TRUE(w.Open(path, 10, 10, 72, 1));
     ASSERT_TRUE(w.WriteLayer(255, 0, 0, true, "one", psdfix::Flat(1, 1, 0xFF000000)));
   }
-  EXPECT_EQ(ReadAll(path), QByteArray("previous"));
+  EXPECT_EQ(ReadFileBytes(path), QByteArray("previous"));
 
   struct Page {
     int w, h, dpi, count;
@@ -182,7 +174,7 @@ TEST(LayeredTemp, WriterFailuresLeaveThePreviousFile) {
     EXPECT_FALSE(w.Open(path, p.w, p.h, p.dpi, p.count)) << p.w << "x" << p.h << " dpi " << p.dpi << " n " << p.count;
     EXPECT_FALSE(w.ErrorString().isEmpty());
   }
-  EXPECT_EQ(ReadAll(path), QByteArray("previous"));
+  EXPECT_EQ(ReadFileBytes(path), QByteArray("previous"));
 }
 
 TEST(LayeredTemp, ReaderRefusesEveryCutOfAGoodFile) {

@@ -3,7 +3,6 @@
 // gives its message and leaves any earlier file at the target as it was.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -11,19 +10,12 @@
 #include "core/psd/psd_convert.h"
 #include "tests/core/psd/psd_fixtures.h"
 #include "tests/support/psd_reader.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
+using albumora::test::ReadFileBytes;
+using albumora::test::WriteFileBytes;
 
 // The test page as a layer file announcing two more layers than it holds, as
 // when persons could not be drawn.
@@ -45,7 +37,7 @@ TEST(PsdConvert, LayerFileBecomesAPsdWithTheSameLayers) {
   EXPECT_TRUE(message.isEmpty());
   albumora::test::TPsdReadFile psd;
   QString error;
-  ASSERT_TRUE(albumora::test::ReadPsd(ReadAll(dir.filePath("Класс.psd")), psd, &error)) << error.toStdString();
+  ASSERT_TRUE(albumora::test::ReadPsd(ReadFileBytes(dir.filePath("Класс.psd")), psd, &error)) << error.toStdString();
   EXPECT_EQ(psd.Width, 64);
   EXPECT_EQ(psd.Height, 48);
   EXPECT_EQ(psd.DpiX, 300);
@@ -75,21 +67,21 @@ TEST(PsdConvert, FailuresAreExplainedAndKeepThePreviousFile) {
   const auto good = [](const QString& t) { WritePageLayerFile(t); };
   const Case cases[] = {
       {"no layer file", [](const QString&) {}, false, false, TPsdConvertStatus::BadLayerFile, "Невозможно открыть"},
-      {"empty layer file", [](const QString& t) { WriteAll(t, {}); }, false, false, TPsdConvertStatus::BadLayerFile,
-       "повреждён"},
+      {"empty layer file", [](const QString& t) { ASSERT_TRUE(WriteFileBytes(t, {})); }, false, false,
+       TPsdConvertStatus::BadLayerFile, "повреждён"},
       {"cut layer file",
        [](const QString& t) {
          WritePageLayerFile(t);
-         const QByteArray b = ReadAll(t);
-         WriteAll(t, b.left(b.size() - 9));
+         const QByteArray b = ReadFileBytes(t);
+         ASSERT_TRUE(WriteFileBytes(t, b.left(b.size() - 9)));
        },
        false, false, TPsdConvertStatus::BadLayerFile, "повреждён"},
       {"picture data of the last layer broken",
        [](const QString& t) {
          WritePageLayerFile(t);
-         QByteArray b = ReadAll(t);
+         QByteArray b = ReadFileBytes(t);
          b[b.lastIndexOf("IDAT") + 10] ^= 0x5A;  // chunks intact, content not
-         WriteAll(t, b);
+         ASSERT_TRUE(WriteFileBytes(t, b));
        },
        false, false, TPsdConvertStatus::BadLayerFile, "layer record 4"},
       {"page too large for the format",
@@ -108,15 +100,17 @@ TEST(PsdConvert, FailuresAreExplainedAndKeepThePreviousFile) {
     const QString temp = dir.filePath("albconvert.tmp");
     const QString dest = c.destIsTemp ? temp : c.destInMissingFolder ? dir.filePath("gone/page.psd") : dir.filePath("page.psd");
     c.makeTemp(temp);
-    if (!c.destInMissingFolder && !c.destIsTemp) WriteAll(dest, "previous");
-    const QByteArray tempBefore = ReadAll(temp);
+    if (!c.destInMissingFolder && !c.destIsTemp) {
+      ASSERT_TRUE(WriteFileBytes(dest, "previous"));
+    }
+    const QByteArray tempBefore = ReadFileBytes(temp);
     QString message;
     EXPECT_EQ(ConvertLayeredTempToPsd(temp, dest, message), c.status);
     EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
     if (!c.destInMissingFolder && !c.destIsTemp) {
-      EXPECT_EQ(ReadAll(dest), QByteArray("previous"));
+      EXPECT_EQ(ReadFileBytes(dest), QByteArray("previous"));
     }
-    EXPECT_EQ(ReadAll(temp), tempBefore);
+    EXPECT_EQ(ReadFileBytes(temp), tempBefore);
   }
 }
 

@@ -5,6 +5,7 @@
 // and glow, and a green background.
 
 #include "core/document/project.h"
+#include "core/image/jpeg_codec.h"
 #include "core/page/page_routines.h"
 #include "tests/core/page/page_test_env.h"
 

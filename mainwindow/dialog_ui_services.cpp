@@ -4,12 +4,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-QString DisplayText(QString text) {
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(u'\r', u'\n');
-  return text;
-}
-
 QString QtFileFilter(const QString& filter) {
   if (!filter.contains(u'|')) return filter;
   const QStringList parts = filter.split(u'|');

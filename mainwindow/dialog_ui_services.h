@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/base/textcodec.h"
 #include "core/base/uiservices.h"
 
 class TDialogUiServices : public IUiServices {
@@ -25,8 +26,6 @@ class TDialogUiServices : public IUiServices {
   QPointer<QWidget> fOwner;
 };
 
-// Message texts keep "\r" and "\r\n" literally; on screen they are line breaks.
-QString DisplayText(QString text);
 
 // A filter written as "Name|*.a;*.b|Other|*.*" in Qt's form
 // ("Name (*.a *.b);;Other (*.*)"); a filter without "|" is returned as it is.

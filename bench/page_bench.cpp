@@ -24,8 +24,8 @@
 //
 // The counter cpu_ms is the CPU time of all threads: on a machine shared with
 // other work, the wall time of the all-core runs says little, the work does.
-// Frames come from frame files through the program's frame cache, as the main
-// window serves them.
+// Frames come from frame files through the program's frame cache and
+// catalogue (TCacheFrames), as the main window serves them.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -44,33 +44,18 @@
 #include "core/page/page_render.h"
 #include "core/pixel/pixel_parallel.h"
 #include "core/settings/appconsts.h"
+#include "mainwindow/catalogue.h"
 #include "mainwindow/frame_cache.h"
+#include "mainwindow/page_frames.h"
 
 namespace {
 
 constexpr int kTeachers = 4;
 constexpr int kPersons = 30;
 
-// The frame cache and the face placements as the main window answers them.
-class TCacheFrames : public IPageFrameSource {
- public:
-  const TAlboFrame* GetFrame(const QString& name, TPageFrameSize size) override {
-    const int i = Cache.GetFrameIndex(name, -1);
-    return size == TPageFrameSize::Print ? Cache.UsingFrameArray(i) : Cache.UsingFrameScaled(i);
-  }
-  bool GetFacePlacement(const QString& name, TFacePlacement& placement) override {
-    const auto it = Faces.find(name);
-    if (it == Faces.end()) return false;
-    placement = it->second;
-    return true;
-  }
-  TFrameCache Cache;
-  std::map<QString, TFacePlacement> Faces;
-};
-
 // A 1000 x 1250 frame: an ornament band around an oval window, the mask
 // cutting rounded corners.
-TAlboFrame BenchFrame(TColor32 colour) {
+TAlboFrame BenchFrame(TColor32 colour, double faceScale, double faceShiftY) {
   const int w = 1000, h = 1250;
   TAlboFrame f;
   f.Name = QStringLiteral("bench");
@@ -86,14 +71,17 @@ TAlboFrame BenchFrame(TColor32 colour) {
       f.MaskBMP.SetValue(x, y, ex * ex + ey * ey > 2500 ? 255 : 0);
     }
   f.TextRect = {150, 1050, 850, 1200};
-  f.FaceScale = 0.5;
+  f.FaceScale = faceScale;
+  f.FaceShiftY = faceShiftY;
   return f;
 }
 
 struct TPageFixture {
   QTemporaryDir dir;
   std::unique_ptr<TalbProject> project;
-  TCacheFrames frames;
+  TFrameCatalogue catalogue;
+  TFrameCache cache{&catalogue};
+  TCacheFrames frames{cache, &catalogue};
 
   TPageFixture() {
     CommonAppDir = dir.filePath(QStringLiteral("common")) + "/";
@@ -101,13 +89,11 @@ struct TPageFixture {
     QDir().mkpath(CommonAppDir + AdditionsFolderName);
     QDir().mkpath(UserAppDir + AdditionsFolderName);
     const QString additions = CommonAppDir + AdditionsFolderName;
-    WriteFrameFile(additions + "teacher.alf", BenchFrame(Color32(212, 175, 55)));
-    WriteFrameFile(additions + "pupil.alf", BenchFrame(Color32(180, 180, 200)));
-    WriteFrameFile(additions + "all.alf", BenchFrame(Color32(120, 30, 40)));
+    WriteFrameFile(additions + "teacher.alf", BenchFrame(Color32(212, 175, 55), 0.5, 0));
+    WriteFrameFile(additions + "pupil.alf", BenchFrame(Color32(180, 180, 200), 0.5, 0));
+    WriteFrameFile(additions + "all.alf", BenchFrame(Color32(120, 30, 40), 0.4, -0.05));
+    catalogue.LoadShablons();
     DefaultFrameFile = QStringLiteral("pupil.alf");
-    frames.Faces[QStringLiteral("teacher.alf")] = {0.5, 0, 0};
-    frames.Faces[QStringLiteral("pupil.alf")] = {0.5, 0, 0};
-    frames.Faces[QStringLiteral("all.alf")] = {0.4, 0, -0.05};
 
     project = std::make_unique<TalbProject>(dir.filePath(QStringLiteral("class.alw")));
     TalbProject& p = *project;

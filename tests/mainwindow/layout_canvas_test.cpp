@@ -148,8 +148,8 @@ TEST_F(CanvasTest, MovingSnapsTheWayToTheGridAndQueuesNothing) {
       Prj().SetChanged(false);
       Drag(from, from + QPoint(c.dx, 0));
       const QRectF after = layer->Location;
-      EXPECT_DOUBLE_EQ(after.left() - before.left(), c.moved) << c.dx;
-      EXPECT_DOUBLE_EQ(after.top(), before.top());
+      EXPECT_NEAR(after.left() - before.left(), c.moved, 1e-6) << c.dx;
+      EXPECT_NEAR(after.top(), before.top(), 1e-6);
       // The item's centre follows the layer; nothing is drawn again.
       const TalbPrimitive* item = k == 0   ? static_cast<TalbPrimitive*>(&Graphic())
                                   : k == 1 ? static_cast<TalbPrimitive*>(Prj().TextList().GetPhText(0))
@@ -160,7 +160,7 @@ TEST_F(CanvasTest, MovingSnapsTheWayToTheGridAndQueuesNothing) {
       EXPECT_EQ(Prj().ChangesList().Count(), 0);
       EXPECT_TRUE(layer->Bitmap == picture);
       // The anchor panel shows the new place.
-      EXPECT_EQ(Tab().Props->edtX->text(), QString::number(Round(after.left())));
+      EXPECT_EQ(Tab().Props->edtX->text(), QString::number(Round(after.left() + 1e-6)));
     }
   }
   ExpectSameAsFullRebuild();

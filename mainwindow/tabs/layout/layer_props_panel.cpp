@@ -298,7 +298,6 @@ void TLayerPropsPanel::ApplyLayerBounds(const QRectF& bounds) {
   if (!prj || k < 0) return;
   const int W = canvas.PageWidth(), H = canvas.PageHeight();
   if (W <= 0 || H <= 0) return;
-  canvas.SetSelectionLocation(bounds);
   const double x = (bounds.left() + bounds.right()) / 2 / W * 2 - 1;
   const double y = 1 - (bounds.top() + bounds.bottom()) / 2 / H * 2;
   // Only the centre moves: a turned graphic keeps its size (its place is the
@@ -310,6 +309,8 @@ void TLayerPropsPanel::ApplyLayerBounds(const QRectF& bounds) {
   if (!item) return;
   item->X = x;
   item->Y = y;
+  // The layer goes where the compositor would put it: the bounds' place.
+  canvas.SetSelectionLocation(canvas.PlaceOfLayer(k));
   prj->SetChanged(true);
   canvas.RefreshSelCorners(1.0);
   canvas.RefreshSelFrame();

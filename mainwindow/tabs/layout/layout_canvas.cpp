@@ -12,6 +12,7 @@
 #include "core/filters/filters.h"
 #include "core/geometry/geometry.h"
 #include "core/page/page_items.h"
+#include "core/page/page_person.h"
 #include "core/page/page_routines.h"
 #include "core/pixel/resample.h"
 #include "core/settings/appconsts.h"
@@ -247,6 +248,31 @@ void TLayoutCanvas::SetSelectionLocation(const QRectF& r) {
     fSelection->SetLocation(r);
 }
 
+QRectF TLayoutCanvas::PlaceOfLayer(int k) const {
+  const TalbProject* prj = Project();
+  TPageLayer place;
+  if (!prj || k < 0) return QRectF();
+  const int W = PageWidth(), H = PageHeight();
+  const int G = prj->GraphList().Count(), T = prj->TextList().Count();
+  if (k < G) {
+    const TalbImage* g = prj->GraphList().GetPhFile(k);
+    place.Size = QSizeF(g->Width * W / 2, g->Height * H / 2);
+    place.Centre = PageCentrePx(g->X, g->Y, W, H);
+    place.Angle = g->Angle();
+  } else if (k < G + T) {
+    const TalbText* t = prj->TextList().GetPhText(k - G);
+    place.Size = QSizeF(t->ReadyBMP.Width(), t->ReadyBMP.Height());
+    place.Centre = PageCentrePx(t->X, t->Y, W, H);
+    place.Angle = t->Angle();
+  } else if (const TalbPerson* p = prj->FileList().GetPhFile(k - G - T)) {
+    const TPersonLook look = PersonLook(*prj, k - G - T);
+    place.Size = QSizeF(p->ReadyWithText.Width(), p->ReadyWithText.Height());
+    place.Centre = PageCentrePx(look.X, look.Y, W, H);
+    place.Angle = look.Angle;
+  }
+  return place.Location();
+}
+
 void TLayoutCanvas::RefreshSelCorners(double scl) {
   const int k = SelectedIndex();
   const TalbProject* prj = Project();
@@ -442,8 +468,9 @@ void TLayoutCanvas::DragLayer(QPoint p, int mode, Qt::KeyboardModifiers mods) {
       dy = SnapToGrid(dy, Grid);
     }
     const QRectF loc = OldLocation.translated(dx, dy);
-    SetSelectionLocation(loc);
     SetItemCentre(k, (loc.left() + loc.right()) / 2 / W * 2 - 1, 1 - (loc.top() + loc.bottom()) / 2 / H * 2);
+    // Placed from the item's centre, as the compositor places it.
+    SetSelectionLocation(PlaceOfLayer(k));
     prj->SetChanged(true);
     RefreshSelCorners(1.0);
     return;

@@ -89,6 +89,9 @@ class TLayoutCanvas : public QObject {
   TRubberbandLayer* GraphRBLayer() const { return fBand; }
   // Moves the selection layer, and the selected layer with it.
   void SetSelectionLocation(const QRectF& r);
+  // The place of project layer k's picture as the compositor puts it: its
+  // turned box about the item's centre.
+  QRectF PlaceOfLayer(int k) const;
   // SelCorners from the project at the given scale of the shown picture;
   // SelFrameRect and SelCenter.
   void RefreshSelCorners(double scl = 1.0);

@@ -194,6 +194,7 @@ void TLayerPropsPanel::FillFontPanel() {
     if (prj->isGraphLayer(layer)) {
       const TalbImage* g = prj->GraphList().GetPhFile(layer);
       ShowPage(pageGraph);
+      Sb5ColorCorrect->setEnabled(bool(fTab.ChooseCorrections));
       ETransparent->setText(QString::number(AlphaToPercent(g->Transparent)));
       EAngle->setText(QString::number(g->Angle()));
     } else if (prj->isTextLayer(layer)) {

@@ -16,6 +16,7 @@
 #include "mainwindow/main_context.h"
 #include "mainwindow/page_frames.h"
 #include "mainwindow/tabs/layout/layer_list.h"
+#include "mainwindow/tabs/layout/layer_props_panel.h"
 #include "mainwindow/tabs/layout/layout_canvas.h"
 #include "mainwindow/tabs/layout_tab.h"
 
@@ -209,6 +210,8 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
       canvas.SetGraphSelection(nullptr);
       if (s > 0) canvas.SetGraphSelection(canvas.PageLayer(s - 1));
     }
+    // The fields show the chosen layer's place as drawn now.
+    fTab.Props->UpdateAnchorPanel();
     if (!fFailures.isEmpty())
       Ui().MessageBox(fFailures.join(QString()), MsgError, mbOK, TMsgIcon::Error, mbOK);
   }

@@ -84,6 +84,7 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
   fFullRepaint = fullRepaint;
   fSilent = silentMode;
   fFailures.clear();
+  fGroundDrawn = false;
   TLayoutCanvas& canvas = *fTab.Canvas;
   TLayerListPanel& list = *fTab.Layers;
   TChangeEventsList& queue = prj->ChangesList();
@@ -126,6 +127,38 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
   }
   if (list.Count() == 0) list.InsertEntry(0, QStringLiteral("Фон"));
 
+  // What takes long is drawn first, side by side on all cores: the background
+  // when it is queued, and every person that needs a full rendering (all of
+  // them after an exchange). The passes then only put the pictures in place.
+  bool exchange = false, groundQueued = false;
+  std::vector<int> graphics, texts;
+  for (int i = 0; i < queue.Count(); ++i) {
+    const TChangeEvent* ev = queue.GetEvent(i);
+    if (ev->Group == ggPhoto && ev->State == csExchange) exchange = true;
+    if (ev->Group == ggGround) groundQueued = true;
+    // Graphics drawn anew, texts rendered anew (a turned text keeps its picture).
+    if (ev->Group == ggGraph && ev->State <= csNew && prj->GraphList().Valid(ev->Item)) graphics.push_back(ev->Item);
+    if (ev->Group == ggText && ev->State >= csSign && ev->State <= csNew && prj->TextList().Valid(ev->Item))
+      texts.push_back(ev->Item);
+  }
+  std::vector<int> full;
+  if (exchange) {
+    for (int i = 0; i < P; ++i) full.push_back(i);
+  } else {
+    for (int i = 0; i < queue.Count(); ++i) {
+      const TChangeEvent* ev = queue.GetEvent(i);
+      const TalbPerson* p = ev->Group == ggPhoto ? prj->FileList().GetPhFile(ev->Item) : nullptr;
+      if (p && (ev->State == csNew || ev->State == csAll || (ev->State == csSign && p->ReadyBMP.Empty())))
+        full.push_back(ev->Item);
+    }
+  }
+  // Persons placed nowhere yet go to the page centre (their stored place too).
+  for (int i : full) {
+    TalbPerson* p = prj->FileList().GetPhFile(i);
+    if (IsUnplaced(p->X, p->Y)) p->X = p->Y = 0;
+  }
+  std::map<int, TPersonPicture> rendered = DrawAtLength(full, groundQueued, graphics, texts);
+
   // Background, graphics and texts: each pass in queue order.
   const TGraphGroup groups[] = {ggGround, ggGraph, ggText};
   for (TGraphGroup group : groups) {
@@ -145,9 +178,6 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
   }
 
   // Persons.
-  bool exchange = false;
-  for (int i = 0; i < queue.Count(); ++i)
-    if (queue.GetEvent(i)->State == csExchange) exchange = true;
   const int first = G + T;
   if (exchange) {
     // Every person is drawn again: the person layers (exactly those) and
@@ -155,13 +185,6 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
     canvas.SetGraphSelection(nullptr);
     for (int k = canvas.PageLayerCount() - 1; k >= first; --k) canvas.DeletePageLayer(k);
     while (list.Count() > first + 1) list.RemoveEntry(list.Count() - 1);
-    std::vector<int> all;
-    for (int i = 0; i < P; ++i) {
-      TalbPerson* p = prj->FileList().GetPhFile(i);
-      if (IsUnplaced(p->X, p->Y)) p->X = p->Y = 0;
-      all.push_back(i);
-    }
-    std::map<int, TPersonPicture> rendered = RenderPersonsNow(all);
     for (int i = 0; i < P; ++i) {
       TChangeEvent e(i, ggPhoto, csNew);
       result = DrawPhotoLayer(e, rendered) && result;
@@ -170,19 +193,6 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
     list.lb5Files->viewport()->update();
     queue.Clear();
   } else {
-    // Persons placed nowhere yet go to the page centre, then every person
-    // that needs a full rendering is drawn at once.
-    std::vector<int> full;
-    for (int i = 0; i < queue.Count(); ++i) {
-      const TChangeEvent* ev = queue.GetEvent(i);
-      if (ev->Group != ggPhoto || ev->State == csDelete) continue;
-      TalbPerson* p = prj->FileList().GetPhFile(ev->Item);
-      if (!p) continue;
-      if (IsUnplaced(p->X, p->Y)) p->X = p->Y = 0;
-      if (ev->State == csNew || ev->State == csAll || (ev->State == csSign && p->ReadyBMP.Empty()))
-        full.push_back(ev->Item);
-    }
-    std::map<int, TPersonPicture> rendered = RenderPersonsNow(full);
     for (int i = 0; i < queue.Count(); ++i) {
       TChangeEvent* ev = queue.GetEvent(i);
       if (ev->Processed || ev->Group != ggPhoto) continue;
@@ -221,11 +231,22 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
 
 // ---- Background ----
 
+void TPageCompositor::PaintGround() {
+  fGroundError.clear();
+  if (!::DrawGround(*fPrj, fTab.Canvas->ivCanvas->Bitmap, ResamplerFromCode(resamplerEditor), &fGroundError) &&
+      fGroundError.isEmpty())
+    fGroundError = QStringLiteral(" ");
+  fGroundDrawn = true;
+}
+
 void TPageCompositor::DrawGround() {
   TBitmap32& page = fTab.Canvas->ivCanvas->Bitmap;
-  QString error;
-  if (!::DrawGround(*fPrj, page, ResamplerFromCode(resamplerEditor), &error))
-    fFailures << QStringLiteral("Слой \"Фон\" не подготовлен! ") + error + QStringLiteral("\r");
+  // Several background events draw it once.
+  if (!fGroundDrawn) PaintGround();
+  if (!fGroundError.isEmpty()) {
+    fFailures << QStringLiteral("Слой \"Фон\" не подготовлен! ") + fGroundError.trimmed() + QStringLiteral("\r");
+    fGroundError.clear();
+  }
   SetResampler(page, resamplerEditor);
   page.DrawMode = TDrawMode::dmBlend;
   fTab.Canvas->ivCanvas->Changed();
@@ -250,7 +271,9 @@ void TPageCompositor::DrawGraphLayer(TChangeEvent& ev) {
       TBitmapLayer* layer = LayerFor(i, isNew);
       if (isNew) list.InsertEntry(i + 1, GraphEntryText(i, g->FileName));
       if (!layer) break;
-      const TPageLayer picture = MakeGraphLayer(*g, fW, fH, TResamplerKind::rkLinear);
+      const auto drawn = fGraphPictures.find(i);
+      const TPageLayer picture =
+          drawn != fGraphPictures.end() ? drawn->second : MakeGraphLayer(*g, fW, fH, TResamplerKind::rkLinear);
       if (!picture.Error.isEmpty())
         fFailures << QStringLiteral("Слой \"") + g->FileName + QStringLiteral("\" не подготовлен! ") + picture.Error +
                          QStringLiteral("\r");
@@ -302,10 +325,15 @@ void TPageCompositor::DrawTextLayer(TChangeEvent& ev) {
       const bool isNew = ev.State == csNew;
       QString error;
       if (ev.State != csRotate) {
-        try {
-          t->MakeBMP(fPrj->DPI());
-        } catch (const std::exception& e) {
-          error = PageErrorText(e);
+        const auto made = fTextsMade.find(i);
+        if (made != fTextsMade.end()) {
+          error = made->second;
+        } else {
+          try {
+            t->MakeBMP(fPrj->DPI());
+          } catch (const std::exception& e) {
+            error = PageErrorText(e);
+          }
         }
       }
       TBitmapLayer* layer = LayerFor(k, isNew);
@@ -343,9 +371,13 @@ void TPageCompositor::DrawTextLayer(TChangeEvent& ev) {
 
 // ---- Persons ----
 
-std::map<int, TPersonPicture> TPageCompositor::RenderPersonsNow(const std::vector<int>& indices) {
+std::map<int, TPersonPicture> TPageCompositor::DrawAtLength(const std::vector<int>& indices, bool withGround,
+                                                            const std::vector<int>& graphics,
+                                                            const std::vector<int>& texts) {
   std::map<int, TPersonPicture> out;
-  if (indices.empty()) return out;
+  fGraphPictures.clear();
+  fTextsMade.clear();
+  // The frames are asked for on this thread.
   TCacheFrames source(fCtx.FrameCache, &fCtx.Catalogue);
   TPageFrames frames(source, TPageFrameSize::Screen);
   std::vector<TPersonJob> jobs;
@@ -358,7 +390,46 @@ std::map<int, TPersonPicture> TPageCompositor::RenderPersonsNow(const std::vecto
   params.PageH = fH;
   params.Resampler = TResamplerKind::rkLinear;
   params.KeepParts = true;
-  std::vector<TPersonPicture> pictures = RenderPersons(jobs, params, true);
+
+  // Tasks: the background (one long task: its photo is decoded on one core),
+  // each graphic, each text, then the persons, the largest first. Each task
+  // writes only its own item and its own result; results are kept by index,
+  // so they do not depend on timing.
+  std::vector<TPersonPicture> pictures(jobs.size());
+  std::vector<TPageLayer> graphPictures(graphics.size());
+  std::vector<QString> textErrors(texts.size());
+  const std::vector<int> order = LargestPersonsFirst(jobs);
+  const int groundTasks = withGround ? 1 : 0;
+  const int G = static_cast<int>(graphics.size()), T = static_cast<int>(texts.size());
+  RunSideBySide(
+      groundTasks + G + T + static_cast<int>(jobs.size()),
+      [&](int task) {
+        if (task < groundTasks) {
+          PaintGround();
+          return;
+        }
+        task -= groundTasks;
+        if (task < G) {
+          const TalbImage& g = *fPrj->GraphList().GetPhFile(graphics[size_t(task)]);
+          graphPictures[size_t(task)] = MakeGraphLayer(g, fW, fH, TResamplerKind::rkLinear);
+          return;
+        }
+        task -= G;
+        if (task < T) {
+          try {
+            fPrj->TextList().GetPhText(texts[size_t(task)])->MakeBMP(fPrj->DPI());
+          } catch (const std::exception& e) {
+            textErrors[size_t(task)] = PageErrorText(e);
+          }
+          return;
+        }
+        task -= T;
+        const size_t j = static_cast<size_t>(order[static_cast<size_t>(task)]);
+        pictures[j] = RenderPerson(jobs[j], params);
+      },
+      Parallel);
+  for (size_t j = 0; j < graphics.size(); ++j) fGraphPictures[graphics[j]] = std::move(graphPictures[j]);
+  for (size_t j = 0; j < texts.size(); ++j) fTextsMade[texts[j]] = textErrors[j];
   for (size_t j = 0; j < indices.size(); ++j) out[indices[j]] = std::move(pictures[j]);
   return out;
 }
@@ -401,7 +472,7 @@ bool TPageCompositor::DrawPhotoLayer(TChangeEvent& ev, std::map<int, TPersonPict
   if (IsUnplaced(p->X, p->Y)) p->X = p->Y = 0;
   auto fullPicture = [&]() -> TPersonPicture {
     auto it = rendered.find(i);
-    if (it == rendered.end()) it = rendered.emplace(i, RenderPersonsNow({i})[i]).first;
+    if (it == rendered.end()) it = rendered.emplace(i, DrawAtLength({i}, false, {}, {})[i]).first;
     return it->second;
   };
   switch (ev.State) {

@@ -35,18 +35,28 @@ class TPageCompositor {
   // could not be drawn.
   bool MakeEditView(bool fullRepaint, bool silentMode);
 
+  // Persons that need a full rendering are drawn on all cores (false: one
+  // after another on the calling thread; the pictures are the same).
+  bool Parallel = true;
+
   // The names the list gives a graphic layer: "Img" + index + " " + file.
   static QString GraphEntryText(int index, const QString& fileName);
 
  private:
+  // The background into the canvas bitmap (may run beside the persons).
+  void PaintGround();
+  // The background pass: the page painted once per call, then shown.
   void DrawGround();
   void DrawGraphLayer(TChangeEvent& ev);
   void DrawTextLayer(TChangeEvent& ev);
   // A person from its queued event; `rendered` holds the pictures drawn
   // beforehand for full renderings.
   bool DrawPhotoLayer(TChangeEvent& ev, std::map<int, TPersonPicture>& rendered);
-  // Draws the persons of `indices` (full renderings), on all cores.
-  std::map<int, TPersonPicture> RenderPersonsNow(const std::vector<int>& indices);
+  // Draws the persons of `indices` (full renderings), the pictures of the
+  // graphics and texts listed and, `withGround`, the background, side by
+  // side on all cores. The passes then take the pictures from here.
+  std::map<int, TPersonPicture> DrawAtLength(const std::vector<int>& indices, bool withGround,
+                                             const std::vector<int>& graphics, const std::vector<int>& texts);
   // Keeps person i's picture and shows it on canvas layer q (made at q when
   // `isNew`). False when it could not be drawn.
   bool ApplyPersonPicture(int i, TPersonPicture& picture, bool isNew);
@@ -64,4 +74,8 @@ class TPageCompositor {
   bool fFullRepaint = false;
   bool fSilent = false;
   QStringList fFailures;  // shown once at the end of a call
+  bool fGroundDrawn = false;
+  std::map<int, TPageLayer> fGraphPictures;  // by graphic index
+  std::map<int, QString> fTextsMade;         // texts rendered, with their errors
+  QString fGroundError;
 };

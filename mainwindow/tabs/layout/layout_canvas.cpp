@@ -152,10 +152,16 @@ void TLayoutCanvas::BuildPanel(QWidget* parent) {
     if (stage == TPaintStage::AboveLayers) PaintStage(ctx);
   });
   connect(ivCanvas, &TImgView32::scrolled, this, [this] { UpdateRulers(0); });
+  ivCanvas->installEventFilter(this);
   connect(ivCanvas, &TImgView32::scaleChanged, this, [this] { UpdateRulers(0); });
 }
 
 TalbProject* TLayoutCanvas::Project() const { return CurrentProject; }
+
+bool TLayoutCanvas::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == ivCanvas && e->type() == QEvent::Resize) fCtx.Shell.RunCommand([this] { UpdateRulers(0); });
+  return QObject::eventFilter(watched, e);
+}
 
 void TLayoutCanvas::SetGridOn(bool on) {
   SB5Grid->setChecked(on);

@@ -146,6 +146,10 @@ class TLayoutCanvas : public QObject {
   // The overlay after the layers (control pixels).
   void PaintStage(TPaintContext& ctx);
 
+ protected:
+  // The rulers follow the view's size.
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
   void BuildPanel(QWidget* parent);
   void SetCanvasCursor(int id);

@@ -10,7 +10,7 @@
 
 #include "core/base/uiservices.h"
 #include "core/settings/appconsts.h"
-#include "editor/tone_tables.h"
+#include "editor/core/tone_tables.h"
 #include "mainwindow/dialog_ui_services.h"
 #include "mainwindow/form_main.h"
 #include "mainwindow/translations.h"

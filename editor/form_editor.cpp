@@ -27,6 +27,10 @@
 #include "editor/core/zoom_steps.h"
 #include "editor/editor_canvas.h"
 #include "editor/editor_cursors.h"
+#include "editor/editor_image_menu.h"
+#include "editor/editor_selection.h"
+#include "editor/editor_tool_windows.h"
+#include "editor/histogram_window.h"
 #include "editor/history_window.h"
 #include "editor/tool_icons.h"
 
@@ -206,6 +210,10 @@ TFormEditor::TFormEditor(QWidget* owner) : QDialog(owner) {
 
   SelectTool(tlNone);
   ShowToolOptions();
+  // They listen to the canvas after the stroke engine has heard each event.
+  fSelections = new TEditorSelections(*this);
+  fImageMenu = new TEditorImageMenu(*this);
+  fToolWindows = new TEditorToolWindows(*this);
   // Keys reach the window before its controls, and the wheel is read over the
   // gauges and the canvas.
   qApp->installEventFilter(this);
@@ -410,8 +418,6 @@ void TFormEditor::BuildToolButtons(QWidget* box) {
     fToolButtons[d.tool] = b;
     const int tool = d.tool;
     connect(b, &QToolButton::clicked, this, [this, tool] { SelectTool(tool); });
-    // The selection tools arrive with the selections.
-    if (IsSelectionTool(tool)) b->setEnabled(false);
   }
   sbMove = new QToolButton(box);
   sbMove->setObjectName(QStringLiteral("sbMove"));
@@ -481,7 +487,8 @@ void TFormEditor::BuildMenus(QMenuBar* bar) {
   connect(miRedo, &QAction::triggered, this, [this] { MakeRedo(1); });
   connect(miRestoreSource, &QAction::triggered, this, &TFormEditor::RestoreSource);
 
-  // The corrections and red-eye removal connect and enable their own items.
+  // The corrections and red-eye removal connect and enable their own items
+  // (editor_image_menu.h).
   QMenu* image = bar->addMenu(QStringLiteral("Изображение"));
   miBrightContrast = image->addAction(QStringLiteral("Яркость/Контрастность"));
   miColorBalance = image->addAction(QStringLiteral("Цветовая коррекция "));
@@ -498,7 +505,7 @@ void TFormEditor::BuildMenus(QMenuBar* bar) {
   QMenu* windows = bar->addMenu(QStringLiteral("Окна"));
   miHistogram = windows->addAction(QStringLiteral("Гистограмма"));
   miHistogram->setCheckable(true);
-  miHistogram->setEnabled(false);  // the histogram window comes with its own work
+  miHistogram->setEnabled(false);  // enabled by the tool windows (editor_tool_windows.h)
   miHistory = windows->addAction(QStringLiteral("История действий"));
   miHistory->setCheckable(true);
   connect(miHistory, &QAction::triggered, this, [this] {
@@ -578,6 +585,7 @@ void TFormEditor::FirstShowSetup() {
   }
   ApplySettings(s);
   ImgEditor->Changed();
+  fToolWindows->FirstShow();
 }
 
 TEditorSettings TFormEditor::CurrentSettings() const {
@@ -645,6 +653,7 @@ void TFormEditor::FormClose(int result) {
   fTimer1->stop();
   fSession->History().Clear();
   fHistoryWindow->hide();
+  fToolWindows->HistogramWindow()->hide();
   QDialog::done(result);
 }
 
@@ -908,8 +917,8 @@ bool TFormEditor::FormKeyDown(QKeyEvent* e) {
   const int key = e->key();
   const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   const bool ctrl = mods & Qt::ControlModifier;
-  // The selection keys (Enter, Esc, Delete, Ctrl+I with a selection) come
-  // first here once selections exist.
+  // The selection keys (Enter, Esc, Delete, Ctrl+I with a selection) come first.
+  if (fSelections->KeyDown(e)) return true;
   if (key == Qt::Key_Escape) return true;  // Esc does not close the editor
   if (key == Qt::Key_Space && mods == Qt::NoModifier) {
     if (!e->isAutoRepeat() && !HandScrollActive()) SetHandScroll(true);

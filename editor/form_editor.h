@@ -36,6 +36,9 @@
 
 class TCategoryPanel;
 class TEditorCanvas;
+class TEditorImageMenu;
+class TEditorSelections;
+class TEditorToolWindows;
 class TFormEditor_History;
 struct TViewWheelEvent;
 
@@ -91,6 +94,13 @@ class TFormEditor : public QDialog {
   void RestoreSource();
   void UpdateHistoryWindow();
   TFormEditor_History* HistoryWindow() const { return fHistoryWindow; }
+  // Repaints these picture pixels after a command changed them (and tells of it).
+  void RepaintPicture(const QRect& area) { OnPictureChanged(area); }
+
+  // ---- Selections, the "Изображение" menu and the other tool windows ----
+  TEditorSelections* Selections() const { return fSelections; }
+  TEditorImageMenu* ImageMenu() const { return fImageMenu; }
+  TEditorToolWindows* ToolWindows() const { return fToolWindows; }
 
   // ---- Saving and closing ----
   // Writes the opaque picture to `fileName`, or with an empty name keeps it as
@@ -193,6 +203,9 @@ class TFormEditor : public QDialog {
   QElapsedTimer fClock;
   QTimer* fTimer1 = nullptr;
   TFormEditor_History* fHistoryWindow = nullptr;
+  TEditorSelections* fSelections = nullptr;
+  TEditorImageMenu* fImageMenu = nullptr;
+  TEditorToolWindows* fToolWindows = nullptr;
   QButtonGroup* fToolGroup = nullptr;
   std::map<int, QToolButton*> fToolButtons;
   std::map<int, QAction*> fToolActions;

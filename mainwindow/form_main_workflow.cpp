@@ -47,15 +47,6 @@ class TStatusClearer {
   TFormMain* fForm;
 };
 
-// Closes the progress box when the command ends, however it ends.
-class TProgressCloser {
- public:
-  TProgressCloser() = default;
-  ~TProgressCloser() { CloseProgressForm(); }
-  TProgressCloser(const TProgressCloser&) = delete;
-  TProgressCloser& operator=(const TProgressCloser&) = delete;
-};
-
 // Why a new project cannot be written into `folder` (empty when it can): the
 // folder must exist and take a file.
 QString FolderProblem(const QString& folder) {

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "mainwindow/widgets/progress_box.h"
+
 // Sets a Boolean for the lifetime of the object and puts the old value back.
 // The change handlers of the window do nothing while their flag is set, so
 // the program can fill its controls without writing back to the model.
@@ -44,6 +46,15 @@ class TUpdatesLock {
  private:
   QWidget* fWidget;
   bool fOld;
+};
+
+// Closes the progress box when a command ends, however it ends.
+class TProgressCloser {
+ public:
+  TProgressCloser() = default;
+  ~TProgressCloser() { CloseProgressForm(); }
+  TProgressCloser(const TProgressCloser&) = delete;
+  TProgressCloser& operator=(const TProgressCloser&) = delete;
 };
 
 // What a tab change holds from the moment the page may be left until the new

@@ -16,11 +16,6 @@ const QString kTeachersRoot = QStringLiteral("Педагоги");
 const QString kPupilsRoot = QStringLiteral("Ученики");
 constexpr int kPersonRole = Qt::UserRole + 3;  // the person object a node stands for
 
-bool CropSet(const TalbPerson& p) {
-  return p.FrameLeftTop.x() != 0 || p.FrameLeftTop.y() != 0 || p.FrameRightBottom.x() != 0 ||
-         p.FrameRightBottom.y() != 0;
-}
-
 const TalbPerson* PersonOfNode(const QTreeWidgetItem* node) {
   return node ? static_cast<const TalbPerson*>(node->data(0, kPersonRole).value<const void*>()) : nullptr;
 }
@@ -125,7 +120,7 @@ void TPersonTrees::RebuildTreesFromProject(TPersonTreeView* tv, const void* keep
       QTreeWidgetItem* root = tv1_Files->topLevelItem(p->Level() == 0 ? 0 : 1);
       auto* node = new QTreeWidgetItem(root, {p->Caption()});
       node->setData(0, kPersonRole, QVariant::fromValue<const void*>(p));
-      node->setData(0, TPersonTreeView::kStateIndexRole, CropSet(*p) ? 2 : 1);
+      node->setData(0, TPersonTreeView::kStateIndexRole, p->CropDefined() ? 2 : 1);
       tv1_Files->SetImageIndex(node, i);
     }
     for (int r = 0; r < 2; ++r) tv1_Files->topLevelItem(r)->setExpanded(expanded[r]);
@@ -174,7 +169,7 @@ void TPersonTrees::SetTreeStateIcons() {
     for (QTreeWidgetItem* node : tv->AllNodes()) {
       const int i = TPersonTreeView::ImageIndex(node);
       if (const TalbPerson* p = CurrentProject->FileList().Get(i))
-        TPersonTreeView::SetStateIndex(node, CropSet(*p) ? 2 : 1);
+        TPersonTreeView::SetStateIndex(node, p->CropDefined() ? 2 : 1);
     }
 }
 

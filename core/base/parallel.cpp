@@ -4,6 +4,13 @@
 #include <thread>
 #include <vector>
 
+namespace {
+thread_local bool tInsideWorker = false;
+}  // namespace
+
+TParallelWorkerScope::TParallelWorkerScope() : fOld(tInsideWorker) { tInsideWorker = true; }
+TParallelWorkerScope::~TParallelWorkerScope() { tInsideWorker = fOld; }
+
 int ParallelThreads() {
   static const int n = std::max(1u, std::thread::hardware_concurrency());
   return n;
@@ -12,7 +19,7 @@ int ParallelThreads() {
 void ParallelFor(int count, int minChunk, const std::function<void(int, int)>& body) {
   if (count <= 0) return;
   minChunk = std::max(1, minChunk);
-  const int threads = std::min(ParallelThreads(), count / minChunk);
+  const int threads = tInsideWorker ? 1 : std::min(ParallelThreads(), count / minChunk);
   if (threads <= 1) {
     body(0, count);
     return;

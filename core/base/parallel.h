@@ -11,3 +11,18 @@ void ParallelFor(int count, int minChunk, const std::function<void(int begin, in
 
 // The number of worker threads ParallelFor uses.
 int ParallelThreads();
+
+// While one of these lives on a thread, ParallelFor calls made on that thread
+// run inline (body(0, count) once): a thread that is already one of several
+// workers, each busy with a whole item, only crowds the cores by splitting its
+// work again. Scopes nest.
+class TParallelWorkerScope {
+ public:
+  TParallelWorkerScope();
+  ~TParallelWorkerScope();
+  TParallelWorkerScope(const TParallelWorkerScope&) = delete;
+  TParallelWorkerScope& operator=(const TParallelWorkerScope&) = delete;
+
+ private:
+  bool fOld;
+};

@@ -52,8 +52,13 @@ int TalbProject::CountInLevel(int levelValue) const { return fFileList->CountLev
 
 // ---- Adding and deleting ----
 
-int TalbProject::AddPhoto(const QString& fname, int aLevel) {
-  const int index = fFileList->AddFile(fname, aLevel);
+int TalbProject::AddPhoto(const QString& fname, int aLevel) { return PhotoAdded(fFileList->AddFile(fname, aLevel)); }
+
+int TalbProject::AddEncodedPhoto(const QString& fname, int aLevel, QByteArray jpeg, int width, int height) {
+  return PhotoAdded(fFileList->AddEncoded(fname, aLevel, std::move(jpeg), width, height));
+}
+
+int TalbProject::PhotoAdded(int index) {
   fChanged = true;
   if (index < 0) {
     LastError = prjErrAddPhoto;

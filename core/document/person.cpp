@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kPhotoQuality = 100;
-constexpr int kPhotoDpi = 300;
 constexpr int kTextArcLimit = 100;
 constexpr int64_t kMaxCachedPhotoPixels = 1000 * 1000;
 
@@ -426,6 +424,17 @@ QString TalbPersonList::NewPhotoName(const QString& ext) const {
 }
 
 int TalbPersonList::AddFile(const QString& fileName, int level) {
+  TBitmap32 picture;
+  if (!LoadImageFile(fileName, picture, 0) || picture.Empty()) return -1;
+  QByteArray jpeg;
+  EncodeJPEGStream(picture, jpeg, kPhotoQuality, kPhotoDpi);
+  const int index = AddEncoded(fileName, level, std::move(jpeg), picture.Width(), picture.Height());
+  if (TalbPerson* p = Get(index)) p->IconsFromBMP(picture);
+  return index;
+}
+
+int TalbPersonList::AddEncoded(const QString& fileName, int level, QByteArray jpeg, int width, int height) {
+  if (jpeg.isEmpty() || width <= 0 || height <= 0) return -1;
   const QString name = NewPhotoName(ExtractFileExt(fileName));
   double w = fFrameWidth, h = fFrameHeight;
   // A new photo is drawn at the size of the others of its level.
@@ -436,14 +445,10 @@ int TalbPersonList::AddFile(const QString& fileName, int level) {
   }
   auto person = std::make_unique<TalbPerson>(fProjectFileName, w, h, fRoot);
   person->SetLevel(level);
-
-  TBitmap32 picture;
-  if (!LoadImageFile(fileName, picture, 0) || picture.Empty()) return -1;
-  EncodeJPEGStream(picture, person->JPEGBuf, kPhotoQuality, kPhotoDpi);
-  person->BitmapWidth = picture.Width();
-  person->BitmapHeight = picture.Height();
+  person->JPEGBuf = std::move(jpeg);
+  person->BitmapWidth = width;
+  person->BitmapHeight = height;
   person->FileName = name;
-  person->IconsFromBMP(picture);
   person->Number = NextNumber();
 
   // Levels outside 0..1 are clamped first, so a teacher always lands among

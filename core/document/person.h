@@ -16,6 +16,10 @@
 #include "core/filters/twlut.h"
 #include "core/frames/frame_mask.h"
 
+// How a person's photo is stored: JPEG of this quality with this density.
+inline constexpr int kPhotoQuality = 100;
+inline constexpr int kPhotoDpi = 300;
+
 class TalbPerson : public TalbPrimitive, public TColorCorrected {
  public:
   // The form the project file reader uses; the mm size stays 0 until the
@@ -32,6 +36,7 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   // Crop rectangle in pixels of the turned photo; all zero = not set.
   QPoint FrameLeftTop;
   QPoint FrameRightBottom;
+  bool CropDefined() const { return !FrameLeftTop.isNull() || !FrameRightBottom.isNull(); }
   double TextCenterX = 0;  // caption centre relative to the frame, -1..1
   double TextCenterY = 0;
   double Scale = 1.0;  // size factor of the vignette
@@ -193,6 +198,10 @@ class TalbPersonList : public TItemList<TalbPerson> {
   // index, or -1 when the file held no picture. Loader errors pass and add
   // nothing.
   int AddFile(const QString& fileName, int level);
+  // The same for a photo already read and encoded (JPEG of quality 100, 300
+  // dpi) that is width x height pixels: nothing is loaded, and the icons are
+  // left to the caller. -1 when there is no picture.
+  int AddEncoded(const QString& fileName, int level, QByteArray jpeg, int width, int height);
   // Replaces the stored photo of the person at index (see ReplacePhoto).
   void ReplaceFile(int index, const TBitmap32& src);
   void DeleteFile(int index) { Delete(index); }

@@ -204,6 +204,8 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
   // Adds a person from a picture file; its index, or -1 (LastError 2) when the
   // file held no picture. Loader errors pass before anything changes.
   int AddPhoto(const QString& fname, int aLevel);
+  // The same for a photo already read and encoded (TalbPersonList::AddEncoded).
+  int AddEncodedPhoto(const QString& fname, int aLevel, QByteArray jpeg, int width, int height);
   // Adds a centred graphic layer; false when the file held no picture.
   bool AddGraph(const QString& fname);
   // Adds a centred text layer "НОВЫЙ ТЕКСТ" in DefPrjEFont.
@@ -259,6 +261,8 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
   // an empty string.
   static QString AdditionFilePath(const QString& bareName);
   void LoadMaket(const QString& path);
+  // What follows the person list's adding of a photo at `index` (-1: failed).
+  int PhotoAdded(int index);
   void SetDefFrame(int which, const QString& value);
   bool IsLevelFrameSize(int level, double w, double h) const;
 

@@ -94,7 +94,10 @@ QString PhotoExtensionsText() {
 
 bool IsPhotoFileName(const QString& fileName) {
   const QString ext = ImageFileExt(fileName).toUpper();
-  return !ext.isEmpty() && PhotoExtensionsText().contains(ext);
+  if (ext.isEmpty()) return false;
+  // Whole entries of the list only: a bare "." or a piece of an extension
+  // (".JP", ".T") names no photo format.
+  return PhotoExtensionsText().split(QStringLiteral("; ")).contains(ext);
 }
 
 QString ImageOpenFilter() {

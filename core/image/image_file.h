@@ -49,9 +49,9 @@ const TImageFormat* FindImageFormat(const QString& fileName);
 // ".JPG; .JPEG; .JPE; .BMP; .PCX; .PNG; .PCL; .TIF; .TIFF", from the table.
 QString PhotoExtensionsText();
 
-// A photo is accepted when its upper-cased extension, dot included, occurs in
-// PhotoExtensionsText() (a substring test: ".JP" and ".TI" pass as well); a name
-// without extension is not.
+// A photo is accepted when its upper-cased extension, dot included, is one of
+// the entries of PhotoExtensionsText() (split at "; "); a name without
+// extension, a bare "." and parts of an extension (".JP", ".TI") are not.
 bool IsPhotoFileName(const QString& fileName);
 
 // The filter of the picture-open dialog, in the "Text|*.a;*.b|Text|*.c" form:

@@ -5,11 +5,7 @@
 #include <vector>
 
 #include "core/base/numeric.h"
-
-float FillLuminance(TColor32 c) {
-  const long double l = (0.114L * BlueOf(c) + 0.587L * GreenOf(c) + 0.299L * RedOf(c)) / 255.0L;
-  return float(l);
-}
+#include "editor/core/magic_wand.h"
 
 namespace {
 
@@ -33,49 +29,6 @@ QRect SelectionBounds(const TSelectionCoverage& sel) {
   return r < 0 ? QRect() : QRect(QPoint(l, t), QPoint(r, b));
 }
 
-// Marks (255) the 4-connected pixels of `area` within the tolerance of the
-// seed's luminance; the seed itself is always marked. Returns the bounding
-// rectangle of the marks, in area coordinates.
-QRect MarkRegion(const TBitmap32& picture, const QRect& area, QPoint seed, float tolerance,
-                 std::vector<uint8_t>& marks) {
-  const int w = area.width(), h = area.height();
-  // 0 untested, 1 rejected, 255 accepted: each pixel is tested once.
-  marks.assign(size_t(w) * size_t(h), 0);
-  const float seedL = FillLuminance(picture.Pixel(seed.x(), seed.y()));
-  auto accepts = [&](int x, int y) {
-    return std::fabs(FillLuminance(picture.Pixel(area.left() + x, area.top() + y)) - seedL) <= tolerance;
-  };
-  std::vector<int> stack;
-  const int sx = seed.x() - area.left(), sy = seed.y() - area.top();
-  marks[size_t(sy) * size_t(w) + size_t(sx)] = 255;
-  stack.push_back(sy * w + sx);
-  int l = sx, r = sx, t = sy, b = sy;
-  while (!stack.empty()) {
-    const int at = stack.back();
-    stack.pop_back();
-    const int x = at % w, y = at / w;
-    const int nx[4] = {x, x + 1, x, x - 1}, ny[4] = {y - 1, y, y + 1, y};
-    for (int k = 0; k < 4; ++k) {
-      if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) continue;
-      uint8_t& m = marks[size_t(ny[k]) * size_t(w) + size_t(nx[k])];
-      if (m) continue;
-      if (!accepts(nx[k], ny[k])) {
-        m = 1;
-        continue;
-      }
-      m = 255;
-      stack.push_back(ny[k] * w + nx[k]);
-      l = std::min(l, nx[k]);
-      r = std::max(r, nx[k]);
-      t = std::min(t, ny[k]);
-      b = std::max(b, ny[k]);
-    }
-  }
-  for (uint8_t& m : marks)
-    if (m == 1) m = 0;
-  return QRect(QPoint(l, t), QPoint(r, b));
-}
-
 }  // namespace
 
 TFillMask MakeFillMask(const TBitmap32& picture, const TFillParams& params) {
@@ -89,7 +42,7 @@ TFillMask MakeFillMask(const TBitmap32& picture, const TFillParams& params) {
   }
 
   std::vector<uint8_t> marks;
-  const QRect found = MarkRegion(picture, area, seed, params.tolerance, marks);
+  const QRect found = MagicWandRegion(picture, area, seed, params.tolerance, marks);
 
   // The mask tile covers the marks and, with the soft edge, one pixel around them.
   const int margin = params.antiAlias ? 1 : 0;

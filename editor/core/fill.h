@@ -9,10 +9,6 @@
 #include "core/base/bitmap32.h"
 #include "editor/core/dab_blend.h"
 
-// The luminance the fill compares: (0.114 B + 0.587 G + 0.299 R) / 255, as a
-// single-precision value.
-float FillLuminance(TColor32 c);
-
 struct TFillParams {
   QPoint seed;                // picture pixel
   float tolerance = 0.0f;     // luminance difference still filled (0..1)

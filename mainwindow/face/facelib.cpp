@@ -363,10 +363,15 @@ void FindEyes(cv::CascadeClassifier& cascade, const cv::Mat& grey, const TFaceBo
   }
 }
 
-FSDK_Features FeaturesOf(cv::CascadeClassifier* eyeCascade, const cv::Mat& grey, const TFaceBox& f) {
+FSDK_Features FeaturesOf(cv::CascadeClassifier* eyeCascade, const cv::Mat& grey, const TFaceBox& f,
+                         TEyesFound* found = nullptr) {
   TEye eyes[2];
   if (eyeCascade) FindEyes(*eyeCascade, grey, f, eyes);
   const bool found0 = eyes[0].hits >= 0, found1 = eyes[1].hits >= 0;
+  if (found) {
+    found->FirstEye = found0;
+    found->SecondEye = found1;
+  }
   if (found0 && !found1) {
     eyes[1] = eyes[0];
     eyes[1].lx = -eyes[0].lx;  // the other eye mirrored across the face's centre line
@@ -582,6 +587,12 @@ int FSDK_DetectMultipleFaces(HImage image, int* detectedCount, TFacePosition* fa
 
 int FSDK_DetectFacialFeaturesInRegion(HImage image, const TFacePosition* facePosition,
                                       FSDK_Features* features) {
+  return FSDK_DetectFacialFeaturesInRegionEx(image, facePosition, features, nullptr);
+}
+
+int FSDK_DetectFacialFeaturesInRegionEx(HImage image, const TFacePosition* facePosition, FSDK_Features* features,
+                                        TEyesFound* eyesFound) {
+  if (eyesFound) *eyesFound = TEyesFound();
   return Guarded([&] {
     std::shared_ptr<const TFaceImage> img;
     const auto engine = EngineAndImage(image, img);
@@ -596,7 +607,7 @@ int FSDK_DetectFacialFeaturesInRegion(HImage image, const TFacePosition* facePos
     f.h = facePosition->h;
     f.angle = facePosition->angle;
     TCascadeLease cascades(engine);
-    *features = FeaturesOf(cascades.Eye(), img->grey, f);
+    *features = FeaturesOf(cascades.Eye(), img->grey, f, eyesFound);
     return FSDKE_OK;
   });
 }

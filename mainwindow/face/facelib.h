@@ -197,3 +197,16 @@ int FSDK_DetectMultipleFaces(HImage image, int* detectedCount, TFacePosition* fa
 // FSDK_DetectMultipleFaces, or any box with w and h > 0).
 int FSDK_DetectFacialFeaturesInRegion(HImage image, const TFacePosition* facePosition,
                                       FSDK_Features* features);
+
+// Which eyes of a face the eye cascade located itself. An eye that was not
+// located is mirrored from the other one or, with neither, estimated from the
+// face box; callers that act on the eyes themselves (red-eye removal) can tell
+// a face whose eyes were seen from a box that may not be a face at all.
+struct TEyesFound {
+  bool FirstEye = false;
+  bool SecondEye = false;
+};
+// FSDK_DetectFacialFeaturesInRegion that also tells which eyes were located
+// (`eyesFound` may be null; it is all false on failure).
+int FSDK_DetectFacialFeaturesInRegionEx(HImage image, const TFacePosition* facePosition, FSDK_Features* features,
+                                        TEyesFound* eyesFound);

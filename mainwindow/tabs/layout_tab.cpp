@@ -14,6 +14,7 @@
 #include "mainwindow/tabs/layout/layer_props_panel.h"
 #include "mainwindow/tabs/layout/layout_canvas.h"
 #include "mainwindow/tabs/layout/page_compositor.h"
+#include "mainwindow/tabs/framing/frame_color_dialog.h"
 #include "mainwindow/tabs/layout/text_props_panel.h"
 #include "mainwindow/tabs/layout_choice_tab.h"
 #include "mainwindow/tabs/tab_page.h"
@@ -22,6 +23,18 @@ TLayoutTab::TLayoutTab(TMainContext& ctx, QWidget* window) : QObject(window), fC
   BuildPage();
   PickColor = [this](const QColor& start) {
     return QColorDialog::getColor(start, fWindow, QStringLiteral("Цвет"));
+  };
+  // The colour-correction dialog of the frames serves graphics and the
+  // background alike.
+  ChooseCorrections = [this](const TBitmap32& picture, TColorCorrection& values) {
+    TFormFrmColor dlg(fWindow);
+    dlg.setWindowTitle(QStringLiteral("Коррекция цвета"));
+    if (!dlg.SetPicture(picture)) return false;
+    dlg.SetCorrections(values.R, values.G, values.B, values.Bright);
+    if (fCtx.Shell.RunModal(&dlg) != QDialog::Accepted) return false;
+    values = TColorCorrection{dlg.GaugeBarR->value(), dlg.GaugeBarG->value(), dlg.GaugeBarB->value(),
+                              dlg.GaugeBarBright->value()};
+    return true;
   };
 }
 

@@ -122,30 +122,57 @@ void TProjectTab::BuildPage() {
   QVBoxLayout* filesCol = nullptr;
   pnl1_Files = Column(spl1_Main, filesCol);
   pnl1_Files->setObjectName(QStringLiteral("pnl1_Files"));
-  filesCol->addWidget(MakeCaptionPanel(QStringLiteral("Мой компьютер"), pnl1_Files));
+  {
+    // The caption strip "Мой компьютер" with its refresh button.
+    auto* strip = new QWidget(pnl1_Files);
+    auto* stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(0, 0, 0, 0);
+    stripRow->setSpacing(0);
+    stripRow->addWidget(MakeCaptionPanel(QStringLiteral("Мой компьютер"), strip), 1);
+    Button1 = new QToolButton(strip);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setText(QStringLiteral("Обновить"));
+    Button1->setIcon(AppIcon(TAppIcon::Refresh));
+    Button1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    Button1->setAutoRaise(true);
+    stripRow->addWidget(Button1);
+    filesCol->addWidget(strip);
+  }
   spl1_Files = new QSplitter(Qt::Vertical, pnl1_Files);
-  FoldersModel = new QFileSystemModel(this);
-  FoldersModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
-  FilesModel = new QFileSystemModel(this);
-  FilesModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
-  QStringList masks;
-  for (QString ext : PhotoExtensionsText().split(u';', Qt::SkipEmptyParts))
-    masks << QStringLiteral("*") + ext.trimmed().toLower();
-  FilesModel->setNameFilters(masks);
-  FilesModel->setNameFilterDisables(false);
   tvFolders = new QTreeView(spl1_Files);
   tvFolders->setObjectName(QStringLiteral("tvFolders"));
   tvFolders->setHeaderHidden(true);
   lvFiles = new QListView(spl1_Files);
   lvFiles->setObjectName(QStringLiteral("lvFiles"));
   lvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  lvFiles->setSelectionRectVisible(true);
   lvFiles->setDragEnabled(true);
+  lvFiles->setDragDropMode(QAbstractItemView::DragOnly);
   lvFiles->setUniformItemSizes(true);
   spl1_Files->addWidget(tvFolders);
   spl1_Files->addWidget(lvFiles);
   spl1_Files->setStretchFactor(0, 1);
   spl1_Files->setStretchFactor(1, 2);
   filesCol->addWidget(spl1_Files, 1);
+  {
+    auto* addRow = new QHBoxLayout;
+    addRow->setContentsMargins(4, 4, 4, 4);
+    const QString hint = QStringLiteral("Добавить выбранную фотографию в проект");
+    sbAddPhotoTeacher = new QPushButton(QStringLiteral("Добавить фото ПЕДАГОГА"), pnl1_Files);
+    sbAddPhotoTeacher->setObjectName(QStringLiteral("sbAddPhotoTeacher"));
+    sbAddPhotoStudent = new QPushButton(QStringLiteral("Добавить фото УЧЕНИКА"), pnl1_Files);
+    sbAddPhotoStudent->setObjectName(QStringLiteral("sbAddPhotoStudent"));
+    for (QPushButton* b : {sbAddPhotoTeacher, sbAddPhotoStudent}) {
+      b->setToolTip(hint);
+      b->setIcon(AppIcon(TAppIcon::AddAddition));
+      addRow->addWidget(b, 1);
+    }
+    filesCol->addLayout(addRow);
+  }
+  tmLoadPreview = new QTimer(this);
+  tmLoadPreview->setObjectName(QStringLiteral("tmLoadPreview"));
+  tmLoadPreview->setInterval(500);
+  tmLoadPreview->setSingleShot(false);
 
   spl1_Main->setStretchFactor(0, 2);
   spl1_Main->setStretchFactor(1, 2);
@@ -165,31 +192,62 @@ void TProjectTab::BuildPage() {
   // The person tree.
   tv1_Files->OnInternalDrop = [this, &shell](QTreeWidgetItem* t) { shell.RunCommand([this, t] { tv1_FilesDragDrop(t); }); };
   connect(tv1_Files, &QTreeWidget::itemSelectionChanged, this, [this, &shell] { shell.RunCommand([this] { tv1_FilesClick(); }); });
+  // Browser files dropped on the tree are added once the drag has ended.
+  tv1_Files->AcceptsSource = [this](QObject* source) { return source == lvFiles; };
+  tv1_Files->OnExternalDrop = [this, &shell](QObject*, QTreeWidgetItem* target) {
+    QTimer::singleShot(0, this, [this, &shell, target] {
+      // The node may be gone by now: only a node still in the tree counts.
+      QTreeWidgetItem* node = tv1_Files->AllNodes().contains(target) ? target : nullptr;
+      shell.RunCommand([this, node] { lvFilesEndDrag(node); });
+    });
+  };
 
-  ActivateFileBrowser();
+  // Adding photos and the browser's preview.
+  for (QPushButton* b : {sbAddPhotoTeacher, sbAddPhotoStudent})
+    connect(b, &QPushButton::clicked, this, [this, &shell, b] { shell.RunCommand([this, b] { sbAddPhotoTeacherClick(b); }); });
+  connect(Button1, &QToolButton::clicked, this, [this, &shell] { shell.RunCommand([this] { Button1Click(); }); });
+  connect(tmLoadPreview, &QTimer::timeout, this, [this, &shell] { shell.RunCommand([this] { tmLoadPreviewTimer(); }); });
+  connect(lvFiles, &QListView::clicked, this, [this, &shell](const QModelIndex& i) {
+    shell.RunCommand([this, i] { lvFilesItemClick(i); });
+  });
+  connect(lvFiles, &QListView::doubleClicked, this, [this, &shell](const QModelIndex& i) {
+    shell.RunCommand([this, i] { lvFilesDblClick(i); });
+  });
+
+  ActivateFileBrowser(QDir::homePath());
 }
 
-void TProjectTab::ActivateFileBrowser() {
+void TProjectTab::ActivateFileBrowser(const QString& folder) {
+  IMainShell& shell = fCtx.Shell;
+  QFileSystemModel* oldFolders = FoldersModel;
+  QFileSystemModel* oldFiles = FilesModel;
+  FoldersModel = new QFileSystemModel(this);
+  FoldersModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
+  FilesModel = new QFileSystemModel(this);
+  FilesModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+  // Whole photo extensions only, in either case.
+  QStringList masks;
+  for (const QString& ext : PhotoExtensionsText().split(QStringLiteral("; "), Qt::SkipEmptyParts))
+    masks << QStringLiteral("*") + ext.toLower();
+  FilesModel->setNameFilters(masks);
+  FilesModel->setNameFilterDisables(false);
   FoldersModel->setRootPath(QDir::rootPath());
   tvFolders->setModel(FoldersModel);
   for (int c = 1; c < FoldersModel->columnCount(); ++c) tvFolders->hideColumn(c);
-  FilesModel->setRootPath(QDir::homePath());
   lvFiles->setModel(FilesModel);
-  lvFiles->setRootIndex(FilesModel->index(QDir::homePath()));
-  tvFolders->setCurrentIndex(FoldersModel->index(QDir::homePath()));
-  tvFolders->scrollTo(tvFolders->currentIndex());
+  delete oldFolders;
+  delete oldFiles;
+  SetBrowserFolder(folder);
   connect(tvFolders->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
     const QString path = FoldersModel->filePath(i);
     FilesModel->setRootPath(path);
     lvFiles->setRootIndex(FilesModel->index(path));
   });
-  // A double click on a folder of the list enters it.
-  connect(lvFiles, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
-    if (!FilesModel->isDir(i)) return;
-    const QModelIndex folder = FoldersModel->index(FilesModel->filePath(i));
-    tvFolders->setCurrentIndex(folder);
-    tvFolders->scrollTo(folder);
-  });
+  connect(lvFiles->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this, &shell](const QModelIndex& i) {
+            if (!i.isValid()) return;
+            shell.RunCommand([this, i] { ShowFilePreview(FilesModel->filePath(i)); });
+          });
 }
 
 QString TProjectTab::BrowserFolder() const { return FoldersModel->filePath(tvFolders->currentIndex()); }

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QObject>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeView>
@@ -21,6 +23,7 @@
 
 class QFileSystemModel;
 struct TMainContext;
+struct TImportedPhoto;
 
 class TProjectTab : public QObject {
   Q_OBJECT
@@ -44,6 +47,34 @@ class TProjectTab : public QObject {
   void SetBrowserFolder(const QString& folder);
   // The font list of the default text style (filled once at start-up).
   void FillFontList();
+
+  // ---- Adding photos (project_tab_import.cpp) ----
+  // Adds every file selected in the browser's list at `level` (0 teachers,
+  // 1 pupils), with the progress box.
+  void AddSelectedPhotos(int level);
+  // Adds these files at `level`: they are read on worker threads and join the
+  // project in this order, each with its caption, default frame, head area
+  // (found, or set by the user in the head-area dialog), icons and tree node.
+  // Files that do not exist or are no photos are passed over; files that
+  // cannot be read are named together in one message at the end. The
+  // project information is refreshed in every case.
+  void AddPhotoFiles(const QStringList& files, int level);
+  // The files selected in the browser's list, in list order.
+  QStringList SelectedFiles() const;
+  // Quick preview of a browser file (its EXIF thumbnail, else the picture)
+  // and the restart of the preview timer.
+  void ShowFilePreview(const QString& fileName);
+  QString lastPreviewFName;
+
+  // ---- Handlers of the browser ----
+  void sbAddPhotoTeacherClick(QObject* sender);
+  void lvFilesDblClick(const QModelIndex& index);
+  // Browser files dropped on the person tree: the group of the node under the
+  // drop decides (none: pupils).
+  void lvFilesEndDrag(QTreeWidgetItem* target);
+  void lvFilesItemClick(const QModelIndex& index);
+  void tmLoadPreviewTimer();
+  void Button1Click();
 
   // ---- Handlers ----
   void tv1_FilesClick();
@@ -86,10 +117,17 @@ class TProjectTab : public QObject {
   QListView* lvFiles = nullptr;
   QFileSystemModel* FoldersModel = nullptr;
   QFileSystemModel* FilesModel = nullptr;
+  QToolButton* Button1 = nullptr;  // "Обновить"
+  QPushButton* sbAddPhotoTeacher = nullptr;
+  QPushButton* sbAddPhotoStudent = nullptr;
+  QTimer* tmLoadPreview = nullptr;
 
  private:
   void BuildPage();
-  void ActivateFileBrowser();
+  // Makes the browser's models (anew on each call) and roots the list at `folder`.
+  void ActivateFileBrowser(const QString& folder);
+  // One file of an add command, read by the workers.
+  void AddPhotoFile(const TImportedPhoto& photo, int level, QStringList& failed);
   TMainContext& fCtx;
   QWidget* fWindow;
 };

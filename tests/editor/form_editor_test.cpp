@@ -355,7 +355,13 @@ TEST_F(EditorWindow, ToolsShowTheirOptionsAndOutline) {
     EXPECT_EQ(ed->nbkInstruments->currentIndex(), r.page) << r.tool;
     EXPECT_EQ(ed->cbToneRange->isVisible(), r.toneList) << r.tool;
   }
-  EXPECT_TRUE(ed->ToolButton(tlSelRect) && !ed->ToolButton(tlSelRect)->isEnabled());
+  for (int tool : {tlSelRect, tlSelOval, tlSelPoly}) {
+    ASSERT_TRUE(ed->ToolButton(tool) && ed->ToolButton(tool)->isEnabled()) << tool;
+    ed->ToolButton(tool)->click();
+    EXPECT_EQ(ed->CurrentTool(), tool);
+    EXPECT_FALSE(ed->ImgEditor->OutlineShown()) << tool;
+    EXPECT_EQ(ed->ImgEditor->CanvasCursor(), 201) << tool;
+  }
 }
 
 TEST_F(EditorWindow, BrushOutlineIsAVectorCircleOverThePicture) {

@@ -8,7 +8,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "mainwindow/tabs/layout/color_combo.h"
+#include "mainwindow/widgets/color_combo.h"
+#include "mainwindow/tabs/framing/frame_color_dialog.h"
 #include "mainwindow/tabs/layout/ground_panel.h"
 #include "mainwindow/widgets/value_edit.h"
 #include "tests/mainwindow/layout_env.h"
@@ -391,7 +392,7 @@ TEST_F(PanelsTest, StyleChangesRedrawATextWholeAndOnlyAPhotosCaption) {
   Font().SBFontColorClick();
   EXPECT_EQ(p.EFont.Color, Color32ToWinColor(Color32(10, 200, 30)));
   EXPECT_EQ(Font().ColorCBFont->Color(), p.EFont.Color);
-  EXPECT_EQ(Font().ColorCBFont->currentText(), QStringLiteral("Свой цвет"));
+  EXPECT_EQ(Font().ColorCBFont->currentText(), QStringLiteral("Другой цвет"));
   ExpectSameAsFullRebuild();
 }
 
@@ -543,6 +544,30 @@ TEST_F(PanelsTest, GraphicColourCorrection) {
   EXPECT_EQ(Graphic().GCorr(), -20);
   EXPECT_EQ(Graphic().BCorr(), 30);
   EXPECT_EQ(Graphic().Bright(), 5);
+  EXPECT_TRUE(Prj().Changed());
+  ExpectSameAsFullRebuild();
+}
+
+TEST_F(PanelsTest, ColourCorrectionDialogPreviewsThePictureAndGivesItsValues) {
+  MakePanels();
+  Choose(1);
+  bool shown = false;
+  execModal = [&](QDialog* d) {
+    auto* dlg = qobject_cast<TFormFrmColor*>(d);
+    EXPECT_NE(dlg, nullptr);
+    if (!dlg) return int(QDialog::Rejected);
+    shown = true;
+    // The preview is the graphic fitted into it, through the values given.
+    EXPECT_FALSE(dlg->Orig.Empty());
+    EXPECT_EQ(dlg->GaugeBarR->value(), 7);
+    dlg->GaugeBarG->setValue(-30);
+    return int(QDialog::Accepted);
+  };
+  Graphic().SetRGBBright(7, 0, 0, 0);
+  Props().Sb5ColorCorrectClick();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Graphic().RCorr(), 7);
+  EXPECT_EQ(Graphic().GCorr(), -30);
   EXPECT_TRUE(Prj().Changed());
   ExpectSameAsFullRebuild();
 }

@@ -17,6 +17,7 @@
 #include "core/base/uiservices.h"
 #include "core/document/project.h"
 #include "core/settings/appconsts.h"
+#include "mainwindow/face/facelib.h"
 #include "mainwindow/form_main.h"
 #include "mainwindow/tabs/framing_tab.h"
 #include "mainwindow/tabs/layout_choice_tab.h"
@@ -95,6 +96,13 @@ class MainWindowTest : public ::testing::Test {
 
   // Destroys the window as the program ends (settings written).
   void DestroyForm() { form.reset(); }
+
+  // Starts the face library for the window as its creation would; the window
+  // shuts it down when it is destroyed.
+  void TurnFaceLibraryOn() {
+    ASSERT_EQ(FSDK_Initialize(""), FSDKE_OK);
+    form->Context().LuxandInit = true;
+  }
 
   // A new project through the window's command, saved nowhere yet.
   void NewProject(const QString& fileName) {

@@ -78,12 +78,13 @@ int main(int argc, char** argv) {
     if (index < 0) continue;
     TalbPerson* person = p.FileList().GetPhFile(index);
     person->Scribe = QStringList{QFileInfo(files[i]).completeBaseName()};
-    // Framed as the photo import frames a new photo: the default frame of its
-    // level and a crop around the face (the upper part of the portrait).
-    const TAlboFrame& frame = person->Level() == 0 ? p.DefFrame0() : p.DefFrame1();
-    person->SetFileFrame(person->Level() == 0 ? p.DefFileFrame0() : p.DefFileFrame1(), frame.TextCenterX,
-                         frame.TextCenterY);
+    // As the photo import leaves a new person: on its level's default frame;
+    // then a crop around the face (the upper part of the portrait), as the
+    // framing tab gives it, so that the page can be drawn at once.
+    const TAlboFrame& def = person->Level() == 0 ? p.DefFrame0() : p.DefFrame1();
     person->isDefFileFrame = true;
+    person->SetFileFrame(person->Level() == 0 ? p.DefFileFrame0() : p.DefFileFrame1(), def.TextCenterX,
+                         def.TextCenterY);
     const int cw = int(w * 0.7), ch = int(cw / 0.8);
     person->FrameLeftTop = QPoint((w - cw) / 2, int(h * 0.04));
     person->FrameRightBottom = QPoint((w - cw) / 2 + cw, int(h * 0.04) + ch);

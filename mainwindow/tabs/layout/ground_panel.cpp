@@ -12,7 +12,7 @@
 #include "core/settings/appconsts.h"
 #include "mainwindow/guards.h"
 #include "mainwindow/main_context.h"
-#include "mainwindow/tabs/layout/color_combo.h"
+#include "mainwindow/widgets/color_combo.h"
 #include "mainwindow/tabs/layout/layer_list.h"
 #include "mainwindow/tabs/layout/layout_icons.h"
 #include "mainwindow/tabs/layout_tab.h"
@@ -31,7 +31,7 @@ TGroundPanel::TGroundPanel(TMainContext& ctx, TLayoutTab& tab, QWidget* parent)
   v->addWidget(CBGroundStyle);
   v->addWidget(new QLabel(QStringLiteral("Цвет заливки"), Page));
   auto* colourRow = new QHBoxLayout;
-  CCB5Ground = new TColorCombo(false, true, Page);
+  CCB5Ground = new TColorComboBox(Page);
   SpeedButton4 = new QToolButton(Page);
   SpeedButton4->setIcon(LayoutIcon(TLayoutIcon::PickColor));
   SpeedButton4->setToolTip(QStringLiteral("Выбор нестандартного цвета"));
@@ -70,7 +70,7 @@ TGroundPanel::TGroundPanel(TMainContext& ctx, TLayoutTab& tab, QWidget* parent)
   connect(SB5LoadGround, &QToolButton::clicked, this, run([this] { SB5LoadGroundClick(); }));
   connect(SB5ClearGround, &QToolButton::clicked, this, run([this] { SB5ClearGroundClick(); }));
   connect(CBGroundStyle, &QComboBox::currentIndexChanged, this, run([this] { CBGroundStyleChange(); }));
-  connect(CCB5Ground, &TColorCombo::colorPicked, this, run([this] { CCB5GroundChange(); }));
+  connect(CCB5Ground, &TColorComboBox::colorChosen, this, run([this] { CCB5GroundChange(); }));
   connect(SpeedButton4, &QToolButton::clicked, this, run([this] { SpeedButton4Click(); }));
   connect(sb5RotateCW, &QToolButton::clicked, this, run([this] { sb5RotateClick(true); }));
   connect(sb5RotateCCW, &QToolButton::clicked, this, run([this] { sb5RotateClick(false); }));
@@ -130,7 +130,7 @@ void TGroundPanel::CBGroundStyleChange() {
 
 void TGroundPanel::CCB5GroundChange() {
   TalbProject* prj = CurrentProject;
-  if (!prj || fCtx.PanelFilling || !CCB5Ground->HasColor()) return;
+  if (!prj || fCtx.PanelFilling) return;
   if (CCB5Ground->Color() == prj->GroundColor) return;
   prj->GroundColor = CCB5Ground->Color();
   Redraw();

@@ -10,7 +10,7 @@
 
 struct TMainContext;
 class TLayoutTab;
-class TColorCombo;
+class TColorComboBox;
 
 class TGroundPanel : public QObject {
   Q_OBJECT
@@ -19,7 +19,7 @@ class TGroundPanel : public QObject {
 
   QWidget* Page = nullptr;
   QComboBox* CBGroundStyle = nullptr;  // index = GroundDrawStyle
-  TColorCombo* CCB5Ground = nullptr;
+  TColorComboBox* CCB5Ground = nullptr;
   QToolButton* SpeedButton4 = nullptr;  // a colour of one's own
   QToolButton* sb5RotateCCW = nullptr;
   QToolButton* sb5RotateCW = nullptr;

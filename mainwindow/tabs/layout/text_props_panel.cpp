@@ -10,7 +10,7 @@
 #include "core/document/project.h"
 #include "mainwindow/guards.h"
 #include "mainwindow/main_context.h"
-#include "mainwindow/tabs/layout/color_combo.h"
+#include "mainwindow/widgets/color_combo.h"
 #include "mainwindow/tabs/layout/layer_list.h"
 #include "mainwindow/tabs/layout/layer_props_panel.h"
 #include "mainwindow/tabs/layout/layout_geometry.h"
@@ -98,7 +98,7 @@ TTextPropsPanel::TTextPropsPanel(TMainContext& ctx, TLayoutTab& tab, QWidget* pa
   row2->addWidget(SEFontSize);
   tv->addLayout(row2);
   auto* row3 = new QHBoxLayout;
-  ColorCBFont = new TColorCombo(true, true, text);
+  ColorCBFont = new TColorComboBox(text);
   SBFontColor = new QToolButton(text);
   SBFontColor->setIcon(LayoutIcon(TLayoutIcon::PickColor));
   SBFontColor->setToolTip(QStringLiteral("Выбор нестандартного цвета"));
@@ -170,7 +170,7 @@ TTextPropsPanel::TTextPropsPanel(TMainContext& ctx, TLayoutTab& tab, QWidget* pa
   radios->addStretch(1);
   ev->addLayout(radios);
   auto* effRow = new QHBoxLayout;
-  ColorCBEffect = new TColorCombo(true, true, effects);
+  ColorCBEffect = new TColorComboBox(effects);
   SBColorEffect = new QToolButton(effects);
   SBColorEffect->setIcon(LayoutIcon(TLayoutIcon::PickColor));
   SBColorEffect->setAutoRaise(true);
@@ -198,8 +198,8 @@ TTextPropsPanel::TTextPropsPanel(TMainContext& ctx, TLayoutTab& tab, QWidget* pa
   const auto styleChange = run([this] { FontCBChange(); });
   connect(FontCB, &QComboBox::activated, this, styleChange);
   connect(SEFontSize, &QSpinBox::valueChanged, this, styleChange);
-  connect(ColorCBFont, &TColorCombo::colorPicked, this, styleChange);
-  connect(ColorCBEffect, &TColorCombo::colorPicked, this, styleChange);
+  connect(ColorCBFont, &TColorComboBox::colorChosen, this, styleChange);
+  connect(ColorCBEffect, &TColorComboBox::colorChosen, this, styleChange);
   connect(SEDistEffect, &QSpinBox::valueChanged, this, styleChange);
   connect(CBBlurShadow, &QCheckBox::clicked, this, styleChange);
   for (QToolButton* b :
@@ -324,17 +324,17 @@ void TTextPropsPanel::FontCBChange() {
   // The field shows whole millimetres: a size is taken only when the user
   // changed the number shown.
   if (SEFontSize->value() != Round(f.Size)) take(f.Size, double(SEFontSize->value()));
-  if (ColorCBFont->HasColor()) take(f.Color, ColorCBFont->Color());
+  take(f.Color, ColorCBFont->Color());
   take(f.Bold, SBFontBold->isChecked());
   take(f.Italic, SBFontItalic->isChecked());
   take(f.UnderLine, SBFontUL->isChecked());
   take(f.AntiAliasing, SBFontAA->isChecked());
   if (f.Shadow) {
-    if (ColorCBEffect->HasColor()) take(f.ShadColor, ColorCBEffect->Color());
+    take(f.ShadColor, ColorCBEffect->Color());
     take(f.ShadDist, SEDistEffect->value());
     take(f.ShadBlur, CBBlurShadow->isChecked());
   } else if (f.Glow) {
-    if (ColorCBEffect->HasColor()) take(f.GlowColor, ColorCBEffect->Color());
+    take(f.GlowColor, ColorCBEffect->Color());
     take(f.GlowDist, SEDistEffect->value());
     take(f.GlowBlur, CBBlurShadow->isChecked());
   }
@@ -373,7 +373,7 @@ void TTextPropsPanel::RGFontEffectsClick() {
 
 void TTextPropsPanel::SBFontColorClick() {
   if (!CurrentProject || !fTab.PickColor) return;
-  const TColor start = ColorCBFont->HasColor() ? ColorCBFont->Color() : clBlack;
+  const TColor start = ColorCBFont->Color();
   const QColor c = fTab.PickColor(QColor::fromRgb(WinColorToColor32(start)));
   if (!c.isValid()) return;
   ColorCBFont->SetColor(Color32ToWinColor(c.rgb()));
@@ -382,7 +382,7 @@ void TTextPropsPanel::SBFontColorClick() {
 
 void TTextPropsPanel::SBColorEffectClick() {
   if (!CurrentProject || !fTab.PickColor) return;
-  const TColor start = ColorCBEffect->HasColor() ? ColorCBEffect->Color() : clBlack;
+  const TColor start = ColorCBEffect->Color();
   const QColor c = fTab.PickColor(QColor::fromRgb(WinColorToColor32(start)));
   if (!c.isValid()) return;
   ColorCBEffect->SetColor(Color32ToWinColor(c.rgb()));

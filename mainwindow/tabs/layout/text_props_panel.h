@@ -23,7 +23,7 @@
 
 struct TMainContext;
 class TLayoutTab;
-class TColorCombo;
+class TColorComboBox;
 class TalbProject;
 
 class TTextPropsPanel : public QObject {
@@ -45,7 +45,7 @@ class TTextPropsPanel : public QObject {
   QToolButton* SBFontAA = nullptr;  // present but hidden
   QComboBox* FontCB = nullptr;
   QSpinBox* SEFontSize = nullptr;
-  TColorCombo* ColorCBFont = nullptr;
+  TColorComboBox* ColorCBFont = nullptr;
   QToolButton* SBFontColor = nullptr;
   // "Параметры надписи".
   QLineEdit* edt5TextArc = nullptr;
@@ -59,7 +59,7 @@ class TTextPropsPanel : public QObject {
   QToolButton* btnTextAngle = nullptr;
   // "Эффект".
   QButtonGroup* RGFontEffects = nullptr;  // 0 "Нет", 1 "Тень", 2 "Свечение"
-  TColorCombo* ColorCBEffect = nullptr;
+  TColorComboBox* ColorCBEffect = nullptr;
   QToolButton* SBColorEffect = nullptr;
   QCheckBox* CBBlurShadow = nullptr;
   QSpinBox* SEDistEffect = nullptr;

@@ -216,9 +216,10 @@ TEST(ImageFile, PhotoExtensionsComeFromTheTable) {
     const char* name;
     bool photo;
   } cases[] = {
-      {"a.jpg", true},  {"A.JPEG", true},  {"b.Tif", true},   {"c.pcl", true},  {"d.jp", true},
-      {"e.ti", true},   {"f.gif", false},  {"noext", false},  {"g.", true} /* "." occurs too */,    {"dir.jpg/file", false},
-      {"h.webp", false}, {"i.bmp", true},  {"j.tiff", true},
+      {"a.jpg", true},    {"A.JPEG", true},  {"b.Tif", true},   {"c.pcl", true},        {"d.jp", false},
+      {"e.ti", false},    {"f.gif", false},  {"noext", false},  {"g.", false},          {"dir.jpg/file", false},
+      {"h.webp", false},  {"i.bmp", true},   {"j.tiff", true},  {"k.T", false},         {"l.JPE", true},
+      {"m.jpg;", false},  {"n.jpgx", false},
   };
   for (const TCase& c : cases) EXPECT_EQ(IsPhotoFileName(QString::fromLatin1(c.name)), c.photo) << c.name;
   EXPECT_EQ(ImageFileExt(QStringLiteral("/a.b/c")), QString());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/core/fill.h"
+#include "editor/core/magic_wand.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST(Fill, FillsExactlyTheFourConnectedArea) {
 
 TEST(Fill, ToleranceComparesLuminance) {
   // Luminance of (0, 100, 0) is 0.2302, of (100, 0, 0) 0.1173: 0.113 apart.
-  EXPECT_NEAR(FillLuminance(Color32(0, 100, 0)), 0.2302f, 1e-4);
+  EXPECT_NEAR(WandLuminance(Color32(0, 100, 0)), 0.2302f, 1e-4);
   EXPECT_NEAR(FillTolerance(99), 1.0f / 3.0f, 1e-6);
   EXPECT_NEAR(FillTolerance(34), 0.1145f, 1e-4);
   for (int tol : {33, 34}) {

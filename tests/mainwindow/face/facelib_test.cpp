@@ -615,4 +615,46 @@ TEST_F(FaceLibTest, EveryThreadStartsFromTheDefaultSettings) {
   EXPECT_EQ(FSDK_FreeImage(img), FSDKE_OK);
 }
 
+TEST_F(FaceLibTest, RegionFeaturesTellLocatedEyesFromEstimatedOnes) {
+  ASSERT_EQ(FSDK_Initialize(""), FSDKE_OK);
+  // The portrait, and the portrait with both eyes painted over in skin colour
+  // (its face is still found; its eyes can only be estimated).
+  QImage noEyes = PortraitImage();
+  {
+    QPainter p(&noEyes);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(225, 185, 160));
+    for (QPointF eye : {QPointF(203.5, 100.5), QPointF(246.5, 103.5)}) p.drawEllipse(eye, 11, 7);
+  }
+  struct Row {
+    const char* name;
+    QImage picture;
+    bool first, second;
+  } rows[] = {{"portrait", PortraitImage(), true, true}, {"eyes painted over", noEyes, false, false}};
+  for (const Row& r : rows) {
+    HImage img = 0;
+    ASSERT_EQ(FSDK_LoadImageFromHBitmap(&img, ToBitmap(r.picture)), FSDKE_OK);
+    TFacePosition faces[100];
+    int count = 0;
+    ASSERT_EQ(FSDK_DetectMultipleFaces(img, &count, faces, sizeof(faces)), FSDKE_OK) << r.name;
+    ASSERT_EQ(count, 1) << r.name;
+    FSDK_Features plain, withFlags;
+    TEyesFound found{true, true};
+    EXPECT_EQ(FSDK_DetectFacialFeaturesInRegion(img, &faces[0], &plain), FSDKE_OK);
+    EXPECT_EQ(FSDK_DetectFacialFeaturesInRegionEx(img, &faces[0], &withFlags, &found), FSDKE_OK);
+    EXPECT_EQ(found.FirstEye, r.first) << r.name;
+    EXPECT_EQ(found.SecondEye, r.second) << r.name;
+    for (int i = 0; i < FSDK_FACIAL_FEATURE_COUNT; ++i) {
+      EXPECT_EQ(withFlags[i].x, plain[i].x) << r.name << " point " << i;
+      EXPECT_EQ(withFlags[i].y, plain[i].y) << r.name << " point " << i;
+    }
+    // A failing call reports no eyes; a null flag record is allowed.
+    found = {true, true};
+    EXPECT_EQ(FSDK_DetectFacialFeaturesInRegionEx(img, nullptr, &withFlags, &found), FSDKE_INVALID_ARGUMENT);
+    EXPECT_FALSE(found.FirstEye || found.SecondEye);
+    EXPECT_EQ(FSDK_DetectFacialFeaturesInRegionEx(img, &faces[0], &withFlags, nullptr), FSDKE_OK);
+    EXPECT_EQ(FSDK_FreeImage(img), FSDKE_OK);
+  }
+}
+
 }  // namespace

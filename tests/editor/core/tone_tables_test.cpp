@@ -1,7 +1,7 @@
 // The editor's tone tables: their end points and a few values worked by hand.
 #include <gtest/gtest.h>
 
-#include "editor/tone_tables.h"
+#include "editor/core/tone_tables.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "editor/tone_tables.h"
+#include "editor/core/tone_tables.h"
 
 #include <array>
 #include <cmath>

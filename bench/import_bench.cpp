@@ -1,0 +1,264 @@
+// Photo import: 30 portraits of 12 megapixels (3000 x 4000) added to a project
+// as the project tab adds them (read on all cores: full decode, the stored JPEG
+// of quality 100, the reduced copy, the head search and the icons; then each
+// photo joins the project in list order), beside its floor measured in the same
+// iteration: the same 30 files read and decoded at full size by libjpeg-turbo
+// alone, on the same cores. The counter x_peer is import time / peer time.
+//
+// Two kinds of files: "camera" files (4:2:0 at quality 92, as cameras write
+// them) and "stored" files (4:4:4 at quality 100, as this program writes
+// photos). BM_ImportSteps shows where the time of one photo goes (the shrink
+// to the reduced copy may use several cores, as it does during an import).
+#include <benchmark/benchmark.h>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/parallel.h"
+#include "core/document/icons.h"
+#include "core/document/photo_import.h"
+#include "core/document/project.h"
+#include "core/image/jpeg_codec.h"
+#include "core/pixel/resample.h"
+#include "core/settings/appconsts.h"
+#include "mainwindow/face/facelib.h"
+#include "mainwindow/face/head_area.h"
+
+namespace {
+
+constexpr int kWidth = 3000, kHeight = 4000, kPhotos = 30;
+
+// The test portrait framed as a school photo (head in the upper middle, about
+// 70 % of the width) and enlarged to 12 megapixels, tinted by `tint` and with
+// a little sensor noise so that it compresses like a photo.
+TBitmap32 Portrait(int tint) {
+  static const QImage source = [] {
+    const QImage portrait = QImage(ALBUMORA_TEST_DATA_DIR "/portrait.jpg").convertToFormat(QImage::Format_ARGB32);
+    const QRectF head(QPointF(154, 16), QPointF(302, 177));
+    const double w = head.width() / 0.7, h = w * kHeight / kWidth;
+    const QRectF cut(head.center().x() - w / 2, head.top() - 0.06 * h, w, h);
+    QImage big(kWidth, kHeight, QImage::Format_ARGB32);
+    big.fill(portrait.pixel(0, 0));
+    QPainter p(&big);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(0, 0, kWidth, kHeight), portrait, cut);
+    return big;
+  }();
+  TBitmap32 b = TBitmap32::FromQImage(source);
+  uint32_t s = 12345u + uint32_t(tint);
+  for (int y = 0; y < kHeight; ++y) {
+    TColor32* row = b.ScanLine(y);
+    for (int x = 0; x < kWidth; ++x) {
+      s = s * 1664525u + 1013904223u;
+      const int n = int(s >> 29) - 4;
+      auto ch = [&](int shift, int t) { return std::clamp(int((row[x] >> shift) & 0xFF) + n + t, 0, 255); };
+      row[x] = 0xFF000000u | uint32_t(ch(16, tint)) << 16 | uint32_t(ch(8, 0)) << 8 | uint32_t(ch(0, -tint));
+    }
+  }
+  return b;
+}
+
+// A camera's JPEG: 4:2:0 at quality 92.
+QByteArray CameraJpeg(const TBitmap32& bmp) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buf, &size);
+  c.image_width = JDIMENSION(bmp.Width());
+  c.image_height = JDIMENSION(bmp.Height());
+  c.input_components = 4;
+  c.in_color_space = JCS_EXT_BGRA;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 92, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(bmp.ScanLine(int(c.next_scanline))));
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  QByteArray out(reinterpret_cast<const char*>(buf), qsizetype(size));
+  std::free(buf);
+  return out;
+}
+
+enum TKind { kCamera = 0, kStored = 1 };
+
+// The 30 files of a kind, written once into a temporary folder.
+const QStringList& Files(int kind) {
+  static QTemporaryDir dir;
+  static QStringList lists[2];
+  QStringList& files = lists[kind];
+  if (!files.isEmpty()) return files;
+  std::vector<QByteArray> bytes(kPhotos);
+  ParallelFor(kPhotos, 1, [&](int b, int e) {
+    for (int i = b; i < e; ++i) {
+      const TBitmap32 photo = Portrait((i * 7) % 30 - 15);
+      if (kind == kCamera)
+        bytes[size_t(i)] = CameraJpeg(photo);
+      else
+        EncodeJPEGStream(photo, bytes[size_t(i)], 100);
+    }
+  });
+  for (int i = 0; i < kPhotos; ++i) {
+    const QString name = dir.path() + QStringLiteral("/%1-%2.jpg").arg(kind == kCamera ? "camera" : "stored").arg(i);
+    QFile f(name);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes[size_t(i)]);
+    files << name;
+  }
+  return files;
+}
+
+QByteArray ReadAll(const QString& name) {
+  QFile f(name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The peer: each file read and decoded at full size by libjpeg-turbo into BGRA
+// rows of a new buffer, the files spread over the cores.
+void DecodeWithLibjpeg(const QStringList& files) {
+  ParallelFor(int(files.size()), 1, [&](int b, int e) {
+    for (int i = b; i < e; ++i) {
+      const QByteArray bytes = ReadAll(files[i]);
+      jpeg_decompress_struct c;
+      jpeg_error_mgr err;
+      c.err = jpeg_std_error(&err);
+      jpeg_create_decompress(&c);
+      jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+      jpeg_read_header(&c, TRUE);
+      c.out_color_space = JCS_EXT_BGRA;
+      jpeg_start_decompress(&c);
+      const size_t stride = size_t(c.output_width) * 4;
+      std::unique_ptr<uint8_t[]> out(new uint8_t[stride * c.output_height]);
+      while (c.output_scanline < c.output_height) {
+        JSAMPROW row = out.get() + stride * c.output_scanline;
+        jpeg_read_scanlines(&c, &row, 1);
+      }
+      jpeg_finish_decompress(&c);
+      jpeg_destroy_decompress(&c);
+      benchmark::DoNotOptimize(out.get());
+    }
+  });
+}
+
+THeadFinding FindHead(const TBitmap32& picture) {
+  const THeadSearch s = FindHeadArea(picture, true);
+  THeadFinding f;
+  f.found = s.found;
+  f.rect = s.rect;
+  f.error = s.error;
+  return f;
+}
+
+bool StartFaceLayer(benchmark::State& state) {
+  if (FSDK_Initialize("") == FSDKE_OK) return true;
+  state.SkipWithError("the face cascades are missing");
+  return false;
+}
+
+double Seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) * 1e-9; }
+
+void BM_ImportPortraits(benchmark::State& state) {
+  const int kind = int(state.range(0));
+  const QStringList& files = Files(kind);
+  if (!StartFaceLayer(state)) return;
+  QTemporaryDir projects;
+  double importTime = 0, peerTime = 0;
+  int heads = 0, persons = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    DecodeWithLibjpeg(files);
+    peerTime += Seconds(t);
+
+    TalbProject project(projects.path() + "/class.alw");
+    t.restart();
+    {
+      TPhotoImportQueue queue(files, FindHead);
+      for (int i = 0; i < queue.Count(); ++i) {
+        const TImportedPhoto photo = queue.Take(i);
+        if (AddImportedPhoto(project, photo, i < 3 ? 0 : 1) < 0) state.SkipWithError("a photo was not added");
+      }
+    }
+    const double s = Seconds(t);
+    importTime += s;
+    state.SetIterationTime(s);
+    persons = project.FileList().Count();
+    heads = 0;
+    for (int i = 0; i < persons; ++i) heads += project.FileList().Get(i)->HeadDefined() ? 1 : 0;
+  }
+  if (heads != kPhotos) state.SkipWithError("not every head was found");
+  const double n = double(state.iterations());
+  state.counters["peer_ms"] = peerTime / n * 1000;
+  state.counters["x_peer"] = importTime / peerTime;
+  state.counters["threads"] = ParallelThreads();
+  state.SetLabel(std::string(kind == kCamera ? "camera files" : "stored files") + ", " + std::to_string(persons) +
+                 " persons, " + std::to_string(heads) + " heads");
+}
+BENCHMARK(BM_ImportPortraits)
+    ->Arg(kCamera)
+    ->Arg(kStored)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One photo on one core, step by step (milliseconds per step as counters).
+void BM_ImportSteps(benchmark::State& state) {
+  const int kind = int(state.range(0));
+  const QString file = Files(kind).front();
+  if (!StartFaceLayer(state)) return;
+  double read = 0, full = 0, encode = 0, reduced = 0, search = 0, icons = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    const QByteArray bytes = ReadAll(file);
+    read += Seconds(t);
+    t.restart();
+    TBitmap32 photo;
+    DecodeJPEGScaled(photo, bytes, 0);
+    full += Seconds(t);
+    t.restart();
+    QByteArray jpeg;
+    EncodeJPEGStream(photo, jpeg, 100);
+    encode += Seconds(t);
+    t.restart();
+    const QSize size = ImportReducedSize(photo.Width(), photo.Height());
+    const TBitmap32 small = ResizeBitmap(photo, size.width(), size.height(), TResamplerKind::rkLinear);
+    reduced += Seconds(t);
+    t.restart();
+    const THeadFinding head = FindHead(small);
+    search += Seconds(t);
+    t.restart();
+    TBitmap32 a, b;
+    MakeRoundIcon(small, a, IconSmallSize, head.rect);
+    MakeRoundIcon(small, b, IconLargeSize, head.rect);
+    icons += Seconds(t);
+  }
+  const double ms = 1000.0 / double(state.iterations());
+  state.counters["read_ms"] = read * ms;
+  state.counters["decode_ms"] = full * ms;
+  state.counters["encode100_ms"] = encode * ms;
+  state.counters["reduced_ms"] = reduced * ms;
+  state.counters["search_ms"] = search * ms;
+  state.counters["icons_ms"] = icons * ms;
+  state.SetLabel(kind == kCamera ? "camera file" : "stored file");
+}
+BENCHMARK(BM_ImportSteps)->Arg(kCamera)->Arg(kStored)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace

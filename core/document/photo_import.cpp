@@ -1,0 +1,163 @@
+#include "core/document/photo_import.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+
+#include "core/base/numeric.h"
+#include "core/base/parallel.h"
+#include "core/base/paths.h"
+#include "core/document/icons.h"
+#include "core/document/project.h"
+#include "core/image/image_file.h"
+#include "core/image/jpeg_codec.h"
+#include "core/pixel/resample.h"
+#include "core/settings/appconsts.h"
+
+QSize ImportReducedSize(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  const int longer = std::max(width, height);
+  if (longer <= kImportReducedSide) return {width, height};
+  const double k = double(kImportReducedSide) / longer;
+  return {std::max(1, Round(width * k)), std::max(1, Round(height * k))};
+}
+
+namespace {
+
+void ReadPhoto(TImportedPhoto& r, const THeadFinder& findHead) {
+  // The one decode at full size; what is wanted smaller is shrunk from it,
+  // which costs less than a second, scaled decode of a dense JPEG.
+  TBitmap32 full;
+  LoadImageFile(r.FileName, full, 0);
+  const QSize reduced = ImportReducedSize(full.Width(), full.Height());
+  if (reduced.isEmpty()) throw EImageError(QStringLiteral("%1 holds no picture").arg(r.FileName));
+  r.Reduced = reduced == QSize(full.Width(), full.Height())
+                  ? full
+                  : ResizeBitmap(full, reduced.width(), reduced.height(), TResamplerKind::rkLinear);
+  if (r.Reduced.Empty()) throw EImageError(QStringLiteral("Not enough memory to read %1").arg(r.FileName));
+  // The stored JPEG has no alpha: the copy shows what it will show.
+  for (int y = 0; y < r.Reduced.Height(); ++y) {
+    TColor32* row = r.Reduced.ScanLine(y);
+    for (int x = 0; x < r.Reduced.Width(); ++x) row[x] |= 0xFF000000u;
+  }
+  EncodeJPEGStream(full, r.Jpeg, kPhotoQuality, kPhotoDpi);
+  r.Width = full.Width();
+  r.Height = full.Height();
+  full.Delete();  // the largest piece goes before the search
+
+  if (findHead) r.Head = findHead(r.Reduced);
+  const TFloatRect head = r.Head.found ? r.Head.rect : TFloatRect{-1, -1, -1, -1};
+  MakeRoundIcon(r.Reduced, r.IconSmall, IconSmallSize, head);
+  MakeRoundIcon(r.Reduced, r.IconLarge, IconLargeSize, head);
+}
+
+}  // namespace
+
+TImportedPhoto ReadPhotoForImport(const QString& fileName, const THeadFinder& findHead) {
+  TImportedPhoto r;
+  r.FileName = fileName;
+  QString error;
+  try {
+    ReadPhoto(r, findHead);
+    return r;
+  } catch (const std::bad_alloc&) {
+    error = QStringLiteral("Not enough memory to read %1").arg(fileName);
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  } catch (...) {
+    error = QStringLiteral("Cannot read %1").arg(fileName);
+  }
+  // Whatever was read before the failure is let go.
+  r = TImportedPhoto();
+  r.FileName = fileName;
+  r.Error = error.isEmpty() ? QStringLiteral("Cannot read %1").arg(fileName) : error;
+  return r;
+}
+
+int AddImportedPhoto(TalbProject& project, const TImportedPhoto& photo, int level) {
+  if (!photo.Ok()) return -1;
+  const int index = project.AddEncodedPhoto(photo.FileName, level, photo.Jpeg, photo.Width, photo.Height);
+  TalbPerson* p = project.FileList().Get(index);
+  if (!p) return -1;
+  p->Scribe = QStringList{ChangeFileExt(ExtractFileName(photo.FileName), QString())};
+  p->isDefFileFrame = true;
+  if (p->Level() == 0)
+    p->SetFileFrame(project.DefFileFrame0(), project.DefFrame0().TextCenterX, project.DefFrame0().TextCenterY);
+  else
+    p->SetFileFrame(project.DefFileFrame1(), project.DefFrame1().TextCenterX, project.DefFrame1().TextCenterY);
+  if (photo.Head.found) p->SetHeadRect(photo.Head.rect);
+  p->IconSmall = photo.IconSmall;
+  p->IconLarge = photo.IconLarge;
+  return index;
+}
+
+// ---- The queue ----
+
+TPhotoImportQueue::TPhotoImportQueue(QStringList files, THeadFinder findHead, int threads, int lookahead)
+    : fFiles(std::move(files)), fFindHead(std::move(findHead)) {
+  fResults.resize(fFiles.size());
+  const int n = Count();
+  if (threads <= 0) threads = ParallelThreads();
+  threads = std::clamp(threads, n > 0 ? 1 : 0, std::max(n, 0));
+  fLookahead = lookahead > 0 ? lookahead : std::max(1, 2 * threads);
+  fWorkers.reserve(static_cast<size_t>(threads));
+  for (int t = 0; t < threads; ++t) fWorkers.emplace_back([this] { Work(); });
+}
+
+TPhotoImportQueue::~TPhotoImportQueue() {
+  {
+    std::lock_guard lock(fLock);
+    fStop = true;
+  }
+  fCanStart.notify_all();
+  for (std::thread& t : fWorkers) t.join();
+}
+
+void TPhotoImportQueue::Work() {
+  // Each worker reads whole photos; splitting one photo's pixel work again
+  // over the cores the other workers use gains nothing.
+  const TParallelWorkerScope oneThread;
+  std::unique_lock lock(fLock);
+  for (;;) {
+    fCanStart.wait(lock, [this] { return fStop || fNext >= Count() || fNext < fTaken + fLookahead; });
+    if (fStop || fNext >= Count()) return;
+    const int i = fNext++;
+    lock.unlock();
+    TImportedPhoto photo = ReadPhotoForImport(fFiles[i], fFindHead);
+    lock.lock();
+    fResults[static_cast<size_t>(i)] = std::move(photo);
+    fFinished.notify_all();
+  }
+}
+
+TImportedPhoto TPhotoImportQueue::Take(int i, const std::function<void()>& whileWaiting, int pollMs) {
+  if (i < 0 || i >= Count()) return {};
+  std::unique_lock lock(fLock);
+  if (i > fTaken) {
+    // Files skipped by the caller leave room for the workers all the same.
+    fTaken = i;
+    fCanStart.notify_all();
+  }
+  std::optional<TImportedPhoto>& slot = fResults[static_cast<size_t>(i)];
+  if (i < fTaken && !slot) {
+    // Given out before: waiting would never end.
+    TImportedPhoto none;
+    none.FileName = fFiles[i];
+    none.Error = QStringLiteral("%1 was taken already").arg(fFiles[i]);
+    return none;
+  }
+  while (!slot) {
+    if (whileWaiting) {
+      lock.unlock();
+      whileWaiting();
+      lock.lock();
+      if (slot) break;
+    }
+    fFinished.wait_for(lock, std::chrono::milliseconds(std::max(1, pollMs)));
+  }
+  TImportedPhoto photo = std::move(*slot);
+  slot.reset();
+  fTaken = std::max(fTaken, i + 1);
+  fCanStart.notify_all();
+  return photo;
+}

@@ -287,6 +287,22 @@ TEST_F(CanvasTest, TurningShowsAPreviewAndStoresTheAngleAtTheRelease) {
   Canvas().MouseUpAt(up, Qt::LeftButton, Qt::NoModifier);
   EXPECT_EQ(Prj().GetLayerAngle(0), before + delta);
   OnlyFrameOnRotate = false;
+
+  // Pressed exactly on the centre, the start has no direction: it counts as
+  // angle 0, and the turn that follows is a whole number of degrees.
+  Select(0);
+  Frame(0, &c);
+  const QPoint centre(Round(c.X), Round(c.Y));
+  Canvas().DragMode = dmRotateTL;
+  Canvas().SelCenter = TFloatPoint{float(centre.x()), float(centre.y())};
+  Canvas().MouseDownAt(centre, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_EQ(Canvas().DragStartAngle, 0.0);
+  const int start = Prj().GetLayerAngle(0);
+  const QPoint above = centre - QPoint(0, 60);
+  Canvas().MouseMoveAt(above, Control(above), Qt::LeftButton, Qt::NoModifier);
+  EXPECT_NEAR(Canvas().RotationDelta, -270, 1);
+  Canvas().MouseUpAt(above, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_NEAR(Prj().GetLayerAngle(0), start - 270, 1);
 }
 
 TEST_F(CanvasTest, ZoomStepsStayWithinTheirBoundsAndFitShowsThePage) {

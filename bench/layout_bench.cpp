@@ -61,9 +61,11 @@ struct TLayoutBench {
   }
 };
 
+// Never destroyed: its widgets must not outlive the application object,
+// which goes first at exit.
 TLayoutBench& Bench() {
-  static TLayoutBench b;
-  return b;
+  static TLayoutBench* b = new TLayoutBench;
+  return *b;
 }
 
 void BM_LayoutFullRebuild(benchmark::State& state) {

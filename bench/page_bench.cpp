@@ -20,7 +20,11 @@
 //   BM_OnePersonRedraw        one person drawn again after an edit, turned
 //                             and ready as a canvas layer (a pupil, the slot);
 //   BM_PrintPageA3_600        A3 at 600 DPI with its peak memory beside the
-//                             size of one page buffer.
+//                             size of one page buffer;
+//   BM_PupilSeriesA4_300      the page for each pupil written as JPEG, per
+//                             page, beside BM_EncodePageA4_300 (one file);
+//   BM_LayeredExportA4_300    the layer file of the layered export, and
+//   BM_LayeredExportA3_600    at A3 600 DPI with its peak memory.
 //
 // The counter cpu_ms is the CPU time of all threads: on a machine shared with
 // other work, the wall time of the all-core runs says little, the work does.
@@ -28,12 +32,18 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 
 #include "bench/page_fixture.h"
 #include "core/base/parallel.h"
+#include "core/image/image_file.h"
+#include "core/page/page_export.h"
 #include "core/page/page_items.h"
 #include "core/page/page_render.h"
+#include "core/page/page_series.h"
+#include "core/psd/layered_temp.h"
 
 namespace {
 
@@ -272,5 +282,115 @@ void BM_PrintPageA3_600(benchmark::State& state) {
   state.counters["peak_pages"] = peak / pageBytes;
 }
 BENCHMARK(BM_PrintPageA3_600)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A page for each of the 26 pupils, written as JPEG (quality 100): each page
+// written while the next one renders (arg 1) beside one after another (arg
+// 0). page_s is the time per page; its peers are BM_PrintPageA4_300_Again
+// (the render alone) and BM_EncodePageA4_300 (the file alone).
+void BM_PupilSeriesA4_300(benchmark::State& state) {
+  TPageFixture& f = Fixture();
+  QTemporaryDir dir;
+  TSeriesOptions options;
+  options.Render.Dpi = 300;
+  options.Folder = dir.path();
+  options.Prefix = QStringLiteral("Страница");
+  options.Overlap = state.range(0) != 0;
+  const int pages = int(SeriesPupils(*f.project).size());
+  const double cpu0 = ProcessCpuSeconds();
+  for (auto _ : state) {
+    TSeriesResult result;
+    QStringList failures;
+    if (!MakePupilSeries(*f.project, f.frames, options, result, failures))
+      state.SkipWithError(failures.join(u'\n').toStdString().c_str());
+  }
+  state.counters["pages"] = pages;
+  state.counters["page_s"] =
+      benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["cpu_ms"] =
+      benchmark::Counter((ProcessCpuSeconds() - cpu0) * 1000, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PupilSeriesA4_300)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One print page written as the series writes it: the floor under a page of
+// the series besides its render.
+void BM_EncodePageA4_300(benchmark::State& state) {
+  TPageFixture& f = Fixture();
+  TPageRenderOptions options;
+  TBitmap32 page;
+  std::vector<TPageFailure> failures;
+  MakeResultBitmap(*f.project, f.frames, options, page, failures);
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("page.jpg"));
+  for (auto _ : state) {
+    QString error;
+    if (!WriteImageFile(file, page, 300, &error)) state.SkipWithError(error.toStdString().c_str());
+  }
+  state.counters["file_MB"] = double(QFileInfo(file).size()) / 1e6;
+}
+BENCHMARK(BM_EncodePageA4_300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The layered export of the class page at 300 DPI (35 layers, captions on
+// layers of their own: 65), every picture written as PNG into the layer
+// file; beside it the print render of the same page (BM_PrintPageA4_300).
+// peak_pages: the memory it took at most, in page buffers.
+void BM_LayeredExportA4_300(benchmark::State& state) {
+  TPageFixture& f = Fixture();
+  QTemporaryDir dir;
+  const QString temp = dir.filePath(kLayeredTempFileName);
+  TLayeredExportOptions options;
+  options.SignAsLayer = state.range(0) != 0;
+  std::vector<TPageFailure> failures;
+  TLayeredExportResult result;
+  double peak = 0;
+  const double cpu0 = ProcessCpuSeconds();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double base = double(CurrentRss());
+    ResetPeakRss();
+    state.ResumeTiming();
+    if (!WriteLayeredExport(*f.project, f.frames, options, temp, failures, &result) || !failures.empty())
+      state.SkipWithError(PageFailuresText(failures).toStdString().c_str());
+    state.PauseTiming();
+    peak = std::max(peak, double(PeakRss()) - base);
+    state.ResumeTiming();
+  }
+  const double pageBytes = double(PageWidthPx(*f.project, 300)) * PageHeightPx(*f.project, 300) * 4;
+  state.counters["layers"] = result.Written;
+  state.counters["file_MB"] = double(QFileInfo(temp).size()) / 1e6;
+  state.counters["peak_pages"] = peak / pageBytes;
+  state.counters["cpu_ms"] =
+      benchmark::Counter((ProcessCpuSeconds() - cpu0) * 1000, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LayeredExportA4_300)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same export of A3 at 600 DPI: its peak memory in page buffers.
+void BM_LayeredExportA3_600(benchmark::State& state) {
+  TPageFixture& f = Fixture();
+  TalbProject& p = *f.project;
+  p.SetPaperSize(297, 420);
+  QTemporaryDir dir;
+  const QString temp = dir.filePath(kLayeredTempFileName);
+  TLayeredExportOptions options;
+  options.Dpi = 600;
+  std::vector<TPageFailure> failures;
+  double peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double base = double(CurrentRss());
+    ResetPeakRss();
+    state.ResumeTiming();
+    if (!WriteLayeredExport(p, f.frames, options, temp, failures) || !failures.empty())
+      state.SkipWithError(PageFailuresText(failures).toStdString().c_str());
+    state.PauseTiming();
+    peak = std::max(peak, double(PeakRss()) - base);
+    state.ResumeTiming();
+  }
+  p.SetPaperSize(210, 297);
+  const double pageBytes = double(PageSidePx(297, 600)) * PageSidePx(420, 600) * 4;
+  state.counters["file_MB"] = double(QFileInfo(temp).size()) / 1e6;
+  state.counters["peak_MB"] = peak / 1e6;
+  state.counters["peak_pages"] = peak / pageBytes;
+}
+BENCHMARK(BM_LayeredExportA3_600)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -165,6 +165,15 @@ void TFormMain::CreateCentralArea() {
   PCMainWizard->addTab(fCtx.Layout->Page, AppIcon(TAppIcon::TabLayout), QStringLiteral("Верстка"));
   PCMainWizard->addTab(fCtx.Print->Page, AppIcon(TAppIcon::TabPrint), QStringLiteral("Печать/Сохранение "));
   connect(fCtx.Print, &TPrintTab::ButtonsChanged, this, [this] { UpdatePrintActions(); });
+  // The print menu runs the print tab's buttons while they are enabled.
+  auto clickWhenEnabled = [](QPushButton* b) {
+    return [b] {
+      if (b->isEnabled()) b->click();
+    };
+  };
+  connect(aMakePreprint, &QAction::triggered, this, clickWhenEnabled(fCtx.Print->SBPreview));
+  connect(aSavePreprint, &QAction::triggered, this, clickWhenEnabled(fCtx.Print->SBSavePicture));
+  connect(aPrint, &QAction::triggered, this, clickWhenEnabled(fCtx.Print->SBPrint));
 
   v->addWidget(pnlWelcome, 1);
   v->addWidget(PCMainWizard, 1);

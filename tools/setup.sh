@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libexif-dev libpolyclipping-dev
   libopencv-dev opencv-data libcurl4-openssl-dev libssl-dev ca-certificates
-  libgtest-dev libgmock-dev libbenchmark-dev imagemagick
+  libgtest-dev libgmock-dev libbenchmark-dev imagemagick poppler-utils
   fonts-liberation2 fonts-dejavu-core
 )
 

@@ -155,7 +155,7 @@ bool LoadImageFile(const QString& fileName, TBitmap32& bitmap, int scaleIndex) {
   return true;
 }
 
-bool SaveImageFile(const QString& fileName, const TBitmap32& bitmap, int dpi) {
+bool WriteImageFile(const QString& fileName, const TBitmap32& bitmap, int dpi, QString* error) {
   const QString failed = QStringLiteral("Cохранение в %1 не выполнено!\rРазмер %2x%3")
                              .arg(fileName)
                              .arg(bitmap.Width())
@@ -163,7 +163,7 @@ bool SaveImageFile(const QString& fileName, const TBitmap32& bitmap, int dpi) {
   const TImageFormat* fmt = FindImageFormat(fileName);
   if (!fmt || !fmt->canSave) {
     qCWarning(lcImage, "no writer for %s", qUtf8Printable(fileName));
-    ShowSaveFailure(failed);
+    if (error) *error = failed;
     return false;
   }
   try {
@@ -185,15 +185,22 @@ bool SaveImageFile(const QString& fileName, const TBitmap32& bitmap, int dpi) {
       case TImageCodec::QtReader:
         throw EImageError("no writer");
     }
-    QString error;
-    if (!SaveFileAtomic(fileName, bytes, &error)) throw EImageError(error);
+    QString why;
+    if (!SaveFileAtomic(fileName, bytes, &why)) throw EImageError(why);
     return true;
   } catch (const std::bad_alloc&) {
-    ShowSaveFailure(QStringLiteral("Не достаточно ресурсов для выполнения сохранения!"));
+    if (error) *error = QStringLiteral("Не достаточно ресурсов для выполнения сохранения!");
   } catch (const std::exception& e) {
     qCWarning(lcImage, "saving %s failed: %s", qUtf8Printable(fileName), e.what());
-    ShowSaveFailure(failed);
+    if (error) *error = failed;
   }
+  return false;
+}
+
+bool SaveImageFile(const QString& fileName, const TBitmap32& bitmap, int dpi) {
+  QString error;
+  if (WriteImageFile(fileName, bitmap, dpi, &error)) return true;
+  ShowSaveFailure(error);
   return false;
 }
 

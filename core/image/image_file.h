@@ -73,6 +73,9 @@ bool LoadImageFile(const QString& fileName, TBitmap32& bitmap, int scaleIndex = 
 // box captioned "Ошибка!" and returns false. An extension the table cannot save
 // (".gif", ".tif", ".pcl", none) writes nothing and also fails.
 bool SaveImageFile(const QString& fileName, const TBitmap32& bitmap, int dpi = 300);
+// SaveImageFile without the message box, for work that gathers its failures
+// (and may run off the GUI thread): false with the message in `error`.
+bool WriteImageFile(const QString& fileName, const TBitmap32& bitmap, int dpi, QString* error);
 
 // Draws `src` scaled to fit into `dst` (which keeps its size), aspect kept and
 // centred on opaque white, with the linear resampler; `src` keeps the linear

@@ -31,6 +31,7 @@ struct TPngJob {
   // writing
   const TBitmap32* source = nullptr;
   int dpi = 0;
+  bool fast = false;
   unsigned char* out = nullptr;
   size_t outSize = 0, outCapacity = 0;
   char message[256] = {0};
@@ -154,6 +155,12 @@ bool RunWrite(TPngJob& job, png_bytep* rows) {
     const auto perMetre = static_cast<png_uint_32>(Round(job.dpi / 0.0254));
     png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
   }
+  if (job.fast) {
+    // One cheap filter and the quickest deflate: several times faster than
+    // the adaptive filters at the default level, for a fifth more bytes.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  }
   png_write_info(png, info);
   png_set_bgr(png);  // our words are B, G, R, A in memory
   png_write_image(png, rows);
@@ -185,7 +192,7 @@ void DecodePNGStream(TBitmap32& bitmap, const QByteArray& bytes) {
   bitmap = std::move(decoded);
 }
 
-void EncodePNGStream(const TBitmap32& bitmap, QByteArray& out, int dpi) {
+void EncodePNGStream(const TBitmap32& bitmap, QByteArray& out, int dpi, TPngCompression compression) {
   if (bitmap.Empty()) throw EImageError("No image to save");
   std::vector<png_bytep> rows(static_cast<size_t>(bitmap.Height()));
   for (int y = 0; y < bitmap.Height(); ++y)
@@ -193,6 +200,7 @@ void EncodePNGStream(const TBitmap32& bitmap, QByteArray& out, int dpi) {
   auto job = std::make_unique<TPngJob>();
   job->source = &bitmap;
   job->dpi = dpi;
+  job->fast = compression == TPngCompression::Fast;
   const bool ok = RunWrite(*job, rows.data());
   if (ok) {
     try {

@@ -13,7 +13,14 @@
 // Decodes the PNG held in `bytes` into `bitmap`. Throws EImageError.
 void DecodePNGStream(TBitmap32& bitmap, const QByteArray& bytes);
 
+// How hard the encoder works: Small is libpng's default (adaptive filters,
+// deflate level 6); Fast takes one cheap filter and the quickest deflate,
+// several times faster for about a fifth more bytes (files that only pass
+// from one program to another).
+enum class TPngCompression { Small, Fast };
+
 // Replaces `out` by an 8-bit RGBA PNG of `bitmap` (straight alpha kept). A
 // positive `dpi` is stored as the physical pixel density. Throws EImageError (also
 // for an empty bitmap).
-void EncodePNGStream(const TBitmap32& bitmap, QByteArray& out, int dpi = 0);
+void EncodePNGStream(const TBitmap32& bitmap, QByteArray& out, int dpi = 0,
+                     TPngCompression compression = TPngCompression::Small);

@@ -172,31 +172,41 @@ TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& fra
   return job;
 }
 
-TBitmap32 ComposePersonPicture(const TBitmap32& vignette, const TBitmap32& caption, double textCentreX,
-                               double textCentreY, QPoint* captionAt) {
+TBitmap32 ComposePersonParts(const TBitmap32& vignette, const TBitmap32& caption, QPoint captionAt,
+                             TPersonParts parts) {
   const int w = vignette.Width(), h = vignette.Height();
   const int lw = caption.Width(), lh = caption.Height();
+  const int x0 = captionAt.x(), y0 = captionAt.y();
   int left = 0, top = 0, right = w, bottom = h;
-  int x0 = 0, y0 = 0;
   if (!caption.Empty()) {
-    x0 = Trunc(NormToPixel(textCentreX, w)) - lw / 2;
-    y0 = Trunc(NormToPixel(textCentreY, h)) - lh / 2;
     left = std::min(left, x0);
     top = std::min(top, y0);
     right = std::max(right, x0 + lw);
     bottom = std::max(bottom, y0 + lh);
   }
-  if (captionAt) *captionAt = QPoint(x0, y0);
   TBitmap32 c;
   if (!c.SetSize(right - left, bottom - top)) throw std::bad_alloc();
   c.Clear(0x00FFFFFF);
-  if (!vignette.Empty())
+  if (parts != TPersonParts::CaptionOnly && !vignette.Empty())
     StretchDrawAs(c, QRect(-left, -top, w, h), vignette, TResamplerKind::rkLinear, TDrawMode::dmBlend);
-  if (!caption.Empty())
+  if (parts != TPersonParts::VignetteOnly && !caption.Empty())
     StretchDrawAs(c, QRect(x0 - left, y0 - top, lw, lh), caption, TResamplerKind::rkLinear, TDrawMode::dmBlend);
   c.DrawMode = TDrawMode::dmBlend;
   c.Resampler = TResamplerKind::rkLinear;
   return c;
+}
+
+QPoint PersonCaptionAt(const TBitmap32& vignette, const TBitmap32& caption, double textCentreX, double textCentreY) {
+  if (caption.Empty()) return QPoint(0, 0);
+  return QPoint(Trunc(NormToPixel(textCentreX, vignette.Width())) - caption.Width() / 2,
+                Trunc(NormToPixel(textCentreY, vignette.Height())) - caption.Height() / 2);
+}
+
+TBitmap32 ComposePersonPicture(const TBitmap32& vignette, const TBitmap32& caption, double textCentreX,
+                               double textCentreY, QPoint* captionAt) {
+  const QPoint at = PersonCaptionAt(vignette, caption, textCentreX, textCentreY);
+  if (captionAt) *captionAt = at;
+  return ComposePersonParts(vignette, caption, at, TPersonParts::Both);
 }
 
 TPageLayer PersonLayerOf(const TalbProject& project, int index, const TBitmap32& picture, int pageW, int pageH) {

@@ -205,6 +205,19 @@ std::vector<int> LargestPersonsFirst(const std::vector<TPersonJob>& jobs);
 TBitmap32 ComposePersonPicture(const TBitmap32& vignette, const TBitmap32& caption, double textCentreX,
                                double textCentreY, QPoint* captionAt = nullptr);
 
+// Where the caption's top-left lies in vignette pixels when it is centred on
+// (textCentreX, textCentreY) of the vignette ((0, 0) without a caption).
+QPoint PersonCaptionAt(const TBitmap32& vignette, const TBitmap32& caption, double textCentreX, double textCentreY);
+
+// The canvas of the composed picture (the union of vignette and caption, the
+// caption at `captionAt`) with the parts asked for drawn on it: both (the
+// composed picture), or one alone at its place, the other left transparent,
+// as the layered export keeps a caption on a layer of its own above its
+// vignette, both layers of one size and place.
+enum class TPersonParts { Both, VignetteOnly, CaptionOnly };
+TBitmap32 ComposePersonParts(const TBitmap32& vignette, const TBitmap32& caption, QPoint captionAt,
+                             TPersonParts parts);
+
 // The layer of a person whose picture is already composed (the canvas keeps
 // it in ReadyWithText): a copy placed, turned and made transparent as the
 // person's look says.

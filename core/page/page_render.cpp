@@ -7,24 +7,14 @@
 #include "core/page/page_items.h"
 #include "core/page/page_routines.h"
 
-namespace {
-
-// Puts the project's change flag back when the render ends.
-class TScopedChangeFlag {
- public:
-  explicit TScopedChangeFlag(TalbProject& project) : fProject(project), fOld(project.Changed()) {}
-  ~TScopedChangeFlag() { fProject.SetChanged(fOld); }
-  TScopedChangeFlag(const TScopedChangeFlag&) = delete;
-  TScopedChangeFlag& operator=(const TScopedChangeFlag&) = delete;
-
- private:
-  TalbProject& fProject;
-  bool fOld;
-};
+TScopedChangeFlag::TScopedChangeFlag(TalbProject& project) : fProject(project), fOld(project.Changed()) {}
+TScopedChangeFlag::~TScopedChangeFlag() { fProject.SetChanged(fOld); }
 
 QString LayerFailureText(const QString& name, const QString& reason) {
   return QStringLiteral("Слой \"") + name + QStringLiteral("\" не подготовлен! ") + reason;
 }
+
+namespace {
 
 // The background, graphics and texts, in that order, onto the page; each
 // picture is freed once drawn.

@@ -19,6 +19,20 @@
 
 class TalbProject;
 
+// Puts the project's change flag back when a render or an export ends, also
+// when an error ends it.
+class TScopedChangeFlag {
+ public:
+  explicit TScopedChangeFlag(TalbProject& project);
+  ~TScopedChangeFlag();
+  TScopedChangeFlag(const TScopedChangeFlag&) = delete;
+  TScopedChangeFlag& operator=(const TScopedChangeFlag&) = delete;
+
+ private:
+  TalbProject& fProject;
+  bool fOld;
+};
+
 struct TPageRenderOptions {
   int Dpi = 300;
   // Whole frames for print, the screen copies for a quick page.
@@ -49,6 +63,9 @@ struct TPageFailure {
 // positive or too large for memory).
 bool MakeResultBitmap(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options,
                       TBitmap32& result, std::vector<TPageFailure>& failures);
+
+// The message for a background, graphic or text layer that could not be made.
+QString LayerFailureText(const QString& name, const QString& reason);
 
 // The failures of one render as one message, one a line (empty without).
 QString PageFailuresText(const std::vector<TPageFailure>& failures);

@@ -7,6 +7,7 @@
 #include "core/base/binstream.h"
 #include "core/frames/frame_stream.h"
 #include "core/image/image_error.h"
+#include "core/image/png_codec.h"
 
 namespace {
 constexpr int kSignatureUnits = 16;
@@ -70,10 +71,30 @@ bool TLayeredTempWriter::Open(const QString& path, int width, int height, int dp
   return Put(out.Bytes());
 }
 
+QByteArray TLayeredTempWriter::EncodePicture(const TBitmap32& pixels) {
+  QByteArray png;
+  // The file only passes to the converter: the quick PNG settings keep a
+  // page-sized layer from taking seconds.
+  if (!pixels.Empty()) EncodePNGStream(pixels, png, 0, TPngCompression::Fast);
+  return png;
+}
+
 bool TLayeredTempWriter::WriteLayer(int opacity, int left, int top, bool visible, const QString& name,
                                     const TBitmap32& pixels) {
   if (!fFile) return Fail(fError.isEmpty() ? QStringLiteral("the layer file is not open") : fError);
-  if (pixels.Empty()) {
+  QByteArray png;
+  try {
+    png = EncodePicture(pixels);
+  } catch (const std::exception& e) {
+    return Fail(QStringLiteral("layer \"%1\": %2").arg(name, QString::fromUtf8(e.what())));
+  }
+  return WriteEncodedLayer(opacity, left, top, visible, name, png);
+}
+
+bool TLayeredTempWriter::WriteEncodedLayer(int opacity, int left, int top, bool visible, const QString& name,
+                                           const QByteArray& picture) {
+  if (!fFile) return Fail(fError.isEmpty() ? QStringLiteral("the layer file is not open") : fError);
+  if (picture.isEmpty()) {
     ++fSkipped;
     return true;
   }
@@ -86,11 +107,7 @@ bool TLayeredTempWriter::WriteLayer(int opacity, int left, int top, bool visible
   out.WriteInt32(top);
   out.WriteUInt8(visible ? 1 : 0);
   out.WriteStr(name);
-  try {
-    SavePNGWithAlpha(pixels, out);
-  } catch (const std::exception& e) {
-    return Fail(QStringLiteral("layer \"%1\": %2").arg(name, QString::fromUtf8(e.what())));
-  }
+  out.WriteBytes(picture);
   if (!Put(out.Bytes())) return false;
   ++fWritten;
   return true;

@@ -88,6 +88,13 @@ class TLayeredTempWriter {
     return WriteLayer(layer.Opacity, layer.Left, layer.Top, layer.Visible, layer.Name, layer.Pixels);
   }
 
+  // The two halves of WriteLayer, for callers that encode several pictures at
+  // once on other threads: the picture as the file holds it (a PNG with
+  // alpha; empty for an empty picture; throws when it cannot be encoded), and
+  // the record written from it (an empty picture is skipped as above).
+  static QByteArray EncodePicture(const TBitmap32& pixels);
+  bool WriteEncodedLayer(int opacity, int left, int top, bool visible, const QString& name, const QByteArray& picture);
+
   // Writes the end marker and puts the file in place. False (and no file) when
   // anything on the way failed.
   bool Finish();

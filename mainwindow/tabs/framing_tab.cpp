@@ -1,3 +1,4 @@
+#include "mainwindow/duration_status.h"
 #include "mainwindow/tabs/framing_tab.h"
 
 #include <QDragEnterEvent>

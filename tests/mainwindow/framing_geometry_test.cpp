@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/frames/frame_mask.h"
+#include "mainwindow/duration_status.h"
 #include "mainwindow/tabs/framing/framing_geometry.h"
 
 namespace {

@@ -164,12 +164,6 @@ TBoundedValue ParseBoundedValue(const QString& text, int limit) {
   return out;
 }
 
-QString DurationStatus(qint64 ms) {
-  QLocale ru(QLocale::Russian);
-  ru.setNumberOptions(QLocale::OmitGroupSeparator);
-  return QStringLiteral("Duration: ") + ru.toString(double(ms) / 1000.0, 'g', 12);
-}
-
 // ---- The frame colour dialog ----
 
 QRect LetterboxRect(QSize box, QSize picture) {

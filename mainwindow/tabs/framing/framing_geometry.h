@@ -92,9 +92,6 @@ struct TBoundedValue {
 };
 TBoundedValue ParseBoundedValue(const QString& text, int limit);
 
-// The status text after loading a person or copying settings: "Duration: "
-// and the seconds `ms` took, with a decimal comma.
-QString DurationStatus(qint64 ms);
 
 // ---- The frame colour dialog ----
 

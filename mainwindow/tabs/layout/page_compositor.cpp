@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QLocale>
 #include <exception>
 #include <optional>
 
@@ -12,6 +11,7 @@
 #include "core/page/page_items.h"
 #include "core/page/page_routines.h"
 #include "core/settings/appconsts.h"
+#include "mainwindow/duration_status.h"
 #include "mainwindow/guards.h"
 #include "mainwindow/main_context.h"
 #include "mainwindow/page_frames.h"
@@ -209,8 +209,7 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
   if (!silentMode) {
     if (fullRepaint) {
       fCtx.Shell.DrawGauge(0);
-      fCtx.Shell.ShowStatus(QStringLiteral("Длительность: ") +
-                            QLocale(QLocale::Russian).toString(double(timer.elapsed()) / 1000));
+      fCtx.Shell.ShowStatus(DurationStatus(timer.elapsed()));
       if (noted >= 0 && list.Count() > noted) list.SelectEntry(noted);
       if (list.lb5Files->currentRow() < 0 && list.Count() > 0) list.SelectEntry(0);
       canvas.UpdateRulers(0);

@@ -1,0 +1,202 @@
+// The page for each pupil: safe numbered file names, every pupil in the slot
+// once, failures gathered, and the project exactly as it was.
+
+#include "core/page/page_series.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "core/image/jpeg_codec.h"
+#include "tests/core/page/page_output_env.h"
+
+namespace {
+
+using albumora::test::JpegDpi;
+using albumora::test::Near;
+using albumora::test::TOutputPage;
+
+TEST(PageSeries, NumbersArePaddedToTwoDigits) {
+  EXPECT_EQ(ZeroPadStr(QStringLiteral("1"), 2), QStringLiteral("01"));
+  EXPECT_EQ(ZeroPadStr(QStringLiteral("99"), 2), QStringLiteral("99"));
+  EXPECT_EQ(ZeroPadStr(QStringLiteral("105"), 2), QStringLiteral("105"));
+  EXPECT_EQ(ZeroPadStr(QStringLiteral("7"), 3), QStringLiteral("007"));
+}
+
+TEST(PageSeries, FileNamesAreNumberedAndSafe) {
+  struct TCase {
+    const char* prefix;
+    int number;
+    const char* caption;
+    bool withCaption;
+    const char* name;
+  };
+  const TCase cases[] = {
+      {"Page", 1, "Иванов Пётр", true, "/album/Page(01)-Иванов Пётр.jpg"},
+      {"Page", 1, "Иванов Пётр", false, "/album/Page(01).jpg"},
+      {"Page", 105, "Я", true, "/album/Page(105)-Я.jpg"},
+      {"", 3, "Петрова", true, "/album/(03)-Петрова.jpg"},
+      {"Выпуск 2024 ", 2, "a/b\\c:d*e?f\"g<h>i|j", true, "/album/Выпуск 2024(02)-a_b_c_d_e_f_g_h_i_j.jpg"},
+      {"a/b", 4, "  Иванов\tИван\n ", true, "/album/a_b(04)-Иванов_Иван_.jpg"},
+      {"Page", 5, "   ", true, "/album/Page(05)-_.jpg"},
+      {"Page", 6, "..", true, "/album/Page(06)-_.jpg"},
+      {"..", 7, "x", true, "/album/_(07)-x.jpg"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(SeriesFileName(QStringLiteral("/album"), QString::fromUtf8(c.prefix), c.number,
+                             QString::fromUtf8(c.caption), c.withCaption),
+              QString::fromUtf8(c.name))
+        << c.caption;
+}
+
+TEST(PageSeries, LongNamesAreCutToWholeCharactersWithin255Bytes) {
+  const QString cyrillic(300, QChar(0x042F));                      // two bytes each
+  const QString emoji = QString::fromUtf8("😀").repeated(100);  // four bytes, two units each
+  for (const QString& caption : {cyrillic, emoji}) {
+    const QString path = SeriesFileName(QStringLiteral("/album"), QStringLiteral("Страница"), 12, caption, true);
+    const QString name = path.mid(QStringLiteral("/album/").size());
+    EXPECT_LE(name.toUtf8().size(), 255);
+    EXPECT_GT(name.toUtf8().size(), 250 - 4);
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Страница(12)-")));
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".jpg")));
+    // No character was cut in two.
+    EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);
+    EXPECT_FALSE(name.at(name.size() - 5).isHighSurrogate());
+  }
+  EXPECT_EQ(SafeFileName(cyrillic, 11), QString(5, QChar(0x042F)));
+}
+
+class PageSeriesTest : public testing::Test {
+ protected:
+  TSeriesOptions Options(const QString& folder, int dpi = 100) {
+    TSeriesOptions o;
+    o.Render.Dpi = dpi;
+    o.Folder = folder;
+    o.Prefix = QStringLiteral("Стр");
+    return o;
+  }
+  QString Folder(const QString& name) {
+    const QString f = fEnv.env.Env().Root() + name;
+    QDir().mkpath(f);
+    return f;
+  }
+  TOutputPage fEnv;
+};
+
+TEST_F(PageSeriesTest, EveryPupilGetsAPageWithThatPupilInTheSlot) {
+  TalbProject& prj = fEnv.Project();
+  const QByteArray before = fEnv.env.SavedBytes();
+  ASSERT_FALSE(before.isEmpty());
+  prj.SetChanged(true);
+  const QPointF slot = fEnv.Centre(TOutputPage::kSlot, 100);
+  const QStringList pupils = {"Иванов", "Петрова", "Сидоров", "Кузнецова"};
+
+  for (const bool overlap : {true, false}) {
+    SCOPED_TRACE(overlap);
+    const QString folder = Folder(overlap ? "overlap" : "plain");
+    TSeriesOptions options = Options(folder);
+    options.Overlap = overlap;
+    TSeriesResult result;
+    QStringList failures;
+    std::vector<int> progress;
+    EXPECT_TRUE(MakePupilSeries(prj, fEnv.env.Frames, options, result, failures, [&](int done, int total) {
+      EXPECT_EQ(total, 4);
+      progress.push_back(done);
+      return true;
+    }));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_EQ(result.Pages.size(), 4u);
+    EXPECT_EQ(result.Written(), 4);
+    EXPECT_FALSE(result.Cancelled);
+    for (int k = 0; k < 4; ++k) {
+      const QString name = folder + QStringLiteral("/Стр(0%1)-").arg(k + 1) + pupils[k] + QStringLiteral(".jpg");
+      EXPECT_EQ(result.Pages[size_t(k)].FileName, name);
+      EXPECT_EQ(result.Pages[size_t(k)].Person, k + 1);
+      QFile f(name);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+      const QByteArray jpeg = f.readAll();
+      EXPECT_EQ(JpegDpi(jpeg), 100);
+      TBitmap32 page;
+      DecodeJPEGStream(page, jpeg);
+      ASSERT_EQ(page.Width(), 393);
+      ASSERT_EQ(page.Height(), 590);
+      // The pupil's own colour in the slot, the one already there included.
+      EXPECT_TRUE(Near(page.Pixel(int(slot.x()), int(slot.y())), TOutputPage::PupilColour(k), 40)) << k;
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4);
+  }
+  // Both ways write the same files.
+  for (int k = 1; k <= 4; ++k) {
+    const QString name = QStringLiteral("/Стр(0%1)-").arg(k) + pupils[k - 1] + QStringLiteral(".jpg");
+    QFile a(Folder("overlap") + name), b(Folder("plain") + name);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+  }
+  EXPECT_TRUE(prj.Changed());
+  EXPECT_EQ(fEnv.env.SavedBytes(), before);
+}
+
+TEST_F(PageSeriesTest, PagesThatCannotBeMadeOrWrittenAreReportedOnce) {
+  TalbProject& prj = fEnv.Project();
+  const QByteArray before = fEnv.env.SavedBytes();
+  // A page too large for memory: no file, one message for the four pages.
+  const QString folder = Folder("big");
+  TSeriesResult result;
+  QStringList failures;
+  EXPECT_FALSE(MakePupilSeries(prj, fEnv.env.Frames, Options(folder, 30000), result, failures));
+  EXPECT_EQ(failures, QStringList{MsgPageTooLarge.arg(118110).arg(177165)});
+  EXPECT_EQ(result.Written(), 0);
+  EXPECT_EQ(result.Pages.size(), 4u);
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+
+  EXPECT_EQ(fEnv.env.SavedBytes(), before);
+
+  // A person that cannot be drawn: every page is written without it, and
+  // the message comes once.
+  fEnv.Person(0).SetFileFrame(QStringLiteral("gone.alf"), 0, 0);
+  const QByteArray teacherless = fEnv.env.SavedBytes();
+  EXPECT_TRUE(MakePupilSeries(prj, fEnv.env.Frames, Options(Folder("teacherless")), result, failures));
+  EXPECT_EQ(failures, QStringList{QStringLiteral(" Кадр Учитель не подготовлен! Не найдена рамка.\r")});
+  EXPECT_EQ(result.Written(), 4);
+
+  // A folder that is not there: each page's file is reported.
+  const QString gone = fEnv.env.Env().Root() + "gone";
+  EXPECT_FALSE(MakePupilSeries(prj, fEnv.env.Frames, Options(gone), result, failures));
+  EXPECT_EQ(result.Written(), 0);
+  ASSERT_EQ(failures.size(), 1 + 4);
+  EXPECT_TRUE(failures[1].startsWith(QStringLiteral("Cохранение в ") + gone + QStringLiteral("/Стр(01)-Иванов.jpg")));
+  EXPECT_EQ(fEnv.env.SavedBytes(), teacherless);
+}
+
+TEST_F(PageSeriesTest, StoppingAfterAPageKeepsWhatWasWritten) {
+  const QString folder = Folder("stopped");
+  TSeriesResult result;
+  QStringList failures;
+  EXPECT_FALSE(MakePupilSeries(fEnv.Project(), fEnv.env.Frames, Options(folder), result, failures,
+                               [](int done, int) { return done < 2; }));
+  EXPECT_TRUE(result.Cancelled);
+  EXPECT_EQ(result.Written(), 2);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+  EXPECT_EQ(fEnv.Person(TOutputPage::kSlot).Caption(), QStringLiteral("Сидоров"));
+}
+
+TEST_F(PageSeriesTest, OnlyASlotHoldingAPupilMakesASeries) {
+  TalbProject& prj = fEnv.Project();
+  struct TCase {
+    int slot;
+    size_t pupils;
+  };
+  for (const TCase c : {TCase{3, 4}, TCase{1, 4}, TCase{0, 0}, TCase{-1, 0}, TCase{5, 0}, TCase{99, 0}}) {
+    prj.O2A_Index = c.slot;
+    EXPECT_EQ(SeriesPupils(prj).size(), c.pupils) << c.slot;
+  }
+  prj.O2A_Index = 0;  // a teacher: no slot, no series
+  TSeriesResult result;
+  QStringList failures;
+  EXPECT_TRUE(MakePupilSeries(prj, fEnv.env.Frames, Options(Folder("none")), result, failures));
+  EXPECT_TRUE(result.Pages.empty());
+}
+
+}  // namespace

@@ -1,99 +1,115 @@
 #include "mainwindow/tabs/layout_tab.h"
 
+#include <QColorDialog>
 #include <QHBoxLayout>
+#include <QScrollArea>
 
 #include "core/base/uiservices.h"
 #include "core/document/project.h"
+#include "core/page/page_routines.h"
 #include "core/settings/appconsts.h"
 #include "mainwindow/auto_coords_dialog.h"
 #include "mainwindow/main_context.h"
+#include "mainwindow/tabs/layout/layer_list.h"
+#include "mainwindow/tabs/layout/layer_props_panel.h"
+#include "mainwindow/tabs/layout/layout_canvas.h"
+#include "mainwindow/tabs/layout/page_compositor.h"
+#include "mainwindow/tabs/framing/frame_color_dialog.h"
+#include "mainwindow/tabs/layout/text_props_panel.h"
 #include "mainwindow/tabs/layout_choice_tab.h"
 #include "mainwindow/tabs/tab_page.h"
-#include "mainwindow/widgets/app_art.h"
 
 TLayoutTab::TLayoutTab(TMainContext& ctx, QWidget* window) : QObject(window), fCtx(ctx), fWindow(window) {
   BuildPage();
+  PickColor = [this](const QColor& start) {
+    return QColorDialog::getColor(start, fWindow, QStringLiteral("Цвет"));
+  };
+  // The colour-correction dialog of the frames serves graphics and the
+  // background alike.
+  ChooseCorrections = [this](const TBitmap32& picture, TColorCorrection& values) {
+    TFormFrmColor dlg(fWindow);
+    dlg.setWindowTitle(QStringLiteral("Коррекция цвета"));
+    if (!dlg.SetPicture(picture)) return false;
+    dlg.SetCorrections(values.R, values.G, values.B, values.Bright);
+    if (fCtx.Shell.RunModal(&dlg) != QDialog::Accepted) return false;
+    values = TColorCorrection{dlg.GaugeBarR->value(), dlg.GaugeBarG->value(), dlg.GaugeBarB->value(),
+                              dlg.GaugeBarBright->value()};
+    return true;
+  };
 }
+
+TLayoutTab::~TLayoutTab() { delete Compositor; }
 
 void TLayoutTab::BuildPage() {
   QSplitter* split = nullptr;
   Page = SplitPage(QStringLiteral("TabSheet5"), split);
 
-  QVBoxLayout* canvasCol = nullptr;
-  QWidget* canvasPanel = Column(split, canvasCol);
-  auto* tools = new QHBoxLayout;
-  tools->setContentsMargins(4, 2, 4, 2);
-  auto toggle = [canvasPanel](const QString& text, const QString& tip) {
-    auto* b = new QToolButton(canvasPanel);
-    b->setText(text);
-    b->setToolTip(tip);
-    b->setCheckable(true);
-    b->setMinimumWidth(70);
-    return b;
-  };
-  sb5_DrawSight = toggle(QStringLiteral("Прицел"), QStringLiteral("Показывать прицел"));
-  sb5_DrawSlices = toggle(QStringLiteral("Границы"), QStringLiteral("Показывать продолжения границ выбранного слоя"));
-  sb5Grid = toggle(QStringLiteral("Сетка"), QStringLiteral("Привязка к сетке"));
-  SBGridValue = new QToolButton(canvasPanel);
-  SBGridValue->setText(QStringLiteral("100"));
-  SBGridValue->setToolTip(QStringLiteral("Шаг сетки"));
-  SBGridValue->setAutoRaise(true);
-  SBGridValue->setVisible(false);
-  for (QToolButton* b : {sb5_DrawSight, sb5_DrawSlices, sb5Grid, SBGridValue}) tools->addWidget(b);
-  tools->addStretch(1);
-  canvasCol->addLayout(tools);
-  ivCanvas = ShrinkingView(QStringLiteral("ivCanvas"), QColor(0x9A, 0xA3, 0xAE), canvasPanel);
-  ivCanvas->setFocusPolicy(Qt::StrongFocus);
-  canvasCol->addWidget(ivCanvas, 1);
-  connect(sb5_DrawSight, &QToolButton::toggled, this, [](bool on) { DrawSight = on; });
-  connect(sb5_DrawSlices, &QToolButton::toggled, this, [](bool on) { DrawSlices = on; });
+  // The left panel: the layer list above the layer's properties.
+  QVBoxLayout* leftCol = nullptr;
+  pnl4_Left = Column(split, leftCol);
+  pnl4_Left->setObjectName(QStringLiteral("pnl4_Left"));
+  // The canvas first: the panels show where its selected layer is.
+  Canvas = new TLayoutCanvas(fCtx, *this, split);
+  split->addWidget(Canvas->Panel);
+  Layers = new TLayerListPanel(fCtx, *this, pnl4_Left);
+  Props = new TLayerPropsPanel(fCtx, *this, pnl4_Left);
+  auto* leftSplit = new QSplitter(Qt::Vertical, pnl4_Left);
+  leftSplit->addWidget(Layers->Panel);
+  leftSplit->addWidget(Props->Panel);
+  leftSplit->setStretchFactor(0, 1);
+  leftSplit->setStretchFactor(1, 1);
+  leftCol->addWidget(leftSplit);
 
-  QVBoxLayout* rightCol = nullptr;
-  QWidget* right = Column(split, rightCol);
-  rightCol->addWidget(MakeCaptionPanel(QStringLiteral("Слои"), right));
-  lb5Files = new QListWidget(right);
-  lb5Files->setObjectName(QStringLiteral("lb5Files"));
-  lb5Files->setIconSize(QSize(IconSmallSize, IconSmallSize));
-  rightCol->addWidget(lb5Files, 2);
-  auto* layerButtons = new QHBoxLayout;
-  layerButtons->setContentsMargins(4, 2, 4, 2);
-  sb5MoveUp = MakeListButton(fCtx, int(TAppIcon::MoveUp), QStringLiteral("Переместить слой выше"), nullptr, right);
-  sb5MoveDown = MakeListButton(fCtx, int(TAppIcon::MoveDown), QStringLiteral("Переместить слой ниже"), nullptr, right);
-  layerButtons->addWidget(sb5MoveUp);
-  layerButtons->addWidget(sb5MoveDown);
-  layerButtons->addStretch(1);
-  rightCol->addLayout(layerButtons);
-  rightCol->addWidget(MakeCaptionPanel(QStringLiteral("Текст"), right));
-  M5Scribe = new QPlainTextEdit(right);
-  M5Scribe->setObjectName(QStringLiteral("M5Scribe"));
-  M5Scribe->setEnabled(false);  // enabled for a chosen text layer by the layer list
-  rightCol->addWidget(M5Scribe, 1);
+  split->setStretchFactor(0, 0);
+  split->setStretchFactor(1, 1);
+  split->setSizes({300, 900});
 
-  split->setStretchFactor(0, 1);
-  split->setStretchFactor(1, 0);
-  split->setSizes({900, 260});
+  Compositor = new TPageCompositor(fCtx, *this);
+
+  ivCanvas = Canvas->ivCanvas;
+  lb5Files = Layers->lb5Files;
+  sb5MoveUp = Layers->sb5MoveUp;
+  sb5MoveDown = Layers->sb5MoveDown;
+  sb5_DrawSight = Canvas->sb5_DrawSight;
+  sb5_DrawSlices = Canvas->sb5_DrawSlices;
+  sb5Grid = Canvas->SB5Grid;
+  SBGridValue = Canvas->SBGridValue;
+  M5Scribe = Props->FontPage->M5Scribe;
+
+  connect(Canvas->SB5ReplaceFrames, &QToolButton::clicked, this,
+          [this] { fCtx.Shell.RunCommand([this] { SB5ReplaceFramesClick(); }); });
 }
 
 void TLayoutTab::ApplyCanvasSettings() {
   sb5_DrawSight->setChecked(DrawSight);
   sb5_DrawSlices->setChecked(DrawSlices);
-  sb5Grid->setChecked(false);
-  SBGridValue->setVisible(false);
-  Grid = SBGridValue->text().toInt();
+  Canvas->SetGridOn(false);
+  Canvas->Grid = SBGridValue->text().toInt();
 }
 
 void TLayoutTab::ClearView() {
+  Canvas->ClearLayers();
   ivCanvas->Bitmap.Delete();
-  ivCanvas->ClearLayers();
   ivCanvas->Changed();
-  lb5Files->clear();
-  lb5Files->setCurrentRow(-1);
+  Layers->ClearEntries();
   for (QToolButton* b : {sb5MoveUp, sb5MoveDown}) b->setEnabled(false);
 }
 
-void TLayoutTab::SetResamplerCode(int code) { ivCanvas->Bitmap.Resampler = ResamplerFromCode(code); }
+void TLayoutTab::SetResamplerCode(int code) {
+  SetResampler(ivCanvas->Bitmap, code);
+  for (int k = 0; k < Canvas->PageLayerCount(); ++k) {
+    TBitmapLayer* layer = Canvas->PageLayer(k);
+    SetResampler(layer->Bitmap, code);
+    layer->Changed();
+  }
+  ivCanvas->Changed();
+}
 
 TBitmap32 TLayoutTab::FlattenedPage() const { return FlattenView(*ivCanvas); }
+
+bool TLayoutTab::MakeEditView(bool fullRepaint, bool silentMode) {
+  return Compositor->MakeEditView(fullRepaint, silentMode);
+}
 
 void TLayoutTab::Refresh() {
   if (!CurrentProject) return;
@@ -129,33 +145,40 @@ void TLayoutTab::AutoPlaceOnLayoutTab() {
   }
   MakeEditView(true, false);
   fCtx.AutoPlacePending = false;
-  if (lb5Files->currentRow() < 0 || lb5Files->currentRow() >= lb5Files->count())
-    lb5Files->setCurrentRow(lb5Files->count() - 1);
+  if (lb5Files->currentRow() < 0 || lb5Files->currentRow() >= lb5Files->count()) SelectEntry(lb5Files->count() - 1);
   lb5FilesClick();
-  FillFontPanel();
   SBGridValue->setVisible(sb5Grid->isChecked());
 }
 
-bool TLayoutTab::MakeEditView(bool, bool) {
-  // The page compositor plugs in here; without it no page can be built.
-  return false;
+void TLayoutTab::SB5ReplaceFramesClick() {
+  TalbProject* prj = CurrentProject;
+  if (!prj) return;
+  TFormAutoCoords dlg(fWindow);
+  if (fCtx.Shell.RunModal(&dlg) != QDialog::Accepted) return;
+  fCtx.LayoutChoice->PreDrawMaket();
+  const TLayoutChoiceTab::TFrameSizes sizes = fCtx.LayoutChoice->FrameSizes();
+  prj->AssignAutoCoords(sizes.w0, sizes.h0, sizes.w1, sizes.h1, dlg.cbxResetSize->isChecked(),
+                        dlg.cbxResetAngle->isChecked());
+  MakeEditView(true, false);
 }
 
-void TLayoutTab::lb5FilesClick() {
-  // The layer list's selection shows the chosen layer's panels here.
+void TLayoutTab::lb5FilesClick() { Layers->lb5FilesClick(); }
+
+void TLayoutTab::FillFontPanel() { Props->FillFontPanel(); }
+
+void TLayoutTab::SelectEntry(int row) { Layers->SelectEntry(row); }
+
+int TLayoutTab::ChosenLayer() const {
+  const TalbProject* prj = CurrentProject;
+  const int k = lb5Files->currentRow();
+  if (!prj || k < 1 || k > Canvas->PageLayerCount()) return -1;
+  const int layer = k - 1;
+  if (!prj->isGraphLayer(layer) && !prj->isTextLayer(layer) && !prj->isPhotoLayer(layer)) return -1;
+  return layer;
 }
 
-void TLayoutTab::FillFontPanel() {
-  // The text-layer properties plug in here.
-}
+void TLayoutTab::ZoomInc() { Canvas->ZoomInc(); }
 
-void TLayoutTab::ZoomInc() {
-  // The canvas's zoom comes with the canvas.
-}
+void TLayoutTab::ZoomDec() { Canvas->ZoomDec(); }
 
-void TLayoutTab::ZoomDec() {}
-
-void TLayoutTab::SetCanvasScrollMode(bool on) {
-  Editor_ScrollMode = on;
-  ivCanvas->setCursor(on ? Qt::OpenHandCursor : Qt::ArrowCursor);
-}
+void TLayoutTab::SetCanvasScrollMode(bool on) { Canvas->SetEditorScrollMode(on); }

@@ -6,6 +6,7 @@
 
 #include "mainwindow/auto_coords_dialog.h"
 #include "mainwindow/settings_dialog.h"
+#include "mainwindow/tabs/layout/layout_canvas.h"
 #include "tests/mainwindow/main_window_env.h"
 #include "update/auto_update.h"
 
@@ -185,22 +186,22 @@ TEST_F(MainWindowTest, SpaceReachesTextFieldsAndAHeldSpaceSwitchesHandScrollOnce
   SendKey(f.LayoutTab()->M5Scribe, QEvent::KeyPress, Qt::Key_Space, false, " ");
   SendKey(f.LayoutTab()->M5Scribe, QEvent::KeyRelease, Qt::Key_Space, false, " ");
   EXPECT_EQ(f.LayoutTab()->M5Scribe->toPlainText(), QStringLiteral(" "));
-  EXPECT_FALSE(f.LayoutTab()->Editor_ScrollMode);
+  EXPECT_FALSE(f.LayoutTab()->Canvas->Editor_ScrollMode);
 
   // Elsewhere Space holds the hand mode on while the key is down, through its
   // repeats, and lets it go with the real release.
   f.LayoutTab()->ivCanvas->setFocus();
   ASSERT_EQ(QApplication::focusWidget(), f.LayoutTab()->ivCanvas);
   SendKey(f.LayoutTab()->ivCanvas, QEvent::KeyPress, Qt::Key_Space, false, " ");
-  EXPECT_TRUE(f.LayoutTab()->Editor_ScrollMode);
+  EXPECT_TRUE(f.LayoutTab()->Canvas->Editor_ScrollMode);
   for (int i = 0; i < 3; ++i) {
     SendKey(f.LayoutTab()->ivCanvas, QEvent::KeyRelease, Qt::Key_Space, true, " ");
-    EXPECT_TRUE(f.LayoutTab()->Editor_ScrollMode);
+    EXPECT_TRUE(f.LayoutTab()->Canvas->Editor_ScrollMode);
     SendKey(f.LayoutTab()->ivCanvas, QEvent::KeyPress, Qt::Key_Space, true, " ");
-    EXPECT_TRUE(f.LayoutTab()->Editor_ScrollMode);
+    EXPECT_TRUE(f.LayoutTab()->Canvas->Editor_ScrollMode);
   }
   SendKey(f.LayoutTab()->ivCanvas, QEvent::KeyRelease, Qt::Key_Space, false, " ");
-  EXPECT_FALSE(f.LayoutTab()->Editor_ScrollMode);
+  EXPECT_FALSE(f.LayoutTab()->Canvas->Editor_ScrollMode);
 
   // The print tab likewise.
   f.RequestTab(tabPrint);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include "core/base/numeric.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {
@@ -259,6 +260,22 @@ TEST_F(MainWindowTest, NewProjectOverAnExistingFileAsksAgainAndCancelLeavesNoPro
 TEST_F(MainWindowTest, PreviewIsThreeHundredPixelsOnItsLongerSide) {
   TFormMain& f = MakeForm();
   NewProject(Projects() + "/p.alw");
+  // The page the canvas shows, when it can be built: A4 across.
+  CurrentProject->GroundDrawStyle = 4;
+  CurrentProject->GroundColor = 0x996633;  // Windows order: blue 0x99, green 0x66, red 0x33
+  CurrentProject->SetGlobalChanges();
+  f.MakePreview();
+  const int pageW = std::max(CurrentProject->PageWidth(), CurrentProject->PageHeight());
+  const int pageH = std::min(CurrentProject->PageWidth(), CurrentProject->PageHeight());
+  const bool across = CurrentProject->PageWidth() > CurrentProject->PageHeight();
+  EXPECT_EQ(CurrentProject->PreView.Width(), across ? 300 : Round(pageH * 300.0 / pageW));
+  EXPECT_EQ(CurrentProject->PreView.Height(), across ? Round(pageH * 300.0 / pageW) : 300);
+  EXPECT_EQ(CurrentProject->PreView.Pixel(CurrentProject->PreView.Width() / 2, 20), 0xFF336699u);
+
+  // A page that cannot be built (a person whose photo does not decode)
+  // leaves the template's preview, or else a picture that says so.
+  const int i = AddPerson(1, "Аня");
+  CurrentProject->FileList().Get(i)->JPEGBuf = QByteArray("not a photo");
   struct Row {
     int w, h;
     int pw, ph;
@@ -267,6 +284,8 @@ TEST_F(MainWindowTest, PreviewIsThreeHundredPixelsOnItsLongerSide) {
     SCOPED_TRACE(r.w);
     f.LayoutChoiceTab()->IPreMaket->Bitmap.SetSize(r.w, r.h);
     f.LayoutChoiceTab()->IPreMaket->Bitmap.Clear(0xFF336699);
+    f.Context().EditViewReady = false;
+    CurrentProject->SetGlobalChanges();
     f.MakePreview();
     EXPECT_EQ(CurrentProject->PreView.Width(), r.pw);
     EXPECT_EQ(CurrentProject->PreView.Height(), r.ph);

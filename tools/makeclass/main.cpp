@@ -1,7 +1,8 @@
 // makeclass PORTRAIT OUTDIR [COUNT [MEGAPIXELS [PROJECT.alw]]]
 // Writes COUNT portraits (teachers first: one in ten) made from PORTRAIT,
 // each scaled to about MEGAPIXELS and tinted differently, into OUTDIR; with a
-// project name, also a project holding them with their names as captions.
+// project name, also a project holding them with their names as captions,
+// each in the default frame of its level with a crop around the face.
 // The program's data folders are the usual ones (or their ALBUMORA_* overrides).
 #include <QDir>
 #include <QGuiApplication>
@@ -77,11 +78,16 @@ int main(int argc, char** argv) {
     if (index < 0) continue;
     TalbPerson* person = p.FileList().GetPhFile(index);
     person->Scribe = QStringList{QFileInfo(files[i]).completeBaseName()};
-    // As the photo import leaves a new person: on its level's default frame.
+    // As the photo import leaves a new person: on its level's default frame;
+    // then a crop around the face (the upper part of the portrait), as the
+    // framing tab gives it, so that the page can be drawn at once.
     const TAlboFrame& def = person->Level() == 0 ? p.DefFrame0() : p.DefFrame1();
     person->isDefFileFrame = true;
     person->SetFileFrame(person->Level() == 0 ? p.DefFileFrame0() : p.DefFileFrame1(), def.TextCenterX,
                          def.TextCenterY);
+    const int cw = int(w * 0.7), ch = int(cw / 0.8);
+    person->FrameLeftTop = QPoint((w - cw) / 2, int(h * 0.04));
+    person->FrameRightBottom = QPoint((w - cw) / 2 + cw, int(h * 0.04) + ch);
   }
   const bool ok = p.Save();
   FinalizeAppConsts();

@@ -29,6 +29,7 @@
 #include "mainwindow/widgets/color_combo.h"
 #include "mainwindow/widgets/form_track.h"
 #include "mainwindow/widgets/progress_box.h"
+#include "mainwindow/widgets/value_edit.h"
 
 namespace {
 
@@ -262,6 +263,9 @@ void TCaptionPanel::Connect() {
   connect(SB3TextMoveDown, &QToolButton::clicked, this, run([this] { SB3TextMoveLeftClick(0, 1); }));
   connect(E3TextAngle, &QLineEdit::textChanged, this, run([this] { CE3TextAngleChange(); }));
   connect(E3TextArc, &QLineEdit::textChanged, this, run([this] { CE3TextArcChange(); }));
+  // The program's whole-number fields: key filter, Ctrl with the mouse.
+  MakeValueEdit(E3TextAngle, run([this] { CE3TextAngleChange(); }));
+  MakeValueEdit(E3TextArc, run([this] { CE3TextArcChange(); }));
   connect(CE3TextAngleButton, &QToolButton::clicked, this, run([this] { CE3TextAngleButtonClick(); }));
   connect(CE3TextArcButton, &QToolButton::clicked, this, run([this] { CE3TextArcButtonClick(); }));
   connect(SB3ColorCorr, &QPushButton::clicked, this, run([this] { SB3ColorCorrClick(); }));

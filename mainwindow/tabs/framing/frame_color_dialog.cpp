@@ -118,6 +118,12 @@ bool TFormFrmColor::SetFrame(const TAlboFrame& frame) {
   if (frame.Frame.Empty()) return false;
   TBitmap32 pic = frame.Frame;
   ApplyMaskToAlpha(pic, frame.MaskBMP, 0);
+  return SetPicture(pic);
+}
+
+bool TFormFrmColor::SetPicture(const TBitmap32& picture) {
+  if (picture.Empty()) return false;
+  TBitmap32 pic = picture;
   pic.DrawMode = TDrawMode::dmBlend;
   Orig.SetSize(kPreviewWidth, kPreviewHeight);
   Orig.DrawMode = TDrawMode::dmBlend;

@@ -27,6 +27,9 @@ class TFormFrmColor : public QDialog {
   // mask, fitted and centred into Orig. False when the frame has no picture
   // (the dialog is then not to be shown).
   bool SetFrame(const TAlboFrame& frame);
+  // Takes any picture to preview (a graphic layer, the page background),
+  // fitted and centred into Orig. False when it is empty.
+  bool SetPicture(const TBitmap32& picture);
   // Presets the four gauges and builds the tables and the preview.
   void SetCorrections(int r, int g, int b, int bright);
 

@@ -100,13 +100,26 @@ bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRende
 
 }  // namespace
 
-QString PageFailuresText(const std::vector<TPageFailure>& failures) {
+QString FailureTexts(const QStringList& texts) {
   QString text;
-  for (const TPageFailure& f : failures) {
+  int shown = 0;
+  for (const QString& t : texts) {
+    if (t.isEmpty()) continue;
     if (!text.isEmpty() && !text.endsWith(u'\r') && !text.endsWith(u'\n')) text += u'\r';
-    text += f.Text;
+    if (shown == kMaxFailuresShown) {
+      text += QStringLiteral("…");
+      break;
+    }
+    text += t;
+    ++shown;
   }
   return text;
+}
+
+QString PageFailuresText(const std::vector<TPageFailure>& failures) {
+  QStringList texts;
+  for (const TPageFailure& f : failures) texts << f.Text;
+  return FailureTexts(texts);
 }
 
 bool MakeResultBitmap(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options,

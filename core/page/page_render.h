@@ -12,6 +12,7 @@
 // order, so the picture does not depend on the number of threads.
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "core/base/bitmap32.h"
@@ -69,6 +70,11 @@ QString LayerFailureText(const QString& name, const QString& reason);
 
 // The failures of one render as one message, one a line (empty without).
 QString PageFailuresText(const std::vector<TPageFailure>& failures);
+// The same for failure texts already made: each on a line of its own, and
+// after the first kMaxFailuresShown a last line "…" (a message box for every
+// person of a class would not fit the screen).
+QString FailureTexts(const QStringList& texts);
+inline constexpr int kMaxFailuresShown = 10;
 
 // The message for a page too large to be made at its resolution.
 inline const QString MsgPageTooLarge =

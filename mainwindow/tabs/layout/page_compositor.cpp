@@ -9,6 +9,7 @@
 #include "core/base/uiservices.h"
 #include "core/document/project.h"
 #include "core/page/page_items.h"
+#include "core/page/page_render.h"
 #include "core/page/page_routines.h"
 #include "core/settings/appconsts.h"
 #include "mainwindow/duration_status.h"
@@ -222,7 +223,7 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
     // The fields show the chosen layer's place as drawn now.
     fTab.Props->UpdateAnchorPanel();
     if (!fFailures.isEmpty())
-      Ui().MessageBox(fFailures.join(QString()), MsgError, mbOK, TMsgIcon::Error, mbOK);
+      Ui().MessageBox(FailureTexts(fFailures), MsgError, mbOK, TMsgIcon::Error, mbOK);
   }
   fCtx.EditViewReady = true;
   return result;

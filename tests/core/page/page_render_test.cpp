@@ -209,3 +209,19 @@ TEST_F(PageRenderTest, AllCoresDrawTheSamePageAsOne) {
 }
 
 }  // namespace
+
+// Failure texts are shown one a line, whether or not they end with a line
+// break, and a whole class of them is cut after the first ten.
+TEST(PageFailures, EachOnALineAndAtMostTenShown) {
+  const QString noSize = QStringLiteral(" Кадр А не подготовлен! Не определены размеры рамки.\r"
+                                        "Задайте размеры рамки для этой фотографии на закладке \"Размеры\"");
+  EXPECT_EQ(FailureTexts({noSize, noSize}), noSize + u'\r' + noSize);
+  EXPECT_EQ(FailureTexts({QStringLiteral("a\r"), QString(), QStringLiteral("b")}), QStringLiteral("a\rb"));
+  QStringList many;
+  for (int i = 0; i < 30; ++i) many << QStringLiteral("x%1").arg(i);
+  const QStringList lines = FailureTexts(many).split(u'\r');
+  ASSERT_EQ(lines.size(), kMaxFailuresShown + 1);
+  EXPECT_EQ(lines.first(), QStringLiteral("x0"));
+  EXPECT_EQ(lines[kMaxFailuresShown - 1], QStringLiteral("x9"));
+  EXPECT_EQ(lines.last(), QStringLiteral("…"));
+}

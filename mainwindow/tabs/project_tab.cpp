@@ -3,7 +3,6 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileSystemModel>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,6 +15,7 @@
 #include "mainwindow/main_context.h"
 #include "mainwindow/tabs/tab_page.h"
 #include "mainwindow/widgets/app_art.h"
+#include "mainwindow/widgets/font_list.h"
 
 TProjectTab::TProjectTab(TMainContext& ctx, QWidget* window) : QObject(window), fCtx(ctx), fWindow(window) {
   BuildPage();
@@ -260,14 +260,7 @@ void TProjectTab::SetBrowserFolder(const QString& folder) {
   lvFiles->setRootIndex(FilesModel->index(folder));
 }
 
-void TProjectTab::FillFontList() {
-  QStringList families = QFontDatabase::families();
-  families.sort(Qt::CaseInsensitive);
-  const QSignalBlocker block(fcbPrjFName);
-  fcbPrjFName->clear();
-  fcbPrjFName->addItems(families);
-  fcbPrjFName->setCurrentIndex(-1);
-}
+void TProjectTab::FillFontList() { FillFontFamilies(fcbPrjFName); }
 
 // ---- Filling from the project ----
 
@@ -301,10 +294,7 @@ void TProjectTab::Refresh() {
   const TEFont& f = CurrentProject->DefPrjEFont;
   const QSignalBlocker b1(fcbPrjFName), b2(SEPrjFSize), b3(SBPrjFBold), b4(SBPrjFItalic), b5(SBPrjFUL),
       b6(SBPrjFAntiAlias);
-  // A style naming a font this system lacks still shows its name (the text is
-  // drawn with the system's substitute).
-  if (!f.Name.isEmpty() && fcbPrjFName->findText(f.Name, Qt::MatchExactly) < 0) fcbPrjFName->insertItem(0, f.Name);
-  fcbPrjFName->setCurrentIndex(fcbPrjFName->findText(f.Name, Qt::MatchExactly));
+  ShowFontName(fcbPrjFName, f.Name);
   SEPrjFSize->setValue(Round(f.Size));
   CCBPrjFC->setProperty("winColor", f.Color);
   QPixmap swatch(16, 16);

@@ -529,7 +529,8 @@ TEST_F(FramingTabTest, FontControlsKeepWhatTheyCannotShow) {
   P(1).EFont.Size = 3.5;
   Select(1);
   TCaptionPanel& cp = *tab->CaptionPanel;
-  EXPECT_EQ(cp.FontCB3->currentIndex(), -1);
+  // The box shows the name the style holds, though this system lacks it.
+  EXPECT_EQ(cp.FontCB3->currentText(), QStringLiteral("Шрифт, которого нет"));
   EXPECT_EQ(cp.SE3FontSize->value(), 4);
   cp.SB3FontBold->click();
   EXPECT_TRUE(P(1).EFont.Bold);
@@ -540,10 +541,11 @@ TEST_F(FramingTabTest, FontControlsKeepWhatTheyCannotShow) {
   cp.sb3TextAlignRight->click();
   EXPECT_EQ(P(1).EFont.TextAlign, TTextAlign::taRight);
   // A font chosen by the user replaces the name.
-  ASSERT_GT(cp.FontCB3->count(), 0);
-  cp.FontCB3->setCurrentIndex(0);
-  emit cp.FontCB3->activated(0);
-  EXPECT_EQ(P(1).EFont.Name, cp.FontCB3->itemText(0));
+  const int installed = cp.FontCB3->count() - 1;
+  ASSERT_GT(installed, 0);
+  cp.FontCB3->setCurrentIndex(installed);
+  emit cp.FontCB3->activated(installed);
+  EXPECT_EQ(P(1).EFont.Name, cp.FontCB3->itemText(installed));
   // Another person filled into the panel changes nothing of either.
   const TEFont one = P(1).EFont, two = P(2).EFont;
   Settle();

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -27,6 +26,7 @@
 #include "mainwindow/tabs/framing/framing_geometry.h"
 #include "mainwindow/tabs/framing_tab.h"
 #include "mainwindow/widgets/color_combo.h"
+#include "mainwindow/widgets/font_list.h"
 #include "mainwindow/widgets/form_track.h"
 #include "mainwindow/widgets/progress_box.h"
 #include "mainwindow/widgets/value_edit.h"
@@ -272,14 +272,7 @@ void TCaptionPanel::Connect() {
   connect(btn3_CloneFrame, &QToolButton::clicked, this, run([this] { SB3CloneFrameCoord1Click(); }));
 }
 
-void TCaptionPanel::FillFontList() {
-  QStringList families = QFontDatabase::families();
-  families.sort(Qt::CaseInsensitive);
-  const QSignalBlocker block(FontCB3);
-  FontCB3->clear();
-  FontCB3->addItems(families);
-  FontCB3->setCurrentIndex(-1);
-}
+void TCaptionPanel::FillFontList() { FillFontFamilies(FontCB3); }
 
 void TCaptionPanel::Clear() {
   const QSignalBlocker block(MemoScribe);
@@ -324,8 +317,7 @@ void TCaptionPanel::FillFontPanel_Tab3() {
       b6(SB3FontUL), b7(SB3FontAA), b8(AlignGroup), b9(RG3FontEffects), b10(ColorCB3Effect), b11(SE3DistEffect),
       b12(CB3BlurShadow), b13(E3TextAngle), b14(E3TextArc);
   const TEFont& f = p->EFont;
-  // A font this system lacks shows no entry; the style keeps its name.
-  FontCB3->setCurrentIndex(FontCB3->findText(f.Name, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+  ShowFontName(FontCB3, f.Name);
   SE3FontSize->setValue(Round(f.Size));
   ColorCB3Font->SetColor(f.Color);
   SB3FontBold->setChecked(f.Bold);

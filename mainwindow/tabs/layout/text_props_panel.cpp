@@ -1,6 +1,5 @@
 #include "mainwindow/tabs/layout/text_props_panel.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -11,6 +10,7 @@
 #include "mainwindow/guards.h"
 #include "mainwindow/main_context.h"
 #include "mainwindow/widgets/color_combo.h"
+#include "mainwindow/widgets/font_list.h"
 #include "mainwindow/tabs/layout/layer_list.h"
 #include "mainwindow/tabs/layout/layer_props_panel.h"
 #include "mainwindow/tabs/layout/layout_geometry.h"
@@ -86,10 +86,7 @@ TTextPropsPanel::TTextPropsPanel(TMainContext& ctx, TLayoutTab& tab, QWidget* pa
   tv->addLayout(row1);
   auto* row2 = new QHBoxLayout;
   FontCB = new QComboBox(text);
-  QStringList families = QFontDatabase::families();
-  families.sort(Qt::CaseInsensitive);
-  FontCB->addItems(families);
-  FontCB->setCurrentIndex(-1);
+  FillFontFamilies(FontCB);
   FontCB->setMinimumContentsLength(12);
   SEFontSize = new QSpinBox(text);
   SEFontSize->setRange(1, 500);
@@ -234,7 +231,7 @@ void TTextPropsPanel::ShowEffectControls(int effect) {
 void TTextPropsPanel::FillFrom(const TEFont& f) {
   const QSignalBlocker b1(FontCB), b2(SEFontSize), b3(ColorCBFont), b4(ColorCBEffect), b5(SEDistEffect),
       b6(CBBlurShadow);
-  FontCB->setCurrentIndex(FontCB->findText(f.Name, Qt::MatchFixedString));
+  ShowFontName(FontCB, f.Name);
   SEFontSize->setValue(Round(f.Size));
   ColorCBFont->SetColor(f.Color);
   SBFontBold->setChecked(f.Bold);

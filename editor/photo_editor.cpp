@@ -37,7 +37,11 @@ bool EditPersonPhoto(QWidget* owner, TalbProject& project, int personIndex, cons
   if (!project.FileList().GetPhFile(personIndex) || shownPhoto.Empty()) return false;
   TBitmap32 edited;
   if (!EditPortrait(owner, shownPhoto, edited)) return false;
-  if (!ApplyEditedPhoto(project, personIndex, edited)) return false;
+  if (!ApplyEditedPhoto(project, personIndex, edited)) {
+    // The editor has closed: without a word the user would take the edit as done.
+    ShowError(MsgEditedPhotoRefused, MsgError);
+    return false;
+  }
   if (shownResult) *shownResult = std::move(edited);
   return true;
 }

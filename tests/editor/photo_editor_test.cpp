@@ -127,6 +127,22 @@ TEST_F(HandOver, CancelLeavesEverythingAsItWas) {
   }
 }
 
+TEST_F(HandOver, AResultTheProjectCannotStoreIsSaidAndTheOldPhotoStays) {
+  // Wider than a JPEG can be (65500) but a picture the program holds: the editor
+  // accepts it, the project's store refuses it.
+  TBitmap32 wide(65520, 2);
+  wide.Clear(0xFF808080u);
+  const QByteArray jpeg = person->JPEGBuf;
+  WhenEditorOpens([](TFormEditor& ed) { ed.bbSaveAndClose->click(); });
+  TBitmap32 forView = shown;
+  EXPECT_FALSE(EditPersonPhoto(nullptr, *project, 0, wide, &forView));
+  EXPECT_EQ(person->JPEGBuf, jpeg);
+  EXPECT_EQ(forView, shown);
+  EXPECT_FALSE(project->Changed());
+  ASSERT_EQ(env.Ui().messages.size(), 1u);
+  EXPECT_EQ(env.Ui().messages[0].text, MsgEditedPhotoRefused);
+}
+
 TEST_F(HandOver, EditPortraitHandsBackAnOpaqueCopy) {
   TBitmap32 portrait = TestPortrait();
   portrait.FillRect(QRect(0, 0, 30, 30), 0x00000000u);  // left transparent, e.g. by an earlier warp

@@ -89,9 +89,10 @@ QString FilterExtension(const QString& filter, int index) {
 }
 
 QString GetSaveFileNameWithExt(const QString& title, const QString& folder, const QString& filter,
-                               const QString& defaultName) {
+                               const QString& defaultName, int* chosenFilter) {
   int index = 0;
   QString name = Ui().GetSaveFileNameFiltered(title, folder, filter, defaultName, index);
+  if (chosenFilter) *chosenFilter = index;
   if (name.isEmpty()) return name;
   if (QFileInfo(name).suffix().isEmpty()) name += FilterExtension(filter, index);
   return name;

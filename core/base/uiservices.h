@@ -44,9 +44,10 @@ class IUiServices {
 // "Name|*.a;*.b|Name|*.c"; empty for "*.*" or an index that is not there.
 QString FilterExtension(const QString& filter, int index);
 // A save dialog whose result, typed without an extension, gets the extension
-// of the chosen filter entry. Empty when cancelled.
+// of the chosen filter entry. Empty when cancelled. The chosen entry's index
+// goes to `chosenFilter` when given.
 QString GetSaveFileNameWithExt(const QString& title, const QString& folder, const QString& filter,
-                               const QString& defaultName);
+                               const QString& defaultName, int* chosenFilter = nullptr);
 
 // The services in use; never null (a silent default is installed at start).
 IUiServices& Ui();

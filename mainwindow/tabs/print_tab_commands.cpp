@@ -102,12 +102,13 @@ bool TPrintTab::MakePrintView(int slotPupil) {
 
 void TPrintTab::SBSavePictureClick() {
   if (!CurrentProject || ImagePrn->Bitmap.Empty()) return;
-  QString name = GetSaveFileNameWithExt(kSaveTitle, ProjectFolder(), kSaveFilter, ProjectBaseName());
+  int chosen = 0;
+  QString name = GetSaveFileNameWithExt(kSaveTitle, ProjectFolder(), kSaveFilter, ProjectBaseName(), &chosen);
   if (name.isEmpty()) return;
   // A name whose ending is no picture format the program writes gets the
-  // chosen one ("Выпуск 2024.11" becomes "Выпуск 2024.11.jpg").
+  // chosen one ("Выпуск 2024.11" with Bitmaps becomes "Выпуск 2024.11.bmp").
   const TImageFormat* format = FindImageFormat(name);
-  if (!format || !format->canSave) name += FilterExtension(kSaveFilter, 0);
+  if (!format || !format->canSave) name += FilterExtension(kSaveFilter, chosen);
   TBusyCursor busy;
   if (SaveImageFile(name, ImagePrn->Bitmap, CurrentProject->PrnDPI()))
     fCtx.Shell.ShowStatus(QStringLiteral("Сохранено: ") + QDir::toNativeSeparators(name));

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -25,30 +24,14 @@
 #include "mainwindow/tabs/print/psd_pars_dialog.h"
 #include "tests/mainwindow/main_window_env.h"
 #include "tests/support/psd_reader.h"
+#include "tests/support/test_env.h"
 
 namespace mwtest {
 namespace {
 
-struct TRun {
-  bool ok = false;
-  QString out;
-};
-TRun RunTool(const QString& tool, const QStringList& args) {
-  TRun r;
-  const QString exe = QStandardPaths::findExecutable(tool);
-  if (exe.isEmpty()) return r;
-  QProcess p;
-  p.start(exe, args);
-  if (!p.waitForFinished(60000)) return r;
-  r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  return r;
-}
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using albumora::test::ReadFileBytes;
+using albumora::test::RunTool;
+using albumora::test::TToolRun;
 
 // The JFIF density of a JPEG file.
 int JpegDpi(const QByteArray& jpeg) {
@@ -113,7 +96,7 @@ class PrintTabTest : public MainWindowTest {
   QByteArray Saved() {
     EXPECT_TRUE(CurrentProject->Save());
     CurrentProject->SetChanged(false);
-    return ReadAll(CurrentProject->FileName());
+    return ReadFileBytes(CurrentProject->FileName());
   }
   QString Folder(const QString& name) {
     const QString f = Root() + u'/' + name;
@@ -319,14 +302,15 @@ TEST_F(PrintTabTest, SavingAddsTheChosenExtensionAndReportsAFailedWrite) {
   };
   const TCase cases[] = {{"page", 0, "page.jpg"},
                          {"page", 2, "page.bmp"},
-                         {"Выпуск 2024.11", 1, "Выпуск 2024.11.jpg"},
+                         {"Выпуск 2024.11", 1, "Выпуск 2024.11.jpeg"},
+                         {"Выпуск 2024.11", 2, "Выпуск 2024.11.bmp"},
                          {"copy.JPEG", 0, "copy.JPEG"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
     ui->fileNames.push_back(folder + u'/' + c.typed);
     ui->filterIndexes.push_back(c.filter);
     Tab().SBSavePicture->click();
-    const QByteArray bytes = ReadAll(folder + u'/' + c.written);
+    const QByteArray bytes = ReadFileBytes(folder + u'/' + c.written);
     ASSERT_FALSE(bytes.isEmpty());
     if (c.written.endsWith(QStringLiteral(".bmp"))) continue;
     EXPECT_EQ(JpegDpi(bytes), 100);
@@ -377,13 +361,13 @@ TEST_F(PrintTabTest, PrintingToAPdfFileGivesOnePageWithThePictureAtItsSize) {
     };
     Tab().SBPrint->click();
     EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join('\n').toStdString();
-    const TRun info = RunTool("pdfinfo", {pdf});
+    const TToolRun info = RunTool("pdfinfo", {pdf});
     ASSERT_TRUE(info.ok);
-    EXPECT_TRUE(info.out.contains(QRegularExpression("Pages:\\s+1\n"))) << info.out.toStdString();
-    EXPECT_TRUE(info.out.contains(QRegularExpression(QString::fromUtf8(c.size)))) << info.out.toStdString();
-    const TRun images = RunTool("pdfimages", {"-list", pdf});
+    EXPECT_TRUE(QString::fromUtf8(info.out).contains(QRegularExpression("Pages:\\s+1\n"))) << info.out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(info.out).contains(QRegularExpression(QString::fromUtf8(c.size)))) << info.out.toStdString();
+    const TToolRun images = RunTool("pdfimages", {"-list", pdf});
     ASSERT_TRUE(images.ok);
-    const QStringList lines = images.out.split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(images.out).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << images.out.toStdString();  // two heading lines, one picture
     const QStringList f = lines[2].simplified().split(' ');
     EXPECT_EQ(f[3], "393");
@@ -391,7 +375,7 @@ TEST_F(PrintTabTest, PrintingToAPdfFileGivesOnePageWithThePictureAtItsSize) {
     EXPECT_EQ(f[12].toInt(), c.ppi);
     EXPECT_EQ(f[13].toInt(), c.ppi);
     // Rendered at 50 DPI, the picture is centred on the sheet.
-    const TRun ppm = RunTool("pdftoppm", {"-r", "50", "-png", "-singlefile", pdf, pdf});
+    const TToolRun ppm = RunTool("pdftoppm", {"-r", "50", "-png", "-singlefile", pdf, pdf});
     ASSERT_TRUE(ppm.ok);
     QImage sheet(pdf + ".png");
     ASSERT_FALSE(sheet.isNull());
@@ -471,7 +455,7 @@ TEST_F(PrintTabTest, SeriesWritesAPagePerPupilAndLeavesTheProjectAsItWas) {
   EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), names);
   // Each page holds its pupil in the slot: no two pages alike.
   QSet<QByteArray> pages;
-  for (const QString& n : names) pages.insert(ReadAll(folder + u'/' + n));
+  for (const QString& n : names) pages.insert(ReadFileBytes(folder + u'/' + n));
   EXPECT_EQ(pages.size(), 3);
   EXPECT_EQ(BatchFolderPath, folder);
   EXPECT_EQ(Tab().BatchPrefix, QStringLiteral("Стр"));
@@ -553,12 +537,12 @@ TEST_F(PrintTabTest, ExportMakesAPsdThatTwoReadersOpenWithEveryLayer) {
   ASSERT_TRUE(WriteLayeredExport(*CurrentProject, *frames, o, temp, failures));
   TLayeredTempHeader header;
   std::vector<TLayeredTempLayer> layers;
-  ASSERT_TRUE(ReadLayeredTemp(ReadAll(temp), header, layers));
+  ASSERT_TRUE(ReadLayeredTemp(ReadFileBytes(temp), header, layers));
   ASSERT_EQ(layers.size(), 1u + 2 * 4);
 
   albumora::test::TPsdReadFile file;
   QString error;
-  ASSERT_TRUE(albumora::test::ReadPsd(ReadAll(psd), file, &error)) << error.toStdString();
+  ASSERT_TRUE(albumora::test::ReadPsd(ReadFileBytes(psd), file, &error)) << error.toStdString();
   EXPECT_EQ(file.Width, 393);
   EXPECT_EQ(file.Height, 590);
   EXPECT_EQ(file.DpiX, 100);
@@ -576,9 +560,9 @@ TEST_F(PrintTabTest, ExportMakesAPsdThatTwoReadersOpenWithEveryLayer) {
   EXPECT_EQ(layers[2].Name, QStringLiteral("Подпись: Мария Ивановна"));
 
   if (!QStandardPaths::findExecutable("identify").isEmpty()) {
-    const TRun id = RunTool("identify", {"-format", "%l|%X|%Y|%w|%h\n", psd});
+    const TToolRun id = RunTool("identify", {"-format", "%l|%X|%Y|%w|%h\n", psd});
     ASSERT_TRUE(id.ok);
-    const QStringList lines = id.out.split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(id.out).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1 + int(layers.size())) << id.out.toStdString();
     for (size_t i = 0; i < layers.size(); ++i) {
       const QStringList f = lines[int(i) + 1].split('|');
@@ -675,9 +659,9 @@ TEST_F(PrintTabTest, WebPageHoldsThePictureAtTheScreenWidth) {
   // No print image was there: it was made first.
   EXPECT_EQ(Image().Width(), 1181);
   int w = 0, h = 0;
-  ASSERT_TRUE(ReadJPEGSize(ReadAll(folder + "/page.jpg"), w, h));
+  ASSERT_TRUE(ReadJPEGSize(ReadFileBytes(folder + "/page.jpg"), w, h));
   EXPECT_EQ(QSize(w, h), QSize(800, 1200));
-  EXPECT_TRUE(QString::fromUtf8(ReadAll(folder + "/index.html")).contains("<img src=\"page.jpg\" width=\"800\""));
+  EXPECT_TRUE(QString::fromUtf8(ReadFileBytes(folder + "/index.html")).contains("<img src=\"page.jpg\" width=\"800\""));
   EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(folder + "/index.html")});
   EXPECT_EQ(Tab().HtmlOptions.ScreenWidth, 800);
 

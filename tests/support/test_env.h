@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
 
@@ -50,5 +51,14 @@ QByteArray ReadFileBytes(const QString& path);
 // Writes `bytes` as the whole content of a file; false when it cannot be
 // written.
 bool WriteFileBytes(const QString& path, const QByteArray& bytes);
+
+// What a second, independent reader (ImageMagick, poppler-utils) said.
+struct TToolRun {
+  bool ok = false;  // found, ended within a minute, exit status 0
+  QByteArray out;
+  QString err;
+};
+// Runs a program found on PATH with `args`; not ok when it is not installed.
+TToolRun RunTool(const QString& tool, const QStringList& args);
 
 }  // namespace albumora::test

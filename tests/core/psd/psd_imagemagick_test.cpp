@@ -2,7 +2,6 @@
 // page and every layer with its name, place, size, opacity, visibility and pixels.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -10,32 +9,12 @@
 
 #include "core/psd/psd_writer.h"
 #include "tests/core/psd/psd_fixtures.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
-struct TRun {
-  bool ok = false;
-  QByteArray out;
-  QString err;
-};
-
-TRun RunTool(const QString& tool, const QStringList& args) {
-  TRun r;
-  const QString exe = QStandardPaths::findExecutable(tool);
-  if (exe.isEmpty()) return r;
-  QProcess p;
-  p.start(exe, args);
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    r.err = QStringLiteral("timed out");
-    return r;
-  }
-  r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  r.out = p.readAllStandardOutput();
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
+using albumora::test::RunTool;
+using albumora::test::TToolRun;
 
 bool HaveImageMagick() {
   return !QStandardPaths::findExecutable("identify").isEmpty() && !QStandardPaths::findExecutable("convert").isEmpty();
@@ -43,7 +22,7 @@ bool HaveImageMagick() {
 
 // Frame `index` of the file as 8-bit RGBA bytes.
 QByteArray Rgba(const QString& file, int index) {
-  const TRun r = RunTool("convert", {QStringLiteral("%1[%2]").arg(file).arg(index), "-depth", "8", "rgba:-"});
+  const TToolRun r = RunTool("convert", {QStringLiteral("%1[%2]").arg(file).arg(index), "-depth", "8", "rgba:-"});
   EXPECT_TRUE(r.ok) << r.err.toStdString();
   return r.out;
 }
@@ -64,7 +43,7 @@ TEST(PsdImageMagick, ReadsTheMergedPageAndEveryLayer) {
     for (const auto& l : specs) ASSERT_TRUE(w.AddLayer(l.name, l.left, l.top, l.opacity, l.visible, l.pixels));
     ASSERT_TRUE(w.Save(file)) << w.ErrorString().toStdString();
 
-    const TRun id = RunTool("identify", {"-format", "%l|%X|%Y|%w|%h|%[compose]|%[resolution.x]|%U|%q|%[psd:layer.opacity]\n", file});
+    const TToolRun id = RunTool("identify", {"-format", "%l|%X|%Y|%w|%h|%[compose]|%[resolution.x]|%U|%q|%[psd:layer.opacity]\n", file});
     ASSERT_TRUE(id.ok) << id.err.toStdString();
     const QStringList lines = QString::fromUtf8(id.out).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1 + int(specs.size())) << id.out.toStdString();

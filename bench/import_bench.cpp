@@ -86,15 +86,6 @@ void DecodeWithLibjpeg(const QStringList& files) {
   });
 }
 
-THeadFinding FindHead(const TBitmap32& picture) {
-  const THeadSearch s = FindHeadArea(picture, true);
-  THeadFinding f;
-  f.found = s.found;
-  f.rect = s.rect;
-  f.error = s.error;
-  return f;
-}
-
 bool StartFaceLayer(benchmark::State& state) {
   if (FSDK_Initialize("") == FSDKE_OK) return true;
   state.SkipWithError("the face cascades are missing");
@@ -119,7 +110,7 @@ void BM_ImportPortraits(benchmark::State& state) {
     TalbProject project(projects.path() + "/class.alw");
     t.restart();
     {
-      TPhotoImportQueue queue(files, FindHead);
+      TPhotoImportQueue queue(files, FindHeadForImport);
       for (int i = 0; i < queue.Count(); ++i) {
         const TImportedPhoto photo = queue.Take(i);
         if (AddImportedPhoto(project, photo, i < 3 ? 0 : 1) < 0) state.SkipWithError("a photo was not added");
@@ -171,7 +162,7 @@ void BM_ImportSteps(benchmark::State& state) {
     const TBitmap32 small = ResizeBitmap(photo, size.width(), size.height(), TResamplerKind::rkLinear);
     reduced += Seconds(t);
     t.restart();
-    const THeadFinding head = FindHead(small);
+    const THeadFinding head = FindHeadForImport(small);
     search += Seconds(t);
     t.restart();
     TBitmap32 a, b;

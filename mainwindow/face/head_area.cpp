@@ -88,6 +88,15 @@ THeadSearch FindHeadArea(const TBitmap32& photo, bool silent) {
                             features[FSDKP_CHIN_BOTTOM].y, QSize(work.Width(), work.Height()), silent);
 }
 
+THeadFinding FindHeadForImport(const TBitmap32& photo) {
+  const THeadSearch s = FindHeadArea(photo, true);
+  THeadFinding f;
+  f.found = s.found;
+  f.rect = s.rect;
+  f.error = s.error;
+  return f;
+}
+
 THeadSearch HeadAreaFromPoints(int left, int top, int right, int bottom, QSize work, bool silent) {
   if (work.isEmpty()) return {};
   const float w = float(work.width()), h = float(work.height());

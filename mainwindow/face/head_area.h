@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "core/base/bitmap32.h"
+#include "core/document/photo_import.h"
 #include "core/filters/twlut.h"
 #include "core/geometry/geometry.h"
 
@@ -82,6 +83,9 @@ THeadSearch HeadAreaFromPoints(int left, int top, int right, int bottom, QSize w
 // the face layer is not initialised (it found no cascades at start) and when the
 // photo is empty or too narrow for a working copy.
 THeadSearch FindHeadArea(const TBitmap32& photo, bool silent);
+
+// FindHeadArea without messages, in the form the photo import takes it.
+THeadFinding FindHeadForImport(const TBitmap32& photo);
 
 // The detection as the windows run it, on the GUI thread: false at once, with no
 // message, when `faceLibraryReady` is false (FSDK_Initialize failed or was not

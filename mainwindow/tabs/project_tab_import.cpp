@@ -82,15 +82,7 @@ void TProjectTab::AddPhotoFiles(const QStringList& files, int level) {
         readable << files[i];
       }
     THeadFinder findHead;
-    if (fCtx.LuxandInit)
-      findHead = [](const TBitmap32& picture) {
-        const THeadSearch s = FindHeadArea(picture, true);
-        THeadFinding f;
-        f.found = s.found;
-        f.rect = s.rect;
-        f.error = s.error;
-        return f;
-      };
+    if (fCtx.LuxandInit) findHead = FindHeadForImport;
     TPhotoImportQueue queue(readable, findHead);
     // While a file is still being read, the window and the box keep painting.
     const auto keepPainting = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20); };

@@ -14,24 +14,10 @@
 
 namespace {
 
-// One palette for every icon, so the toolbar and menus look alike.
-const QColor kInk(0x3A, 0x46, 0x55);
-const QColor kBlue(0x2F, 0x6D, 0xB5);
-const QColor kBlueLight(0xA9, 0xC8, 0xEC);
-const QColor kFolder(0xE9, 0xB8, 0x4B);
-const QColor kFolderDark(0xC2, 0x8E, 0x2A);
-const QColor kGreen(0x3C, 0x9A, 0x4A);
-const QColor kRed(0xC8, 0x41, 0x3B);
-const QColor kPaper(0xFF, 0xFF, 0xFF);
-const QColor kPaperEdge(0x8A, 0x96, 0xA6);
-const QColor kGold(0xC9, 0x9A, 0x3A);
-
-QPen Pen(const QColor& c, double w) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
-
 // A sheet of paper with a folded corner.
 void Sheet(QPainter& p, const QRectF& r, double fold = 5) {
-  p.setPen(Pen(kPaperEdge, 1.2));
-  p.setBrush(kPaper);
+  p.setPen(ArtPen(kArtPaperEdge, 1.2));
+  p.setBrush(kArtPaper);
   p.drawPath(ClosedPath({r.topLeft(), {r.right() - fold, r.top()}, {r.right(), r.top() + fold}, r.bottomRight(),
                          r.bottomLeft()}));
   QPainterPath ear;
@@ -43,69 +29,69 @@ void Sheet(QPainter& p, const QRectF& r, double fold = 5) {
 }
 
 void Folder(QPainter& p, bool open) {
-  p.setPen(Pen(kFolderDark, 1.2));
-  p.setBrush(kFolderDark.lighter(115));
+  p.setPen(ArtPen(kArtFolderDark, 1.2));
+  p.setBrush(kArtFolderDark.lighter(115));
   p.drawPath(ClosedPath({{2.5, 6}, {9, 6}, {11, 8}, {21.5, 8}, {21.5, 19.5}, {2.5, 19.5}}));
   const QPainterPath front = open ? ClosedPath({{5, 11}, {23, 11}, {20.5, 19.5}, {2.5, 19.5}})
                                   : ClosedPath({{2.5, 10}, {21.5, 10}, {21.5, 19.5}, {2.5, 19.5}});
   QLinearGradient g(0, 10, 0, 20);
-  g.setColorAt(0, kFolder.lighter(112));
-  g.setColorAt(1, kFolder);
+  g.setColorAt(0, kArtFolder.lighter(112));
+  g.setColorAt(1, kArtFolder);
   p.setBrush(g);
   p.drawPath(front);
 }
 
 void Floppy(QPainter& p, const QRectF& r) {
-  p.setPen(Pen(kBlue.darker(130), 1.2));
-  p.setBrush(kBlue);
+  p.setPen(ArtPen(kArtBlue.darker(130), 1.2));
+  p.setBrush(kArtBlue);
   p.drawRoundedRect(r, 1.5, 1.5);
   const double w = r.width(), h = r.height();
   p.setPen(Qt::NoPen);
-  p.setBrush(kPaper);
+  p.setBrush(kArtPaper);
   p.drawRect(QRectF(r.left() + w * 0.22, r.top() + h * 0.06, w * 0.56, h * 0.34));
-  p.setBrush(kBlue.darker(120));
+  p.setBrush(kArtBlue.darker(120));
   p.drawRect(QRectF(r.left() + w * 0.55, r.top() + h * 0.1, w * 0.14, h * 0.24));
-  p.setBrush(kBlueLight);
+  p.setBrush(kArtBlueLight);
   p.drawRect(QRectF(r.left() + w * 0.18, r.top() + h * 0.56, w * 0.64, h * 0.36));
 }
 
 // A small round badge in a corner: plus, cross or pencil marks.
 void BadgePlus(QPainter& p, const QPointF& c, const QColor& color) {
-  p.setPen(Pen(Qt::white, 1.2));
+  p.setPen(ArtPen(Qt::white, 1.2));
   p.setBrush(color);
   p.drawEllipse(c, 5, 5);
-  p.setPen(Pen(Qt::white, 1.8));
+  p.setPen(ArtPen(Qt::white, 1.8));
   p.drawLine(QPointF(c.x() - 2.6, c.y()), QPointF(c.x() + 2.6, c.y()));
   p.drawLine(QPointF(c.x(), c.y() - 2.6), QPointF(c.x(), c.y() + 2.6));
 }
 
 void BadgeCross(QPainter& p, const QPointF& c, const QColor& color) {
-  p.setPen(Pen(Qt::white, 1.2));
+  p.setPen(ArtPen(Qt::white, 1.2));
   p.setBrush(color);
   p.drawEllipse(c, 5, 5);
-  p.setPen(Pen(Qt::white, 1.8));
+  p.setPen(ArtPen(Qt::white, 1.8));
   p.drawLine(QPointF(c.x() - 2.1, c.y() - 2.1), QPointF(c.x() + 2.1, c.y() + 2.1));
   p.drawLine(QPointF(c.x() - 2.1, c.y() + 2.1), QPointF(c.x() + 2.1, c.y() - 2.1));
 }
 
 void Printer(QPainter& p) {
-  p.setPen(Pen(kPaperEdge, 1.2));
-  p.setBrush(kPaper);
+  p.setPen(ArtPen(kArtPaperEdge, 1.2));
+  p.setBrush(kArtPaper);
   p.drawRect(QRectF(6.5, 3, 11, 7));
-  p.setPen(Pen(kInk, 1.2));
+  p.setPen(ArtPen(kArtInk, 1.2));
   QLinearGradient g(0, 9, 0, 18);
   g.setColorAt(0, QColor(0x9A, 0xA5, 0xB3));
   g.setColorAt(1, QColor(0x6B, 0x77, 0x86));
   p.setBrush(g);
   p.drawRoundedRect(QRectF(2.5, 9, 19, 9), 2, 2);
-  p.setPen(Pen(kPaperEdge, 1.2));
-  p.setBrush(kPaper);
+  p.setPen(ArtPen(kArtPaperEdge, 1.2));
+  p.setBrush(kArtPaper);
   p.drawRect(QRectF(6.5, 14.5, 11, 7));
-  p.setPen(Pen(kInk.lighter(150), 1));
+  p.setPen(ArtPen(kArtInk.lighter(150), 1));
   p.drawLine(QPointF(8.5, 17), QPointF(15.5, 17));
   p.drawLine(QPointF(8.5, 19), QPointF(13.5, 19));
   p.setPen(Qt::NoPen);
-  p.setBrush(kGreen.lighter(130));
+  p.setBrush(kArtGreen.lighter(130));
   p.drawEllipse(QPointF(18.5, 11.8), 1, 1);
 }
 
@@ -113,19 +99,19 @@ void Printer(QPainter& p) {
 // The pencil in the lower right corner of both designer-program icons.
 void DesignerPencil(QPainter& p, const QColor& body) {
   p.save();
-  p.setPen(Pen(kInk, 1));
+  p.setPen(ArtPen(kArtInk, 1));
   p.setBrush(body);
   p.translate(18.5, 15);
   p.rotate(30);
   p.drawRect(QRectF(-1.5, -6, 3, 10));
-  p.setBrush(kInk);
+  p.setBrush(kArtInk);
   p.drawPolygon(QPolygonF({QPointF(-1.5, 4), QPointF(1.5, 4), QPointF(0, 7)}));
   p.restore();
 }
 
 void Portrait(QPainter& p, const QRectF& r, const QColor& frame) {
   const QPointF c = r.center();
-  p.setPen(Pen(frame.darker(125), 1.2));
+  p.setPen(ArtPen(frame.darker(125), 1.2));
   QRadialGradient g(c, r.width() / 2);
   g.setColorAt(0, frame.lighter(140));
   g.setColorAt(1, frame);
@@ -139,7 +125,7 @@ void Portrait(QPainter& p, const QRectF& r, const QColor& frame) {
   clip.addEllipse(inner);
   p.setClipPath(clip);
   p.setPen(Qt::NoPen);
-  p.setBrush(kBlue);
+  p.setBrush(kArtBlue);
   const double hw = inner.width();
   p.drawEllipse(QPointF(c.x(), inner.bottom() + hw * 0.12), hw * 0.42, hw * 0.42);
   p.setBrush(QColor(0xE8, 0xB8, 0x96));
@@ -148,7 +134,7 @@ void Portrait(QPainter& p, const QRectF& r, const QColor& frame) {
 }
 
 void Arrow(QPainter& p, const QPointF& from, const QPointF& to, const QColor& c, double w) {
-  p.setPen(Pen(c, w));
+  p.setPen(ArtPen(c, w));
   p.drawLine(from, to);
   const double a = std::atan2(to.y() - from.y(), to.x() - from.x());
   const double len = 4.5;
@@ -158,7 +144,7 @@ void Arrow(QPainter& p, const QPointF& from, const QPointF& to, const QColor& c,
 
 // A circular arrow around the centre; clockwise or not.
 void TurnArrow(QPainter& p, bool clockwise, const QColor& c) {
-  p.setPen(Pen(c, 2.2));
+  p.setPen(ArtPen(c, 2.2));
   p.setBrush(Qt::NoBrush);
   const QRectF r(4.5, 4.5, 15, 15);
   const double start = clockwise ? 120 : 60;  // degrees, Qt counts counter-clockwise
@@ -184,8 +170,8 @@ void PaintIcon(TAppIcon kind, QPainter& p) {
   switch (kind) {
     case TAppIcon::NewProject:
       Sheet(p, QRectF(4.5, 2.5, 14, 19));
-      Portrait(p, QRectF(7, 6.5, 8, 10), kGold);
-      BadgePlus(p, QPointF(18, 18), kGreen);
+      Portrait(p, QRectF(7, 6.5, 8, 10), kArtGold);
+      BadgePlus(p, QPointF(18, 18), kArtGreen);
       break;
     case TAppIcon::OpenProject:
       Folder(p, true);
@@ -195,50 +181,50 @@ void PaintIcon(TAppIcon kind, QPainter& p) {
       break;
     case TAppIcon::SaveProjectAs:
       Floppy(p, QRectF(2, 2, 16, 16));
-      p.setPen(Pen(kInk, 1));
-      p.setBrush(kFolder);
+      p.setPen(ArtPen(kArtInk, 1));
+      p.setBrush(kArtFolder);
       p.save();
       p.translate(17, 17);
       p.rotate(-45);
       p.drawRect(QRectF(-1.6, -7, 3.2, 10));
-      p.setBrush(kInk);
+      p.setBrush(kArtInk);
       p.drawPolygon(QPolygonF({QPointF(-1.6, 3), QPointF(1.6, 3), QPointF(0, 6)}));
       p.restore();
       break;
     case TAppIcon::CloseProject:
       Sheet(p, QRectF(4.5, 2.5, 14, 19));
-      p.setPen(Pen(kPaperEdge, 1.2));
+      p.setPen(ArtPen(kArtPaperEdge, 1.2));
       for (double y : {8.5, 11.5, 14.5}) p.drawLine(QPointF(7.5, y), QPointF(14.5, y));
-      BadgeCross(p, QPointF(18, 18), kRed);
+      BadgeCross(p, QPointF(18, 18), kArtRed);
       break;
     case TAppIcon::Exit: {
-      p.setPen(Pen(kInk, 1.3));
+      p.setPen(ArtPen(kArtInk, 1.3));
       p.setBrush(QColor(0x8B, 0x5E, 0x3C));
       p.drawRect(QRectF(4, 3, 10, 18));
       p.setBrush(QColor(0xA8, 0x76, 0x4E));
       p.drawPolygon(QPolygonF({QPointF(4, 3), QPointF(10, 5), QPointF(10, 22.5), QPointF(4, 21)}));
-      Arrow(p, QPointF(12.5, 12), QPointF(21.5, 12), kRed, 2.2);
+      Arrow(p, QPointF(12.5, 12), QPointF(21.5, 12), kArtRed, 2.2);
       break;
     }
     case TAppIcon::MakePreprint:
       Sheet(p, QRectF(3.5, 2.5, 13, 17));
       for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 2; ++j) Portrait(p, QRectF(5.5 + j * 5, 5 + i * 4.6, 4, 4), kGold);
-      p.setPen(Pen(kBlue, 2));
+        for (int j = 0; j < 2; ++j) Portrait(p, QRectF(5.5 + j * 5, 5 + i * 4.6, 4, 4), kArtGold);
+      p.setPen(ArtPen(kArtBlue, 2));
       p.setBrush(Qt::NoBrush);
       p.drawEllipse(QPointF(17, 17), 3.6, 3.6);
       p.drawLine(QPointF(19.6, 19.6), QPointF(22.5, 22.5));
       break;
     case TAppIcon::SavePicture:
-      p.setPen(Pen(kPaperEdge, 1.2));
-      p.setBrush(kPaper);
+      p.setPen(ArtPen(kArtPaperEdge, 1.2));
+      p.setBrush(kArtPaper);
       p.drawRect(QRectF(2.5, 3.5, 15, 12));
       p.setPen(Qt::NoPen);
-      p.setBrush(kBlueLight);
+      p.setBrush(kArtBlueLight);
       p.drawRect(QRectF(3.5, 4.5, 13, 10));
-      p.setBrush(kGreen);
+      p.setBrush(kArtGreen);
       p.drawPolygon(QPolygonF({QPointF(3.5, 14.5), QPointF(8, 9), QPointF(11, 12), QPointF(13, 10), QPointF(16.5, 14.5)}));
-      p.setBrush(kFolder);
+      p.setBrush(kArtFolder);
       p.drawEllipse(QPointF(13.5, 7.3), 1.4, 1.4);
       Floppy(p, QRectF(12, 12, 10, 10));
       break;
@@ -246,7 +232,7 @@ void PaintIcon(TAppIcon kind, QPainter& p) {
       Printer(p);
       break;
     case TAppIcon::Settings: {
-      p.setPen(Pen(kInk, 1.2));
+      p.setPen(ArtPen(kArtInk, 1.2));
       QLinearGradient g(0, 2, 0, 22);
       g.setColorAt(0, QColor(0xB4, 0xBE, 0xCA));
       g.setColorAt(1, QColor(0x7C, 0x88, 0x97));
@@ -272,26 +258,26 @@ void PaintIcon(TAppIcon kind, QPainter& p) {
       break;
     }
     case TAppIcon::AddAddition:
-      Portrait(p, QRectF(2.5, 2.5, 14, 17), kGold);
-      BadgePlus(p, QPointF(18, 18), kGreen);
+      Portrait(p, QRectF(2.5, 2.5, 14, 17), kArtGold);
+      BadgePlus(p, QPointF(18, 18), kArtGreen);
       break;
     case TAppIcon::LayoutDesigner:
       Sheet(p, QRectF(3.5, 2.5, 15, 19), 0);
       p.setPen(Qt::NoPen);
-      p.setBrush(kBlueLight);
+      p.setBrush(kArtBlueLight);
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 2; ++j) p.drawRoundedRect(QRectF(6 + j * 5.5, 5 + i * 5.5, 4.5, 4.5), 1, 1);
-      DesignerPencil(p, kFolder);
+      DesignerPencil(p, kArtFolder);
       break;
     case TAppIcon::FrameDesigner:
-      Portrait(p, QRectF(2.5, 2, 15, 19), kGold);
-      DesignerPencil(p, kBlue);
+      Portrait(p, QRectF(2.5, 2, 15, 19), kArtGold);
+      DesignerPencil(p, kArtBlue);
       break;
     case TAppIcon::Help: {
       QRadialGradient g(QPointF(10, 9), 12);
-      g.setColorAt(0, kBlue.lighter(140));
-      g.setColorAt(1, kBlue);
-      p.setPen(Pen(kBlue.darker(130), 1.2));
+      g.setColorAt(0, kArtBlue.lighter(140));
+      g.setColorAt(1, kArtBlue);
+      p.setPen(ArtPen(kArtBlue.darker(130), 1.2));
       p.setBrush(g);
       p.drawEllipse(QPointF(12, 12), 10, 10);
       QFont f(QStringLiteral("DejaVu Sans"));
@@ -303,20 +289,20 @@ void PaintIcon(TAppIcon kind, QPainter& p) {
       break;
     }
     case TAppIcon::Updates:
-      TurnArrow(p, true, kGreen);
+      TurnArrow(p, true, kArtGreen);
       break;
     case TAppIcon::About: {
-      p.setPen(Pen(kBlue.darker(130), 1.2));
-      p.setBrush(kBlueLight.lighter(110));
+      p.setPen(ArtPen(kArtBlue.darker(130), 1.2));
+      p.setBrush(kArtBlueLight.lighter(110));
       p.drawEllipse(QPointF(12, 12), 10, 10);
       p.setPen(Qt::NoPen);
-      p.setBrush(kBlue);
+      p.setBrush(kArtBlue);
       p.drawEllipse(QPointF(12, 7), 1.7, 1.7);
       p.drawRoundedRect(QRectF(10.4, 10, 3.2, 8.5), 1, 1);
       break;
     }
     case TAppIcon::WebSite: {
-      p.setPen(Pen(kBlue.darker(120), 1.2));
+      p.setPen(ArtPen(kArtBlue.darker(120), 1.2));
       QRadialGradient g(QPointF(9, 8), 14);
       g.setColorAt(0, QColor(0xD6, 0xEA, 0xFF));
       g.setColorAt(1, QColor(0x7F, 0xB2, 0xE6));
@@ -333,36 +319,36 @@ void PaintIcon(TAppIcon kind, QPainter& p) {
     case TAppIcon::RecentProjects:
       Sheet(p, QRectF(7.5, 2.5, 13, 16));
       Sheet(p, QRectF(3.5, 5.5, 13, 16));
-      p.setPen(Pen(kBlue, 1.5));
-      p.setBrush(kPaper);
+      p.setPen(ArtPen(kArtBlue, 1.5));
+      p.setBrush(kArtPaper);
       p.drawEllipse(QPointF(15.5, 16.5), 5, 5);
       p.drawLine(QPointF(15.5, 16.5), QPointF(15.5, 13.5));
       p.drawLine(QPointF(15.5, 16.5), QPointF(17.8, 17.8));
       break;
     case TAppIcon::TabProject:
       Folder(p, false);
-      Portrait(p, QRectF(8, 9.5, 8, 9.5), kGold);
+      Portrait(p, QRectF(8, 9.5, 8, 9.5), kArtGold);
       break;
     case TAppIcon::TabLayoutChoice:
-      p.setPen(Pen(kPaperEdge, 1.2));
-      p.setBrush(kPaper);
+      p.setPen(ArtPen(kArtPaperEdge, 1.2));
+      p.setBrush(kArtPaper);
       p.drawRect(QRectF(2.5, 4.5, 19, 15));
       p.setPen(Qt::NoPen);
       for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 2; ++j) {
-          p.setBrush(j == 0 && i < 2 ? kGold : kBlueLight);
+          p.setBrush(j == 0 && i < 2 ? kArtGold : kArtBlueLight);
           p.drawRoundedRect(QRectF(4.3 + i * 4.3, 6.5 + j * 6.3, 3.3, 4.8), 1.4, 1.4);
         }
       break;
     case TAppIcon::TabFraming:
-      Portrait(p, QRectF(3.5, 1.5, 17, 21), kGold);
+      Portrait(p, QRectF(3.5, 1.5, 17, 21), kArtGold);
       break;
     case TAppIcon::TabLayout:
-      p.setPen(Pen(kBlue.darker(120), 1.2));
+      p.setPen(ArtPen(kArtBlue.darker(120), 1.2));
       for (int i = 2; i >= 0; --i) {
         QPolygonF sheet({QPointF(12, 4 + i * 4.5), QPointF(22, 8.5 + i * 4.5), QPointF(12, 13 + i * 4.5),
                          QPointF(2, 8.5 + i * 4.5)});
-        p.setBrush(i == 0 ? kGold : (i == 1 ? kBlueLight : kBlue));
+        p.setBrush(i == 0 ? kArtGold : (i == 1 ? kArtBlueLight : kArtBlue));
         p.drawPolygon(sheet);
       }
       break;
@@ -370,38 +356,38 @@ void PaintIcon(TAppIcon kind, QPainter& p) {
       Printer(p);
       break;
     case TAppIcon::RotateCW:
-      TurnArrow(p, true, kBlue);
+      TurnArrow(p, true, kArtBlue);
       break;
     case TAppIcon::RotateCCW:
-      TurnArrow(p, false, kBlue);
+      TurnArrow(p, false, kArtBlue);
       break;
     case TAppIcon::DeletePhoto:
-      p.setPen(Pen(kRed.darker(115), 3));
+      p.setPen(ArtPen(kArtRed.darker(115), 3));
       p.drawLine(QPointF(6, 6), QPointF(18, 18));
       p.drawLine(QPointF(6, 18), QPointF(18, 6));
       break;
     case TAppIcon::MoveUp: {
-      p.setPen(Pen(kGreen.darker(120), 1.2));
-      p.setBrush(kGreen);
+      p.setPen(ArtPen(kArtGreen.darker(120), 1.2));
+      p.setBrush(kArtGreen);
       p.drawPolygon(QPolygonF({QPointF(12, 3.5), QPointF(20.5, 12.5), QPointF(15.5, 12.5), QPointF(15.5, 20.5),
                                QPointF(8.5, 20.5), QPointF(8.5, 12.5), QPointF(3.5, 12.5)}));
       break;
     }
     case TAppIcon::MoveDown: {
-      p.setPen(Pen(kGreen.darker(120), 1.2));
-      p.setBrush(kGreen);
+      p.setPen(ArtPen(kArtGreen.darker(120), 1.2));
+      p.setBrush(kArtGreen);
       p.drawPolygon(QPolygonF({QPointF(12, 20.5), QPointF(20.5, 11.5), QPointF(15.5, 11.5), QPointF(15.5, 3.5),
                                QPointF(8.5, 3.5), QPointF(8.5, 11.5), QPointF(3.5, 11.5)}));
       break;
     }
     case TAppIcon::Refresh:
-      TurnArrow(p, true, kGreen);
+      TurnArrow(p, true, kArtGreen);
       break;
     case TAppIcon::Program:
-      p.setPen(Pen(kBlue.darker(130), 1));
-      p.setBrush(kBlue);
+      p.setPen(ArtPen(kArtBlue.darker(130), 1));
+      p.setBrush(kArtBlue);
       p.drawRoundedRect(QRectF(1, 1, 22, 22), 5, 5);
-      Portrait(p, QRectF(5.5, 3.5, 13, 17), kGold);
+      Portrait(p, QRectF(5.5, 3.5, 13, 17), kArtGold);
       break;
   }
 }
@@ -417,7 +403,7 @@ QPixmap MakeAboutPicture() {
   sky.setColorAt(0, QColor(0x2F, 0x6D, 0xB5));
   sky.setColorAt(1, QColor(0x7F, 0xB2, 0xE6));
   p.fillRect(QRect(0, 0, 400, 220), sky);
-  const QColor frames[] = {kGold, QColor(0xB8, 0x7C, 0x4B), kGold, QColor(0x9C, 0xA8, 0xB8), kGold};
+  const QColor frames[] = {kArtGold, QColor(0xB8, 0x7C, 0x4B), kArtGold, QColor(0x9C, 0xA8, 0xB8), kArtGold};
   for (int i = 0; i < 5; ++i) {
     p.save();
     const double s = i == 2 ? 5.0 : 3.6;
@@ -472,7 +458,7 @@ TBitmap32 MakeCorner(TCorner corner) {
 QCursor MakeRotateCursor() {
   return DrawnCursor(24, QPoint(12, 12), [](QPainter& p) {
     for (const auto& [color, width] : {std::pair{QColor(Qt::white), 4.0}, std::pair{QColor(Qt::black), 1.8}}) {
-      p.setPen(Pen(color, width));
+      p.setPen(ArtPen(color, width));
       QPainterPath arc;
       const QRectF r(4, 4, 16, 16);
       arc.arcMoveTo(r, 150);

@@ -7,56 +7,34 @@
 #include <QPixmap>
 #include <functional>
 
+#include "mainwindow/widgets/drawn_art.h"
+
 namespace {
 
-const QColor kInk(0x3A, 0x46, 0x55);
-const QColor kBlue(0x2F, 0x6D, 0xB5);
-const QColor kBlueLight(0xA9, 0xC8, 0xEC);
-const QColor kGreen(0x3C, 0x9A, 0x4A);
-const QColor kRed(0xC8, 0x41, 0x3B);
-const QColor kPaper(0xFF, 0xFF, 0xFF);
-const QColor kPaperEdge(0x8A, 0x96, 0xA6);
-const QColor kGold(0xC9, 0x9A, 0x3A);
-
-QPen Pen(const QColor& c, double w) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
-
-QIcon Render(const std::function<void(QPainter&)>& paint) {
-  QIcon icon;
-  for (int size : {16, 20, 24, 32}) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0);
-    paint(p);
-    p.end();
-    icon.addPixmap(pm);
-  }
-  return icon;
-}
+QIcon Render(const TArtPaint& paint) { return RenderGridIcon(paint, {16, 20, 24, 32}); }
 
 void Magnifier(QPainter& p, bool plus) {
-  p.setPen(Pen(kInk, 2));
-  p.setBrush(kBlueLight);
+  p.setPen(ArtPen(kArtInk, 2));
+  p.setBrush(kArtBlueLight);
   p.drawEllipse(QPointF(10, 10), 6.5, 6.5);
-  p.setPen(Pen(kInk, 3));
+  p.setPen(ArtPen(kArtInk, 3));
   p.drawLine(QPointF(15, 15), QPointF(21, 21));
-  p.setPen(Pen(kBlue.darker(130), 2));
+  p.setPen(ArtPen(kArtBlue.darker(130), 2));
   p.drawLine(QPointF(6.5, 10), QPointF(13.5, 10));
   if (plus) p.drawLine(QPointF(10, 6.5), QPointF(10, 13.5));
 }
 
 void Page(QPainter& p, const QRectF& r) {
-  p.setPen(Pen(kPaperEdge, 1.2));
-  p.setBrush(kPaper);
+  p.setPen(ArtPen(kArtPaperEdge, 1.2));
+  p.setBrush(kArtPaper);
   p.drawRect(r);
 }
 
 void Badge(QPainter& p, const QPointF& c, const QColor& color, bool plus) {
-  p.setPen(Pen(Qt::white, 1.2));
+  p.setPen(ArtPen(Qt::white, 1.2));
   p.setBrush(color);
   p.drawEllipse(c, 5, 5);
-  p.setPen(Pen(Qt::white, 1.8));
+  p.setPen(ArtPen(Qt::white, 1.8));
   p.drawLine(QPointF(c.x() - 2.6, c.y()), QPointF(c.x() + 2.6, c.y()));
   if (plus) p.drawLine(QPointF(c.x(), c.y() - 2.6), QPointF(c.x(), c.y() + 2.6));
 }
@@ -73,8 +51,8 @@ void Arrow(QPainter& p, double angle) {
   a.lineTo(1, 3);
   a.lineTo(1, 7);
   a.closeSubpath();
-  p.setPen(Pen(kBlue.darker(130), 1.2));
-  p.setBrush(kBlue);
+  p.setPen(ArtPen(kArtBlue.darker(130), 1.2));
+  p.setBrush(kArtBlue);
   p.drawPath(a);
 }
 
@@ -87,7 +65,7 @@ QIcon Make(TLayoutIcon kind) {
     case TLayoutIcon::FitPage:
       return Render([](QPainter& p) {
         Page(p, QRectF(7, 5, 10, 14));
-        p.setPen(Pen(kBlue, 1.8));
+        p.setPen(ArtPen(kArtBlue, 1.8));
         for (const QPointF& c : {QPointF(3, 3), QPointF(21, 3), QPointF(3, 21), QPointF(21, 21)}) {
           const double sx = c.x() < 12 ? 1 : -1, sy = c.y() < 12 ? 1 : -1;
           p.drawLine(c, QPointF(c.x() + 4 * sx, c.y()));
@@ -96,10 +74,10 @@ QIcon Make(TLayoutIcon kind) {
       });
     case TLayoutIcon::Sight:
       return Render([](QPainter& p) {
-        p.setPen(Pen(kRed, 1.6));
+        p.setPen(ArtPen(kArtRed, 1.6));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(12, 12), 6, 6);
-        p.setPen(Pen(kInk, 1.4));
+        p.setPen(ArtPen(kArtInk, 1.4));
         p.drawLine(QPointF(12, 2), QPointF(12, 9));
         p.drawLine(QPointF(12, 15), QPointF(12, 22));
         p.drawLine(QPointF(2, 12), QPointF(9, 12));
@@ -107,41 +85,41 @@ QIcon Make(TLayoutIcon kind) {
       });
     case TLayoutIcon::Slices:
       return Render([](QPainter& p) {
-        p.setPen(QPen(kInk, 1.2, Qt::DashLine));
+        p.setPen(QPen(kArtInk, 1.2, Qt::DashLine));
         p.drawLine(QPointF(7, 1), QPointF(7, 23));
         p.drawLine(QPointF(17, 1), QPointF(17, 23));
         p.drawLine(QPointF(1, 7), QPointF(23, 7));
         p.drawLine(QPointF(1, 17), QPointF(23, 17));
-        p.setPen(Pen(kBlue, 1.4));
-        p.setBrush(kBlueLight);
+        p.setPen(ArtPen(kArtBlue, 1.4));
+        p.setBrush(kArtBlueLight);
         p.drawRect(QRectF(7, 7, 10, 10));
       });
     case TLayoutIcon::Grid:
       return Render([](QPainter& p) {
-        p.setPen(Pen(kPaperEdge, 1.1));
+        p.setPen(ArtPen(kArtPaperEdge, 1.1));
         for (int i = 0; i < 4; ++i) {
           p.drawLine(QPointF(3 + 6 * i, 3), QPointF(3 + 6 * i, 21));
           p.drawLine(QPointF(3, 3 + 6 * i), QPointF(21, 3 + 6 * i));
         }
-        p.setPen(Pen(kBlue, 1.4));
-        p.setBrush(kBlueLight);
+        p.setPen(ArtPen(kArtBlue, 1.4));
+        p.setBrush(kArtBlueLight);
         p.drawRect(QRectF(9, 9, 6, 6));
       });
     case TLayoutIcon::AutoPlace:
       return Render([](QPainter& p) {
         Page(p, QRectF(3, 2, 18, 20));
-        p.setPen(Pen(kGold.darker(120), 1));
-        p.setBrush(kGold.lighter(140));
+        p.setPen(ArtPen(kArtGold.darker(120), 1));
+        p.setBrush(kArtGold.lighter(140));
         for (int r = 0; r < 2; ++r)
           for (int c = 0; c < 3; ++c) p.drawRoundedRect(QRectF(5.5 + 5 * c, 5 + 8 * r, 3.6, 5), 1, 1);
-        p.setPen(Pen(kGreen, 1.6));
+        p.setPen(ArtPen(kArtGreen, 1.6));
         p.drawLine(QPointF(6, 20), QPointF(18, 20));
       });
     case TLayoutIcon::NewGraphLayer:
       return Render([](QPainter& p) {
         Page(p, QRectF(2, 4, 16, 13));
         p.setPen(Qt::NoPen);
-        p.setBrush(kGreen);
+        p.setBrush(kArtGreen);
         QPainterPath hill;
         hill.moveTo(3, 16);
         hill.lineTo(8, 9);
@@ -150,9 +128,9 @@ QIcon Make(TLayoutIcon kind) {
         hill.lineTo(17, 16);
         hill.closeSubpath();
         p.drawPath(hill);
-        p.setBrush(kGold);
+        p.setBrush(kArtGold);
         p.drawEllipse(QPointF(14, 7.5), 1.6, 1.6);
-        Badge(p, QPointF(18, 18), kGreen, true);
+        Badge(p, QPointF(18, 18), kArtGreen, true);
       });
     case TLayoutIcon::NewTextLayer:
       return Render([](QPainter& p) {
@@ -160,21 +138,21 @@ QIcon Make(TLayoutIcon kind) {
         f.setPixelSize(16);
         f.setBold(true);
         p.setFont(f);
-        p.setPen(kInk);
+        p.setPen(kArtInk);
         p.drawText(QRectF(0, 0, 18, 20), Qt::AlignCenter, QStringLiteral("А"));
-        Badge(p, QPointF(18, 18), kGreen, true);
+        Badge(p, QPointF(18, 18), kArtGreen, true);
       });
     case TLayoutIcon::DeleteLayer:
       return Render([](QPainter& p) {
         Page(p, QRectF(3, 4, 14, 14));
-        p.setPen(Pen(kPaperEdge, 1));
+        p.setPen(ArtPen(kArtPaperEdge, 1));
         p.drawLine(QPointF(6, 8), QPointF(14, 8));
         p.drawLine(QPointF(6, 11), QPointF(14, 11));
-        Badge(p, QPointF(18, 18), kRed, false);
+        Badge(p, QPointF(18, 18), kArtRed, false);
       });
     case TLayoutIcon::Link:
       return Render([](QPainter& p) {
-        p.setPen(Pen(kInk, 2));
+        p.setPen(ArtPen(kArtInk, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(4, 3, 7, 10), 3.5, 3.5);
         p.drawRoundedRect(QRectF(13, 11, 7, 10), 3.5, 3.5);
@@ -195,7 +173,7 @@ QIcon Make(TLayoutIcon kind) {
       return Render([](QPainter& p) {
         Page(p, QRectF(2, 6, 16, 13));
         p.setPen(Qt::NoPen);
-        p.setBrush(kGreen);
+        p.setBrush(kArtGreen);
         QPainterPath hill;
         hill.moveTo(3, 18);
         hill.lineTo(8, 11);
@@ -203,7 +181,7 @@ QIcon Make(TLayoutIcon kind) {
         hill.lineTo(17, 18);
         hill.closeSubpath();
         p.drawPath(hill);
-        p.setPen(Pen(kBlue, 2));
+        p.setPen(ArtPen(kArtBlue, 2));
         p.drawLine(QPointF(19, 2), QPointF(19, 11));
         p.drawLine(QPointF(15.5, 7.5), QPointF(19, 11));
         p.drawLine(QPointF(22.5, 7.5), QPointF(19, 11));
@@ -211,13 +189,13 @@ QIcon Make(TLayoutIcon kind) {
     case TLayoutIcon::ClearPicture:
       return Render([](QPainter& p) {
         Page(p, QRectF(3, 3, 18, 18));
-        p.setPen(Pen(kRed, 2.4));
+        p.setPen(ArtPen(kArtRed, 2.4));
         p.drawLine(QPointF(7, 7), QPointF(17, 17));
         p.drawLine(QPointF(17, 7), QPointF(7, 17));
       });
     case TLayoutIcon::PickColor:
       return Render([](QPainter& p) {
-        p.setPen(Pen(kInk, 1.2));
+        p.setPen(ArtPen(kArtInk, 1.2));
         const QColor colours[] = {QColor(230, 60, 60), QColor(240, 200, 60), QColor(60, 190, 80), QColor(60, 100, 230)};
         for (int i = 0; i < 4; ++i) {
           p.setBrush(colours[i]);
@@ -234,10 +212,10 @@ QIcon Make(TLayoutIcon kind) {
       return Render([](QPainter& p) { Arrow(p, 270); });
     case TLayoutIcon::Slider:
       return Render([](QPainter& p) {
-        p.setPen(Pen(kInk, 1.6));
+        p.setPen(ArtPen(kArtInk, 1.6));
         p.drawLine(QPointF(3, 12), QPointF(21, 12));
-        p.setPen(Pen(kBlue.darker(130), 1.2));
-        p.setBrush(kBlue);
+        p.setPen(ArtPen(kArtBlue.darker(130), 1.2));
+        p.setBrush(kArtBlue);
         p.drawRoundedRect(QRectF(10, 6, 5, 12), 1.5, 1.5);
       });
   }

@@ -1,5 +1,6 @@
 // The photo editor's brushes on a 12-megapixel portrait (4000 x 3000): one dab
-// of a 300-pixel brush of each tool, one liquify move step, the snapshot a
+// of a 300-pixel brush of each tool, one click of the fill (with and without
+// its soft edge), one liquify move step, the snapshot a
 // stroke takes at its press, and a whole stroke across the picture. Peers
 // measured in the same run: blending a ready 300 x 300 tile (the floor every
 // dab pays) and copying the 300 x 300 square out of the picture.
@@ -8,6 +9,7 @@
 #include "bench/bench_photos.h"
 #include "editor/core/dab_kernels.h"
 #include "editor/core/edit_session.h"
+#include "editor/core/fill.h"
 #include "editor/core/liquify.h"
 #include "editor/core/tools.h"
 
@@ -47,6 +49,26 @@ BENCHMARK(BM_Dab)
     ->ArgName("kind")
     ->DenseRange(int(TDabKind::Blur), int(TDabKind::CloneStamp))
     ->Unit(benchmark::kMillisecond);
+
+// The fill's "dab" is its click: the area around the seed within the gauge's
+// middle tolerance found and painted over.
+void BM_FillClick(benchmark::State& state) {
+  TBitmap32 pic = Photo();
+  TFillParams params;
+  params.seed = QPoint(2000, 1500);
+  params.tolerance = FillTolerance(50);
+  params.color = 0xFF336699u;
+  params.antiAlias = state.range(0) != 0;
+  QRect filled;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pic = Photo();
+    state.ResumeTiming();
+    filled = FloodFillAt(pic, params);
+  }
+  state.counters["filled_MP"] = filled.width() * double(filled.height()) / 1e6;
+}
+BENCHMARK(BM_FillClick)->ArgName("soft")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Peer: blending a finished tile is the part every dab shares.
 void BM_PeerBlendTile(benchmark::State& state) {

@@ -235,7 +235,13 @@ void TalbProject::SetMaketPars(int aPaperSize, int aPaperOrientation, double aFr
   SetFrameSize0(aFrameWidth0, aFrameHeight0);
   SetFrameSize1(aFrameWidth1, aFrameHeight1);
   SetFrameSize_O2A(aFrameWidthOfA, aFrameHeightOfA);
-  if (groundBMP && groundBMP->Width() > 0 && groundBMP->Height() > 0) SetGround(*groundBMP, aGrRotate);
+  if (groundBMP && groundBMP->Width() > 0 && groundBMP->Height() > 0) {
+    SetGround(*groundBMP, aGrRotate);
+    // A template's background is drawn for the whole page (its previews
+    // stretch it over the page): tiled, it would repeat on every page larger
+    // in pixels than the picture, the printed one above all.
+    GroundDrawStyle = kGroundStretch;
+  }
   SetAllState(csMove, ggAll);
   fChanged = true;
   SetSameParsToMaket();

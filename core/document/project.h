@@ -49,6 +49,8 @@ enum : int32_t {
 // How the background picture covers the page ("замостить", "по центру",
 // "растянуть", "масштабировать", "залить цветом", "нет").
 inline constexpr int kGroundDrawStyles = 6;
+// "растянуть": the whole picture stretched over the page.
+inline constexpr int kGroundStretch = 2;
 
 // Messages of the project model (caption MsgError unless said otherwise).
 inline const QString MsgProjectUnreadable =

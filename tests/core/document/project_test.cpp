@@ -80,6 +80,19 @@ TEST_F(ProjectTest, OrientationSwapsThePageAndMaketParsLayItOut) {
   p.SetMaketPars(42, 0, 30, 37.5, 20, 25, 100, 125, nullptr, 0);
   EXPECT_EQ(p.PaperSize(), 7);
   EXPECT_EQ(p.PageWidth(), 297);
+
+  // Without a background the drawing style is the user's; a template's
+  // background covers the page stretched, as the template's previews show it.
+  p.GroundDrawStyle = 1;
+  p.SetMaketPars(5, 0, 30, 37.5, 20, 25, 100, 125, nullptr, 0);
+  EXPECT_EQ(p.GroundDrawStyle, 1);
+  TBitmap32 ground(40, 60);
+  ground.Clear(0xFF8080C0u);
+  p.SetMaketPars(5, 0, 30, 37.5, 20, 25, 100, 125, &ground, 0);
+  EXPECT_EQ(p.GroundDrawStyle, kGroundStretch);
+  TBitmap32 stored;
+  ASSERT_TRUE(p.GetGround(stored));
+  EXPECT_EQ(stored.Width(), 40);
 }
 
 TEST_F(ProjectTest, FrameSizesReachPersonsOfTheirLevelOnly) {

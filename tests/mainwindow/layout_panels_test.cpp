@@ -325,8 +325,13 @@ TEST_F(PanelsTest, DeletingALayerAsksAndThenShowsTheNextEntry) {
 
 TEST_F(PanelsTest, NewLayers) {
   MakePanels();
+  // A new layer becomes the chosen entry, with the page of its kind.
+  Choose(1);
+  ASSERT_EQ(Props().CurrentPage(), TLayerPropsPanel::pageGraph);
   Tab().Layers->SBAddTextLayerClick();
   EXPECT_EQ(Tab().Layers->EntryText(3), QStringLiteral("НОВЫЙ ТЕКСТ"));
+  EXPECT_EQ(Tab().Layers->lb5Files->currentRow(), 3);
+  EXPECT_EQ(Props().CurrentPage(), TLayerPropsPanel::pageFont);
 
   // A file that holds no readable picture adds nothing and says so.
   const QString broken = Root() + "/broken.png";
@@ -346,6 +351,9 @@ TEST_F(PanelsTest, NewLayers) {
   Tab().Layers->SBNewGrLayerClick();
   ASSERT_EQ(Prj().GraphList().Count(), 2);
   EXPECT_EQ(Tab().Layers->EntryText(2), QStringLiteral("Img1 красный.png"));
+  EXPECT_EQ(Tab().Layers->lb5Files->currentRow(), 2);
+  EXPECT_EQ(Props().CurrentPage(), TLayerPropsPanel::pageGraph);
+  EXPECT_EQ(Tab().Canvas->GraphSelection(), Tab().Canvas->PageLayer(1));
   ExpectLayersMatchProject();
 }
 

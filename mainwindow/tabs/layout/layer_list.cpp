@@ -210,6 +210,7 @@ void TLayerListPanel::SBNewGrLayerClick() {
     return;
   }
   fTab.MakeEditView(true, false);
+  ChooseNewLayer(prj->GraphList().Count() - 1);
 }
 
 void TLayerListPanel::SBAddTextLayerClick() {
@@ -217,6 +218,15 @@ void TLayerListPanel::SBAddTextLayerClick() {
   if (!prj) return;
   prj->AddText();
   fTab.MakeEditView(true, false);
+  ChooseNewLayer(prj->GraphList().Count() + prj->TextList().Count() - 1);
+}
+
+void TLayerListPanel::ChooseNewLayer(int layer) {
+  // The rebuilt list keeps the row that was chosen, which now may stand for
+  // another kind of layer than the panels show: the new layer is chosen and
+  // the panels filled for it.
+  if (layer >= 0 && layer + 1 < Count()) SelectEntry(layer + 1);
+  lb5FilesClick();
 }
 
 // ---- Deleting ----

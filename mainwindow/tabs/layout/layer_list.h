@@ -60,6 +60,8 @@ class TLayerListPanel : public QObject {
  private:
   // After a deletion: the list's entry is shown again as chosen.
   void ChooseEntryAfterDelete();
+  // Chooses project layer `layer` after it was added, and fills the panels.
+  void ChooseNewLayer(int layer);
   TMainContext& fCtx;
   TLayoutTab& fTab;
 };

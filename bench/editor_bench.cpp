@@ -50,7 +50,7 @@ BENCHMARK(BM_Dab)
     ->DenseRange(int(TDabKind::Blur), int(TDabKind::CloneStamp))
     ->Unit(benchmark::kMillisecond);
 
-// The fill's "dab" is its click: the area around the seed within the gauge's
+// The fill's "dab" is its click: the area around the clicked point within the gauge's
 // middle tolerance found and painted over.
 void BM_FillClick(benchmark::State& state) {
   TBitmap32 pic = Photo();

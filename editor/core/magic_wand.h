@@ -1,8 +1,8 @@
 #pragma once
-// The magic wand: a flood fill by luminance. From a seed pixel it reaches every
-// 4-connected pixel whose luminance lies within a tolerance of the seed's, one
-// generation of neighbours at a time. The fill tool finds the area it paints
-// with it.
+// The magic wand: a flood fill by luminance. From a start pixel it reaches
+// every 4-connected pixel whose luminance lies within a tolerance of the start
+// pixel's, one generation of neighbours at a time. The fill tool finds the area
+// it paints with it.
 
 #include <QPoint>
 #include <QRect>
@@ -19,8 +19,8 @@ bool ColorInTolerance(TColor32 color, float tolerance, float seedLuminance);
 
 // The region the wand reaches from `seed` within `area` (a rectangle of
 // `picture`, clipped to it): `marks` gets one byte per pixel of the area, row by
-// row, 255 for the region (the seed itself always) and 0 elsewhere. Returns the
-// region's bounding rectangle in area coordinates. A seed outside the area
-// gives an empty rectangle and no marks at all.
+// row, 255 for the region (the start pixel `seed` itself always) and 0
+// elsewhere. Returns the region's bounding rectangle in area coordinates. A
+// start pixel outside the area gives an empty rectangle and no marks at all.
 QRect MagicWandRegion(const TBitmap32& picture, const QRect& area, QPoint seed, float tolerance,
                       std::vector<uint8_t>& marks);

@@ -55,8 +55,8 @@ TEST(MagicWand, ReachesTheFourConnectedRegion) {
       {"white reaches round the black", all, {2, 0}, 0, {"..XX.", ".XXX.", "..X.X", "XXX.X", ".XXXX"},
        QRect(0, 0, 5, 5)},
       {"a tolerance of 1 takes everything", all, {0, 0}, 1, {"XXXXX", "XXXXX", "XXXXX", "XXXXX", "XXXXX"}, all},
-      // Within the top right 3 x 3 the white (4,2) is joined to the seed only
-      // through (4,3), which lies outside the area.
+      // Within the top right 3 x 3 the white (4,2) is joined to the start
+      // pixel only through (4,3), which lies outside the area.
       {"only within the area", QRect(2, 0, 3, 3), {2, 0}, 0, {"XX.", "XX.", "X.."}, QRect(0, 0, 2, 3)},
   };
   for (const Row& r : rows) {

@@ -132,8 +132,7 @@ void BM_PrintPersons(benchmark::State& state) {
     f.ColdPhotos();
     state.ResumeTiming();
     TPageFrames frames(f.frames, TPageFrameSize::Print);
-    std::vector<TPersonJob> jobs;
-    for (int i = 0; i < kPersons; ++i) jobs.push_back(PreparePerson(p, i, frames, 300));
+    const std::vector<TPersonJob> jobs = PreparePersons(p, frames, 300);
     const std::vector<TPersonPicture> pictures = RenderPersons(jobs, params, all);
     benchmark::DoNotOptimize(pictures.data());
   }
@@ -212,8 +211,7 @@ void BM_CanvasPersons(benchmark::State& state) {
     f.ColdPhotos();
     state.ResumeTiming();
     TPageFrames frames(f.frames, TPageFrameSize::Screen);
-    std::vector<TPersonJob> jobs;
-    for (int i = 0; i < kPersons; ++i) jobs.push_back(PreparePerson(p, i, frames, dpiScreen));
+    const std::vector<TPersonJob> jobs = PreparePersons(p, frames, dpiScreen);
     const std::vector<TPersonPicture> pictures = RenderPersons(jobs, params, all);
     benchmark::DoNotOptimize(pictures.data());
   }

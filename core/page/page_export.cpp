@@ -137,9 +137,7 @@ class TExport {
     const int first = fProject.FileListIndent();
     const int perPerson = fOptions.SignAsLayer ? 2 : 1;
     TPageFrames frames(fFrames, TPageFrameSize::Print);
-    std::vector<TPersonJob> jobs;
-    jobs.reserve(static_cast<size_t>(P));
-    for (int i = 0; i < P; ++i) jobs.push_back(PreparePerson(fProject, i, frames, fOptions.Dpi));
+    const std::vector<TPersonJob> jobs = PreparePersons(fProject, frames, fOptions.Dpi);
     TPersonParams params;
     params.Dpi = fOptions.Dpi;
     params.CaptionQuality = fOptions.CaptionQuality;

@@ -172,6 +172,14 @@ TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& fra
   return job;
 }
 
+std::vector<TPersonJob> PreparePersons(const TalbProject& project, TPageFrames& frames, int dpi) {
+  const int count = project.FileList().Count();
+  std::vector<TPersonJob> jobs;
+  jobs.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) jobs.push_back(PreparePerson(project, i, frames, dpi));
+  return jobs;
+}
+
 TBitmap32 ComposePersonParts(const TBitmap32& vignette, const TBitmap32& caption, QPoint captionAt,
                              TPersonParts parts) {
   const int w = vignette.Width(), h = vignette.Height();

@@ -152,6 +152,8 @@ struct TPersonJob {
 // `dpi` the frame comes at the vignette's size at that resolution when it is
 // larger (TPageFrames::FrameAtSize).
 TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& frames, int dpi = 0);
+// PreparePerson for every person of the project, in list order.
+std::vector<TPersonJob> PreparePersons(const TalbProject& project, TPageFrames& frames, int dpi = 0);
 
 // How persons are drawn: the resolution, the supersampling of turned
 // captions (2 on the canvas, 3 for print), captions without shadow and glow,

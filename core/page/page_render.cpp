@@ -56,9 +56,7 @@ bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRende
   // The frames are asked for on this thread.
   const int P = project.FileList().Count();
   TPageFrames pageFrames(frames, options.FrameSize);
-  std::vector<TPersonJob> jobs;
-  jobs.reserve(static_cast<size_t>(P));
-  for (int i = 0; i < P; ++i) jobs.push_back(PreparePerson(project, i, pageFrames, options.Dpi));
+  const std::vector<TPersonJob> jobs = PreparePersons(project, pageFrames, options.Dpi);
   TPersonParams params;
   params.Dpi = options.Dpi;
   params.CaptionQuality = options.CaptionQuality;

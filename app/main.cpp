@@ -14,8 +14,8 @@
 #include "mainwindow/dialog_ui_services.h"
 #include "mainwindow/form_main.h"
 #include "mainwindow/translations.h"
-#include "mainwindow/widgets/form_track.h"
-#include "mainwindow/widgets/progress_box.h"
+#include "widgets/form_track.h"
+#include "widgets/progress_box.h"
 #include "update/auto_update.h"
 
 #ifndef ALBUMORA_BUILD_DATA_DIR

@@ -18,8 +18,8 @@
 #include "bench/bench_photos.h"
 #include "core/base/parallel.h"
 #include "core/image/jpeg_codec.h"
-#include "mainwindow/face/facelib.h"
-#include "mainwindow/face/head_area.h"
+#include "face/facelib.h"
+#include "face/head_area.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "mainwindow/frame_cache.h"
 #include "mainwindow/tabs/framing/framing_geometry.h"
 #include "mainwindow/tabs/framing/framing_scene.h"
-#include "mainwindow/widgets/image_view32.h"
+#include "widgets/image_view32.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "core/image/jpeg_codec.h"
 #include "core/pixel/resample.h"
 #include "core/settings/appconsts.h"
-#include "mainwindow/face/facelib.h"
-#include "mainwindow/face/head_area.h"
+#include "face/facelib.h"
+#include "face/head_area.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "core/base/parallel.h"
-#include "mainwindow/widgets/image_view32.h"
+#include "widgets/image_view32.h"
 
 namespace {
 

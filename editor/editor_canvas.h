@@ -13,7 +13,7 @@
 #include <QPointF>
 #include <QRect>
 
-#include "mainwindow/widgets/image_view32.h"
+#include "widgets/image_view32.h"
 
 inline constexpr int BrushOutlineLayerIndex = 1;
 inline constexpr int SelectionLayerIndex = 2;

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <map>
 
-#include "mainwindow/widgets/drawn_art.h"
+#include "widgets/drawn_art.h"
 
 namespace {
 

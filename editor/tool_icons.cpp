@@ -5,7 +5,7 @@
 #include <map>
 
 #include "editor/core/tools.h"
-#include "mainwindow/widgets/drawn_art.h"
+#include "widgets/drawn_art.h"
 
 namespace {
 

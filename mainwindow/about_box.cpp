@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 
 #include "core/settings/appconsts.h"
-#include "mainwindow/widgets/app_art.h"
+#include "widgets/app_art.h"
 
 TFormAbout::TFormAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("FormAbout"));

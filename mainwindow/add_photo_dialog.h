@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "mainwindow/widgets/image_view32.h"
+#include "widgets/image_view32.h"
 
 class TformAddPhoto : public QDialog {
   Q_OBJECT

@@ -6,7 +6,7 @@
 #include <QSignalBlocker>
 
 #include "core/settings/appconsts.h"
-#include "mainwindow/widgets/path_label.h"
+#include "widgets/path_label.h"
 
 QPixmap BitmapToPixmap(const TBitmap32& bitmap) {
   if (bitmap.Empty()) return QPixmap();

@@ -14,7 +14,7 @@
 
 #include "core/base/bitmap32.h"
 #include "mainwindow/catalogue.h"
-#include "mainwindow/widgets/image_list.h"
+#include "widgets/image_list.h"
 
 class TPathLabel;
 

@@ -7,8 +7,8 @@
 
 #include "core/base/numeric.h"
 #include "core/document/project.h"
-#include "mainwindow/face/head_area.h"
-#include "mainwindow/widgets/app_art.h"
+#include "face/head_area.h"
+#include "widgets/app_art.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QPushButton>
 
-#include "mainwindow/widgets/image_view32.h"
+#include "widgets/image_view32.h"
 
 class TformDetectFace : public QDialog {
   Q_OBJECT

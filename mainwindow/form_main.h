@@ -26,8 +26,8 @@
 #include "mainwindow/dialog_ui_services.h"
 #include "mainwindow/guards.h"
 #include "mainwindow/main_context.h"
-#include "mainwindow/widgets/gauge_panel.h"
-#include "mainwindow/widgets/splash_window.h"
+#include "widgets/gauge_panel.h"
+#include "widgets/splash_window.h"
 #include "mainwindow/wizard_tabs.h"
 
 class TalbProject;

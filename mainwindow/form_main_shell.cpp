@@ -26,7 +26,7 @@
 #include "mainwindow/tabs/layout_tab.h"
 #include "mainwindow/tabs/print_tab.h"
 #include "mainwindow/tabs/project_tab.h"
-#include "mainwindow/widgets/progress_box.h"
+#include "widgets/progress_box.h"
 #include "update/auto_update.h"
 
 // ---- Guards and commands ----

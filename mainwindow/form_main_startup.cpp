@@ -9,7 +9,7 @@
 #include "core/document/project.h"
 #include "mainwindow/catalogue_widgets.h"
 #include "core/settings/appconsts.h"
-#include "mainwindow/face/facelib.h"
+#include "face/facelib.h"
 #include "mainwindow/form_main.h"
 #include "mainwindow/tabs/framing_tab.h"
 #include "mainwindow/tabs/layout_choice_tab.h"
@@ -17,7 +17,7 @@
 #include "mainwindow/tabs/print_tab.h"
 #include "mainwindow/tabs/project_tab.h"
 #include "mainwindow/welcome_panel.h"
-#include "mainwindow/widgets/app_art.h"
+#include "widgets/app_art.h"
 #include "update/auto_update.h"
 
 TFormMain* FormMain = nullptr;

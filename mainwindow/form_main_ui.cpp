@@ -11,7 +11,7 @@
 #include "mainwindow/tabs/print_tab.h"
 #include "mainwindow/tabs/project_tab.h"
 #include "mainwindow/welcome_panel.h"
-#include "mainwindow/widgets/app_art.h"
+#include "widgets/app_art.h"
 
 QAction* TFormMain::MakeAction(const QString& name, const QString& caption, void (TFormMain::*handler)()) {
   auto* a = new QAction(caption, this);

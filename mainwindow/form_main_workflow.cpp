@@ -16,7 +16,7 @@
 #include "mainwindow/tabs/print_tab.h"
 #include "mainwindow/tabs/project_tab.h"
 #include "mainwindow/welcome_panel.h"
-#include "mainwindow/widgets/progress_box.h"
+#include "widgets/progress_box.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "mainwindow/widgets/progress_box.h"
+#include "widgets/progress_box.h"
 
 // Sets a Boolean for the lifetime of the object and puts the old value back.
 // The change handlers of the window do nothing while their flag is set, so

@@ -14,7 +14,7 @@
 #include "mainwindow/catalogue.h"
 #include "mainwindow/frame_cache.h"
 #include "mainwindow/person_trees.h"
-#include "mainwindow/widgets/image_list.h"
+#include "widgets/image_list.h"
 
 class QDialog;
 class QWidget;

@@ -10,8 +10,8 @@
 #include <QPixmap>
 
 #include "core/base/bitmap32.h"
-#include "mainwindow/widgets/image_list.h"
-#include "mainwindow/widgets/person_tree_view.h"
+#include "widgets/image_list.h"
+#include "widgets/person_tree_view.h"
 
 class QAction;
 class QMenu;

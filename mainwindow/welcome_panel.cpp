@@ -10,7 +10,7 @@
 
 #include "core/base/numeric.h"
 #include "core/pixel/resample.h"
-#include "mainwindow/widgets/app_art.h"
+#include "widgets/app_art.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "core/base/bitmap32.h"
-#include "mainwindow/widgets/image_list.h"
+#include "widgets/image_list.h"
 
 // The list view of the thumbnails; margins centre the rows.
 class TLastProjectsView : public QListWidget {

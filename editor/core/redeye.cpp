@@ -6,7 +6,7 @@
 
 #include "core/base/numeric.h"
 #include "core/filters/filters.h"
-#include "mainwindow/face/facelib.h"
+#include "face/facelib.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "mainwindow/tabs/framing/caption_panel.h"
 #include "mainwindow/tabs/framing/framing_geometry.h"
 #include "mainwindow/tabs/tab_page.h"
-#include "mainwindow/widgets/app_art.h"
-#include "mainwindow/widgets/form_track.h"
+#include "widgets/app_art.h"
+#include "widgets/form_track.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <functional>
 
 #include "mainwindow/tabs/framing/framing_scene.h"
-#include "mainwindow/widgets/image_view32.h"
-#include "mainwindow/widgets/person_tree_view.h"
+#include "widgets/image_view32.h"
+#include "widgets/person_tree_view.h"
 
 struct TMainContext;
 class TalbPerson;

@@ -18,7 +18,7 @@
 #include "mainwindow/tabs/maket_chooser.h"
 #include "mainwindow/tabs/maket_pars_dialog.h"
 #include "mainwindow/tabs/tab_page.h"
-#include "mainwindow/widgets/app_art.h"
+#include "widgets/app_art.h"
 
 namespace {
 

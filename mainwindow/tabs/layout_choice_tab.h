@@ -14,9 +14,9 @@
 #include <array>
 
 #include "core/frames/albo_maket.h"
-#include "mainwindow/widgets/float_spin_edit.h"
-#include "mainwindow/widgets/image_view32.h"
-#include "mainwindow/widgets/path_label.h"
+#include "widgets/float_spin_edit.h"
+#include "widgets/image_view32.h"
+#include "widgets/path_label.h"
 
 struct TMainContext;
 

@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "core/base/bitmap32.h"
-#include "mainwindow/widgets/image_view32.h"
+#include "widgets/image_view32.h"
 
 struct TMainContext;
 class TLayoutCanvas;

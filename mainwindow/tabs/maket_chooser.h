@@ -15,7 +15,7 @@
 #include "core/base/bitmap32.h"
 #include "core/frames/albo_maket.h"
 #include "core/settings/appconsts.h"
-#include "mainwindow/widgets/image_view32.h"
+#include "widgets/image_view32.h"
 
 class TFormMakets : public QDialog {
   Q_OBJECT

@@ -13,7 +13,7 @@
 #include "mainwindow/main_context.h"
 #include "mainwindow/tabs/print/converter_run.h"
 #include "mainwindow/tabs/tab_page.h"
-#include "mainwindow/widgets/app_art.h"
+#include "widgets/app_art.h"
 
 TPrintTab::TPrintTab(TMainContext& ctx, QWidget* window)
     : QObject(window), fCtx(ctx), fFrames(ctx.FrameCache, &ctx.Catalogue) {

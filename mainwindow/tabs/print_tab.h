@@ -23,7 +23,7 @@
 #include "core/page/page_render.h"
 #include "mainwindow/page_frames.h"
 #include "mainwindow/tabs/print/print_page.h"
-#include "mainwindow/widgets/image_view32.h"
+#include "widgets/image_view32.h"
 
 struct TMainContext;
 class QPrinter;

@@ -26,7 +26,7 @@
 #include "mainwindow/tabs/print/html_pars_dialog.h"
 #include "mainwindow/tabs/print/psd_pars_dialog.h"
 #include "mainwindow/tabs/print_tab.h"
-#include "mainwindow/widgets/progress_box.h"
+#include "widgets/progress_box.h"
 
 namespace {
 const QString kSaveTitle = QStringLiteral("Сохранение Образа проекта");

@@ -14,8 +14,8 @@
 #include "mainwindow/guards.h"
 #include "mainwindow/main_context.h"
 #include "mainwindow/tabs/tab_page.h"
-#include "mainwindow/widgets/app_art.h"
-#include "mainwindow/widgets/font_list.h"
+#include "widgets/app_art.h"
+#include "widgets/font_list.h"
 
 TProjectTab::TProjectTab(TMainContext& ctx, QWidget* window) : QObject(window), fCtx(ctx), fWindow(window) {
   BuildPage();

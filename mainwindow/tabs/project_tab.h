@@ -17,9 +17,9 @@
 #include <QTreeView>
 
 #include "core/base/bitmap32.h"
-#include "mainwindow/widgets/image_view32.h"
-#include "mainwindow/widgets/path_label.h"
-#include "mainwindow/widgets/person_tree_view.h"
+#include "widgets/image_view32.h"
+#include "widgets/path_label.h"
+#include "widgets/person_tree_view.h"
 
 class QFileSystemModel;
 struct TMainContext;

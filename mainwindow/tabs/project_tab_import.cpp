@@ -15,10 +15,10 @@
 #include "core/settings/appconsts.h"
 #include "mainwindow/add_photo_dialog.h"
 #include "mainwindow/detect_face_dialog.h"
-#include "mainwindow/face/head_area.h"
+#include "face/head_area.h"
 #include "mainwindow/main_context.h"
 #include "mainwindow/tabs/project_tab.h"
-#include "mainwindow/widgets/progress_box.h"
+#include "widgets/progress_box.h"
 
 namespace {
 

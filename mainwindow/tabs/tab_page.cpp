@@ -4,7 +4,7 @@
 
 #include "mainwindow/dialog_ui_services.h"
 #include "mainwindow/main_context.h"
-#include "mainwindow/widgets/app_art.h"
+#include "widgets/app_art.h"
 
 QLabel* MakeCaptionPanel(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "mainwindow/widgets/image_view32.h"
+#include "widgets/image_view32.h"
 
 struct TMainContext;
 

@@ -11,7 +11,7 @@
 #include "editor/core/placement_file.h"
 #include "editor/correction_dialogs.h"
 #include "editor/editor_image_menu.h"
-#include "mainwindow/face/facelib.h"
+#include "face/facelib.h"
 #include "tests/editor/editor_test_env.h"
 
 namespace {

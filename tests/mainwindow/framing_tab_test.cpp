@@ -19,8 +19,8 @@
 #include "mainwindow/tabs/framing/frame_color_dialog.h"
 #include "mainwindow/tabs/framing/framing_geometry.h"
 #include "mainwindow/tabs/framing/framing_scene.h"
-#include "mainwindow/widgets/color_combo.h"
-#include "mainwindow/widgets/form_track.h"
+#include "widgets/color_combo.h"
+#include "widgets/form_track.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {

@@ -10,7 +10,7 @@
 #include "core/geometry/geometry.h"
 #include "core/page/page_routines.h"
 #include "mainwindow/tabs/layout/layout_geometry.h"
-#include "mainwindow/widgets/app_art.h"
+#include "widgets/app_art.h"
 #include "tests/mainwindow/layout_env.h"
 
 using mwtest::LayoutTest;

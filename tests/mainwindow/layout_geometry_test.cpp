@@ -7,7 +7,7 @@
 #include <QLocale>
 
 #include "mainwindow/tabs/layout/layout_geometry.h"
-#include "mainwindow/widgets/value_edit.h"
+#include "widgets/value_edit.h"
 
 TEST(LayoutGeometry, PointsTurnBackIntoTheLayersFrame) {
   struct TCase {

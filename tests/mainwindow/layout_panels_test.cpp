@@ -8,10 +8,10 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "mainwindow/widgets/color_combo.h"
+#include "widgets/color_combo.h"
 #include "mainwindow/tabs/framing/frame_color_dialog.h"
 #include "mainwindow/tabs/layout/ground_panel.h"
-#include "mainwindow/widgets/value_edit.h"
+#include "widgets/value_edit.h"
 #include "tests/mainwindow/layout_env.h"
 
 using mwtest::LayoutTest;

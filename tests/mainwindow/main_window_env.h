@@ -17,7 +17,7 @@
 #include "core/base/uiservices.h"
 #include "core/document/project.h"
 #include "core/settings/appconsts.h"
-#include "mainwindow/face/facelib.h"
+#include "face/facelib.h"
 #include "mainwindow/form_main.h"
 #include "mainwindow/tabs/framing_tab.h"
 #include "mainwindow/tabs/layout_choice_tab.h"
@@ -25,7 +25,7 @@
 #include "mainwindow/tabs/print_tab.h"
 #include "mainwindow/tabs/project_tab.h"
 #include "mainwindow/welcome_panel.h"
-#include "mainwindow/widgets/progress_box.h"
+#include "widgets/progress_box.h"
 #include "tests/mainwindow/catalogue_fixtures.h"
 #include "tests/support/test_env.h"
 

@@ -1,5 +1,5 @@
 // The welcome panel's thumbnails and the recent list's rules.
-#include "mainwindow/widgets/app_art.h"
+#include "widgets/app_art.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {

@@ -17,7 +17,7 @@
 #include "core/frames/albo_frame.h"
 #include "core/settings/appconsts.h"
 #include "mainwindow/dialog_ui_services.h"
-#include "mainwindow/face/head_area.h"
+#include "face/head_area.h"
 #include "mainwindow/guards.h"
 #include "mainwindow/main_context.h"
 #include "mainwindow/tabs/framing/clone_pars_dialog.h"
@@ -25,11 +25,11 @@
 #include "mainwindow/tabs/framing/frame_color_dialog.h"
 #include "mainwindow/tabs/framing/framing_geometry.h"
 #include "mainwindow/tabs/framing_tab.h"
-#include "mainwindow/widgets/color_combo.h"
-#include "mainwindow/widgets/font_list.h"
-#include "mainwindow/widgets/form_track.h"
-#include "mainwindow/widgets/progress_box.h"
-#include "mainwindow/widgets/value_edit.h"
+#include "widgets/color_combo.h"
+#include "widgets/font_list.h"
+#include "widgets/form_track.h"
+#include "widgets/progress_box.h"
+#include "widgets/value_edit.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "core/base/bitmap32.h"
 #include "core/filters/twlut.h"
-#include "mainwindow/widgets/image_view32.h"
+#include "widgets/image_view32.h"
 
 class TAlboFrame;
 

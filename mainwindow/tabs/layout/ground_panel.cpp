@@ -12,11 +12,11 @@
 #include "core/settings/appconsts.h"
 #include "mainwindow/guards.h"
 #include "mainwindow/main_context.h"
-#include "mainwindow/widgets/color_combo.h"
+#include "widgets/color_combo.h"
 #include "mainwindow/tabs/layout/layer_list.h"
 #include "mainwindow/tabs/layout/layout_icons.h"
 #include "mainwindow/tabs/layout_tab.h"
-#include "mainwindow/widgets/app_art.h"
+#include "widgets/app_art.h"
 
 TGroundPanel::TGroundPanel(TMainContext& ctx, TLayoutTab& tab, QWidget* parent)
     : QObject(parent), fCtx(ctx), fTab(tab) {

@@ -18,7 +18,7 @@
 #include "mainwindow/tabs/layout_tab.h"
 #include "mainwindow/tabs/project_tab.h"
 #include "mainwindow/tabs/tab_page.h"
-#include "mainwindow/widgets/app_art.h"
+#include "widgets/app_art.h"
 
 namespace {
 constexpr int kRowHeight = 35;

@@ -23,8 +23,8 @@
 #include "mainwindow/tabs/layout/text_props_panel.h"
 #include "mainwindow/tabs/layout_tab.h"
 #include "mainwindow/tabs/tab_page.h"
-#include "mainwindow/widgets/form_track.h"
-#include "mainwindow/widgets/value_edit.h"
+#include "widgets/form_track.h"
+#include "widgets/value_edit.h"
 
 namespace {
 constexpr int kAnchorPanelHeight = 57;

@@ -22,9 +22,9 @@
 #include "mainwindow/tabs/layout/layout_geometry.h"
 #include "mainwindow/tabs/layout/layout_icons.h"
 #include "mainwindow/tabs/layout_tab.h"
-#include "mainwindow/widgets/app_art.h"
-#include "mainwindow/widgets/form_track.h"
-#include "mainwindow/widgets/stipple.h"
+#include "widgets/app_art.h"
+#include "widgets/form_track.h"
+#include "widgets/stipple.h"
 
 namespace {
 constexpr int kRulerThickness = 22;

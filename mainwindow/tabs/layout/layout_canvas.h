@@ -21,7 +21,7 @@
 
 #include "core/base/bitmap32.h"
 #include "core/document/primitive.h"
-#include "mainwindow/widgets/image_view32.h"
+#include "widgets/image_view32.h"
 
 struct TMainContext;
 class TLayoutTab;

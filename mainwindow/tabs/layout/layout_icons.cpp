@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <functional>
 
-#include "mainwindow/widgets/drawn_art.h"
+#include "widgets/drawn_art.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include "core/document/project.h"
 #include "mainwindow/guards.h"
 #include "mainwindow/main_context.h"
-#include "mainwindow/widgets/color_combo.h"
-#include "mainwindow/widgets/font_list.h"
+#include "widgets/color_combo.h"
+#include "widgets/font_list.h"
 #include "mainwindow/tabs/layout/layer_list.h"
 #include "mainwindow/tabs/layout/layer_props_panel.h"
 #include "mainwindow/tabs/layout/layout_geometry.h"
 #include "mainwindow/tabs/layout/layout_icons.h"
 #include "mainwindow/tabs/layout_tab.h"
-#include "mainwindow/widgets/form_track.h"
-#include "mainwindow/widgets/value_edit.h"
+#include "widgets/form_track.h"
+#include "widgets/value_edit.h"
 
 namespace {
 constexpr double kCaptionStep = 0.03;

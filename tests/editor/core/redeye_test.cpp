@@ -10,7 +10,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "mainwindow/face/facelib.h"
+#include "face/facelib.h"
 #include "tests/support/test_env.h"
 
 namespace {

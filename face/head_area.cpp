@@ -1,0 +1,259 @@
+#include "face/head_area.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/base/numeric.h"
+#include "core/base/uiservices.h"
+#include "core/document/project.h"
+#include "core/image/jpeg_codec.h"
+#include "core/pixel/resample.h"
+#include "face/facelib.h"
+
+namespace {
+
+// Frees a loaded face-layer image on every way out.
+class TLoadedImage {
+ public:
+  explicit TLoadedImage(HImage image) : fImage(image) {}
+  ~TLoadedImage() {
+    if (fImage > 0) FSDK_FreeImage(fImage);
+  }
+  TLoadedImage(const TLoadedImage&) = delete;
+  TLoadedImage& operator=(const TLoadedImage&) = delete;
+
+ private:
+  HImage fImage;
+};
+
+// The search's refusals: the message only when not silent.
+THeadSearch NotFound(bool silent, const QString& text) {
+  THeadSearch result;
+  if (!silent) result.error = text;
+  return result;
+}
+
+}  // namespace
+
+QSize HeadSearchSize(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  const double a = double(width) / height;
+  const QSize size = a > 1 ? QSize(kHeadSearchSide, Trunc(kHeadSearchSide / a))
+                           : QSize(Trunc(kHeadSearchSide * a), kHeadSearchSide);
+  return size.width() > 0 && size.height() > 0 ? size : QSize();
+}
+
+TBitmap32 MakeHeadSearchCopy(const TBitmap32& photo) {
+  const QSize size = HeadSearchSize(photo.Width(), photo.Height());
+  if (size.isEmpty()) return {};
+  // A filtered shrink: a nearest-pixel copy of a 12-megapixel photo keeps one
+  // pixel in 500 and turns hair and skin texture into noise the cascades react to.
+  return ResizeBitmap(photo, size.width(), size.height(), TResamplerKind::rkLinear);
+}
+
+int HeadSearchJpegScale(int width, int height) {
+  const QSize work = HeadSearchSize(width, height);
+  if (work.isEmpty()) return 0;
+  return JPEGScaleIndexFor(width, height, 2 * work.width(), 2 * work.height());
+}
+
+THeadSearch FindHeadArea(const TBitmap32& photo, bool silent) {
+  const TBitmap32 work = MakeHeadSearchCopy(photo);
+  // A picture with no working copy holds no face to find; in a batch of imports
+  // it must not stop the user with a box.
+  if (work.Empty()) return {};
+
+  HImage image = 0;
+  const int loaded = FSDK_LoadImageFromHBitmap(&image, work);
+  if (loaded == FSDKE_NOT_INITIALIZED) return {};  // detection is off
+  if (loaded != FSDKE_OK) {
+    THeadSearch result;
+    result.error = kHeadLoadErrorText;  // shown also in silent mode
+    return result;
+  }
+  TLoadedImage freeOnExit(image);
+
+  if (FSDK_SetFaceDetectionThreshold(1) != FSDKE_OK ||
+      FSDK_SetFaceDetectionParameters(false, false, kHeadSearchSide) != FSDKE_OK)
+    return NotFound(silent, kHeadParametersErrorText);
+
+  FSDK_Features features;
+  int top = 0;
+  if (FSDK_DetectFacialFeatures(image, &features) != FSDKE_OK ||
+      FSDK_DetectHeadUpperBound(image, &features, &top) != FSDKE_OK)
+    return NotFound(silent, kHeadNotFoundText);
+
+  return HeadAreaFromPoints(features[FSDKP_HEAD_LEFT].x, top, features[FSDKP_HEAD_RIGHT].x,
+                            features[FSDKP_CHIN_BOTTOM].y, QSize(work.Width(), work.Height()), silent);
+}
+
+THeadFinding FindHeadForImport(const TBitmap32& photo) {
+  const THeadSearch s = FindHeadArea(photo, true);
+  THeadFinding f;
+  f.found = s.found;
+  f.rect = s.rect;
+  f.error = s.error;
+  return f;
+}
+
+THeadSearch HeadAreaFromPoints(int left, int top, int right, int bottom, QSize work, bool silent) {
+  if (work.isEmpty()) return {};
+  const float w = float(work.width()), h = float(work.height());
+  THeadSearch result;
+  result.computed = true;
+  result.rect = {float(left) / w, float(top) / h, float(right) / w, float(bottom) / h};
+  TFloatRect& r = result.rect;
+  // An area turned inside out or flat is no head area, wherever it lies.
+  if (r.Left < r.Right && r.Top < r.Bottom) {
+    // A little outside the photo is margin (see kHeadAreaOvershoot) and is cut off.
+    const float dx = float(kHeadAreaOvershoot * (r.Right - r.Left));
+    const float dy = float(kHeadAreaOvershoot * (r.Bottom - r.Top));
+    if (r.Left >= -dx && r.Right <= 1 + dx && r.Top >= -dy && r.Bottom <= 1 + dy) {
+      const TFloatRect clamped{std::clamp(r.Left, 0.0f, 1.0f), std::clamp(r.Top, 0.0f, 1.0f),
+                               std::clamp(r.Right, 0.0f, 1.0f), std::clamp(r.Bottom, 0.0f, 1.0f)};
+      // An area lying almost wholly beyond an edge comes out flat.
+      if (clamped.Left < clamped.Right && clamped.Top < clamped.Bottom) {
+        r = clamped;
+        result.found = true;
+      }
+    }
+  }
+  if (!result.found && !silent) result.error = kHeadNotFoundText;
+  return result;
+}
+
+bool DetectFace(const TBitmap32& bitmap, TFloatRect& rect, bool silent, bool faceLibraryReady) {
+  if (!faceLibraryReady || !CurrentProject || bitmap.Height() == 0) return false;
+  const THeadSearch search = FindHeadArea(bitmap, silent);
+  if (search.computed) rect = search.rect;
+  if (!search.error.isEmpty()) Ui().MessageBox(search.error, kHeadErrorCaption, mbOK, TMsgIcon::Error, mbOK);
+  return search.found;
+}
+
+// ---- The manual dialog's pixel work ------------------------------------------------
+
+TTWLUT HeadDarkeningTable() {
+  TTWLUT table(3);
+  table.LevelsLUT(-1, 0, 128, 255, 0, 191);
+  return table;
+}
+
+QRect HeadEllipseBox(const QRect& shown, const TFloatRect& head, bool headDefined) {
+  if (!headDefined) return shown;
+  // `shown` spans width() pixels from left(); the area's fractions are of that span.
+  const double l = shown.left(), t = shown.top(), w = shown.width(), h = shown.height();
+  return QRect(QPoint(Round(l + w * head.Left), Round(t + h * head.Top)),
+               QPoint(Round(l + w * head.Right), Round(t + h * head.Bottom)));
+}
+
+void DarkenOutsideEllipse(TBitmap32& buffer, const QRect& box, const TTWLUT& table) {
+  if (buffer.Empty()) return;
+  // Integer halves cut toward zero, as the band's coordinates always were.
+  const int cx = (box.left() + box.right()) / 2;
+  const int cy = (box.top() + box.bottom()) / 2;
+  const int rx = std::abs(box.right() - box.left()) / 2;
+  const int ry = std::abs(box.bottom() - box.top()) / 2;
+  const int last = buffer.Width() - 1;
+  auto darken = [&](TColor32* row, int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, last);
+    for (int x = from; x <= to; ++x) row[x] = table.LUT(row[x]);
+  };
+  for (int y = 0; y < buffer.Height(); ++y) {
+    TColor32* row = buffer.ScanLine(y);
+    const double d = std::abs(cy - y);
+    const int g = cy - ry < y && y < cy + ry ? Trunc(std::sqrt(1 - d * d / (double(ry) * ry)) * rx) : 0;
+    if (g > 0) {
+      // Everything up to the ellipse's left edge and from its right edge on,
+      // each span cut to the row: where the ellipse runs past the buffer's edge
+      // the span on that side is empty.
+      darken(row, 0, cx - g);
+      darken(row, cx + g - 1, last);
+    } else {
+      // Rows above and below the ellipse, and those that only touch it: the
+      // spans would meet, and each pixel is dimmed once.
+      darken(row, 0, last);
+    }
+  }
+}
+
+namespace {
+
+constexpr TColor32 kStippleWhite = 0xFFFFFFFF;
+constexpr TColor32 kStippleGrey = 0xFF7F7F7F;
+
+// Pixels along lines with a pattern of four white and four grey that runs on
+// from one line to the next.
+class TStipplePen {
+ public:
+  explicit TStipplePen(TBitmap32& buffer) : fBuffer(buffer) {}
+  void Plot(int x, int y) {
+    fBuffer.SetPixelS(x, y, (fCounter / 4) % 2 == 0 ? kStippleWhite : kStippleGrey);
+    fCounter = (fCounter + 1) % 8;
+  }
+  // From (x0, y0) toward (x1, y1), the end pixel left to the next line.
+  void Line(double x0, double y0, double x1, double y1) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    const int n = std::max(std::abs(Round(dx)), std::abs(Round(dy)));
+    for (int i = 0; i < n; ++i) Plot(Round(x0 + dx * i / n), Round(y0 + dy * i / n));
+  }
+
+ private:
+  TBitmap32& fBuffer;
+  int fCounter = 0;
+};
+
+}  // namespace
+
+void DrawHeadEllipseMarks(TBitmap32& buffer, const QRect& box) {
+  const int cx = (box.left() + box.right()) / 2;
+  const int cy = (box.top() + box.bottom()) / 2;
+  const int rx = std::abs(box.right() - box.left()) / 2;
+  const int ry = std::abs(box.bottom() - box.top()) / 2;
+  TArrayOfFixedPoint outline;
+  EllipseToPolyline(TFloatRect{float(cx - rx), float(cy - ry), float(cx + rx), float(cy + ry)}, outline);
+  if (outline.size() < 2 || buffer.Empty()) return;
+  TStipplePen pen(buffer);
+  for (size_t i = 1; i < outline.size(); ++i)
+    pen.Line(FixedToDouble(outline[i - 1].X), FixedToDouble(outline[i - 1].Y), FixedToDouble(outline[i].X),
+             FixedToDouble(outline[i].Y));
+  for (int x = 0; x < buffer.Width(); ++x) pen.Plot(x, cy);
+  for (int y = 0; y < buffer.Height(); ++y) pen.Plot(cx, y);
+}
+
+QRect ClampHeadBand(const QRect& band, int width, int height) {
+  // Pushed against the top or left edge, the band keeps its far edge at least at
+  // pixel 15; against the bottom or right edge, its near edge at most 15 pixels
+  // in. On a photo smaller than that both stop at the photo's far side.
+  const int minRight = std::min(15, width - 1), minBottom = std::min(15, height - 1);
+  const int maxLeft = std::max(0, width - 15), maxTop = std::max(0, height - 15);
+  int l = band.left(), t = band.top(), r = band.right(), b = band.bottom();
+  if (t < 0) {
+    t = 0;
+    if (b < minBottom) b = minBottom;
+  }
+  if (l < 0) {
+    l = 0;
+    if (r < minRight) r = minRight;
+  }
+  if (b > height - 1) {
+    b = height - 1;
+    if (t > maxTop) t = maxTop;
+  }
+  if (r > width - 1) {
+    r = width - 1;
+    if (l > maxLeft) l = maxLeft;
+  }
+  // Whatever is still outside (an edge dragged past the opposite side) is cut.
+  l = std::clamp(l, 0, width - 1);
+  r = std::clamp(r, 0, width - 1);
+  t = std::clamp(t, 0, height - 1);
+  b = std::clamp(b, 0, height - 1);
+  return QRect(QPoint(l, t), QPoint(r, b));
+}
+
+TFloatRect HeadRectOfBand(const QRect& band, int width, int height) {
+  return {float(band.left()) / width, float(band.top()) / height, float(band.right()) / width,
+          float(band.bottom()) / height};
+}

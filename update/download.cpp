@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -54,6 +55,9 @@ void RemovePartial(const QString& part) {
   QFile::remove(InfoFileName(part));
 }
 
+// How often the free space is asked again while data arrives.
+constexpr qint64 kFreeSpaceStep = 4 * 1024 * 1024;
+
 // Flushes the file to the disk and closes it; false when any of it failed.
 bool FlushAndClose(QFile& file) {
   bool ok = file.flush();
@@ -63,6 +67,8 @@ bool FlushAndClose(QFile& file) {
 }
 
 }  // namespace
+
+void RemovePartialDownload(const QString& fileName) { RemovePartial(fileName + QStringLiteral(".part")); }
 
 bool IsSha256Text(const QString& text) {
   if (text.size() != 64) return false;
@@ -100,6 +106,7 @@ TDownloadResult DownloadToFile(const TDownloadOptions& o) {
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered |
                                      (from > 0 ? QIODevice::Append : QIODevice::Truncate);
     if (!file.open(mode)) {
+      result.Failure = TDownloadFailure::Local;
       result.Error = QStringLiteral("Невозможно создать файл %1 (%2).").arg(part, file.errorString());
       return result;
     }
@@ -108,7 +115,11 @@ TDownloadResult DownloadToFile(const TDownloadOptions& o) {
     r.URL = o.Url;
     r.ConnectTimeout = o.ConnectTimeoutMs;
     r.ReadTimeout = o.ReadTimeoutMs;
-    r.MaxSize = o.MaxSize;
+    r.LowSpeedLimit = o.LowSpeedLimit;
+    r.LowSpeedTime = o.LowSpeedTimeMs;
+    r.TotalTimeout = o.TotalTimeoutMs;
+    r.ClearTextLoopbackOnly = o.ClearTextLoopbackOnly;
+    r.CaBundle = o.CaBundle;
     r.StopFlag = o.StopFlag;
     r.ResponseStream = &file;
     if (from > 0) {
@@ -116,6 +127,11 @@ TDownloadResult DownloadToFile(const TDownloadOptions& o) {
                        << QByteArray("If-Range: ") + note.Validator;
     }
     bool rangeRefused = false;
+    bool tooLarge = false;
+    bool noSpace = false;
+    qint64 announcedTotal = -1;  // the whole file's size, when the server told
+    qint64 room = -1;            // body bytes that fit on the disk (-1: not checked)
+    qint64 roomCheckedAt = 0;
     r.OnBodyStart = [&](int status) {
       if (from > 0 && status == 206) {
         if (ContentRangeStart(r.ResponseHeader("Content-Range")) != from) {
@@ -130,6 +146,18 @@ TDownloadResult DownloadToFile(const TDownloadOptions& o) {
         if (!file.resize(0) || !file.seek(0)) return false;
         from = 0;
       }
+      if (r.AnnouncedSize >= 0) announcedTotal = from + r.AnnouncedSize;
+      if (o.MaxSize >= 0 && announcedTotal > o.MaxSize) {
+        tooLarge = true;
+        return false;
+      }
+      if (o.FreeSpace) {
+        room = std::max<qint64>(0, o.FreeSpace());
+        if (r.AnnouncedSize > room) {
+          noSpace = true;
+          return false;
+        }
+      }
       if (o.Resumable) {
         const QByteArray validator = RangeValidator(r);
         if (!validator.isEmpty())
@@ -139,10 +167,44 @@ TDownloadResult DownloadToFile(const TDownloadOptions& o) {
       }
       return true;
     };
+    r.OnProgress = [&](qint64 received, qint64) {
+      if (o.MaxSize >= 0 && from + received > o.MaxSize) {
+        tooLarge = true;
+        return false;
+      }
+      if (room >= 0) {
+        if (received - roomCheckedAt >= kFreeSpaceStep) {
+          room = std::min(room, received + std::max<qint64>(0, o.FreeSpace()));
+          roomCheckedAt = received;
+        }
+        if (received > room) {
+          noSpace = true;
+          return false;
+        }
+      }
+      return true;
+    };
     r.Connect();
     const bool closed = FlushAndClose(file);
     result.ResumedFrom = from;
 
+    if (tooLarge || noSpace) {
+      RemovePartial(part);
+      const qint64 size = announcedTotal >= 0 ? announcedTotal : from + r.BodyBytes;
+      if (tooLarge) {
+        result.Failure = TDownloadFailure::TooLarge;
+        result.Error = QStringLiteral("Файл %1 больше допустимого размера: %2 байт при пределе %3 байт.")
+                           .arg(o.Url)
+                           .arg(size)
+                           .arg(o.MaxSize);
+      } else {
+        result.Failure = TDownloadFailure::NoSpace;
+        result.Error = QStringLiteral("Недостаточно места на диске для файла %1: свободно %2 байт.")
+                           .arg(o.FileName)
+                           .arg(room);
+      }
+      return result;
+    }
     if (r.Error) {
       if ((rangeRefused || r.StatusCode == 416) && from > 0 && attempt == 0) {
         RemovePartial(part);
@@ -151,11 +213,13 @@ TDownloadResult DownloadToFile(const TDownloadOptions& o) {
       const bool keep = o.Resumable && r.Failure == TInetFailure::Transfer && closed &&
                         QFileInfo(part).size() > 0 && QFileInfo::exists(info);
       if (!keep) RemovePartial(part);
+      result.Failure = r.Failure == TInetFailure::Write ? TDownloadFailure::Local : TDownloadFailure::Transfer;
       result.Error = r.ErrorString;
       return result;
     }
     if (!closed) {
       RemovePartial(part);
+      result.Failure = TDownloadFailure::Local;
       result.Error = QStringLiteral("Ошибка записи файла %1 (%2).").arg(part, file.errorString());
       return result;
     }
@@ -163,6 +227,7 @@ TDownloadResult DownloadToFile(const TDownloadOptions& o) {
       const QString actual = FileSha256(part);
       if (actual.compare(o.Sha256, Qt::CaseInsensitive) != 0) {
         RemovePartial(part);
+        result.Failure = TDownloadFailure::Checksum;
         result.Error = QStringLiteral("Контрольная сумма SHA-256 файла не совпадает: %1 вместо %2.")
                            .arg(actual, o.Sha256.toLower());
         return result;
@@ -170,6 +235,7 @@ TDownloadResult DownloadToFile(const TDownloadOptions& o) {
     }
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(o.FileName).constData()) != 0) {
       RemovePartial(part);
+      result.Failure = TDownloadFailure::Local;
       result.Error = QStringLiteral("Невозможно переименовать %1 в %2.").arg(part, o.FileName);
       return result;
     }

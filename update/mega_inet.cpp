@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+
 #include <QElapsedTimer>
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <memory>
@@ -59,7 +62,11 @@ struct TTransfer {
   TMegaBase* request = nullptr;
   CURL* handle = nullptr;
   QElapsedTimer sinceActivity;
+  QElapsedTimer sinceWindow;  // the present low-speed period
+  qint64 received = 0;        // header and body bytes so far
+  qint64 windowStart = 0;     // `received` when the period began
   bool connected = false;
+  bool insecure = false;
   bool badStatus = false;
   bool rejected = false;
   bool tooLarge = false;
@@ -73,9 +80,22 @@ struct TTransfer {
 
 bool IsSuccess(int status) { return status >= 200 && status <= 299; }
 
-int PrereqCallback(void* user, char*, char*, int, int) {
+int PrereqCallback(void* user, char* primaryIp, char*, int, int) {
   auto* t = static_cast<TTransfer*>(user);
-  t->connected = true;
+  if (t->request->ClearTextLoopbackOnly) {
+    const char* scheme = nullptr;
+    curl_easy_getinfo(t->handle, CURLINFO_SCHEME, &scheme);
+    const bool clear = !scheme || QByteArray(scheme).toLower() != "https";
+    if (clear && !IsLoopbackAddress(QString::fromLatin1(primaryIp ? primaryIp : ""))) {
+      t->insecure = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+  }
+  if (!t->connected) {
+    t->connected = true;
+    t->sinceWindow.start();
+    t->windowStart = t->received;
+  }
   t->Touch();
   return CURL_PREREQFUNC_OK;
 }
@@ -84,6 +104,7 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<TTransfer*>(user);
   const size_t n = size * count;
   t->Touch();
+  t->received += qint64(n);
   QByteArray line(data, qsizetype(n));
   while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
   if (line.startsWith("HTTP/")) {
@@ -102,6 +123,7 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
   TMegaBase* r = t->request;
   const size_t n = size * count;
   t->Touch();
+  t->received += qint64(n);
   if (!r->BodyStarted) {
     long status = 0;
     curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
@@ -113,6 +135,7 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     }
     curl_off_t length = -1;
     if (curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) t->announced = length;
+    r->AnnouncedSize = t->announced;
     if (r->MaxSize >= 0 && t->announced > r->MaxSize) {
       t->tooLarge = true;
       return 0;
@@ -134,7 +157,10 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   r->BodyBytes += qint64(n);
-  if (r->OnProgress) r->OnProgress(r->BodyBytes, t->announced);
+  if (r->OnProgress && !r->OnProgress(r->BodyBytes, t->announced)) {
+    t->rejected = true;
+    return 0;
+  }
   return n;
 }
 
@@ -152,6 +178,33 @@ QByteArray NoProxyList(const QString& bypass) {
 }
 
 }  // namespace
+
+bool IsLoopbackAddress(const QString& address) {
+  QString a = address.trimmed();
+  if (a.startsWith(u'[') && a.endsWith(u']')) a = a.mid(1, a.size() - 2);
+  const QByteArray text = a.toLatin1();
+  in_addr v4{};
+  if (inet_pton(AF_INET, text.constData(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, text.constData(), &v6) != 1) return false;
+  static const unsigned char loopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  if (std::equal(v6.s6_addr, v6.s6_addr + 16, loopback6)) return true;
+  // An IPv4 loopback address written as IPv6 (::ffff:127.x.y.z).
+  static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  return std::equal(v6.s6_addr, v6.s6_addr + 12, mapped) && v6.s6_addr[12] == 127;
+}
+
+bool IsLoopbackUrl(const QString& url) {
+  std::unique_ptr<CURLU, TUrlDeleter> u(curl_url());
+  if (!u) return false;
+  const QByteArray url8 = url.trimmed().toUtf8();
+  if (curl_url_set(u.get(), CURLUPART_URL, url8.constData(), 0) != CURLUE_OK) return false;
+  char* hostPtr = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_HOST, &hostPtr, 0) != CURLUE_OK || !hostPtr) return false;
+  const QString host = QString::fromUtf8(hostPtr);
+  curl_free(hostPtr);
+  return host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || IsLoopbackAddress(host);
+}
 
 QString EscapeControlChars(const QString& text) {
   QString out;
@@ -179,6 +232,7 @@ void TMegaBase::ResetResults() {
   StatusCode = 0;
   BodyStarted = false;
   BodyBytes = 0;
+  AnnouncedSize = -1;
   ResponseHeaders.clear();
 }
 
@@ -218,6 +272,12 @@ void TMegaInet::Connect() {
       return;
     }
     const bool secure = scheme == "https";
+    if (!secure && ClearTextLoopbackOnly && !IsLoopbackUrl(URL)) {
+      SetError(MsgCannotConnect, int(CURLE_UNSUPPORTED_PROTOCOL),
+               QStringLiteral("Без шифрования (http) можно загружать только с этого компьютера; нужен адрес https"),
+               TInetFailure::Insecure);
+      return;
+    }
 
     // 2. The client.
     GlobalInit();
@@ -286,8 +346,12 @@ void TMegaInet::Connect() {
       return;
     }
     t.Touch();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     bool aborted = false;
     bool timedOut = false;
+    bool tooSlow = false;
+    bool overTime = false;
     int running = 1;
     while (running) {
       const CURLMcode mc = curl_multi_perform(multi.get(), &running);
@@ -300,6 +364,19 @@ void TMegaInet::Connect() {
       if (ReadTimeout >= 0 && t.connected && t.sinceActivity.elapsed() > ReadTimeout) {
         timedOut = true;
         break;
+      }
+      if (TotalTimeout >= 0 && sinceStart.elapsed() > TotalTimeout) {
+        overTime = true;
+        break;
+      }
+      if (LowSpeedLimit > 0 && LowSpeedTime > 0 && t.connected && t.sinceWindow.elapsed() >= LowSpeedTime) {
+        const qint64 elapsed = t.sinceWindow.elapsed();
+        if ((t.received - t.windowStart) * 1000 < LowSpeedLimit * elapsed) {
+          tooSlow = true;
+          break;
+        }
+        t.sinceWindow.restart();
+        t.windowStart = t.received;
       }
       curl_multi_poll(multi.get(), nullptr, 0, 25, nullptr);
     }
@@ -319,10 +396,17 @@ void TMegaInet::Connect() {
     if (aborted) {
       SetError(MsgTransferError, int(CURLE_ABORTED_BY_CALLBACK), QStringLiteral("Загрузка прервана"),
                TInetFailure::Aborted);
-    } else if (timedOut) {
-      SetError(responded ? MsgTransferError : MsgCannotConnect, int(CURLE_OPERATION_TIMEDOUT),
-               QStringLiteral("Нет данных от сервера дольше %1 мс").arg(ReadTimeout),
+    } else if (timedOut || tooSlow || overTime) {
+      const QString why =
+          timedOut  ? QStringLiteral("Нет данных от сервера дольше %1 мс").arg(ReadTimeout)
+          : tooSlow ? QStringLiteral("Скорость загрузки ниже %1 байт/с в течение %2 мс").arg(LowSpeedLimit).arg(LowSpeedTime)
+                    : QStringLiteral("Загрузка не закончилась за %1 мс").arg(TotalTimeout);
+      SetError(responded ? MsgTransferError : MsgCannotConnect, int(CURLE_OPERATION_TIMEDOUT), why,
                responded ? TInetFailure::Transfer : TInetFailure::Connect);
+    } else if (t.insecure) {
+      SetError(MsgCannotConnect, int(CURLE_ABORTED_BY_CALLBACK),
+               QStringLiteral("Без шифрования (http) можно загружать только с этого компьютера; нужен адрес https"),
+               TInetFailure::Insecure);
     } else if (t.writeFailed) {
       SetError(MsgTransferError, int(CURLE_WRITE_ERROR), t.writeError, TInetFailure::Write);
     } else if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {

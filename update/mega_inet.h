@@ -3,6 +3,8 @@
 // https are fetched (also after a redirect, and never from https down to
 // http); certificates are verified fully (peer and host name). Every failure
 // ends as Error with ErrorCode and ErrorString "<message> (<code>: <text>).".
+// A transfer is bounded in time three ways: the longest silence, the lowest
+// speed over a period and an overall deadline.
 
 #include <QByteArray>
 #include <QIODevice>
@@ -29,6 +31,7 @@ enum class TInetFailure {
   TooLarge,  // the body is bigger than MaxSize
   Rejected,  // OnBodyStart refused the response
   Aborted,   // the stop flag was raised
+  Insecure,  // clear text to an address that is not this computer's own
 };
 
 // The request. Connect does nothing here; TMegaInet is the implementation.
@@ -49,6 +52,17 @@ class TMegaBase {
   // connection stands.
   int ConnectTimeout = -1;
   int ReadTimeout = -1;
+  // Once connected, fewer than LowSpeedLimit bytes per second on average over
+  // a period of LowSpeedTime milliseconds break the transfer off (0: no
+  // limit); the periods follow one another from the connection on.
+  qint64 LowSpeedLimit = 0;
+  int LowSpeedTime = 0;
+  // The whole request, from the start to the last byte (-1: no limit).
+  int TotalTimeout = -1;
+  // Plain http only to a loopback address: the address is checked before
+  // anything is sent, and the address actually connected (also after a
+  // redirect or through a proxy) before the request goes out.
+  bool ClearTextLoopbackOnly = false;
   // "Orvello/4.0" when empty at the time of the request.
   QString UserAgent;
   // A PEM file of the certificates to trust instead of the system's.
@@ -65,8 +79,8 @@ class TMegaBase {
   // with its status; false refuses the response.
   std::function<bool(int status)> OnBodyStart;
   // Called as the body arrives: bytes received so far and the total announced
-  // (-1 when unknown).
-  std::function<void(qint64 received, qint64 total)> OnProgress;
+  // (-1 when unknown); false refuses the rest of the response.
+  std::function<bool(qint64 received, qint64 total)> OnProgress;
 
   // Results.
   bool Error = false;
@@ -76,6 +90,8 @@ class TMegaBase {
   int StatusCode = 0;           // the final response's status
   bool BodyStarted = false;     // bytes of a successful body reached the stream
   qint64 BodyBytes = 0;         // bytes written to the stream
+  qint64 AnnouncedSize = -1;    // the successful body's announced length; -1 when unknown
+                                // (known when OnBodyStart is called)
   // The final response's headers (names as sent), in order.
   QList<QPair<QByteArray, QByteArray>> ResponseHeaders;
   // The value of a response header, matched ignoring case; empty when absent.
@@ -93,6 +109,12 @@ class TMegaInet : public TMegaBase {
  public:
   void Connect() override;
 };
+
+// True for an http(s) address whose host is this computer itself: "localhost"
+// or a literal loopback address (127.0.0.0/8, ::1).
+bool IsLoopbackUrl(const QString& url);
+// True for a literal loopback IP address ("127.0.0.1", "::1", "[::1]").
+bool IsLoopbackAddress(const QString& address);
 
 // Control characters (below 32) as "%" and two lower-case hex digits.
 QString EscapeControlChars(const QString& text);

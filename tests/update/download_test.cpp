@@ -243,6 +243,69 @@ TEST_F(DownloadTest, AnAbortedDownloadLeavesNothing) {
   EXPECT_TRUE(Files().isEmpty()) << Files().join(u' ').toStdString();
 }
 
+// The size limit counts the whole file, a resumed part included; the free
+// space counts what is still to be written. Either is refused from the
+// announced size before anything is written, and from the received size
+// when none is announced.
+TEST_F(DownloadTest, AFileBiggerThanTheLimitOrTheFreeSpaceIsRefused) {
+  const QByteArray file = Pattern(20000);
+  TResponse unannounced = Ok(file);
+  unannounced.ContentLength = -2;
+  server.Route("/unannounced", unannounced);
+  struct TCase {
+    const char* name;
+    const char* path;
+    qint64 maxSize;
+    qint64 freeSpace;  // -1: not checked
+    qint64 resumedPart;
+    TDownloadFailure failure;
+  };
+  const TCase cases[] = {
+      {"announced over the limit", "/announced", 19999, -1, 0, TDownloadFailure::TooLarge},
+      {"received over the limit", "/unannounced", 19999, -1, 0, TDownloadFailure::TooLarge},
+      {"resumed over the limit", "/announced", 19999, -1, 5000, TDownloadFailure::TooLarge},
+      {"announced over the free space", "/announced", -1, 19999, 0, TDownloadFailure::NoSpace},
+      {"received over the free space", "/unannounced", -1, 19999, 0, TDownloadFailure::NoSpace},
+      {"the rest fits beside a resumed part", "/announced", 20000, 15000, 5000, TDownloadFailure::None},
+      {"exactly fits", "/unannounced", 20000, 20000, 0, TDownloadFailure::None},
+  };
+  for (const auto& c : cases) {
+    QDir(dir.path()).removeRecursively();
+    QDir().mkpath(dir.path());
+    server.Route("/announced", [&](const TRequest& req) { return RangedFile(req, file, "\"v1\""); });
+    TDownloadOptions o = Options(QString::fromUtf8(c.path), true);
+    if (c.resumedPart > 0) {
+      QFile part(Part());
+      ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+      part.write(file.left(c.resumedPart));
+      part.close();
+      QFile info(Part() + QStringLiteral(".info"));
+      ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+      info.write(o.Url.toUtf8() + "\n\"v1\"\n");
+    }
+    o.MaxSize = c.maxSize;
+    int asked = 0;
+    if (c.freeSpace >= 0)
+      o.FreeSpace = [&] {
+        ++asked;
+        return c.freeSpace;
+      };
+    const TDownloadResult r = DownloadToFile(o);
+    EXPECT_EQ(r.Failure, c.failure) << c.name << " " << r.Error.toStdString();
+    EXPECT_EQ(r.Ok, c.failure == TDownloadFailure::None) << c.name;
+    if (c.freeSpace >= 0) {
+      EXPECT_GE(asked, 1) << c.name;
+    }
+    if (r.Ok) {
+      EXPECT_EQ(ReadFileBytes(Target()), file) << c.name;
+      EXPECT_EQ(Files(), QStringList{QStringLiteral("setup")}) << c.name;
+    } else {
+      // A refused file leaves nothing behind, not even the resumed part.
+      EXPECT_TRUE(Files().isEmpty()) << c.name << " " << Files().join(u' ').toStdString();
+    }
+  }
+}
+
 TEST(Sha256Text, AcceptsExactlySixtyFourHexDigits) {
   EXPECT_TRUE(IsSha256Text(QString(64, u'a')));
   EXPECT_TRUE(IsSha256Text(QString(32, u'F') + QString(32, u'0')));

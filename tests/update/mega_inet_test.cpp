@@ -281,3 +281,93 @@ TEST(MegaInet, HttpsVerifiesPeerAndHostAndRefusesADowngrade) {
 }
 
 }  // namespace
+
+namespace {
+
+// A trickle keeps the server from ever falling silent; only the lowest speed
+// or the overall deadline ends it.
+TEST(MegaInet, ATrickleIsEndedByTheLowestSpeedOrTheDeadline) {
+  TTestHttpServer server;
+  TResponse trickle = Ok(Pattern(200));
+  trickle.TrickleMs = 50;
+  server.Route("/trickle", trickle);
+  server.Route("/file", Ok(Pattern(200)));
+  struct TCase {
+    const char* name;
+    const char* path;
+    qint64 lowSpeed;
+    int lowSpeedTime;
+    int total;
+    QString error;  // empty: success
+  };
+  const TCase cases[] = {
+      {"too slow", "/trickle", 100, 400, -1,
+       QStringLiteral("Ошибка передачи данных (28: Скорость загрузки ниже 100 байт/с в течение 400 мс).")},
+      {"deadline", "/trickle", 0, 0, 600, QStringLiteral("Ошибка передачи данных (28: Загрузка не закончилась за 600 мс).")},
+      {"fast enough", "/file", 100, 400, 2000, QString()},
+  };
+  for (const auto& c : cases) {
+    TFetch f(server.Url(QString::fromUtf8(c.path)), 300);
+    f.request.LowSpeedLimit = c.lowSpeed;
+    f.request.LowSpeedTime = c.lowSpeedTime;
+    f.request.TotalTimeout = c.total;
+    QElapsedTimer timer;
+    timer.start();
+    f.Run();
+    EXPECT_LT(timer.elapsed(), 2500) << c.name;
+    EXPECT_EQ(f.request.ErrorString, c.error) << c.name;
+    EXPECT_EQ(f.request.Failure, c.error.isEmpty() ? TInetFailure::None : TInetFailure::Transfer) << c.name;
+    if (!c.error.isEmpty()) {
+      // Some of it arrived, and not all of it.
+      EXPECT_GT(f.body.size(), 0) << c.name;
+      EXPECT_LT(f.body.size(), 200) << c.name;
+    }
+  }
+}
+
+TEST(MegaInet, ClearTextGoesOnlyToThisComputer) {
+  TTestHttpServer server;
+  server.Route("/file", Ok("local"));
+  struct TCase {
+    QString url;
+    bool ok;
+  };
+  const TCase cases[] = {
+      {server.Url(QStringLiteral("/file")), true},
+      {QStringLiteral("http://localhost:%1/file").arg(server.Port()), true},
+      // Refused before any name is looked up or any connection is made.
+      {QStringLiteral("http://update.example.invalid/file"), false},
+      {QStringLiteral("http://10.0.0.1:%1/file").arg(server.Port()), false},
+  };
+  for (const auto& c : cases) {
+    TFetch f(c.url);
+    f.request.ClearTextLoopbackOnly = true;
+    QElapsedTimer timer;
+    timer.start();
+    f.Run();
+    EXPECT_EQ(f.request.Error, !c.ok) << c.url.toStdString() << " " << f.request.ErrorString.toStdString();
+    EXPECT_EQ(f.body.data(), c.ok ? QByteArray("local") : QByteArray()) << c.url.toStdString();
+    if (!c.ok) {
+      EXPECT_EQ(f.request.Failure, TInetFailure::Insecure) << c.url.toStdString();
+      EXPECT_LT(timer.elapsed(), 100) << c.url.toStdString();
+    }
+  }
+  EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+TEST(MegaInet, LoopbackAddressesAreRecognised) {
+  const std::pair<const char*, bool> cases[] = {
+      {"127.0.0.1", true},  {"127.255.0.9", true}, {"::1", true},         {"[::1]", true},
+      {"::ffff:127.0.0.2", true}, {"128.0.0.1", false}, {"10.0.0.1", false}, {"::2", false},
+      {"localhost", false}, {"", false},             {"127.0.0", false},   {"fe80::1", false},
+  };
+  for (const auto& [address, loopback] : cases)
+    EXPECT_EQ(IsLoopbackAddress(QString::fromLatin1(address)), loopback) << address;
+  EXPECT_TRUE(IsLoopbackUrl(QStringLiteral("http://LOCALHOST:8080/x")));
+  EXPECT_TRUE(IsLoopbackUrl(QStringLiteral("http://[::1]/x")));
+  EXPECT_FALSE(IsLoopbackUrl(QStringLiteral("http://localhost.example.org/x")));
+  EXPECT_FALSE(IsLoopbackUrl(QStringLiteral("http://127.0.0.1.example.org/x")));
+  EXPECT_FALSE(IsLoopbackUrl(QStringLiteral("not an address")));
+}
+
+}  // namespace

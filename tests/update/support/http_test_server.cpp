@@ -260,7 +260,13 @@ void TTestHttpServer::Serve(int socket) {
       bool open = conn.Write(out);
       const QByteArray body = r.CutAfter >= 0 ? r.Body.left(r.CutAfter) : r.Body;
       if (open && r.StallMs > 0 && r.CutAfter < 0) open = Pause(r.StallMs);
-      if (open && request.Method != "HEAD") open = conn.Write(body);
+      if (open && request.Method != "HEAD") {
+        if (r.TrickleMs > 0) {
+          for (qsizetype i = 0; open && i < body.size(); ++i) open = conn.Write(body.mid(i, 1)) && Pause(r.TrickleMs);
+        } else {
+          open = conn.Write(body);
+        }
+      }
       if (open && r.StallMs > 0 && r.CutAfter >= 0) Pause(r.StallMs);
     }
   }

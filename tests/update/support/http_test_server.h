@@ -40,6 +40,9 @@ struct TResponse {
   // Sends nothing for this long after the headers (or after CutAfter bytes,
   // when both are set); the server's end ends it early.
   int StallMs = 0;
+  // Sends the body one byte at a time, a byte every TrickleMs (0: at once);
+  // the server's end ends it early.
+  int TrickleMs = 0;
 };
 
 using THandler = std::function<TResponse(const TRequest&)>;

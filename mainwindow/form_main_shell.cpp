@@ -333,6 +333,7 @@ void StartDesigner(const QString& name) {
 void TFormMain::Action4Execute() { StartDesigner(LayoutDesignerProgram); }
 void TFormMain::Action5Execute() { StartDesigner(FrameDesignerProgram); }
 
-void TFormMain::aCheckForUpdatesExecute() { StartAutoUpdate(true, this, false); }
+// The user's own command: told when there is nothing to check or a check runs.
+void TFormMain::aCheckForUpdatesExecute() { StartAutoUpdate(true, this, true); }
 
 void TFormMain::AExitExecute() { close(); }

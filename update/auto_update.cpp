@@ -7,7 +7,10 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QWindow>
+#include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -36,13 +39,16 @@ bool NeedDownloadInstaller = false;
 bool NeedRunInstaller = false;
 QString LogFileName = kDefaultLogFileName;
 QString LastInstallerSHA256;
+QString FailedInstallerURL;
+QString FailedInstallerSHA256;
+QString LastRefusalNotice;
 QString UpdateNotes;
 
 TAppVersion CurrentAppVersion;
 QString UpdateInstallFolder;
 std::shared_ptr<TMegaLogger> AutoUpdateLogger;
 TfrmAutoUpdate* frmAutoUpdate = nullptr;
-TAutoUpdateTimeouts AutoUpdateTimeouts;
+TAutoUpdateLimits AutoUpdateLimits;
 
 namespace {
 
@@ -66,7 +72,26 @@ void ResetSettings() {
   NeedRunInstaller = false;
   LogFileName = kDefaultLogFileName;
   LastInstallerSHA256.clear();
+  FailedInstallerURL.clear();
+  FailedInstallerSHA256.clear();
+  LastRefusalNotice.clear();
   UpdateNotes.clear();
+}
+
+// A notice as kept in one ini line.
+QString NoticeKey(const QString& text) {
+  QString s = text;
+  s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  s.replace(u'\r', u' ');
+  s.replace(u'\n', u' ');
+  return s.simplified();
+}
+
+// The system's figure of the free space for a folder; -1 when unknown.
+qint64 InstallFolderFreeSpace(const QString& folder) {
+  const QStorageInfo storage(folder);
+  if (!storage.isValid()) return -1;
+  return storage.bytesAvailable();
 }
 
 // The settings the worker carries and may change, each beside its field of
@@ -80,6 +105,8 @@ const std::pair<QString TUpdateState::*, QString*> kSharedTexts[] = {
     {&TUpdateState::LastCheckedVersion, &LastCheckedVersion},
     {&TUpdateState::LastDownloadedVersion, &LastDownloadedVersion},
     {&TUpdateState::UpdateNotes, &UpdateNotes},
+    {&TUpdateState::FailedInstallerURL, &FailedInstallerURL},
+    {&TUpdateState::FailedInstallerSHA256, &FailedInstallerSHA256},
 };
 const std::pair<bool TUpdateState::*, bool*> kSharedFlags[] = {
     {&TUpdateState::NeedDownloadInstaller, &NeedDownloadInstaller},
@@ -94,9 +121,11 @@ TUpdateState CurrentState() {
   return s;
 }
 
-// A pending installer that must not run is forgotten, and why is logged.
+// A pending installer that must not run is forgotten and deleted, and why
+// is logged.
 void DropPendingInstaller(const QString& why) {
   UpdateLog(why);
+  QFile::remove(JoinPath(UpdateInstallFolder, InstallerFileName));
   NeedRunInstaller = false;
   SaveUpdateSettings();
 }
@@ -170,6 +199,9 @@ bool SaveUpdateSettings() {
   ini.WriteBool(kSection, QStringLiteral("NeedRunInstaller"), NeedRunInstaller);
   ini.WriteString(kSection, QStringLiteral("LogFileName"), LogFileName);
   ini.WriteString(kSection, QStringLiteral("LastInstallerSHA256"), LastInstallerSHA256);
+  ini.WriteString(kSection, QStringLiteral("FailedInstallerURL"), FailedInstallerURL);
+  ini.WriteString(kSection, QStringLiteral("FailedInstallerSHA256"), FailedInstallerSHA256);
+  ini.WriteString(kSection, QStringLiteral("LastRefusalNotice"), NoticeKey(LastRefusalNotice));
   if (ini.UpdateFile()) return true;
   UpdateLog(QStringLiteral("Ошибка записи настроек обновления: %1").arg(fileName));
   return false;
@@ -195,6 +227,10 @@ void LoadUpdateSettings() {
   LogFileName = log.isEmpty() ? kDefaultLogFileName : log;
   const QString sum = ini.ReadString(kSection, QStringLiteral("LastInstallerSHA256"), QString());
   LastInstallerSHA256 = IsSha256Text(sum) ? sum.toLower() : QString();
+  FailedInstallerURL = ini.ReadString(kSection, QStringLiteral("FailedInstallerURL"), QString());
+  const QString failedSum = ini.ReadString(kSection, QStringLiteral("FailedInstallerSHA256"), QString());
+  FailedInstallerSHA256 = IsSha256Text(failedSum) ? failedSum.toLower() : QString();
+  LastRefusalNotice = ini.ReadString(kSection, QStringLiteral("LastRefusalNotice"), QString());
 }
 
 void UpdateLog(const QString& text) {
@@ -213,6 +249,33 @@ void InitAutoUpdate() {
   LoadUpdateSettings();
   AutoUpdateLogger = std::make_shared<TMegaLogger>();
   AutoUpdateLogger->SetFileName(UserAppDir.isEmpty() ? QString() : JoinPath(UserAppDir, LogFileName));
+  RemoveUpdateLeftovers();
+}
+
+void RemoveUpdateLeftovers() {
+  // Never under a running check: its worker may be writing here.
+  if (UpdateInstallFolder.isEmpty() || frmAutoUpdate) return;
+  const QString installer = JoinPath(UpdateInstallFolder, InstallerFileName);
+  if (!NeedDownloadInstaller) RemovePartialDownload(installer);
+  if (!NeedRunInstaller && QFile::exists(installer)) {
+    if (QFile::remove(installer))
+      UpdateLog(QStringLiteral("Удален инсталлятор, который больше не нужен: %1").arg(installer));
+  }
+}
+
+QString LimitReleaseNotes(const QString& notes, int maxLines, int maxChars) {
+  QStringList lines = notes.split(QStringLiteral("\r\n"));
+  while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  if (lines.isEmpty()) return QString();
+  const QString ellipsis = QStringLiteral("…");
+  QString out;
+  for (qsizetype i = 0; i < lines.size() && i < maxLines; ++i) {
+    QString line = lines[i];
+    if (line.size() > maxChars) line = line.left(maxChars - 1).trimmed() + ellipsis;
+    out += line + QStringLiteral("\r\n");
+  }
+  if (lines.size() > maxLines) out += ellipsis + QStringLiteral("\r\n");
+  return out + QStringLiteral("\r\n");
 }
 
 void FinalizeAutoUpdate() {
@@ -226,14 +289,26 @@ void FinalizeAutoUpdate() {
   AutoUpdateLogger.reset();
 }
 
-void StartAutoUpdate(bool runPendingInstaller, QWidget*, bool) {
+void StartAutoUpdate(bool runPendingInstaller, QWidget*, bool forced) {
   if (UpdateInstallFolder.isEmpty()) return;
   if (runPendingInstaller && NeedRunInstaller) {
     RunInstaller();
     return;
   }
-  if (!AutoUpdateEnabled || frmAutoUpdate) return;
-  frmAutoUpdate = new TfrmAutoUpdate();
+  if (forced && UpdateURL.trimmed().isEmpty()) {
+    ShowInfo(QStringLiteral("Адрес для проверки обновлений не задан.\r\n\r\nУкажите адрес файла обновлений "
+                            "(https://...) в параметре URL раздела [AutoUpdate] файла %1.")
+                 .arg(UpdateIniFileName()),
+             kCaptionUpdates);
+    return;
+  }
+  if (frmAutoUpdate) {
+    if (forced)
+      ShowInfo(QStringLiteral("Проверка обновлений уже выполняется. Дождитесь ее окончания."), kCaptionUpdates);
+    return;
+  }
+  if (!AutoUpdateEnabled) return;
+  frmAutoUpdate = new TfrmAutoUpdate(forced);
   frmAutoUpdate->DoTimelyCheck();
 }
 
@@ -250,8 +325,12 @@ void RunInstaller() {
                              .arg(LastDownloadedVersion, CurrentAppVersion.VersionStr()));
     return;
   }
-  if (!LastInstallerSHA256.isEmpty() && FileSha256(path) != LastInstallerSHA256) {
-    QFile::remove(path);
+  // Only an installer that matches a checksum from the version file runs.
+  if (LastInstallerSHA256.isEmpty()) {
+    DropPendingInstaller(QStringLiteral("Нет контрольной суммы инсталлятора; инсталлятор удален: %1").arg(path));
+    return;
+  }
+  if (FileSha256(path) != LastInstallerSHA256) {
     DropPendingInstaller(QStringLiteral("Контрольная сумма инсталлятора не совпадает; инсталлятор удален: %1").arg(path));
     return;
   }
@@ -281,6 +360,12 @@ void RunInstaller() {
   if (!installer.startDetached()) {
     UpdateLog(QStringLiteral("Ошибка запуска инсталлятора (%1)").arg(int(installer.error())));
     UpdateLog(installer.errorString());
+    // It would fail again; what cannot run is not kept.
+    QFile::remove(path);
+    ShowError(QStringLiteral("Не удалось запустить загруженный инсталлятор обновления:\r\n%1\r\n\r\n"
+                             "Файл поврежден или не является программой; он удален.")
+                  .arg(path),
+              MsgError);
     return;
   }
   UpdateLog(QStringLiteral("Инсталлятор запущен успешно"));
@@ -290,19 +375,21 @@ void RunInstaller() {
 
 // ---- The controller ----
 
-TfrmAutoUpdate::TfrmAutoUpdate() = default;
+TfrmAutoUpdate::TfrmAutoUpdate(bool forced) : fForced(forced) {}
 
-TfrmAutoUpdate::~TfrmAutoUpdate() {
+TfrmAutoUpdate::~TfrmAutoUpdate() { FormDestroy(); }
+
+void TfrmAutoUpdate::FormDestroy() {
   if (frmAutoUpdate == this) frmAutoUpdate = nullptr;
   if (!fWorker) return;
   fWorker->Detach();
   fWorker->Terminate();
-  if (fWorker->wait(QDeadlineTimer(AutoUpdateTimeouts.JoinMs))) {
+  if (fWorker->wait(QDeadlineTimer(AutoUpdateLimits.JoinMs))) {
     fWorker.reset();
   } else {
     // It cannot be freed while it runs; it holds only its own data and the
     // shared log, so leaving it is safe.
-    UpdateLog(QStringLiteral("Поток обновления не завершился за %1 мс").arg(AutoUpdateTimeouts.JoinMs));
+    UpdateLog(QStringLiteral("Поток обновления не завершился за %1 мс").arg(AutoUpdateLimits.JoinMs));
     (void)fWorker.release();
   }
 }
@@ -332,8 +419,21 @@ void TfrmAutoUpdate::StartCheck() {
   config.CurrentVersion = CurrentAppVersion;
   config.InstallFolder = UpdateInstallFolder;
   config.InstallerFileName = InstallerFileName;
-  config.ConnectTimeoutMs = AutoUpdateTimeouts.ConnectMs;
-  config.ReadTimeoutMs = AutoUpdateTimeouts.ReadMs;
+  const TAutoUpdateLimits& limits = AutoUpdateLimits;
+  config.ConnectTimeoutMs = limits.ConnectMs;
+  config.ReadTimeoutMs = limits.ReadMs;
+  config.LowSpeedLimit = limits.LowSpeedBytesPerSec;
+  config.LowSpeedTimeMs = limits.LowSpeedPeriodMs;
+  config.InfoTotalMs = limits.InfoTotalMs;
+  config.InstallerTotalMs = limits.InstallerTotalMs;
+  config.MaxInstallerSize = limits.MaxInstallerSize;
+  config.CaBundle = limits.CaBundle;
+  // Asked on the worker: the figure of the folder's disk less the reserve.
+  config.FreeSpace = [folder = UpdateInstallFolder, reserve = limits.FreeSpaceReserve,
+                      measure = limits.FreeSpace]() -> qint64 {
+    const qint64 free = measure ? measure(folder) : InstallFolderFreeSpace(folder);
+    return free < 0 ? std::numeric_limits<qint64>::max() : std::max<qint64>(0, free - reserve);
+  };
   config.ModalQuery = &TfrmAutoUpdate::WMModalQuery;
   fWorker = std::make_unique<TAutoUpdateThread>(config, CurrentState());
   fWorker->Logger = AutoUpdateLogger;
@@ -352,6 +452,7 @@ void TfrmAutoUpdate::ThreadNotify(TMegaThread* sender, int data) {
     case unEnd:
       if (fWorker) fWorker->Detach();
       FormClose();
+      RemoveUpdateLeftovers();
       break;
     case unAskDownload: {
       AdoptState(worker->State);
@@ -359,7 +460,7 @@ void TfrmAutoUpdate::ThreadNotify(TMegaThread* sender, int data) {
       SaveUpdateSettings();
       const QString text = QStringLiteral("Обнаружено обновление программного обеспечения.\r\n\r\nТекущая версия: ") +
                            CurrentAppVersion.VersionStr() + QStringLiteral("\r\n") + QStringLiteral("Новая версия: ") +
-                           LastCheckedVersion + QStringLiteral("\r\n\r\n") + UpdateNotes +
+                           LastCheckedVersion + QStringLiteral("\r\n\r\n") + LimitReleaseNotes(UpdateNotes) +
                            QStringLiteral("Скачать это обновление сейчас?");
       if (Ui().MessageBox(text, kCaptionUpdates, mbYes | mbNo, TMsgIcon::Question, mbNo) != mbYes) worker->Terminate();
       break;
@@ -373,10 +474,24 @@ void TfrmAutoUpdate::ThreadNotify(TMegaThread* sender, int data) {
       AdoptState(worker->State);
       SaveUpdateSettings();
       break;
-    case unDownloadFailed:
+    case unDownloadFailed: {
       AdoptState(worker->State);
-      ShowError(QStringLiteral("Ошибка загрузки обновления (%1)").arg(LastInstallerURL), MsgError);
+      const QString why = worker->State.FailureText;
+      ShowError(QStringLiteral("Ошибка загрузки обновления (%1)").arg(LastInstallerURL) +
+                    (why.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + why),
+                MsgError);
       break;
+    }
+    case unRefused: {
+      // Told once; the user's own command hears it again.
+      const QString text = worker->State.RefusalText;
+      if (fForced || NoticeKey(text) != NoticeKey(LastRefusalNotice)) {
+        LastRefusalNotice = text;
+        SaveUpdateSettings();
+        ShowWarning(text, kCaptionUpdates);
+      }
+      break;
+    }
     default:  // unNoUpdate, unInfoFailed: only the log tells
       break;
   }

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 
@@ -35,7 +36,14 @@ extern QString LastInstallerCommandLine;  // LastInstallerCommandLine: the insta
 extern bool NeedDownloadInstaller;        // NeedDownloadInstaller: the user agreed; download due
 extern bool NeedRunInstaller;             // NeedRunInstaller: an installer is due to run
 extern QString LogFileName;               // LogFileName: the log's name in the user data folder
-extern QString LastInstallerSHA256;       // LastInstallerSHA256: the installer's checksum, when published
+extern QString LastInstallerSHA256;       // LastInstallerSHA256: the installer's checksum
+// FailedInstallerURL, FailedInstallerSHA256: the installer refused at its
+// download (checksum or size), not fetched again until the version file changes.
+extern QString FailedInstallerURL;
+extern QString FailedInstallerSHA256;
+// LastRefusalNotice: the last reason told to the user why nothing is
+// downloaded; an automatic check does not tell the same reason twice.
+extern QString LastRefusalNotice;
 
 // The release notes of the last version file (not stored).
 extern QString UpdateNotes;
@@ -55,13 +63,26 @@ extern std::shared_ptr<TMegaLogger> AutoUpdateLogger;
 // The one updater object while a check runs; null otherwise.
 extern TfrmAutoUpdate* frmAutoUpdate;
 
-// Limits of the network and of the end of the program (tests shorten them).
-struct TAutoUpdateTimeouts {
+// Limits of the network, the disk and the end of the program (tests shorten
+// them).
+struct TAutoUpdateLimits {
   int ConnectMs = 30000;  // connection and TLS handshake
   int ReadMs = 60000;     // longest silence of the server during a transfer
-  int JoinMs = 5000;      // longest wait for the worker at program end
+  // Lowest average speed over a period: a server that trickles is left.
+  qint64 LowSpeedBytesPerSec = 1024;
+  int LowSpeedPeriodMs = 60000;
+  int InfoTotalMs = 2 * 60 * 1000;           // the version file's whole transfer
+  int InstallerTotalMs = 3 * 60 * 60 * 1000;  // the installer's (a broken one resumes later)
+  qint64 MaxInstallerSize = qint64(1) << 30;  // 1 GiB
+  // Kept free on the disk of the user data folder.
+  qint64 FreeSpaceReserve = qint64(64) << 20;
+  // The free space of the install folder's disk; null: the system's figure.
+  std::function<qint64(const QString& folder)> FreeSpace;
+  // A PEM file of the certificates to trust instead of the system's.
+  QString CaBundle;
+  int JoinMs = 5000;  // longest wait for the worker at program end
 };
-extern TAutoUpdateTimeouts AutoUpdateTimeouts;
+extern TAutoUpdateLimits AutoUpdateLimits;
 
 // How the updater ends the program for a pending installer. The main window
 // installs both; without them a pending installer is never started.
@@ -85,14 +106,23 @@ void InitAutoUpdate();
 void FinalizeAutoUpdate();
 // With runPendingInstaller and an installer due: RunInstaller. Otherwise, with
 // automatic checking on and no check running: a check when the period has
-// passed. Message boxes go through the UI services, which own their parent;
-// `owner` and `forced` change nothing.
+// passed. `forced` is the user's command: it is told when no address is set
+// or a check runs already, and it hears a refusal again. Message boxes go
+// through the UI services, which own their parent; `owner` changes nothing.
 void StartAutoUpdate(bool runPendingInstaller, QWidget* owner, bool forced = false);
 // Starts the pending installer after the close question and ends the
 // program. An installer that is missing, not newer than this program or does
-// not match its checksum is dropped (and logged) instead; on a refused close
-// it stays pending.
+// not match its checksum is dropped and deleted (and logged) instead; one
+// that cannot be started is deleted and the user told. On a refused close it
+// stays pending.
 void RunInstaller();
+// What a check leaves behind and nothing needs any more: partial downloads
+// when no download is due, the installer when none is due to run.
+void RemoveUpdateLeftovers();
+// Release notes as the question shows them: at most `maxLines` lines of at
+// most `maxChars` characters, a cut marked with "…"; each line followed by
+// "\r\n", then one more "\r\n" (empty for no notes).
+QString LimitReleaseNotes(const QString& notes, int maxLines = 15, int maxChars = 120);
 
 // "update.ini" in the user data folder (empty without one).
 QString UpdateIniFileName();

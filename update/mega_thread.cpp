@@ -87,15 +87,17 @@ void TMegaThread::Notify(int data) {
     QMutexLocker lock(&fChannel->lock);
     if (fChannel->detached || !fChannel->handler) return;
   }
-  RunOnGuiThread([this] {
-    // Read the handler on the GUI thread: it may have been removed meanwhile.
-    TMegaThreadNotify h;
-    {
-      QMutexLocker lock(&fChannel->lock);
-      h = fChannel->handler;
-    }
-    if (h) h(this, FData);
-  });
+  RunOnGuiThread([this] { DoNotify(); });
+}
+
+void TMegaThread::DoNotify() {
+  // Read the handler on the GUI thread: it may have been removed meanwhile.
+  TMegaThreadNotify h;
+  {
+    QMutexLocker lock(&fChannel->lock);
+    h = fChannel->handler;
+  }
+  if (h) h(this, FData);
 }
 
 void TMegaThread::SleepUnlessTerminated(int ms) {

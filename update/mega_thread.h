@@ -40,9 +40,11 @@ class TMegaThread : public QThread {
   std::shared_ptr<TMegaLogger> Logger;
 
  protected:
-  // Worker thread: stores the code and, while a handler is attached, runs it
-  // on the GUI thread and waits until it returns.
+  // Worker thread: stores the code and, while a handler is attached, runs
+  // DoNotify on the GUI thread and waits until it returns.
   void Notify(int data);
+  // GUI thread: calls the handler with this thread and FData.
+  void DoNotify();
   // Worker thread: runs `call` on the GUI thread and waits for it. False when
   // the GUI side has detached (then `call` does not run).
   bool RunOnGuiThread(const std::function<void()>& call);

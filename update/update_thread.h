@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "update/app_version.h"
+#include "update/download.h"
 #include "update/mega_thread.h"
 
 // The update settings the worker reads and writes.
@@ -19,8 +20,17 @@ struct TUpdateState {
   QString LastCheckedVersion;
   QString LastDownloadedVersion;
   QString UpdateNotes;
+  // The installer (address and checksum) whose download was refused as not
+  // matching its checksum or too large; not fetched again until the version
+  // file names another.
+  QString FailedInstallerURL;
+  QString FailedInstallerSHA256;
   bool NeedDownloadInstaller = false;
   bool NeedRunInstaller = false;
+  // Not stored: for the user, why an update is refused (unRefused) and why
+  // a download failed (unDownloadFailed; empty when only the log can tell).
+  QString RefusalText;
+  QString FailureText;
 };
 
 // The worker's notifications.
@@ -32,7 +42,12 @@ enum TUpdateNotify : int {
   unSaveSettings = 100,     // the state changed: save it
   unInfoFailed = -1,        // the version file could not be fetched
   unDownloadFailed = -2,    // the installer could not be downloaded
+  unRefused = -3,           // nothing may be downloaded: RefusalText tells why
 };
+
+// Whether a version file may be fetched from `url`: https (certificates
+// checked), or plain http to this computer only.
+bool IsTrustedUpdateUrl(const QString& url);
 
 // The version file is small; anything bigger is not one.
 inline constexpr qint64 MaxVersionFileSize = 64 * 1024;
@@ -46,6 +61,14 @@ class TAutoUpdateThread : public TMegaThread {
     QString InstallerFileName;
     int ConnectTimeoutMs = -1;
     int ReadTimeoutMs = -1;
+    qint64 LowSpeedLimit = 0;  // bytes per second over LowSpeedTimeMs
+    int LowSpeedTimeMs = 0;
+    int InfoTotalMs = -1;       // the version file's whole transfer
+    int InstallerTotalMs = -1;  // the installer's whole transfer
+    qint64 MaxInstallerSize = -1;
+    // The bytes that may be written into the install folder (null: not checked).
+    std::function<qint64()> FreeSpace;
+    QString CaBundle;  // certificates to trust instead of the system's
     // Asked on the GUI thread: is a modal window open?
     std::function<bool()> ModalQuery;
   };
@@ -56,11 +79,14 @@ class TAutoUpdateThread : public TMegaThread {
   // notification handler.
   TUpdateState State;
 
-  bool DownloadFile(const QString& url, const QString& fileName, bool resumable, qint64 maxSize,
-                    const QString& sha256);
+  // Fetches `options.Url` into `options.FileName` with the worker's time
+  // limits and stop flag; the outcome goes to `result` and the log.
+  bool DownloadFile(TDownloadOptions options, TDownloadResult& result);
   // The version file, fetched into the install folder and read back whole.
   bool DownloadUpdateInfo(QByteArray& bytes);
-  bool DownloadInstaller();
+  // The installer of State into the install folder, checked against its
+  // size limit, the free space and its checksum.
+  bool DownloadInstaller(TDownloadResult& result);
   // Waits, asking every 100 ms, until no modal window is open or the worker
   // is told to stop; always pauses at least once.
   void WaitModalFormsClosed();
@@ -70,5 +96,10 @@ class TAutoUpdateThread : public TMegaThread {
   void Execute();
 
  private:
+  // Lets the GUI tell the user why nothing is downloaded.
+  void Refuse(const QString& logText, const QString& userText);
+  // A download no longer wanted is no longer due.
+  void DropDueDownload();
+
   TConfig fConfig;
 };

@@ -10,9 +10,8 @@
 
 class TfrmAutoUpdate {
  public:
-  TfrmAutoUpdate();
-  // Stops a running worker: no notification reaches this object any more,
-  // the transfer breaks off and the worker is joined with a bounded wait.
+  // `forced`: started by the user's command.
+  explicit TfrmAutoUpdate(bool forced = false);
   ~TfrmAutoUpdate();
   TfrmAutoUpdate(const TfrmAutoUpdate&) = delete;
   TfrmAutoUpdate& operator=(const TfrmAutoUpdate&) = delete;
@@ -26,6 +25,10 @@ class TfrmAutoUpdate {
   // Gives the object up: frmAutoUpdate becomes null at once, the object goes
   // away once control is back in the event loop.
   void FormClose();
+  // Stops a running worker: no notification reaches this object any more,
+  // the transfer breaks off and the worker is joined with a bounded wait.
+  // Runs as the object goes away.
+  void FormDestroy();
 
   TAutoUpdateThread* Worker() const { return fWorker.get(); }
 
@@ -34,6 +37,7 @@ class TfrmAutoUpdate {
   static void AdoptState(const TUpdateState& s);
 
   std::unique_ptr<TAutoUpdateThread> fWorker;
+  bool fForced = false;
 };
 
 // Frees the objects given up by FormClose (the event loop does it otherwise).

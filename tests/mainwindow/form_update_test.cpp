@@ -1,6 +1,7 @@
 // The updater inside the main window: a pending installer runs at start-up or
 // from "Проверка обновлений" only through the window's close question, and
 // the settings dialog's update page reads and writes "update.ini".
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -36,6 +37,8 @@ class FormUpdateTest : public MainWindowTest {
     f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$2.tmp\"\npwd >> \"$2.tmp\"\nmv \"$2.tmp\" \"$2\"\n");
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    LastInstallerSHA256 = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
     NeedRunInstaller = true;
     LastDownloadedVersion = QStringLiteral("4.6.0");
     LastInstallerCommandLine = QStringLiteral("--marker \"%1\"").arg(Marker());
@@ -107,6 +110,18 @@ TEST_F(FormUpdateTest, TheMenuCommandAsksAboutAnEditedProjectFirst) {
   EXPECT_TRUE(f.TerminateRequested());
   EXPECT_EQ(MarkerLines(10000).value(1), Marker());
   EXPECT_EQ(IniValue(QStringLiteral("NeedRunInstaller")), QStringLiteral("0"));
+}
+
+TEST_F(FormUpdateTest, TheMenuCommandSaysWhenNoAddressIsSet) {
+  TFormMain& f = MakeForm();
+  AutoUpdateEnabled = true;
+  UpdateURL.clear();
+  ui->messages.clear();
+  f.aCheckForUpdates->trigger();
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("Адрес для проверки обновлений не задан.")))
+      << ui->messages[0].text.toStdString();
+  EXPECT_EQ(frmAutoUpdate, nullptr);
 }
 
 TEST_F(FormUpdateTest, TheSettingsDialogReadsAndWritesUpdateIni) {

@@ -7,12 +7,13 @@ namespace {
 
 class PendingInstallerTest : public UpdaterTest {
  protected:
-  // An installer due to run, as a finished download leaves it.
-  void Pending(const QByteArray& installer, const QString& version, const QString& sha = QString()) {
+  // An installer due to run, as a finished download leaves it, with its own
+  // checksum unless another is given.
+  void Pending(const QByteArray& installer, const QString& version, const QString* sha = nullptr) {
     WriteFile(Installer(), installer, true);
     NeedRunInstaller = true;
     LastDownloadedVersion = version;
-    LastInstallerSHA256 = sha;
+    LastInstallerSHA256 = sha ? *sha : Sha256Of(installer);
     LastInstallerCommandLine = QStringLiteral("--marker \"%1\"").arg(Marker());
     ASSERT_TRUE(SaveUpdateSettings());
   }
@@ -21,7 +22,7 @@ class PendingInstallerTest : public UpdaterTest {
 
 TEST_F(PendingInstallerTest, ANewerIntactInstallerRunsAfterTheCloseQuestion) {
   const QByteArray script = MarkerScript();
-  Pending(script, QStringLiteral("4.6.0"), Sha256Of(script));
+  Pending(script, QStringLiteral("4.6.0"));
   StartAutoUpdate(true, nullptr, false);
   EXPECT_EQ(closeQuestions, 1);
   EXPECT_EQ(endRequests, 1);
@@ -34,15 +35,23 @@ TEST_F(PendingInstallerTest, ANewerIntactInstallerRunsAfterTheCloseQuestion) {
   QFile::remove(Marker());
   StartAutoUpdate(true, nullptr, false);
   EXPECT_EQ(closeQuestions, 1);
+  // Once it has run, the next start removes it.
+  EXPECT_TRUE(QFile::exists(Installer()));
+  Restart();
+  EXPECT_FALSE(QFile::exists(Installer()));
+  EXPECT_TRUE(LogTexts().last().startsWith(QStringLiteral("Удален инсталлятор, который больше не нужен")));
 }
 
-// Every case keeps the program running and starts nothing.
+// Every case keeps the program running and starts nothing; an installer
+// that must never run is deleted.
 TEST_F(PendingInstallerTest, AnInstallerThatMustNotRunIsNotStarted) {
   const QByteArray script = MarkerScript();
+  const QString none;
+  const QString other = Sha256Of("another");
   struct TCase {
     const char* name;
     QString version;
-    QString sha;
+    const QString* sha;  // null: the installer's own
     bool allowClose;
     bool hooks;
     bool stillPending;
@@ -50,17 +59,20 @@ TEST_F(PendingInstallerTest, AnInstallerThatMustNotRunIsNotStarted) {
     QString log;
   };
   const TCase cases[] = {
-      {"user cancels the close", QStringLiteral("4.6.0"), QString(), false, true, true, true,
+      {"user cancels the close", QStringLiteral("4.6.0"), nullptr, false, true, true, true,
        QStringLiteral("Запуск инсталлятора отложен: пользователь не закрыл программу")},
-      {"no way to close", QStringLiteral("4.6.0"), QString(), true, false, true, false,
+      {"no way to close", QStringLiteral("4.6.0"), nullptr, true, false, true, false,
        QStringLiteral("Запуск инсталлятора отложен: программу нельзя закрыть")},
-      {"same version", QStringLiteral("4.5.0"), QString(), true, true, false, false,
+      {"same version", QStringLiteral("4.5.0"), nullptr, true, true, false, false,
        QStringLiteral("Инсталлятор версии \"4.5.0\" не новее текущей версии 4.5.0 и не будет запущен")},
-      {"older version", QStringLiteral("4.4.9"), QString(), true, true, false, false,
+      {"older version", QStringLiteral("4.4.9"), nullptr, true, true, false, false,
        QStringLiteral("Инсталлятор версии \"4.4.9\" не новее текущей версии 4.5.0 и не будет запущен")},
-      {"unknown version", QStringLiteral("0.0.0"), QString(), true, true, false, false,
+      {"unknown version", QStringLiteral("0.0.0"), nullptr, true, true, false, false,
        QStringLiteral("Инсталлятор версии \"0.0.0\" не новее текущей версии 4.5.0 и не будет запущен")},
-      {"checksum", QStringLiteral("4.6.0"), Sha256Of("another"), true, true, false, false, QString()},
+      {"checksum", QStringLiteral("4.6.0"), &other, true, true, false, false,
+       QStringLiteral("Контрольная сумма инсталлятора не совпадает; инсталлятор удален: ") + Installer()},
+      {"no checksum", QStringLiteral("4.6.0"), &none, true, true, false, false,
+       QStringLiteral("Нет контрольной суммы инсталлятора; инсталлятор удален: ") + Installer()},
   };
   for (const auto& c : cases) {
     closeQuestions = endRequests = 0;
@@ -79,13 +91,8 @@ TEST_F(PendingInstallerTest, AnInstallerThatMustNotRunIsNotStarted) {
     EXPECT_EQ(endRequests, 0) << c.name;
     EXPECT_EQ(NeedRunInstaller, c.stillPending) << c.name;
     EXPECT_EQ(Ini(QStringLiteral("NeedRunInstaller")), c.stillPending ? QStringLiteral("1") : QStringLiteral("0")) << c.name;
-    if (!c.log.isEmpty()) {
-      EXPECT_EQ(LogTexts().last(), c.log) << c.name;
-    }
-    if (QByteArray(c.name) == "checksum") {
-      EXPECT_TRUE(LogTexts().last().startsWith(QStringLiteral("Контрольная сумма инсталлятора не совпадает")));
-      EXPECT_FALSE(QFile::exists(Installer()));
-    }
+    EXPECT_EQ(LogTexts().last(), c.log) << c.name;
+    EXPECT_EQ(QFile::exists(Installer()), c.stillPending) << c.name;
     PumpUntil([] { return false; }, 200);
     EXPECT_FALSE(QFile::exists(Marker())) << c.name;
   }
@@ -100,12 +107,19 @@ TEST_F(PendingInstallerTest, AMissingInstallerIsForgotten) {
   EXPECT_EQ(LogTexts().last(), QStringLiteral("Инсталлятор не найден: ") + Installer());
 }
 
-// A start that fails is logged, not retried, and the program goes on.
-TEST_F(PendingInstallerTest, AnInstallerThatCannotStartIsLoggedAndNotRetried) {
+// A start that fails is logged, told, not retried, and the file goes; the
+// program goes on.
+TEST_F(PendingInstallerTest, AnInstallerThatCannotStartIsToldAndRemoved) {
   Pending(QByteArray("\x7f" "ELF not really a program", 25), QStringLiteral("4.6.0"));
   StartAutoUpdate(true, nullptr, false);
   EXPECT_EQ(closeQuestions, 1);
   EXPECT_EQ(endRequests, 0);
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].text, QStringLiteral("Не удалось запустить загруженный инсталлятор обновления:\r\n") +
+                                      Installer() +
+                                      QStringLiteral("\r\n\r\nФайл поврежден или не является программой; он удален."));
+  EXPECT_EQ(ui->messages[0].icon, TMsgIcon::Error);
+  EXPECT_FALSE(QFile::exists(Installer()));
   const QStringList log = LogTexts();
   ASSERT_GE(log.size(), 3);
   EXPECT_EQ(log[log.size() - 3], QStringLiteral("Запуск инсталлятора"));

@@ -76,6 +76,9 @@ TEST_F(UpdateSettingsTest, AllKeysAreWrittenInOrderAndReadBack) {
   NeedDownloadInstaller = true;
   NeedRunInstaller = false;
   LastInstallerSHA256 = QString(64, u'a');
+  FailedInstallerURL = QStringLiteral("https://example.org/old-setup");
+  FailedInstallerSHA256 = QString(64, u'b');
+  LastRefusalNotice = QStringLiteral("Первая строка.\r\nВторая строка.");
   ASSERT_TRUE(SaveUpdateSettings());
   QFile f(UpdateIniFileName());
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -89,7 +92,10 @@ TEST_F(UpdateSettingsTest, AllKeysAreWrittenInOrderAndReadBack) {
                          QStringLiteral("LastInstallerURL=https://example.org/setup"),
                          QStringLiteral("LastInstallerCommandLine=/S /D=x"), QStringLiteral("NeedDownloadInstaller=1"),
                          QStringLiteral("NeedRunInstaller=0"), QStringLiteral("LogFileName=update.log"),
-                         QStringLiteral("LastInstallerSHA256=") + QString(64, u'a')}));
+                         QStringLiteral("LastInstallerSHA256=") + QString(64, u'a'),
+                         QStringLiteral("FailedInstallerURL=https://example.org/old-setup"),
+                         QStringLiteral("FailedInstallerSHA256=") + QString(64, u'b'),
+                         QStringLiteral("LastRefusalNotice=Первая строка. Вторая строка.")}));
   Restart();
   EXPECT_TRUE(AutoUpdateEnabled);
   EXPECT_EQ(AutoUpdatePeriod, 7.0);
@@ -99,6 +105,8 @@ TEST_F(UpdateSettingsTest, AllKeysAreWrittenInOrderAndReadBack) {
   EXPECT_EQ(LastInstallerCommandLine, QStringLiteral("/S /D=x"));
   EXPECT_TRUE(NeedDownloadInstaller);
   EXPECT_EQ(LastInstallerSHA256, QString(64, u'a'));
+  EXPECT_EQ(FailedInstallerURL, QStringLiteral("https://example.org/old-setup"));
+  EXPECT_EQ(FailedInstallerSHA256, QString(64, u'b'));
 }
 
 TEST_F(UpdateSettingsTest, ReadingKeepsDefaultsForWhatIsMissingOrUnreadable) {

@@ -43,9 +43,9 @@ class UpdaterTest : public ::testing::Test {
   void SetUp() override {
     fDirs = std::make_unique<albumora::test::TTempDataDirs>();
     ASSERT_TRUE(InitAppConsts());
-    AutoUpdateTimeouts.ConnectMs = 2000;
-    AutoUpdateTimeouts.ReadMs = 400;
-    AutoUpdateTimeouts.JoinMs = 3000;
+    AutoUpdateLimits.ConnectMs = 2000;
+    AutoUpdateLimits.ReadMs = 400;
+    AutoUpdateLimits.JoinMs = 3000;
     InitAutoUpdate();
     SetUpdateCloseHooks({[this] {
                            ++closeQuestions;
@@ -60,7 +60,7 @@ class UpdaterTest : public ::testing::Test {
     SetUpdateCloseHooks({});
     InjectAtomicWriteFailures(0);
     FinalizeAppConsts();
-    AutoUpdateTimeouts = TAutoUpdateTimeouts();
+    AutoUpdateLimits = TAutoUpdateLimits();
     fDirs.reset();
   }
 
@@ -81,8 +81,9 @@ class UpdaterTest : public ::testing::Test {
 
   // StartAutoUpdate as the main window calls it, then the event loop until
   // the check has ended and its worker is joined.
-  void RunCheck(bool runPendingInstaller = true) {
-    StartAutoUpdate(runPendingInstaller, nullptr, false);
+  // `forced`: as the menu command calls it.
+  void RunCheck(bool runPendingInstaller = true, bool forced = false) {
+    StartAutoUpdate(runPendingInstaller, nullptr, forced);
     ASSERT_TRUE(PumpUntil([] { return frmAutoUpdate == nullptr; }, 20000));
     ReapClosedUpdateWindows();
   }

@@ -124,18 +124,39 @@ TEST_F(UpdaterTest, AnUnusableVersionFileEndsTheCheckQuietly) {
   }
 }
 
-TEST_F(UpdaterTest, OnlyWebAddressesAreFetched) {
+// A version file is fetched only over https or from this computer: any other
+// address is refused before anything is fetched, and the user is told once
+// (again only when asking from the menu).
+TEST_F(UpdaterTest, OnlyProtectedAddressesAreFetched) {
   QDir().mkpath(Install());
-  AutoUpdateEnabled = true;
-  AutoUpdatePeriod = 0;
-  UpdateURL = QStringLiteral("file:///etc/hostname");
-  RunCheck();
-  EXPECT_TRUE(LogTexts().last().startsWith(QStringLiteral("Ошибка загрузки информационного файла обновлений")));
-  EXPECT_FALSE(QFile::exists(Install() + QStringLiteral("update.txt")));
+  const QString urls[] = {QStringLiteral("file:///etc/hostname"), QStringLiteral("http://update.example.invalid/update.txt"),
+                          QStringLiteral("ftp://127.0.0.1/update.txt")};
+  for (const QString& url : urls) {
+    ui->messages.clear();
+    AutoUpdateEnabled = true;
+    AutoUpdatePeriod = 0;
+    UpdateURL = url;
+    RunCheck();
+    EXPECT_EQ(LogTexts().last(), QStringLiteral("Адрес информационного файла обновлений не защищен (нужен https): ") + url);
+    EXPECT_FALSE(QFile::exists(Install() + QStringLiteral("update.txt")));
+    ASSERT_EQ(ui->messages.size(), 1u) << url.toStdString();
+    EXPECT_EQ(ui->messages[0].text, QStringLiteral("Обновления не проверяются: адрес файла обновлений не защищен.\r\n") +
+                                        url + QStringLiteral("\r\n\r\nНужен адрес, который начинается с https://."));
+    EXPECT_EQ(ui->messages[0].caption, QStringLiteral("Обновления"));
+    EXPECT_EQ(ui->messages[0].icon, TMsgIcon::Warning);
+    // The next start only logs it, also after a restart; the menu tells again.
+    Restart();
+    RunCheck();
+    EXPECT_EQ(ui->messages.size(), 1u) << url.toStdString();
+    RunCheck(true, true);
+    EXPECT_EQ(ui->messages.size(), 2u) << url.toStdString();
+  }
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(UpdaterTest, ARefusalDownloadsNothing) {
-  server.Route("/update.txt", Ok(VersionFile(QStringLiteral("4-06"), server.Url(QStringLiteral("/setup")))));
+  server.Route("/update.txt", Ok(VersionFile(QStringLiteral("4-06"), server.Url(QStringLiteral("/setup")),
+                                                 Sha256Of("offered"))));
   Enable(QStringLiteral("/update.txt"));
   ui->answers = {mbNo};
   RunCheck();
@@ -148,10 +169,12 @@ TEST_F(UpdaterTest, ARefusalDownloadsNothing) {
   EXPECT_EQ(InstallFiles(), QStringList{QStringLiteral("update.txt")});
 }
 
-// However the installer's download fails, it is reported, stays due, and
-// leaves no installer that could be run.
+// However the installer's download fails, it is reported and leaves no
+// installer that could be run. A failed transfer stays due; a file that does
+// not match its checksum is not due any more (the same file would fail again).
 TEST_F(UpdaterTest, AFailedInstallerDownloadIsReportedAndLeavesNothingRunnable) {
   const QByteArray script = MarkerScript();
+  const QString sum = Sha256Of(script);
   TResponse cut = Ok(script, {{"ETag", "\"s1\""}});
   cut.CutAfter = 20;
   TResponse stall = Ok(script);
@@ -161,14 +184,22 @@ TEST_F(UpdaterTest, AFailedInstallerDownloadIsReportedAndLeavesNothingRunnable) 
     QString installerUrl;
     TResponse answer;
     QString sha;
+    bool stillDue;
+    QString why;  // the reason told after the fixed text
   };
+  const QString mismatch = QStringLiteral(
+      "Загруженный файл не совпадает с контрольной суммой из файла обновлений и удален. "
+      "Он не будет загружаться снова, пока не изменится файл обновлений.");
   const TCase cases[] = {
-      {"404", server.Url(QStringLiteral("/setup")), Status(404), QString()},
-      {"500", server.Url(QStringLiteral("/setup")), Status(500), QString()},
-      {"cut short", server.Url(QStringLiteral("/setup")), cut, QString()},
-      {"stall", server.Url(QStringLiteral("/setup")), stall, QString()},
-      {"checksum", server.Url(QStringLiteral("/setup")), Ok(script), Sha256Of("another installer")},
-      {"local file", QStringLiteral("file:///bin/sh"), Ok(script), QString()},
+      {"404", server.Url(QStringLiteral("/setup")), Status(404), sum, true, QString()},
+      {"500", server.Url(QStringLiteral("/setup")), Status(500), sum, true, QString()},
+      {"cut short", server.Url(QStringLiteral("/setup")), cut, sum, true, QString()},
+      {"stall", server.Url(QStringLiteral("/setup")), stall, sum, true, QString()},
+      {"checksum", server.Url(QStringLiteral("/setup")), Ok(script), Sha256Of("another installer"), false, mismatch},
+      // A login page of a network's gateway instead of the installer.
+      {"portal page", server.Url(QStringLiteral("/setup")), Ok("<html><form>Вход в сеть</form></html>"), sum, false,
+       mismatch},
+      {"local file", QStringLiteral("file:///bin/sh"), Ok(script), sum, true, QString()},
   };
   for (const auto& c : cases) {
     // A superseded installer from an earlier download is in the folder.
@@ -182,14 +213,19 @@ TEST_F(UpdaterTest, AFailedInstallerDownloadIsReportedAndLeavesNothingRunnable) 
     LastCheckTime = QDateTime();
     RunCheck();
     ASSERT_EQ(ui->messages.size(), 2u) << c.name;
-    EXPECT_EQ(ui->messages[1].text, QStringLiteral("Ошибка загрузки обновления (%1)").arg(c.installerUrl)) << c.name;
+    EXPECT_EQ(ui->messages[1].text, QStringLiteral("Ошибка загрузки обновления (%1)").arg(c.installerUrl) +
+                                        (c.why.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + c.why))
+        << c.name;
     EXPECT_EQ(ui->messages[1].caption, QStringLiteral("Ошибка")) << c.name;
     EXPECT_EQ(ui->messages[1].icon, TMsgIcon::Error) << c.name;
     EXPECT_EQ(LogTexts().last(), QStringLiteral("Загрузка обновления неудачна")) << c.name;
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("Ошибка загрузки новой версии: ") + c.installerUrl)) << c.name;
-    EXPECT_EQ(Ini(QStringLiteral("NeedDownloadInstaller")), QStringLiteral("1")) << c.name;
+    EXPECT_EQ(Ini(QStringLiteral("NeedDownloadInstaller")), c.stillDue ? QStringLiteral("1") : QStringLiteral("0"))
+        << c.name;
     EXPECT_EQ(Ini(QStringLiteral("NeedRunInstaller")), QStringLiteral("0")) << c.name;
     EXPECT_FALSE(QFile::exists(Installer())) << c.name;
+    // Nothing says it succeeded.
+    for (const auto& m : ui->messages) EXPECT_FALSE(m.text.contains(QStringLiteral("успешно"))) << c.name;
     // A broken transfer may leave its data for resuming, never as an executable.
     const QFileInfo part(Installer() + QStringLiteral(".part"));
     if (part.exists()) {
@@ -244,10 +280,12 @@ TEST_F(UpdaterTest, AutomaticCheckingOffChecksNothing) {
 }
 
 // A due download offered within the period is asked about again; an older
-// one is resumed without asking, for the version offered then.
+// one is resumed without asking while the version file still offers the
+// version offered then.
 TEST_F(UpdaterTest, ADueDownloadIsAskedAgainOrResumed) {
   const QByteArray script = MarkerScript();
-  server.Route("/update.txt", Ok(VersionFile(QStringLiteral("4-06"), server.Url(QStringLiteral("/setup")))));
+  server.Route("/update.txt", Ok(VersionFile(QStringLiteral("4-06"), server.Url(QStringLiteral("/setup")),
+                                                 Sha256Of(script))));
   server.Route("/setup", Ok(script));
   Enable(QStringLiteral("/update.txt"), 1);
   NeedDownloadInstaller = true;
@@ -267,7 +305,8 @@ TEST_F(UpdaterTest, ADueDownloadIsAskedAgainOrResumed) {
   LastCheckTime = QDateTime::currentDateTime().addDays(-2);
   ui->answers = {mbOK};
   RunCheck();
-  EXPECT_EQ(server.RequestCount("/update.txt"), 1);
+  // The version file is read again, and still offers the version agreed to.
+  EXPECT_EQ(server.RequestCount("/update.txt"), 2);
   EXPECT_EQ(server.RequestCount("/setup"), 1);
   EXPECT_TRUE(LogTexts().contains(QStringLiteral("Требуется закачка обновления (предыдущие скачивания были неудачны).")));
   ASSERT_EQ(ui->messages.size(), 1u);  // only "downloaded"
@@ -299,9 +338,11 @@ TEST_F(UpdaterTest, ABrokenInstallerDownloadContinuesAtTheNextCheck) {
   ui->messages.clear();
   ui->answers = {mbOK};
   RunCheck();
+  // The version file first, then the rest of the installer.
   const auto log = server.Requests();
-  ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[2].Header("Range"), QByteArray("bytes=10000-"));
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[2].Path, QByteArray("/update.txt"));
+  EXPECT_EQ(log[3].Header("Range"), QByteArray("bytes=10000-"));
   EXPECT_TRUE(LogTexts().contains(QStringLiteral("Продолжение загрузки с байта 10000")));
   QFile f(Installer());
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -327,7 +368,8 @@ TEST_F(UpdaterTest, ASecondStartWhileACheckRunsDoesNothing) {
 }
 
 TEST_F(UpdaterTest, TheQuestionWaitsWhileAModalWindowIsOpen) {
-  server.Route("/update.txt", Ok(VersionFile(QStringLiteral("4-06"), server.Url(QStringLiteral("/setup")))));
+  server.Route("/update.txt", Ok(VersionFile(QStringLiteral("4-06"), server.Url(QStringLiteral("/setup")),
+                                                 Sha256Of("offered"))));
   Enable(QStringLiteral("/update.txt"));
   QWindow modal;
   modal.setModality(Qt::ApplicationModal);
@@ -350,10 +392,11 @@ TEST_F(UpdaterTest, TheProgramEndStopsADownloadAndRemovesItsPartialFile) {
   TResponse stall = Ok(QByteArray(100000, 's'), {{"ETag", "\"big\""}});
   stall.CutAfter = 1000;
   stall.StallMs = 30000;
-  server.Route("/update.txt", Ok(VersionFile(QStringLiteral("4-06"), server.Url(QStringLiteral("/setup")))));
+  server.Route("/update.txt", Ok(VersionFile(QStringLiteral("4-06"), server.Url(QStringLiteral("/setup")),
+                                                 Sha256Of(QByteArray(100000, 's')))));
   server.Route("/setup", stall);
   Enable(QStringLiteral("/update.txt"));
-  AutoUpdateTimeouts.ReadMs = 60000;
+  AutoUpdateLimits.ReadMs = 60000;
   ui->answers = {mbYes};
   const QString install = Install();
   StartAutoUpdate(true, nullptr, false);

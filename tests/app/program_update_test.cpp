@@ -2,6 +2,7 @@
 // starts the installer at start-up and ends by itself, with status 0.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,10 +20,11 @@ TEST(ProgramUpdate, APendingInstallerRunsAtStartAndTheProgramEnds) {
   const QString install = tmp.filePath("user/install");
   QDir().mkpath(install);
   const QString marker = tmp.filePath("marker.txt");
+  const QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$1.tmp\"\npwd >> \"$1.tmp\"\nmv \"$1.tmp\" \"$1\"\n";
   {
     QFile f(install + "/setup");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$1.tmp\"\npwd >> \"$1.tmp\"\nmv \"$1.tmp\" \"$1\"\n");
+    f.write(script);
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
   }
@@ -31,6 +33,8 @@ TEST(ProgramUpdate, APendingInstallerRunsAtStartAndTheProgramEnds) {
     ini.WriteBool("AutoUpdate", "NeedRunInstaller", true);
     ini.WriteString("AutoUpdate", "LastDownloadedVersion", "4.6.0");
     ini.WriteString("AutoUpdate", "LastInstallerCommandLine", "\"" + marker + "\"");
+    ini.WriteString("AutoUpdate", "LastInstallerSHA256",
+                    QString::fromLatin1(QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex()));
     ASSERT_TRUE(ini.UpdateFile());
   }
   const apptest::TRun run = apptest::RunProgramToEnd(apptest::ProgramEnv(tmp));

@@ -271,7 +271,13 @@ QString LimitReleaseNotes(const QString& notes, int maxLines, int maxChars) {
   QString out;
   for (qsizetype i = 0; i < lines.size() && i < maxLines; ++i) {
     QString line = lines[i];
-    if (line.size() > maxChars) line = line.left(maxChars - 1).trimmed() + ellipsis;
+    if (line.size() > maxChars) {
+      // Cut at a word's end where one is near.
+      QString cut = line.left(maxChars - 1);
+      const qsizetype space = cut.lastIndexOf(u' ');
+      if (space > maxChars / 2) cut.truncate(space);
+      line = cut.trimmed() + ellipsis;
+    }
     out += line + QStringLiteral("\r\n");
   }
   if (lines.size() > maxLines) out += ellipsis + QStringLiteral("\r\n");

@@ -1,8 +1,9 @@
 #pragma once
 // The version file ("update.txt") as published next to the installer, line by
 // line: the new version as Major-Minor ("4-06"); the installer's address; the
-// installer's SHA-256 (64 hex digits) or anything else when none is given;
-// the installer's parameters, or exactly "none"; release notes to the end.
+// installer's SHA-256 (64 hex digits; anything else counts as none, and
+// without one nothing is downloaded); the installer's parameters, or exactly
+// "none"; release notes to the end.
 
 #include <QByteArray>
 #include <QString>

@@ -260,11 +260,12 @@ TEST(ReleaseNotes, AreCutToLinesAndCharacters) {
       {QStringLiteral("\r\n"), QString()},
       {QStringLiteral("один\r\nдва\r\n\r\n"), QStringLiteral("один\r\nдва\r\n\r\n")},
       {QStringLiteral("один\r\n\r\nтри\r\n\r\n"), QStringLiteral("один\r\n\r\nтри\r\n\r\n")},
-      {QStringLiteral("12345\r\n123456\r\n\r\n"), QStringLiteral("12345\r\n1234…\r\n\r\n")},
+      {QStringLiteral("12345678\r\n123456789\r\n\r\n"), QStringLiteral("12345678\r\n1234567…\r\n\r\n")},
+      {QStringLiteral("12 456 89\r\n\r\n"), QStringLiteral("12 456…\r\n\r\n")},
       {QStringLiteral("1\r\n2\r\n3\r\n4\r\n\r\n"), QStringLiteral("1\r\n2\r\n3\r\n…\r\n\r\n")},
       {QStringLiteral("1\r\n2\r\n3\r\n\r\n"), QStringLiteral("1\r\n2\r\n3\r\n\r\n")},
   };
-  for (const auto& c : cases) EXPECT_EQ(LimitReleaseNotes(c.notes, 3, 5), c.shown) << c.notes.toStdString();
+  for (const auto& c : cases) EXPECT_EQ(LimitReleaseNotes(c.notes, 3, 8), c.shown) << c.notes.toStdString();
 }
 
 // At start, what nothing needs any more goes: partial downloads when no

@@ -91,6 +91,19 @@ int Modifiers(Qt::KeyboardModifiers m) {
   return out;
 }
 
+// The keys "[" and "]" by their place on the keyboard, whatever the layout
+// makes of them (the Russian layout types "х" and "ъ" there): the key code of
+// the US layout, or the native scan code that X11 and Wayland give those two
+// keys (evdev 26 and 27, plus 8). -1 for "[", +1 for "]", 0 for any other key.
+int BracketKeyStep(const QKeyEvent& e) {
+  constexpr quint32 kScanBracketLeft = 34, kScanBracketRight = 35;
+  if (e.key() == Qt::Key_BracketLeft || e.key() == Qt::Key_BraceLeft) return -1;
+  if (e.key() == Qt::Key_BracketRight || e.key() == Qt::Key_BraceRight) return 1;
+  if (e.nativeScanCode() == kScanBracketLeft) return -1;
+  if (e.nativeScanCode() == kScanBracketRight) return 1;
+  return 0;
+}
+
 // Tools that show no brush outline.
 bool HasNoOutline(int tool) {
   return tool == tlNone || tool == tlSelRect || tool == tlSelOval || tool == tlSelPoly || tool == tlFill ||
@@ -667,10 +680,11 @@ void TFormEditor::SaveAndClose() {
 
 void TFormEditor::SaveAs() {
   const QString offer = SaveAsOfferName(FileName);
-  const QString chosen = Ui().GetSaveFileName(QStringLiteral("Сохранить как ..."), ExtractFilePath(FileName),
-                                              kEditorSaveFilter, ExtractFileName(offer));
+  int type = 0;
+  const QString chosen = Ui().GetSaveFileNameFiltered(QStringLiteral("Сохранить как ..."), ExtractFilePath(FileName),
+                                                      kEditorSaveFilter, ExtractFileName(offer), type);
   if (chosen.isEmpty()) return;
-  const TSaveAsName name = CheckSaveAsName(chosen);
+  const TSaveAsName name = CheckSaveAsName(chosen, FilterExtension(kEditorSaveFilter, type));
   if (!name.accepted) {
     Ui().MessageBox(SaveAsRefusedText(name.extension), kCaptionSaveWarning, mbOK, TMsgIcon::Warning, mbOK);
     return;
@@ -955,11 +969,12 @@ bool TFormEditor::FormKeyDown(QKeyEvent* e) {
     MakeRedo(1);
     return true;
   }
-  if (key == Qt::Key_BracketLeft) {
+  const int bracket = BracketKeyStep(*e);
+  if (bracket < 0) {
     if (gbBrushSize->value() >= gbBrushSize->minimum() + 2) StepGauge(gbBrushSize, -2);
     return true;
   }
-  if (key == Qt::Key_BracketRight) {
+  if (bracket > 0) {
     if (gbBrushSize->value() <= gbBrushSize->maximum() - 2) StepGauge(gbBrushSize, 2);
     return true;
   }

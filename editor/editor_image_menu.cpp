@@ -82,7 +82,7 @@ void TEditorImageMenu::RunDialog(TCorrectionDialog& dlg, const QString& caption)
     // The preview: the canvas shows each pixel through the tables as it draws it.
     canvas->BitmapDisplayFilter = [this](TColor32* px, int n) {
       const TEditorLUTs& luts = fTables.LUTs();
-      for (int i = 0; i < n; ++i) px[i] = PreviewPixel(px[i], luts);
+      for (int i = 0; i < n; ++i) px[i] = PreviewPixelCombine(px[i], luts);
     };
     canvas->update();
     dlg.OnLevelsChanged = [this](const TCorrectionLevels& l) {

@@ -101,7 +101,7 @@ void TEditorSelections::SyncPaintMask() {
   if (fSel.Version() == fMaskVersion || fSel.PolyOpen() || fEd.Session().Engine().ButtonHeld()) return;
   fMaskVersion = fSel.Version();
   const TBitmap32& pic = fEd.ImgEditor->Picture();
-  fEd.Session().SetSelection(BuildPaintMask(fSel.Selection(), pic.Width(), pic.Height()));
+  fEd.Session().SetSelection(MaskOutsideSelection(fSel.Selection(), pic.Width(), pic.Height()));
 }
 
 bool TEditorSelections::KeyDown(QKeyEvent* e) {

@@ -210,7 +210,7 @@ TFormEditor::TFormEditor(QWidget* owner) : QDialog(owner) {
 
   fTimer1 = new QTimer(this);
   fTimer1->setInterval(300);
-  connect(fTimer1, &QTimer::timeout, this, &TFormEditor::RepeatTimer);
+  connect(fTimer1, &QTimer::timeout, this, &TFormEditor::Timer1Timer);
   fTimer1->start();
 
   SelectTool(tlNone);
@@ -308,7 +308,7 @@ QWidget* TFormEditor::BuildColumn() {
   }
   lay->addWidget(cpnlBrush);
 
-  connect(gbBrushSize, &QSlider::valueChanged, this, &TFormEditor::OnBrushSizeChanged);
+  connect(gbBrushSize, &QSlider::valueChanged, this, &TFormEditor::gbBrushSizeUserChange);
   connect(gbExposure, &QSlider::valueChanged, this, [this](int v) {
     pnlExposure->setText(QString::number(v));
     fSession->Engine().Brush.exposure = v;
@@ -364,7 +364,7 @@ QWidget* TFormEditor::BuildColumn() {
     connect(zoomIn, &QToolButton::clicked, this, [this] {
       if (ZoomIndex() < kZoomSteps - 1) SetZoomIndex(ZoomIndex() + 1);
     });
-    connect(fit, &QToolButton::clicked, this, &TFormEditor::FitAll);
+    connect(fit, &QToolButton::clicked, this, &TFormEditor::btnFitAllClick);
   }
   lay->addWidget(cpnlZoom);
 
@@ -386,8 +386,8 @@ QWidget* TFormEditor::BuildColumn() {
       b->setFocusPolicy(Qt::NoFocus);
       el->addWidget(b);
     }
-    connect(bbSaveAndClose, &QPushButton::clicked, this, &TFormEditor::SaveAndClose);
-    connect(bbSaveAs, &QPushButton::clicked, this, &TFormEditor::SaveAs);
+    connect(bbSaveAndClose, &QPushButton::clicked, this, &TFormEditor::bbSaveAndCloseClick);
+    connect(bbSaveAs, &QPushButton::clicked, this, &TFormEditor::bbSaveAsClick);
     connect(bbClose, &QPushButton::clicked, this, &TFormEditor::reject);
   }
   lay->addWidget(cpnlExit);
@@ -463,8 +463,8 @@ void TFormEditor::BuildToolButtons(QWidget* box) {
 
 void TFormEditor::BuildMenus(QMenuBar* bar) {
   QMenu* file = bar->addMenu(QStringLiteral("Файл"));
-  file->addAction(QStringLiteral("Сохранить как ..."), this, &TFormEditor::SaveAs);
-  file->addAction(QStringLiteral("Сохранить и выйти"), this, &TFormEditor::SaveAndClose);
+  file->addAction(QStringLiteral("Сохранить как ..."), this, &TFormEditor::bbSaveAsClick);
+  file->addAction(QStringLiteral("Сохранить и выйти"), this, &TFormEditor::bbSaveAndCloseClick);
   file->addSeparator();
   file->addAction(QStringLiteral("Выход"), this, &TFormEditor::reject);
 
@@ -487,10 +487,10 @@ void TFormEditor::BuildMenus(QMenuBar* bar) {
   miRedo->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
   edit->addSeparator();
   miRestoreSource = edit->addAction(QStringLiteral("Отменить все правки"));
-  connect(edit, &QMenu::aboutToShow, this, &TFormEditor::UpdateEditMenu);
+  connect(edit, &QMenu::aboutToShow, this, &TFormEditor::N6Click);
   connect(miUndo, &QAction::triggered, this, [this] { MakeUndo(1); });
   connect(miRedo, &QAction::triggered, this, [this] { MakeRedo(1); });
-  connect(miRestoreSource, &QAction::triggered, this, &TFormEditor::RestoreSource);
+  connect(miRestoreSource, &QAction::triggered, this, &TFormEditor::miRestoreSourceClick);
 
   // The corrections and red-eye removal connect and enable their own items
   // (editor_image_menu.h).
@@ -524,27 +524,33 @@ void TFormEditor::BuildMenus(QMenuBar* bar) {
 void TFormEditor::ConnectCanvas() {
   // Press, move and release of the canvas serve every tool; the view gives
   // the picture pixel under the mouse.
-  connect(ImgEditor, &TImgView32::mouseDown, this, [this](const TLayerMouseEvent& e) {
-    if (e.Button != Qt::LeftButton) return;  // the brush pop-up belongs to the right button
-    fScrollAnchor = e.BitmapPixel;
-    Guarded([&] { fSession->Engine().Press(e.BitmapPixel, Modifiers(e.Modifiers), Now()); });
-  });
-  connect(ImgEditor, &TImgView32::mouseMove, this, [this](const TLayerMouseEvent& e) {
-    TStrokeEngine& engine = fSession->Engine();
-    if (engine.HandScrollActive && engine.ButtonHeld() && (e.Buttons & Qt::LeftButton)) {
-      const double s = ImgEditor->ViewScale();
-      ImgEditor->ScrollBy(Trunc((fScrollAnchor.x() - e.BitmapPixel.x()) * s),
-                          Trunc((fScrollAnchor.y() - e.BitmapPixel.y()) * s));
-      fScrollAnchor = ImgEditor->PixelAt(e.ControlPos);
-      return;
-    }
-    Guarded([&] { engine.Move(e.BitmapPixel, Modifiers(e.Modifiers), (e.Buttons & Qt::LeftButton) != 0, Now()); });
-  });
-  connect(ImgEditor, &TImgView32::mouseUp, this, [this](const TLayerMouseEvent& e) {
-    Guarded([&] { fSession->Engine().Release(e.BitmapPixel, e.Button == Qt::LeftButton, Now()); });
-  });
+  connect(ImgEditor, &TImgView32::mouseDown, this, &TFormEditor::ImgEditorMouseDown);
+  connect(ImgEditor, &TImgView32::mouseMove, this, &TFormEditor::ImgEditorMouseMove);
+  connect(ImgEditor, &TImgView32::mouseUp, this, &TFormEditor::ImgEditorMouseUp);
   connect(ImgEditor, &TImgView32::mouseEnter, this, [this] { UpdateBrushOutline(true); });
   connect(ImgEditor, &TImgView32::mouseWheel, this, [this](TViewWheelEvent& e) { CanvasWheel(e); });
+}
+
+void TFormEditor::ImgEditorMouseDown(const TLayerMouseEvent& e) {
+  if (e.Button != Qt::LeftButton) return;  // the brush pop-up belongs to the right button
+  fScrollAnchor = e.BitmapPixel;
+  Guarded([&] { fSession->Engine().Press(e.BitmapPixel, Modifiers(e.Modifiers), Now()); });
+}
+
+void TFormEditor::ImgEditorMouseMove(const TLayerMouseEvent& e) {
+  TStrokeEngine& engine = fSession->Engine();
+  if (engine.HandScrollActive && engine.ButtonHeld() && (e.Buttons & Qt::LeftButton)) {
+    const double s = ImgEditor->ViewScale();
+    ImgEditor->ScrollBy(Trunc((fScrollAnchor.x() - e.BitmapPixel.x()) * s),
+                        Trunc((fScrollAnchor.y() - e.BitmapPixel.y()) * s));
+    fScrollAnchor = ImgEditor->PixelAt(e.ControlPos);
+    return;
+  }
+  Guarded([&] { engine.Move(e.BitmapPixel, Modifiers(e.Modifiers), (e.Buttons & Qt::LeftButton) != 0, Now()); });
+}
+
+void TFormEditor::ImgEditorMouseUp(const TLayerMouseEvent& e) {
+  Guarded([&] { fSession->Engine().Release(e.BitmapPixel, e.Button == Qt::LeftButton, Now()); });
 }
 
 void TFormEditor::Guarded(const std::function<void()>& handler) {
@@ -565,7 +571,7 @@ void TFormEditor::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (fFirstShow) FirstShowSetup();
   // Every show fits the picture, whatever zoom was remembered.
-  FitAll();
+  btnFitAllClick();
   fFirstShow = false;
 }
 
@@ -656,7 +662,7 @@ void TFormEditor::FormClose(int result) {
     }
   }
   fTimer1->stop();
-  fSession->History().Clear();
+  fSession->History().ClearHistory();
   fHistoryWindow->hide();
   fToolWindows->HistogramWindow()->hide();
   QDialog::done(result);
@@ -672,13 +678,13 @@ bool TFormEditor::SaveResult(const QString& fileName) {
   }
 }
 
-void TFormEditor::SaveAndClose() {
+void TFormEditor::bbSaveAndCloseClick() {
   if (!SaveResult(FileName)) return;  // a failed save keeps the window and the changes
   fSession->Edited = false;
   FormClose(QDialog::Accepted);
 }
 
-void TFormEditor::SaveAs() {
+void TFormEditor::bbSaveAsClick() {
   const QString offer = SaveAsOfferName(FileName);
   int type = 0;
   const QString chosen = Ui().GetSaveFileNameFiltered(QStringLiteral("Сохранить как ..."), ExtractFilePath(FileName),
@@ -796,7 +802,7 @@ void TFormEditor::UpdateBrushOutline(bool entering) {
   ImgEditor->SetOutline(engine.Brush.size, show);
 }
 
-void TFormEditor::OnBrushSizeChanged(int v) {
+void TFormEditor::gbBrushSizeUserChange(int v) {
   pnlBrushSize->setText(QString::number(v));
   fSession->Engine().Brush.size = v;
   if (CurrentTool() != tlNone) UpdateBrushOutline();
@@ -819,7 +825,7 @@ void TFormEditor::changeEvent(QEvent* e) {
   QDialog::changeEvent(e);
 }
 
-void TFormEditor::RepeatTimer() {
+void TFormEditor::Timer1Timer() {
   TStrokeEngine& engine = fSession->Engine();
   if (!engine.ButtonHeld()) return;
   const QPoint p = ImgEditor->PixelAt(ImgEditor->mapFromGlobal(QCursor::pos()));
@@ -844,7 +850,7 @@ void TFormEditor::MakeUndo(int steps) { fSession->MakeUndo(steps); }
 
 void TFormEditor::MakeRedo(int steps) { fSession->MakeRedo(steps); }
 
-void TFormEditor::RestoreSource() {
+void TFormEditor::miRestoreSourceClick() {
   if (fSession->Engine().Painting()) return;
   const int answer = Ui().MessageBox(kMsgUndoAll, MsgAttention, mbYes | mbNo | mbCancel, TMsgIcon::Question, mbCancel);
   if (answer != mbYes) return;
@@ -861,14 +867,14 @@ void TFormEditor::UpdateHistoryWindow() {
 void TFormEditor::OnHistoryLineClicked(int line) {
   const int cur = fSession->History().Current();
   if (line == 0)
-    RestoreSource();
+    miRestoreSourceClick();
   else if (line > cur + 1)
     MakeRedo(line - cur - 1);
   else
     MakeUndo(cur - line + 1);
 }
 
-void TFormEditor::UpdateEditMenu() {
+void TFormEditor::N6Click() {
   miUndo->setEnabled(fSession->History().CanUndo());
   miRedo->setEnabled(fSession->History().CanRedo());
 }
@@ -890,7 +896,7 @@ void TFormEditor::SetZoomIndex(int index) {
   ImgEditor->setFocus();
 }
 
-void TFormEditor::FitAll() {
+void TFormEditor::btnFitAllClick() {
   const TBitmap32& pic = ImgEditor->Picture();
   if (pic.Empty()) {
     ImgEditor->SetViewScale(1.0);

@@ -43,7 +43,7 @@ bool SaveEditedPicture(TEditSession& session, const QString& fileName, TBitmap32
     try {
       out = session.Result();
     } catch (const std::bad_alloc&) {
-      session.History().Clear();  // the steps' pixels make room for the copy
+      session.History().ClearHistory();  // the steps' pixels make room for the copy
       if (session.OnHistoryChanged) session.OnHistoryChanged();
     }
   }

@@ -116,7 +116,7 @@ void TStrokeEngine::BeginPainting(QPoint p, int modifiers) {
       fWeights.Build(size, Brush.exposure, Brush.hardness, TWeightScale::Brush);
       fPaintTile = BuildPaintTile(size, Brush.exposure, Brush.hardness, Brush.color);
       break;
-    case tlLiquify: fLiquify.Prepare(pic.Width(), pic.Height(), size, Brush.exposure); break;
+    case tlLiquify: fLiquify.PrepareLiquify(pic.Width(), pic.Height(), size, Brush.exposure); break;
     default: break;
   }
   if (fStrokeTool == tlCloneStamp && StampDelta == QPoint(0, 0)) StampDelta = StampCoord - p;

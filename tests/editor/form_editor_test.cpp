@@ -135,7 +135,7 @@ TEST_F(EditorWindow, HandedBackPictureIsOpaqueAndHasNoOutline) {
   QApplication::sendEvent(ed->ImgEditor, &enter);
   ASSERT_TRUE(ed->ImgEditor->OutlineShown());
   Paint(*ed);
-  ed->SaveAndClose();
+  ed->bbSaveAndCloseClick();
   ASSERT_EQ(ed->result(), QDialog::Accepted);
   const TBitmap32& r = ed->ResultPicture();
   for (int y = 0; y < r.Height(); ++y)
@@ -172,7 +172,7 @@ TEST_F(EditorWindow, SaveAsWritesTheChosenFileAndRefusesOtherFormats) {
   auto ed = Open();
   Paint(*ed);
   env.Ui().fileNames = {dir.filePath("photo.png")};
-  ed->SaveAs();
+  ed->bbSaveAsClick();
   ASSERT_EQ(env.Ui().messages.size(), 1u);
   EXPECT_EQ(env.Ui().messages[0].text, QStringLiteral("Сохранение файла в формате .PNG не возможно."));
   EXPECT_EQ(env.Ui().messages[0].caption, QStringLiteral("Внимание!"));
@@ -181,7 +181,7 @@ TEST_F(EditorWindow, SaveAsWritesTheChosenFileAndRefusesOtherFormats) {
   EXPECT_TRUE(ed->Edited());
 
   env.Ui().fileNames = {dir.filePath("photo")};
-  ed->SaveAs();
+  ed->bbSaveAsClick();
   EXPECT_EQ(ed->FileName, dir.filePath("photo.jpg"));
   EXPECT_FALSE(ed->Edited());
   EXPECT_TRUE(ed->isVisible()) << "save as keeps the window open";
@@ -210,7 +210,7 @@ TEST_F(EditorWindow, SaveAsWithAPcxNameWritesTheChosenType) {
     Paint(*ed);
     env.Ui().fileNames = {dir.filePath("photo.PCX")};
     env.Ui().filterIndexes = {r.type};
-    ed->SaveAs();
+    ed->bbSaveAsClick();
     EXPECT_EQ(ed->FileName, dir.filePath(r.file)) << r.file;
     EXPECT_FALSE(ed->Edited()) << r.file;
     QFile f(dir.filePath(r.file));

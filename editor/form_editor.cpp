@@ -201,7 +201,7 @@ TFormEditor::TFormEditor(QWidget* owner) : QDialog(owner) {
   ConnectCanvas();
 
   fHistoryWindow = new TFormEditor_History(this);
-  connect(fHistoryWindow, &TFormEditor_History::LineClicked, this, &TFormEditor::OnHistoryLineClicked);
+  connect(fHistoryWindow, &TFormEditor_History::LineClicked, this, &TFormEditor::lbHistoryClick);
   connect(fHistoryWindow, &TFormEditor_History::ClosedByUser, this, [this] {
     aEditorHistoryVisible = false;
     miHistory->setChecked(false);
@@ -309,22 +309,10 @@ QWidget* TFormEditor::BuildColumn() {
   lay->addWidget(cpnlBrush);
 
   connect(gbBrushSize, &QSlider::valueChanged, this, &TFormEditor::gbBrushSizeUserChange);
-  connect(gbExposure, &QSlider::valueChanged, this, [this](int v) {
-    pnlExposure->setText(QString::number(v));
-    fSession->Engine().Brush.exposure = v;
-  });
-  connect(gbHardness, &QSlider::valueChanged, this, [this](int v) {
-    pnlHardness->setText(QString::number(v));
-    fSession->Engine().Brush.hardness = v;
-  });
-  connect(gbTolerance, &QSlider::valueChanged, this, [this](int v) {
-    pnlTolerance->setText(QString::number(v));
-    fSession->Engine().Brush.tolerance = v;
-  });
-  connect(cbToneRange, &QComboBox::currentIndexChanged, this, [this](int i) {
-    fSession->Engine().Brush.toneRange = std::max(0, i);
-    ImgEditor->setFocus();
-  });
+  connect(gbExposure, &QSlider::valueChanged, this, &TFormEditor::gbExposureUserChange);
+  connect(gbHardness, &QSlider::valueChanged, this, &TFormEditor::gbHardnessChange);
+  connect(gbTolerance, &QSlider::valueChanged, this, &TFormEditor::gbToleranceChange);
+  connect(cbToneRange, &QComboBox::currentIndexChanged, this, &TFormEditor::cbToneRangeChange);
   connect(cbAntiAliasing, &QCheckBox::toggled, this, [this](bool on) { fSession->Engine().Brush.antiAlias = on; });
   pnlBrushSize->setText(QString::number(gbBrushSize->value()));
   pnlExposure->setText(QString::number(gbExposure->value()));
@@ -358,12 +346,8 @@ QWidget* TFormEditor::BuildColumn() {
     zl->addWidget(zoomIn);
     zl->addWidget(fit);
     connect(cbScale, &QComboBox::activated, this, [this](int i) { SetZoomIndex(i); });
-    connect(zoomOut, &QToolButton::clicked, this, [this] {
-      if (ZoomIndex() > 0) SetZoomIndex(ZoomIndex() - 1);
-    });
-    connect(zoomIn, &QToolButton::clicked, this, [this] {
-      if (ZoomIndex() < kZoomSteps - 1) SetZoomIndex(ZoomIndex() + 1);
-    });
+    connect(zoomOut, &QToolButton::clicked, this, &TFormEditor::btnZoomOutClick);
+    connect(zoomIn, &QToolButton::clicked, this, &TFormEditor::Button1Click);
     connect(fit, &QToolButton::clicked, this, &TFormEditor::btnFitAllClick);
   }
   lay->addWidget(cpnlZoom);
@@ -429,7 +413,7 @@ void TFormEditor::BuildToolButtons(QWidget* box) {
   sbMove->setIcon(ToolIcon(kToolIconHand));
   sbMove->setToolTip(DisplayText(QStringLiteral("перемещение области\r\nпросмотра")));
   place(sbMove);
-  connect(sbMove, &QToolButton::clicked, this, [this] { SetHandScroll(true); });
+  connect(sbMove, &QToolButton::clicked, this, &TFormEditor::sbMoveClick);
 
   // The colour swatches and the undo and redo buttons.
   auto* below = new QHBoxLayout;
@@ -513,12 +497,14 @@ void TFormEditor::BuildMenus(QMenuBar* bar) {
   miHistogram->setEnabled(false);  // enabled by the tool windows (editor_tool_windows.h)
   miHistory = windows->addAction(QStringLiteral("История действий"));
   miHistory->setCheckable(true);
-  connect(miHistory, &QAction::triggered, this, [this] {
-    aEditorHistoryVisible = !aEditorHistoryVisible;
-    miHistory->setChecked(aEditorHistoryVisible);
-    fHistoryWindow->setVisible(aEditorHistoryVisible);
-    if (aEditorHistoryVisible) fHistoryWindow->repaint();
-  });
+  connect(miHistory, &QAction::triggered, this, &TFormEditor::miHistoryClick);
+}
+
+void TFormEditor::miHistoryClick() {
+  aEditorHistoryVisible = !aEditorHistoryVisible;
+  miHistory->setChecked(aEditorHistoryVisible);
+  fHistoryWindow->setVisible(aEditorHistoryVisible);
+  if (aEditorHistoryVisible) fHistoryWindow->repaint();
 }
 
 void TFormEditor::ConnectCanvas() {
@@ -527,7 +513,7 @@ void TFormEditor::ConnectCanvas() {
   connect(ImgEditor, &TImgView32::mouseDown, this, &TFormEditor::ImgEditorMouseDown);
   connect(ImgEditor, &TImgView32::mouseMove, this, &TFormEditor::ImgEditorMouseMove);
   connect(ImgEditor, &TImgView32::mouseUp, this, &TFormEditor::ImgEditorMouseUp);
-  connect(ImgEditor, &TImgView32::mouseEnter, this, [this] { UpdateBrushOutline(true); });
+  connect(ImgEditor, &TImgView32::mouseEnter, this, &TFormEditor::ImgEditorMouseEnter);
   connect(ImgEditor, &TImgView32::mouseWheel, this, [this](TViewWheelEvent& e) { CanvasWheel(e); });
 }
 
@@ -548,6 +534,8 @@ void TFormEditor::ImgEditorMouseMove(const TLayerMouseEvent& e) {
   }
   Guarded([&] { engine.Move(e.BitmapPixel, Modifiers(e.Modifiers), (e.Buttons & Qt::LeftButton) != 0, Now()); });
 }
+
+void TFormEditor::ImgEditorMouseEnter() { DrawBrushOutline(true); }
 
 void TFormEditor::ImgEditorMouseUp(const TLayerMouseEvent& e) {
   Guarded([&] { fSession->Engine().Release(e.BitmapPixel, e.Button == Qt::LeftButton, Now()); });
@@ -730,6 +718,8 @@ QToolButton* TFormEditor::ToolButton(int tool) const {
 
 bool TFormEditor::HandScrollActive() const { return fSession->Engine().HandScrollActive; }
 
+void TFormEditor::sbMoveClick() { SetHandScroll(true); }
+
 void TFormEditor::SetHandScroll(bool on) {
   TStrokeEngine& engine = fSession->Engine();
   if (on == engine.HandScrollActive) return;
@@ -742,7 +732,7 @@ void TFormEditor::SetHandScroll(bool on) {
     ImgEditor->SetCanvasCursor(fOldCursor ? fOldCursor : crCross);
     if (QToolButton* b = ToolButton(engine.Tool)) b->setChecked(true);
   }
-  UpdateBrushOutline();
+  DrawBrushOutline();
 }
 
 void TFormEditor::SelectTool(int tool) {
@@ -768,7 +758,7 @@ void TFormEditor::SelectTool(int tool) {
       ImgEditor->SetCanvasCursor(crCross);
       break;
   }
-  UpdateBrushOutline();
+  DrawBrushOutline();
   if (tool != tlNone) ShowToolOptions();
 }
 
@@ -784,7 +774,7 @@ void TFormEditor::ShowToolOptions() {
   cbToneRange->setVisible(tone);
 }
 
-void TFormEditor::UpdateBrushOutline(bool entering) {
+void TFormEditor::DrawBrushOutline(bool entering) {
   const int tool = CurrentTool();
   const TStrokeEngine& engine = fSession->Engine();
   const bool altForm = fAltKeyHeld && (tool == tlCloneStamp || tool == tlPaint);
@@ -805,7 +795,27 @@ void TFormEditor::UpdateBrushOutline(bool entering) {
 void TFormEditor::gbBrushSizeUserChange(int v) {
   pnlBrushSize->setText(QString::number(v));
   fSession->Engine().Brush.size = v;
-  if (CurrentTool() != tlNone) UpdateBrushOutline();
+  if (CurrentTool() != tlNone) DrawBrushOutline();
+}
+
+void TFormEditor::gbExposureUserChange(int v) {
+  pnlExposure->setText(QString::number(v));
+  fSession->Engine().Brush.exposure = v;
+}
+
+void TFormEditor::gbHardnessChange(int v) {
+  pnlHardness->setText(QString::number(v));
+  fSession->Engine().Brush.hardness = v;
+}
+
+void TFormEditor::gbToleranceChange(int v) {
+  pnlTolerance->setText(QString::number(v));
+  fSession->Engine().Brush.tolerance = v;
+}
+
+void TFormEditor::cbToneRangeChange(int index) {
+  fSession->Engine().Brush.toneRange = std::max(0, index);
+  ImgEditor->setFocus();
 }
 
 void TFormEditor::OnColorPicked(TColor32 c) { SetSwatch(pnlBrushColor, c); }
@@ -820,7 +830,7 @@ void TFormEditor::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && !isActiveWindow() && fAltKeyHeld) {
     fAltKeyHeld = false;
     fSession->Engine().AltKeyHeld = false;
-    UpdateBrushOutline();
+    DrawBrushOutline();
   }
   QDialog::changeEvent(e);
 }
@@ -864,7 +874,7 @@ void TFormEditor::UpdateHistoryWindow() {
   fHistoryWindow->Fill(h.Lines(), h.Current() + 1);
 }
 
-void TFormEditor::OnHistoryLineClicked(int line) {
+void TFormEditor::lbHistoryClick(int line) {
   const int cur = fSession->History().Current();
   if (line == 0)
     miRestoreSourceClick();
@@ -892,8 +902,16 @@ void TFormEditor::SetZoomIndex(int index) {
     cbScale->setCurrentIndex(index);
   }
   ImgEditor->SetViewScale(ZoomFactor(index));
-  if (!HasNoOutline(CurrentTool())) UpdateBrushOutline();
+  if (!HasNoOutline(CurrentTool())) DrawBrushOutline();
   ImgEditor->setFocus();
+}
+
+void TFormEditor::btnZoomOutClick() {
+  if (ZoomIndex() > 0) SetZoomIndex(ZoomIndex() - 1);
+}
+
+void TFormEditor::Button1Click() {
+  if (ZoomIndex() < kZoomSteps - 1) SetZoomIndex(ZoomIndex() + 1);
 }
 
 void TFormEditor::btnFitAllClick() {
@@ -939,7 +957,7 @@ bool TFormEditor::FormKeyDown(QKeyEvent* e) {
   if (key == Qt::Key_Alt) {
     fAltKeyHeld = true;
     fSession->Engine().AltKeyHeld = true;
-    UpdateBrushOutline();
+    DrawBrushOutline();
     return false;
   }
   if (ctrl && (key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_PageUp) && ZoomIndex() < kZoomKeyboardMax) {
@@ -991,7 +1009,7 @@ bool TFormEditor::FormKeyUp(QKeyEvent* e) {
   if (e->key() == Qt::Key_Alt) {
     fAltKeyHeld = false;
     fSession->Engine().AltKeyHeld = false;
-    UpdateBrushOutline();
+    DrawBrushOutline();
     return false;
   }
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat() &&

@@ -183,6 +183,17 @@ class TFormEditor : public QDialog {
   void ImgEditorMouseDown(const TLayerMouseEvent& e);
   void ImgEditorMouseMove(const TLayerMouseEvent& e);
   void ImgEditorMouseUp(const TLayerMouseEvent& e);
+  void ImgEditorMouseEnter();
+  // The gauges, the tone-range list, the hand button, the zoom buttons and
+  // the menu item of the history window.
+  void gbExposureUserChange(int v);
+  void gbHardnessChange(int v);
+  void gbToleranceChange(int v);
+  void cbToneRangeChange(int index);
+  void sbMoveClick();
+  void btnZoomOutClick();
+  void Button1Click();
+  void miHistoryClick();
   void FirstShowSetup();
   void ApplySettings(const TEditorSettings& s);
   TEditorSettings CurrentSettings() const;
@@ -191,8 +202,8 @@ class TFormEditor : public QDialog {
   void gbBrushSizeUserChange(int v);
   void OnPictureChanged(const QRect& r);
   void OnColorPicked(TColor32 c);
-  void UpdateBrushOutline(bool entering = false);
-  void OnHistoryLineClicked(int line);
+  void DrawBrushOutline(bool entering = false);
+  void lbHistoryClick(int line);
   bool FormKeyDown(QKeyEvent* e);
   bool FormKeyUp(QKeyEvent* e);
   bool MouseWheel(QObject* over, QWheelEvent* e);

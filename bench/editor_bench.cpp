@@ -1,9 +1,12 @@
 // The photo editor's brushes on a 12-megapixel portrait (4000 x 3000): one dab
 // of a 300-pixel brush of each tool, one click of the fill (with and without
-// its soft edge), one liquify move step, the snapshot a
-// stroke takes at its press, and a whole stroke across the picture. Peers
-// measured in the same run: blending a ready 300 x 300 tile (the floor every
-// dab pays) and copying the 300 x 300 square out of the picture.
+// its soft edge), one liquify move step, a copy of the whole picture, and a
+// whole stroke across the picture. Peers measured in the same run: blending a
+// ready 300 x 300 tile (the floor every dab pays) and copying the 300 x 300
+// square out of the picture. At the end, single blur and sharpen dabs and
+// single presses on the noisy school portrait, each the median and the worst
+// of 100, beside the general filters on the same square, the tile blend and a
+// whole-picture copy.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -119,7 +122,9 @@ void BM_LiquifyMoveStep(benchmark::State& state) {
 }
 BENCHMARK(BM_LiquifyMoveStep)->Unit(benchmark::kMillisecond);
 
-// The press: a copy of the whole picture (the stroke's before state).
+// A copy of the whole picture: what a press cost when it took the stroke's
+// before state that way (a press now keeps it block by block, see
+// BM_PressLatency).
 void BM_StrokeSnapshot(benchmark::State& state) {
   for (auto _ : state) {
     TBitmap32 copy = Photo();

@@ -345,7 +345,7 @@ QWidget* TFormEditor::BuildColumn() {
     zl->addWidget(zoomOut);
     zl->addWidget(zoomIn);
     zl->addWidget(fit);
-    connect(cbScale, &QComboBox::activated, this, [this](int i) { SetZoomIndex(i); });
+    connect(cbScale, &QComboBox::activated, this, &TFormEditor::cbScaleChange);
     connect(zoomOut, &QToolButton::clicked, this, &TFormEditor::btnZoomOutClick);
     connect(zoomIn, &QToolButton::clicked, this, &TFormEditor::Button1Click);
     connect(fit, &QToolButton::clicked, this, &TFormEditor::btnFitAllClick);
@@ -905,6 +905,8 @@ void TFormEditor::SetZoomIndex(int index) {
   if (!HasNoOutline(CurrentTool())) DrawBrushOutline();
   ImgEditor->setFocus();
 }
+
+void TFormEditor::cbScaleChange(int index) { SetZoomIndex(index); }
 
 void TFormEditor::btnZoomOutClick() {
   if (ZoomIndex() > 0) SetZoomIndex(ZoomIndex() - 1);

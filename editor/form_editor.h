@@ -191,6 +191,7 @@ class TFormEditor : public QDialog {
   void gbToleranceChange(int v);
   void cbToneRangeChange(int index);
   void sbMoveClick();
+  void cbScaleChange(int index);  // the user picked a zoom in the list
   void btnZoomOutClick();
   void Button1Click();
   void miHistoryClick();

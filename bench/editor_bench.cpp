@@ -153,7 +153,9 @@ BENCHMARK(BM_StrokeAcross)->ArgName("tool")->Arg(tlBlur)->Arg(tlDodge)->Arg(tlLi
 
 // ---- Latency of single dabs and presses: the median and the worst of 100 ----
 // Each dab or press is timed on its own, as the user feels it; the figures
-// are counters (median_ms, worst_ms) of one run of 100.
+// are counters (median_ms, worst_ms) of one run of 100; worst_at is the
+// worst one's place in the run (a first dab that pays for set-up shows as 0,
+// a busy machine's preemption anywhere).
 
 constexpr int kLatencyRuns = 100;
 
@@ -174,6 +176,7 @@ void ReportLatency(benchmark::State& state, Op op) {
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
   }
+  state.counters["worst_at"] = double(std::max_element(ms.begin(), ms.end()) - ms.begin());
   std::sort(ms.begin(), ms.end());
   state.counters["median_ms"] = (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
   state.counters["worst_ms"] = ms.back();

@@ -25,10 +25,14 @@ TBitmap32 FetchClamped(const TBitmap32& src, const QRect& r) {
   TBitmap32 tile;
   tile.SetSizeForOverwrite(r.width(), r.height());
   const int w = src.Width(), h = src.Height();
+  // Columns left of the picture, inside it and right of it.
+  const int inFrom = ClampInt(-r.left(), 0, r.width()), inTo = ClampInt(w - r.left(), inFrom, r.width());
   for (int j = 0; j < r.height(); ++j) {
     const TColor32* line = src.ScanLine(ClampInt(r.top() + j, 0, h - 1));
     TColor32* out = tile.ScanLine(j);
-    for (int i = 0; i < r.width(); ++i) out[i] = line[ClampInt(r.left() + i, 0, w - 1)];
+    for (int i = 0; i < inFrom; ++i) out[i] = line[0];
+    if (inTo > inFrom) std::copy(line + r.left() + inFrom, line + r.left() + inTo, out + inFrom);
+    for (int i = inTo; i < r.width(); ++i) out[i] = line[ClampInt(r.left() + i, 0, w - 1)];
   }
   return tile;
 }
@@ -70,21 +74,30 @@ void BoxBlurWeighted(const TBitmap32& src, const TBrushWeights& wts, TBitmap32& 
   constexpr int R = 2;
   const int s = wts.Size(), w = src.Width();
   out.SetSizeForOverwrite(s, s);
-  std::vector<int32_t> col(size_t(w) * 3, 0);  // red, green, blue sums of each column
-  auto addRow = [&](int y, int sign) {
+  std::vector<uint32_t> col(size_t(w) * 3, 0);  // red, green, blue sums of each column
+  uint32_t* cs = col.data();
+  auto addRow = [&](int y) {
     const TColor32* p = src.ScanLine(y);
     for (int x = 0; x < w; ++x) {
-      col[size_t(x) * 3] += sign * int(RedOf(p[x]));
-      col[size_t(x) * 3 + 1] += sign * int(GreenOf(p[x]));
-      col[size_t(x) * 3 + 2] += sign * int(BlueOf(p[x]));
+      cs[x * 3] += RedOf(p[x]);
+      cs[x * 3 + 1] += GreenOf(p[x]);
+      cs[x * 3 + 2] += BlueOf(p[x]);
     }
   };
-  for (int y = 0; y < 2 * R; ++y) addRow(y, 1);
+  auto subtractRow = [&](int y) {
+    const TColor32* p = src.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      cs[x * 3] -= RedOf(p[x]);
+      cs[x * 3 + 1] -= GreenOf(p[x]);
+      cs[x * 3 + 2] -= BlueOf(p[x]);
+    }
+  };
+  for (int y = 0; y < 2 * R; ++y) addRow(y);
   for (int j = 0; j < s; ++j) {
-    addRow(j + 2 * R, 1);  // the columns now sum rows j .. j + 4
+    addRow(j + 2 * R);  // the columns now sum rows j .. j + 4
     const uint8_t* wrow = wts.Row(j);
     TColor32* o = out.ScanLine(j);
-    int32_t r = 0, g = 0, b = 0;
+    uint32_t r = 0, g = 0, b = 0;
     for (int x = 0; x < 2 * R; ++x) {
       r += col[size_t(x) * 3];
       g += col[size_t(x) * 3 + 1];
@@ -100,7 +113,7 @@ void BoxBlurWeighted(const TBitmap32& src, const TBrushWeights& wts, TBitmap32& 
       g -= col[outgoing + 1];
       b -= col[outgoing + 2];
     }
-    addRow(j, -1);
+    subtractRow(j);
   }
 }
 

@@ -472,8 +472,8 @@ void TFormEditor::BuildMenus(QMenuBar* bar) {
   edit->addSeparator();
   miRestoreSource = edit->addAction(QStringLiteral("Отменить все правки"));
   connect(edit, &QMenu::aboutToShow, this, &TFormEditor::N6Click);
-  connect(miUndo, &QAction::triggered, this, [this] { MakeUndo(1); });
-  connect(miRedo, &QAction::triggered, this, [this] { MakeRedo(1); });
+  connect(miUndo, &QAction::triggered, this, &TFormEditor::miUndoClick);
+  connect(miRedo, &QAction::triggered, this, &TFormEditor::miRedoClick);
   connect(miRestoreSource, &QAction::triggered, this, &TFormEditor::miRestoreSourceClick);
 
   // The corrections and red-eye removal connect and enable their own items
@@ -687,7 +687,9 @@ void TFormEditor::bbSaveAsClick() {
   if (SaveResult(FileName)) fSession->Edited = false;
 }
 
-void TFormEditor::reject() {
+void TFormEditor::reject() { FormCloseQuery(); }
+
+void TFormEditor::FormCloseQuery() {
   if (fClosing) return;
   if (fSession->Engine().Painting()) return;  // a stroke is under way
   if (!fSession->Edited) {
@@ -855,6 +857,10 @@ bool TFormEditor::AddHistoryStep(const QString& caption, const QRect& rect, cons
                                  QPoint beforeOrigin) {
   return fSession->RecordStep(caption, rect, before, beforeOrigin);
 }
+
+void TFormEditor::miUndoClick() { MakeUndo(1); }
+
+void TFormEditor::miRedoClick() { MakeRedo(1); }
 
 void TFormEditor::MakeUndo(int steps) { fSession->MakeUndo(steps); }
 

@@ -89,6 +89,8 @@ class TFormEditor : public QDialog {
   // Records a step of a command that changed the picture (see TEditSession::RecordStep).
   bool AddHistoryStep(const QString& caption, const QRect& rect, const TBitmap32& before,
                       QPoint beforeOrigin = QPoint(0, 0));
+  void miUndoClick();  // "Отменить последнее действие"
+  void miRedoClick();  // "Вернуть последнее действие"
   void MakeUndo(int steps);
   void MakeRedo(int steps);
   // "Отменить все правки": asks first; on Yes restores SrcImg and drops the history.
@@ -109,7 +111,10 @@ class TFormEditor : public QDialog {
   bool SaveResult(const QString& fileName);
   void bbSaveAndCloseClick();  // "Сохранить и выйти"
   void bbSaveAsClick();        // "Сохранить как ..."
-  void reject() override;  // "Выход", the close box: with the close question
+  void reject() override;  // "Выход", the close box: FormCloseQuery
+  // Closes at once when nothing changed; otherwise asks whether to save first
+  // (Yes saves and closes with OK, No closes with Cancel, Cancel stays).
+  void FormCloseQuery();
 
   // ---- Zoom ----
   void SetZoomIndex(int index);  // selects the entry and zooms

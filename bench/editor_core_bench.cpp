@@ -27,17 +27,17 @@ const TBitmap32& Photo() { return SmoothPhoto12MP(); }
 // An oval selection over most of the photo with an oval hole cut out of it.
 TSelection Selection() {
   TSelection s;
-  s.UpdateShape(QPoint(200, 150), QPoint(3800, 2850), TSelKind::skOval);
+  s.UpdateSelectionShape(QPoint(200, 150), QPoint(3800, 2850), TSelKind::skOval);
   s.NewContour();
-  s.UpdateShape(QPoint(1500, 1000), QPoint(2500, 2000), TSelKind::skOval);
-  s.Merge(TClipType::ctDifference);
+  s.UpdateSelectionShape(QPoint(1500, 1000), QPoint(2500, 2000), TSelKind::skOval);
+  s.MergeSelection(TClipType::ctDifference);
   return s;
 }
 
 void BM_SelectionPaintMask(benchmark::State& state) {
   const TSelection s = Selection();
   for (auto _ : state) {
-    auto m = BuildPaintMask(s, kW, kH);
+    auto m = MaskOutsideSelection(s, kW, kH);
     benchmark::DoNotOptimize(m->alpha.data());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
@@ -74,7 +74,7 @@ BENCHMARK(BM_FillSelection)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_MagicWand(benchmark::State& state) {
   std::vector<uint8_t> marks;
   QRect found;
-  for (auto _ : state) found = MagicWandRegion(Photo(), Photo().BoundsRect(), QPoint(2000, 1500), 0.5f, marks);
+  for (auto _ : state) found = MagicWandFill(Photo(), Photo().BoundsRect(), QPoint(2000, 1500), 0.5f, marks);
   state.counters["width"] = found.width();
   state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }

@@ -83,12 +83,12 @@ TfrmCreateColor::TfrmCreateColor(QWidget* parent) : QDialog(parent) {
   bbDelete = new QPushButton(QStringLiteral("Удалить из набора"), this);
   bbDelete->setGeometry(322, 350, 195, 25);
 
-  connect(gbPalette, &QSlider::valueChanged, this, &TfrmCreateColor::OnPaletteChange);
-  connect(edtHexColor, &QLineEdit::textEdited, this, &TfrmCreateColor::OnHexEdited);
+  connect(gbPalette, &QSlider::valueChanged, this, &TfrmCreateColor::gbPaletteChange);
+  connect(edtHexColor, &QLineEdit::textEdited, this, &TfrmCreateColor::edtHexColorChange);
   connect(bbOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
-  connect(bbAdd, &QPushButton::clicked, this, &TfrmCreateColor::AddToSet);
-  connect(bbDelete, &QPushButton::clicked, this, &TfrmCreateColor::DeleteFromSet);
+  connect(bbAdd, &QPushButton::clicked, this, &TfrmCreateColor::bbAddClick);
+  connect(bbDelete, &QPushButton::clicked, this, &TfrmCreateColor::bbDeleteClick);
   connect(dgColors, &QTableWidget::cellClicked, this, [this](int row, int) {
     if (cbColorsGrnd && row >= 0 && row < int(cbColorsGrnd->size()))
       PickerSelectColor(WinColorToColor32((*cbColorsGrnd)[size_t(row)].value));
@@ -128,14 +128,14 @@ void TfrmCreateColor::showEvent(QShowEvent* e) {
       const QSignalBlocker block(gbPalette);
       gbPalette->setValue(gbPalette->maximum() / 2);
     }
-    OnPaletteChange(gbPalette->value());
+    gbPaletteChange(gbPalette->value());
     FillColourRows();
     PickerSelectColor(WinColorToColor32(ResultColor));
   }
   QDialog::showEvent(e);
 }
 
-void TfrmCreateColor::OnPaletteChange(int position) {
+void TfrmCreateColor::gbPaletteChange(int position) {
   const size_t i = size_t(position) + 1;
   if (i < fHueColors.size()) PickerBuildSquare(fHueColors[i]);
 }
@@ -176,7 +176,7 @@ void TfrmCreateColor::PickerSelectColor(TColor32 colour) {
   PickAt(PickerNearestPoint(fHueColors[i], imgFullPalette->width(), colour), true);
 }
 
-void TfrmCreateColor::OnHexEdited(const QString& text) {
+void TfrmCreateColor::edtHexColorChange(const QString& text) {
   // Typing is taken in upper case.
   if (text != text.toUpper()) {
     const int cursor = edtHexColor->cursorPosition();
@@ -201,7 +201,7 @@ bool TfrmCreateColor::eventFilter(QObject* watched, QEvent* e) {
   }
   // While a name is edited its keys go to the in-place editor, not the grid.
   if (watched == dgColors && e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
-    DeleteFromSet();
+    bbDeleteClick();
     return true;
   }
   return QDialog::eventFilter(watched, e);
@@ -223,13 +223,13 @@ void TfrmCreateColor::FillColourRows() {
   }
 }
 
-void TfrmCreateColor::AddToSet() {
+void TfrmCreateColor::bbAddClick() {
   if (!cbColorsGrnd) return;
   cbColorsGrnd->push_back({NextColourName(int(cbColorsGrnd->size())), ResultColor});
   FillColourRows();
 }
 
-void TfrmCreateColor::DeleteFromSet() {
+void TfrmCreateColor::bbDeleteClick() {
   if (!cbColorsGrnd) return;
   const int row = dgColors->currentRow();
   if (row < 0 || row >= int(cbColorsGrnd->size())) return;  // nothing to delete

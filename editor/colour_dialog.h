@@ -72,11 +72,11 @@ class TfrmCreateColor : public QDialog {
   // A pick on the square at `p` (clamped into it); a release also ends the press.
   void PickAt(QPoint p, bool release);
   void ShowSwatch(TColor32 colour);
-  void OnPaletteChange(int position);
-  void OnHexEdited(const QString& text);
+  void gbPaletteChange(int position);
+  void edtHexColorChange(const QString& text);
   void FillColourRows();
-  void AddToSet();
-  void DeleteFromSet();
+  void bbAddClick();
+  void bbDeleteClick();
 
   std::vector<TColor32> fHueColors;
   bool fIsEditingHex = false;

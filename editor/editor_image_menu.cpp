@@ -34,13 +34,13 @@ QString AutoCaption(TAutoCorrection kind) {
 TEditorImageMenu::TEditorImageMenu(TFormEditor& editor) : QObject(&editor), fEd(editor) {
   InitEditorToneTables();
   const std::pair<QAction*, std::function<void()>> commands[] = {
-      {fEd.miBrightContrast, [this] { BrightnessContrast(); }},
-      {fEd.miColorBalance, [this] { ColourBalance(); }},
+      {fEd.miBrightContrast, [this] { miBrightnessClick(); }},
+      {fEd.miColorBalance, [this] { miColorCorrectionClick(); }},
       {fEd.miAutoContrast, [this] { AutoCorrect(TAutoCorrection::acContrast); }},
       {fEd.miAutoLevels, [this] { AutoCorrect(TAutoCorrection::acLevels); }},
       {fEd.miAutoColor, [this] { AutoCorrect(TAutoCorrection::acColour); }},
-      {fEd.miSharpen, [this] { Sharpen(); }},
-      {fEd.miRedEye, [this] { RemoveRedEyes(); }},
+      {fEd.miSharpen, [this] { miSharpnessClick(); }},
+      {fEd.miRedEye, [this] { N15Click(); }},
   };
   for (const auto& [action, command] : commands) {
     action->setEnabled(true);
@@ -53,12 +53,12 @@ void TEditorImageMenu::RecalcLUTS() {
   if (fTables.Recalc(levels)) fEd.ImgEditor->update();
 }
 
-void TEditorImageMenu::BrightnessContrast() {
+void TEditorImageMenu::miBrightnessClick() {
   TFormImage_BrCntr dlg(&fEd);
   RunDialog(dlg, fEd.miBrightContrast->text());
 }
 
-void TEditorImageMenu::ColourBalance() {
+void TEditorImageMenu::miColorCorrectionClick() {
   TFormImage_Colors dlg(&fEd);
   RunDialog(dlg, fEd.miColorBalance->text());
 }
@@ -82,7 +82,7 @@ void TEditorImageMenu::RunDialog(TCorrectionDialog& dlg, const QString& caption)
     // The preview: the canvas shows each pixel through the tables as it draws it.
     canvas->BitmapDisplayFilter = [this](TColor32* px, int n) {
       const TEditorLUTs& luts = fTables.LUTs();
-      for (int i = 0; i < n; ++i) px[i] = PreviewPixel(px[i], luts);
+      for (int i = 0; i < n; ++i) px[i] = PreviewPixelCombine(px[i], luts);
     };
     canvas->update();
     dlg.OnLevelsChanged = [this](const TCorrectionLevels& l) {
@@ -128,7 +128,7 @@ void TEditorImageMenu::AutoCorrect(TAutoCorrection kind) {
   RecordWholePicture(AutoCaption(kind), before);
 }
 
-void TEditorImageMenu::Sharpen() {
+void TEditorImageMenu::miSharpnessClick() {
   TBitmap32& pic = fEd.ImgEditor->Picture();
   if (pic.Empty() || fEd.Session().Engine().Painting()) return;
   const TWaitCursor wait;
@@ -141,7 +141,7 @@ void TEditorImageMenu::Sharpen() {
   }
 }
 
-void TEditorImageMenu::RemoveRedEyes() {
+void TEditorImageMenu::N15Click() {
   TBitmap32& pic = fEd.ImgEditor->Picture();
   if (pic.Empty() || fEd.Session().Engine().Painting()) return;
   const TWaitCursor wait;

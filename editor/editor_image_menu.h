@@ -24,11 +24,11 @@ class TEditorImageMenu : public QObject {
   explicit TEditorImageMenu(TFormEditor& editor);
 
   // The menu's commands.
-  void BrightnessContrast();
-  void ColourBalance();
+  void miBrightnessClick();
+  void miColorCorrectionClick();
   void AutoCorrect(TAutoCorrection kind);
-  void Sharpen();
-  void RemoveRedEyes();
+  void miSharpnessClick();
+  void N15Click();
 
   // Rebuilds the correction tables from the editor's six levels when one of
   // them changed, and repaints the preview.

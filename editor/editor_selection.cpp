@@ -22,7 +22,7 @@ TEditorSelections::TEditorSelections(TFormEditor& editor) : QObject(&editor), fE
   connect(canvas, &TImgView32::mouseDown, this, &TEditorSelections::MouseDown);
   connect(canvas, &TImgView32::mouseMove, this, &TEditorSelections::MouseMove);
   connect(canvas, &TImgView32::mouseUp, this, &TEditorSelections::MouseUp);
-  canvas->Layers[SelectionLayerIndex]->OnPaint = [this](TPaintContext& ctx) { PaintOutline(ctx); };
+  canvas->Layers[SelectionLayerIndex]->OnPaint = [this](TPaintContext& ctx) { ImgEditorPaintStage(ctx); };
 
   connect(&fEd, &TFormEditor::ToolChanged, this, [this](int tool) {
     // A new tool abandons an open free-hand contour; liquify works on the
@@ -40,11 +40,11 @@ TEditorSelections::TEditorSelections(TFormEditor& editor) : QObject(&editor), fE
 
   fTimer = new QTimer(this);
   fTimer->setInterval(kOutlinePeriodMs);
-  connect(fTimer, &QTimer::timeout, this, &TEditorSelections::AdvanceOutline);
+  connect(fTimer, &QTimer::timeout, this, &TEditorSelections::TimerDrawSelectionTimer);
   fTimer->start();
 }
 
-void TEditorSelections::AdvanceOutline() {
+void TEditorSelections::TimerDrawSelectionTimer() {
   fPhase = NextOutlinePhase(fPhase);
   if (HasSelection()) fEd.ImgEditor->update();
 }
@@ -101,7 +101,7 @@ void TEditorSelections::SyncPaintMask() {
   if (fSel.Version() == fMaskVersion || fSel.PolyOpen() || fEd.Session().Engine().ButtonHeld()) return;
   fMaskVersion = fSel.Version();
   const TBitmap32& pic = fEd.ImgEditor->Picture();
-  fEd.Session().SetSelection(BuildPaintMask(fSel.Selection(), pic.Width(), pic.Height()));
+  fEd.Session().SetSelection(MaskOutsideSelection(fSel.Selection(), pic.Width(), pic.Height()));
 }
 
 bool TEditorSelections::KeyDown(QKeyEvent* e) {
@@ -147,7 +147,7 @@ void TEditorSelections::DeleteSelection() {
   fEd.RepaintPicture(changed);
 }
 
-void TEditorSelections::PaintOutline(TPaintContext& ctx) {
+void TEditorSelections::ImgEditorPaintStage(TPaintContext& ctx) {
   if (!HasSelection()) return;
   DrawSelectionOutline(ctx.Painter, fSel.Selection().Contours(), ctx.Map.EffectiveScale(), ctx.Map.Origin(), fPhase,
                        fSecondColour);

@@ -37,7 +37,7 @@ class TEditorSelections : public QObject {
   // The outline's phase (0..7) and its timer, whose ticks advance it.
   int OutlinePhase() const { return fPhase; }
   QTimer* OutlineTimer() const { return fTimer; }
-  void AdvanceOutline();
+  void TimerDrawSelectionTimer();
 
  private:
   void MouseDown(const TLayerMouseEvent& e);
@@ -48,7 +48,7 @@ class TEditorSelections : public QObject {
   // Gives the painting tools the mask of the selection as it is now, once the
   // shape being drawn is finished.
   void SyncPaintMask();
-  void PaintOutline(TPaintContext& ctx);
+  void ImgEditorPaintStage(TPaintContext& ctx);
 
   TFormEditor& fEd;
   TSelectionEditor fSel;

@@ -31,7 +31,7 @@ TEditorToolWindows::TEditorToolWindows(TFormEditor& editor) : QObject(&editor), 
   };
   fHistogram->OnFocusCanvas = [this] { fEd.ImgEditor->setFocus(); };
   fEd.miHistogram->setEnabled(true);
-  connect(fEd.miHistogram, &QAction::triggered, this, &TEditorToolWindows::ToggleHistogram);
+  connect(fEd.miHistogram, &QAction::triggered, this, &TEditorToolWindows::miHistogramClick);
   // Every recorded, undone or redone step lets a wanted window recount.
   connect(&fEd, &TFormEditor::HistoryChanged, this, [this] {
     if (fEd.aEditorHistogramVisible) fHistogram->UpdateHistogram();
@@ -53,7 +53,7 @@ void TEditorToolWindows::FirstShow() {
   fHistogram->UpdateHistogram();
 }
 
-void TEditorToolWindows::ToggleHistogram() {
+void TEditorToolWindows::miHistogramClick() {
   fEd.aEditorHistogramVisible = !fEd.aEditorHistogramVisible;
   fEd.miHistogram->setChecked(fEd.aEditorHistogramVisible);
   fHistogram->setVisible(fEd.aEditorHistogramVisible);

@@ -23,7 +23,7 @@ class TEditorToolWindows : public QObject {
   // The first show of the editor: the histogram window as the settings want it.
   void FirstShow();
   // Flips the histogram window (the menu item).
-  void ToggleHistogram();
+  void miHistogramClick();
   // Opens the colour chooser for the brush swatch (or the background swatch).
   void ChooseColour(bool brushSwatch);
 

@@ -91,6 +91,19 @@ int Modifiers(Qt::KeyboardModifiers m) {
   return out;
 }
 
+// The keys "[" and "]" by their place on the keyboard, whatever the layout
+// makes of them (the Russian layout types "х" and "ъ" there): the key code of
+// the US layout, or the native scan code that X11 and Wayland give those two
+// keys (evdev 26 and 27, plus 8). -1 for "[", +1 for "]", 0 for any other key.
+int BracketKeyStep(const QKeyEvent& e) {
+  constexpr quint32 kScanBracketLeft = 34, kScanBracketRight = 35;
+  if (e.key() == Qt::Key_BracketLeft || e.key() == Qt::Key_BraceLeft) return -1;
+  if (e.key() == Qt::Key_BracketRight || e.key() == Qt::Key_BraceRight) return 1;
+  if (e.nativeScanCode() == kScanBracketLeft) return -1;
+  if (e.nativeScanCode() == kScanBracketRight) return 1;
+  return 0;
+}
+
 // Tools that show no brush outline.
 bool HasNoOutline(int tool) {
   return tool == tlNone || tool == tlSelRect || tool == tlSelOval || tool == tlSelPoly || tool == tlFill ||
@@ -188,7 +201,7 @@ TFormEditor::TFormEditor(QWidget* owner) : QDialog(owner) {
   ConnectCanvas();
 
   fHistoryWindow = new TFormEditor_History(this);
-  connect(fHistoryWindow, &TFormEditor_History::LineClicked, this, &TFormEditor::OnHistoryLineClicked);
+  connect(fHistoryWindow, &TFormEditor_History::LineClicked, this, &TFormEditor::lbHistoryClick);
   connect(fHistoryWindow, &TFormEditor_History::ClosedByUser, this, [this] {
     aEditorHistoryVisible = false;
     miHistory->setChecked(false);
@@ -197,7 +210,7 @@ TFormEditor::TFormEditor(QWidget* owner) : QDialog(owner) {
 
   fTimer1 = new QTimer(this);
   fTimer1->setInterval(300);
-  connect(fTimer1, &QTimer::timeout, this, &TFormEditor::RepeatTimer);
+  connect(fTimer1, &QTimer::timeout, this, &TFormEditor::Timer1Timer);
   fTimer1->start();
 
   SelectTool(tlNone);
@@ -295,23 +308,11 @@ QWidget* TFormEditor::BuildColumn() {
   }
   lay->addWidget(cpnlBrush);
 
-  connect(gbBrushSize, &QSlider::valueChanged, this, &TFormEditor::OnBrushSizeChanged);
-  connect(gbExposure, &QSlider::valueChanged, this, [this](int v) {
-    pnlExposure->setText(QString::number(v));
-    fSession->Engine().Brush.exposure = v;
-  });
-  connect(gbHardness, &QSlider::valueChanged, this, [this](int v) {
-    pnlHardness->setText(QString::number(v));
-    fSession->Engine().Brush.hardness = v;
-  });
-  connect(gbTolerance, &QSlider::valueChanged, this, [this](int v) {
-    pnlTolerance->setText(QString::number(v));
-    fSession->Engine().Brush.tolerance = v;
-  });
-  connect(cbToneRange, &QComboBox::currentIndexChanged, this, [this](int i) {
-    fSession->Engine().Brush.toneRange = std::max(0, i);
-    ImgEditor->setFocus();
-  });
+  connect(gbBrushSize, &QSlider::valueChanged, this, &TFormEditor::gbBrushSizeUserChange);
+  connect(gbExposure, &QSlider::valueChanged, this, &TFormEditor::gbExposureUserChange);
+  connect(gbHardness, &QSlider::valueChanged, this, &TFormEditor::gbHardnessChange);
+  connect(gbTolerance, &QSlider::valueChanged, this, &TFormEditor::gbToleranceChange);
+  connect(cbToneRange, &QComboBox::currentIndexChanged, this, &TFormEditor::cbToneRangeChange);
   connect(cbAntiAliasing, &QCheckBox::toggled, this, [this](bool on) { fSession->Engine().Brush.antiAlias = on; });
   pnlBrushSize->setText(QString::number(gbBrushSize->value()));
   pnlExposure->setText(QString::number(gbExposure->value()));
@@ -344,14 +345,10 @@ QWidget* TFormEditor::BuildColumn() {
     zl->addWidget(zoomOut);
     zl->addWidget(zoomIn);
     zl->addWidget(fit);
-    connect(cbScale, &QComboBox::activated, this, [this](int i) { SetZoomIndex(i); });
-    connect(zoomOut, &QToolButton::clicked, this, [this] {
-      if (ZoomIndex() > 0) SetZoomIndex(ZoomIndex() - 1);
-    });
-    connect(zoomIn, &QToolButton::clicked, this, [this] {
-      if (ZoomIndex() < kZoomSteps - 1) SetZoomIndex(ZoomIndex() + 1);
-    });
-    connect(fit, &QToolButton::clicked, this, &TFormEditor::FitAll);
+    connect(cbScale, &QComboBox::activated, this, &TFormEditor::cbScaleChange);
+    connect(zoomOut, &QToolButton::clicked, this, &TFormEditor::btnZoomOutClick);
+    connect(zoomIn, &QToolButton::clicked, this, &TFormEditor::Button1Click);
+    connect(fit, &QToolButton::clicked, this, &TFormEditor::btnFitAllClick);
   }
   lay->addWidget(cpnlZoom);
 
@@ -373,8 +370,8 @@ QWidget* TFormEditor::BuildColumn() {
       b->setFocusPolicy(Qt::NoFocus);
       el->addWidget(b);
     }
-    connect(bbSaveAndClose, &QPushButton::clicked, this, &TFormEditor::SaveAndClose);
-    connect(bbSaveAs, &QPushButton::clicked, this, &TFormEditor::SaveAs);
+    connect(bbSaveAndClose, &QPushButton::clicked, this, &TFormEditor::bbSaveAndCloseClick);
+    connect(bbSaveAs, &QPushButton::clicked, this, &TFormEditor::bbSaveAsClick);
     connect(bbClose, &QPushButton::clicked, this, &TFormEditor::reject);
   }
   lay->addWidget(cpnlExit);
@@ -416,7 +413,7 @@ void TFormEditor::BuildToolButtons(QWidget* box) {
   sbMove->setIcon(ToolIcon(kToolIconHand));
   sbMove->setToolTip(DisplayText(QStringLiteral("перемещение области\r\nпросмотра")));
   place(sbMove);
-  connect(sbMove, &QToolButton::clicked, this, [this] { SetHandScroll(true); });
+  connect(sbMove, &QToolButton::clicked, this, &TFormEditor::sbMoveClick);
 
   // The colour swatches and the undo and redo buttons.
   auto* below = new QHBoxLayout;
@@ -450,8 +447,8 @@ void TFormEditor::BuildToolButtons(QWidget* box) {
 
 void TFormEditor::BuildMenus(QMenuBar* bar) {
   QMenu* file = bar->addMenu(QStringLiteral("Файл"));
-  file->addAction(QStringLiteral("Сохранить как ..."), this, &TFormEditor::SaveAs);
-  file->addAction(QStringLiteral("Сохранить и выйти"), this, &TFormEditor::SaveAndClose);
+  file->addAction(QStringLiteral("Сохранить как ..."), this, &TFormEditor::bbSaveAsClick);
+  file->addAction(QStringLiteral("Сохранить и выйти"), this, &TFormEditor::bbSaveAndCloseClick);
   file->addSeparator();
   file->addAction(QStringLiteral("Выход"), this, &TFormEditor::reject);
 
@@ -474,10 +471,10 @@ void TFormEditor::BuildMenus(QMenuBar* bar) {
   miRedo->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
   edit->addSeparator();
   miRestoreSource = edit->addAction(QStringLiteral("Отменить все правки"));
-  connect(edit, &QMenu::aboutToShow, this, &TFormEditor::UpdateEditMenu);
-  connect(miUndo, &QAction::triggered, this, [this] { MakeUndo(1); });
-  connect(miRedo, &QAction::triggered, this, [this] { MakeRedo(1); });
-  connect(miRestoreSource, &QAction::triggered, this, &TFormEditor::RestoreSource);
+  connect(edit, &QMenu::aboutToShow, this, &TFormEditor::N6Click);
+  connect(miUndo, &QAction::triggered, this, &TFormEditor::miUndoClick);
+  connect(miRedo, &QAction::triggered, this, &TFormEditor::miRedoClick);
+  connect(miRestoreSource, &QAction::triggered, this, &TFormEditor::miRestoreSourceClick);
 
   // The corrections and red-eye removal connect and enable their own items
   // (editor_image_menu.h).
@@ -500,38 +497,48 @@ void TFormEditor::BuildMenus(QMenuBar* bar) {
   miHistogram->setEnabled(false);  // enabled by the tool windows (editor_tool_windows.h)
   miHistory = windows->addAction(QStringLiteral("История действий"));
   miHistory->setCheckable(true);
-  connect(miHistory, &QAction::triggered, this, [this] {
-    aEditorHistoryVisible = !aEditorHistoryVisible;
-    miHistory->setChecked(aEditorHistoryVisible);
-    fHistoryWindow->setVisible(aEditorHistoryVisible);
-    if (aEditorHistoryVisible) fHistoryWindow->repaint();
-  });
+  connect(miHistory, &QAction::triggered, this, &TFormEditor::miHistoryClick);
+}
+
+void TFormEditor::miHistoryClick() {
+  aEditorHistoryVisible = !aEditorHistoryVisible;
+  miHistory->setChecked(aEditorHistoryVisible);
+  fHistoryWindow->setVisible(aEditorHistoryVisible);
+  if (aEditorHistoryVisible) fHistoryWindow->repaint();
 }
 
 void TFormEditor::ConnectCanvas() {
   // Press, move and release of the canvas serve every tool; the view gives
   // the picture pixel under the mouse.
-  connect(ImgEditor, &TImgView32::mouseDown, this, [this](const TLayerMouseEvent& e) {
-    if (e.Button != Qt::LeftButton) return;  // the brush pop-up belongs to the right button
-    fScrollAnchor = e.BitmapPixel;
-    Guarded([&] { fSession->Engine().Press(e.BitmapPixel, Modifiers(e.Modifiers), Now()); });
-  });
-  connect(ImgEditor, &TImgView32::mouseMove, this, [this](const TLayerMouseEvent& e) {
-    TStrokeEngine& engine = fSession->Engine();
-    if (engine.HandScrollActive && engine.ButtonHeld() && (e.Buttons & Qt::LeftButton)) {
-      const double s = ImgEditor->ViewScale();
-      ImgEditor->ScrollBy(Trunc((fScrollAnchor.x() - e.BitmapPixel.x()) * s),
-                          Trunc((fScrollAnchor.y() - e.BitmapPixel.y()) * s));
-      fScrollAnchor = ImgEditor->PixelAt(e.ControlPos);
-      return;
-    }
-    Guarded([&] { engine.Move(e.BitmapPixel, Modifiers(e.Modifiers), (e.Buttons & Qt::LeftButton) != 0, Now()); });
-  });
-  connect(ImgEditor, &TImgView32::mouseUp, this, [this](const TLayerMouseEvent& e) {
-    Guarded([&] { fSession->Engine().Release(e.BitmapPixel, e.Button == Qt::LeftButton, Now()); });
-  });
-  connect(ImgEditor, &TImgView32::mouseEnter, this, [this] { UpdateBrushOutline(true); });
+  connect(ImgEditor, &TImgView32::mouseDown, this, &TFormEditor::ImgEditorMouseDown);
+  connect(ImgEditor, &TImgView32::mouseMove, this, &TFormEditor::ImgEditorMouseMove);
+  connect(ImgEditor, &TImgView32::mouseUp, this, &TFormEditor::ImgEditorMouseUp);
+  connect(ImgEditor, &TImgView32::mouseEnter, this, &TFormEditor::ImgEditorMouseEnter);
   connect(ImgEditor, &TImgView32::mouseWheel, this, [this](TViewWheelEvent& e) { CanvasWheel(e); });
+}
+
+void TFormEditor::ImgEditorMouseDown(const TLayerMouseEvent& e) {
+  if (e.Button != Qt::LeftButton) return;  // the brush pop-up belongs to the right button
+  fScrollAnchor = e.BitmapPixel;
+  Guarded([&] { fSession->Engine().Press(e.BitmapPixel, Modifiers(e.Modifiers), Now()); });
+}
+
+void TFormEditor::ImgEditorMouseMove(const TLayerMouseEvent& e) {
+  TStrokeEngine& engine = fSession->Engine();
+  if (engine.HandScrollActive && engine.ButtonHeld() && (e.Buttons & Qt::LeftButton)) {
+    const double s = ImgEditor->ViewScale();
+    ImgEditor->ScrollBy(Trunc((fScrollAnchor.x() - e.BitmapPixel.x()) * s),
+                        Trunc((fScrollAnchor.y() - e.BitmapPixel.y()) * s));
+    fScrollAnchor = ImgEditor->PixelAt(e.ControlPos);
+    return;
+  }
+  Guarded([&] { engine.Move(e.BitmapPixel, Modifiers(e.Modifiers), (e.Buttons & Qt::LeftButton) != 0, Now()); });
+}
+
+void TFormEditor::ImgEditorMouseEnter() { DrawBrushOutline(true); }
+
+void TFormEditor::ImgEditorMouseUp(const TLayerMouseEvent& e) {
+  Guarded([&] { fSession->Engine().Release(e.BitmapPixel, e.Button == Qt::LeftButton, Now()); });
 }
 
 void TFormEditor::Guarded(const std::function<void()>& handler) {
@@ -552,7 +559,7 @@ void TFormEditor::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (fFirstShow) FirstShowSetup();
   // Every show fits the picture, whatever zoom was remembered.
-  FitAll();
+  btnFitAllClick();
   fFirstShow = false;
 }
 
@@ -643,7 +650,7 @@ void TFormEditor::FormClose(int result) {
     }
   }
   fTimer1->stop();
-  fSession->History().Clear();
+  fSession->History().ClearHistory();
   fHistoryWindow->hide();
   fToolWindows->HistogramWindow()->hide();
   QDialog::done(result);
@@ -659,18 +666,19 @@ bool TFormEditor::SaveResult(const QString& fileName) {
   }
 }
 
-void TFormEditor::SaveAndClose() {
+void TFormEditor::bbSaveAndCloseClick() {
   if (!SaveResult(FileName)) return;  // a failed save keeps the window and the changes
   fSession->Edited = false;
   FormClose(QDialog::Accepted);
 }
 
-void TFormEditor::SaveAs() {
+void TFormEditor::bbSaveAsClick() {
   const QString offer = SaveAsOfferName(FileName);
-  const QString chosen = Ui().GetSaveFileName(QStringLiteral("Сохранить как ..."), ExtractFilePath(FileName),
-                                              kEditorSaveFilter, ExtractFileName(offer));
+  int type = 0;
+  const QString chosen = Ui().GetSaveFileNameFiltered(QStringLiteral("Сохранить как ..."), ExtractFilePath(FileName),
+                                                      kEditorSaveFilter, ExtractFileName(offer), type);
   if (chosen.isEmpty()) return;
-  const TSaveAsName name = CheckSaveAsName(chosen);
+  const TSaveAsName name = CheckSaveAsName(chosen, FilterExtension(kEditorSaveFilter, type));
   if (!name.accepted) {
     Ui().MessageBox(SaveAsRefusedText(name.extension), kCaptionSaveWarning, mbOK, TMsgIcon::Warning, mbOK);
     return;
@@ -679,7 +687,9 @@ void TFormEditor::SaveAs() {
   if (SaveResult(FileName)) fSession->Edited = false;
 }
 
-void TFormEditor::reject() {
+void TFormEditor::reject() { FormCloseQuery(); }
+
+void TFormEditor::FormCloseQuery() {
   if (fClosing) return;
   if (fSession->Engine().Painting()) return;  // a stroke is under way
   if (!fSession->Edited) {
@@ -710,6 +720,8 @@ QToolButton* TFormEditor::ToolButton(int tool) const {
 
 bool TFormEditor::HandScrollActive() const { return fSession->Engine().HandScrollActive; }
 
+void TFormEditor::sbMoveClick() { SetHandScroll(true); }
+
 void TFormEditor::SetHandScroll(bool on) {
   TStrokeEngine& engine = fSession->Engine();
   if (on == engine.HandScrollActive) return;
@@ -722,7 +734,7 @@ void TFormEditor::SetHandScroll(bool on) {
     ImgEditor->SetCanvasCursor(fOldCursor ? fOldCursor : crCross);
     if (QToolButton* b = ToolButton(engine.Tool)) b->setChecked(true);
   }
-  UpdateBrushOutline();
+  DrawBrushOutline();
 }
 
 void TFormEditor::SelectTool(int tool) {
@@ -748,7 +760,7 @@ void TFormEditor::SelectTool(int tool) {
       ImgEditor->SetCanvasCursor(crCross);
       break;
   }
-  UpdateBrushOutline();
+  DrawBrushOutline();
   if (tool != tlNone) ShowToolOptions();
 }
 
@@ -764,7 +776,7 @@ void TFormEditor::ShowToolOptions() {
   cbToneRange->setVisible(tone);
 }
 
-void TFormEditor::UpdateBrushOutline(bool entering) {
+void TFormEditor::DrawBrushOutline(bool entering) {
   const int tool = CurrentTool();
   const TStrokeEngine& engine = fSession->Engine();
   const bool altForm = fAltKeyHeld && (tool == tlCloneStamp || tool == tlPaint);
@@ -782,10 +794,30 @@ void TFormEditor::UpdateBrushOutline(bool entering) {
   ImgEditor->SetOutline(engine.Brush.size, show);
 }
 
-void TFormEditor::OnBrushSizeChanged(int v) {
+void TFormEditor::gbBrushSizeUserChange(int v) {
   pnlBrushSize->setText(QString::number(v));
   fSession->Engine().Brush.size = v;
-  if (CurrentTool() != tlNone) UpdateBrushOutline();
+  if (CurrentTool() != tlNone) DrawBrushOutline();
+}
+
+void TFormEditor::gbExposureUserChange(int v) {
+  pnlExposure->setText(QString::number(v));
+  fSession->Engine().Brush.exposure = v;
+}
+
+void TFormEditor::gbHardnessChange(int v) {
+  pnlHardness->setText(QString::number(v));
+  fSession->Engine().Brush.hardness = v;
+}
+
+void TFormEditor::gbToleranceChange(int v) {
+  pnlTolerance->setText(QString::number(v));
+  fSession->Engine().Brush.tolerance = v;
+}
+
+void TFormEditor::cbToneRangeChange(int index) {
+  fSession->Engine().Brush.toneRange = std::max(0, index);
+  ImgEditor->setFocus();
 }
 
 void TFormEditor::OnColorPicked(TColor32 c) { SetSwatch(pnlBrushColor, c); }
@@ -800,12 +832,12 @@ void TFormEditor::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && !isActiveWindow() && fAltKeyHeld) {
     fAltKeyHeld = false;
     fSession->Engine().AltKeyHeld = false;
-    UpdateBrushOutline();
+    DrawBrushOutline();
   }
   QDialog::changeEvent(e);
 }
 
-void TFormEditor::RepeatTimer() {
+void TFormEditor::Timer1Timer() {
   TStrokeEngine& engine = fSession->Engine();
   if (!engine.ButtonHeld()) return;
   const QPoint p = ImgEditor->PixelAt(ImgEditor->mapFromGlobal(QCursor::pos()));
@@ -826,11 +858,15 @@ bool TFormEditor::AddHistoryStep(const QString& caption, const QRect& rect, cons
   return fSession->RecordStep(caption, rect, before, beforeOrigin);
 }
 
+void TFormEditor::miUndoClick() { MakeUndo(1); }
+
+void TFormEditor::miRedoClick() { MakeRedo(1); }
+
 void TFormEditor::MakeUndo(int steps) { fSession->MakeUndo(steps); }
 
 void TFormEditor::MakeRedo(int steps) { fSession->MakeRedo(steps); }
 
-void TFormEditor::RestoreSource() {
+void TFormEditor::miRestoreSourceClick() {
   if (fSession->Engine().Painting()) return;
   const int answer = Ui().MessageBox(kMsgUndoAll, MsgAttention, mbYes | mbNo | mbCancel, TMsgIcon::Question, mbCancel);
   if (answer != mbYes) return;
@@ -844,17 +880,17 @@ void TFormEditor::UpdateHistoryWindow() {
   fHistoryWindow->Fill(h.Lines(), h.Current() + 1);
 }
 
-void TFormEditor::OnHistoryLineClicked(int line) {
+void TFormEditor::lbHistoryClick(int line) {
   const int cur = fSession->History().Current();
   if (line == 0)
-    RestoreSource();
+    miRestoreSourceClick();
   else if (line > cur + 1)
     MakeRedo(line - cur - 1);
   else
     MakeUndo(cur - line + 1);
 }
 
-void TFormEditor::UpdateEditMenu() {
+void TFormEditor::N6Click() {
   miUndo->setEnabled(fSession->History().CanUndo());
   miRedo->setEnabled(fSession->History().CanRedo());
 }
@@ -872,11 +908,21 @@ void TFormEditor::SetZoomIndex(int index) {
     cbScale->setCurrentIndex(index);
   }
   ImgEditor->SetViewScale(ZoomFactor(index));
-  if (!HasNoOutline(CurrentTool())) UpdateBrushOutline();
+  if (!HasNoOutline(CurrentTool())) DrawBrushOutline();
   ImgEditor->setFocus();
 }
 
-void TFormEditor::FitAll() {
+void TFormEditor::cbScaleChange(int index) { SetZoomIndex(index); }
+
+void TFormEditor::btnZoomOutClick() {
+  if (ZoomIndex() > 0) SetZoomIndex(ZoomIndex() - 1);
+}
+
+void TFormEditor::Button1Click() {
+  if (ZoomIndex() < kZoomSteps - 1) SetZoomIndex(ZoomIndex() + 1);
+}
+
+void TFormEditor::btnFitAllClick() {
   const TBitmap32& pic = ImgEditor->Picture();
   if (pic.Empty()) {
     ImgEditor->SetViewScale(1.0);
@@ -919,7 +965,7 @@ bool TFormEditor::FormKeyDown(QKeyEvent* e) {
   if (key == Qt::Key_Alt) {
     fAltKeyHeld = true;
     fSession->Engine().AltKeyHeld = true;
-    UpdateBrushOutline();
+    DrawBrushOutline();
     return false;
   }
   if (ctrl && (key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_PageUp) && ZoomIndex() < kZoomKeyboardMax) {
@@ -955,11 +1001,12 @@ bool TFormEditor::FormKeyDown(QKeyEvent* e) {
     MakeRedo(1);
     return true;
   }
-  if (key == Qt::Key_BracketLeft) {
+  const int bracket = BracketKeyStep(*e);
+  if (bracket < 0) {
     if (gbBrushSize->value() >= gbBrushSize->minimum() + 2) StepGauge(gbBrushSize, -2);
     return true;
   }
-  if (key == Qt::Key_BracketRight) {
+  if (bracket > 0) {
     if (gbBrushSize->value() <= gbBrushSize->maximum() - 2) StepGauge(gbBrushSize, 2);
     return true;
   }
@@ -970,7 +1017,7 @@ bool TFormEditor::FormKeyUp(QKeyEvent* e) {
   if (e->key() == Qt::Key_Alt) {
     fAltKeyHeld = false;
     fSession->Engine().AltKeyHeld = false;
-    UpdateBrushOutline();
+    DrawBrushOutline();
     return false;
   }
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat() &&

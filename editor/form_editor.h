@@ -40,6 +40,7 @@ class TEditorImageMenu;
 class TEditorSelections;
 class TEditorToolWindows;
 class TFormEditor_History;
+struct TLayerMouseEvent;
 struct TViewWheelEvent;
 
 inline const QString kEditorCaption = QStringLiteral("Редактор LUMENTA");
@@ -88,10 +89,12 @@ class TFormEditor : public QDialog {
   // Records a step of a command that changed the picture (see TEditSession::RecordStep).
   bool AddHistoryStep(const QString& caption, const QRect& rect, const TBitmap32& before,
                       QPoint beforeOrigin = QPoint(0, 0));
+  void miUndoClick();  // "Отменить последнее действие"
+  void miRedoClick();  // "Вернуть последнее действие"
   void MakeUndo(int steps);
   void MakeRedo(int steps);
   // "Отменить все правки": asks first; on Yes restores SrcImg and drops the history.
-  void RestoreSource();
+  void miRestoreSourceClick();
   void UpdateHistoryWindow();
   TFormEditor_History* HistoryWindow() const { return fHistoryWindow; }
   // Repaints these picture pixels after a command changed them (and tells of it).
@@ -106,13 +109,16 @@ class TFormEditor : public QDialog {
   // Writes the opaque picture to `fileName`, or with an empty name keeps it as
   // the hand-back result. False when it failed (the failure was shown).
   bool SaveResult(const QString& fileName);
-  void SaveAndClose();  // "Сохранить и выйти"
-  void SaveAs();        // "Сохранить как ..."
-  void reject() override;  // "Выход", the close box: with the close question
+  void bbSaveAndCloseClick();  // "Сохранить и выйти"
+  void bbSaveAsClick();        // "Сохранить как ..."
+  void reject() override;  // "Выход", the close box: FormCloseQuery
+  // Closes at once when nothing changed; otherwise asks whether to save first
+  // (Yes saves and closes with OK, No closes with Cancel, Cancel stays).
+  void FormCloseQuery();
 
   // ---- Zoom ----
   void SetZoomIndex(int index);  // selects the entry and zooms
-  void FitAll();                 // fits the picture; the list shows the nearest lower entry
+  void btnFitAllClick();                 // fits the picture; the list shows the nearest lower entry
   int ZoomIndex() const;
 
   // ---- Controls other parts use ----
@@ -177,24 +183,41 @@ class TFormEditor : public QDialog {
   QWidget* BuildColumn();
   void BuildToolButtons(QWidget* box);
   void ConnectCanvas();
+  // The canvas's mouse events, for every tool (the selection tools listen
+  // to the canvas as well, after these).
+  void ImgEditorMouseDown(const TLayerMouseEvent& e);
+  void ImgEditorMouseMove(const TLayerMouseEvent& e);
+  void ImgEditorMouseUp(const TLayerMouseEvent& e);
+  void ImgEditorMouseEnter();
+  // The gauges, the tone-range list, the hand button, the zoom buttons and
+  // the menu item of the history window.
+  void gbExposureUserChange(int v);
+  void gbHardnessChange(int v);
+  void gbToleranceChange(int v);
+  void cbToneRangeChange(int index);
+  void sbMoveClick();
+  void cbScaleChange(int index);  // the user picked a zoom in the list
+  void btnZoomOutClick();
+  void Button1Click();
+  void miHistoryClick();
   void FirstShowSetup();
   void ApplySettings(const TEditorSettings& s);
   TEditorSettings CurrentSettings() const;
   void FormClose(int result);
   void ShowToolOptions();
-  void OnBrushSizeChanged(int v);
+  void gbBrushSizeUserChange(int v);
   void OnPictureChanged(const QRect& r);
   void OnColorPicked(TColor32 c);
-  void UpdateBrushOutline(bool entering = false);
-  void OnHistoryLineClicked(int line);
+  void DrawBrushOutline(bool entering = false);
+  void lbHistoryClick(int line);
   bool FormKeyDown(QKeyEvent* e);
   bool FormKeyUp(QKeyEvent* e);
   bool MouseWheel(QObject* over, QWheelEvent* e);
   void CanvasWheel(TViewWheelEvent& e);
   void Guarded(const std::function<void()>& handler);
   void StepGauge(QSlider* gauge, int delta);
-  void RepeatTimer();
-  void UpdateEditMenu();
+  void Timer1Timer();
+  void N6Click();
 
   std::unique_ptr<TEditSession> fSession;
   TBitmap32 fResult;

@@ -119,7 +119,7 @@ void TFormEditor_Histogram::DrawHistogram() {
 
 void TFormEditor_Histogram::CalcScale() { ScaleHist = HistogramPeakScale(aHistogram); }
 
-void TFormEditor_Histogram::MouseAt(int x, int y) {
+void TFormEditor_Histogram::Img32HistogramMouseMove(int x, int y) {
   mX = HistogramLevelAt(x);
   mY = y;
   lblLevelValue->setText(QString::number(mX));
@@ -127,7 +127,7 @@ void TFormEditor_Histogram::MouseAt(int x, int y) {
   Img32Histogram->update();
 }
 
-void TFormEditor_Histogram::MouseLeft() {
+void TFormEditor_Histogram::Img32HistogramMouseLeave() {
   mX = -1;
   Img32Histogram->update();
 }
@@ -148,7 +148,7 @@ void THistogramDrawing::paintEvent(QPaintEvent*) {
 
 void THistogramDrawing::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
-  fOwner->MouseAt(pos.x(), pos.y());
+  fOwner->Img32HistogramMouseMove(pos.x(), pos.y());
 }
 
-void THistogramDrawing::leaveEvent(QEvent*) { fOwner->MouseLeft(); }
+void THistogramDrawing::leaveEvent(QEvent*) { fOwner->Img32HistogramMouseLeave(); }

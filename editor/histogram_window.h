@@ -53,8 +53,8 @@ class TFormEditor_Histogram : public QWidget {
 
  private:
   friend class THistogramDrawing;
-  void MouseAt(int x, int y);
-  void MouseLeft();
+  void Img32HistogramMouseMove(int x, int y);
+  void Img32HistogramMouseLeave();
 };
 
 // The drawing: the bars (as last drawn) and the cursor line.

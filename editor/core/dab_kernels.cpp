@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <vector>
 
 #include "core/base/numeric.h"
 #include "core/base/parallel.h"
@@ -24,10 +25,14 @@ TBitmap32 FetchClamped(const TBitmap32& src, const QRect& r) {
   TBitmap32 tile;
   tile.SetSizeForOverwrite(r.width(), r.height());
   const int w = src.Width(), h = src.Height();
+  // Columns left of the picture, inside it and right of it.
+  const int inFrom = ClampInt(-r.left(), 0, r.width()), inTo = ClampInt(w - r.left(), inFrom, r.width());
   for (int j = 0; j < r.height(); ++j) {
     const TColor32* line = src.ScanLine(ClampInt(r.top() + j, 0, h - 1));
     TColor32* out = tile.ScanLine(j);
-    for (int i = 0; i < r.width(); ++i) out[i] = line[ClampInt(r.left() + i, 0, w - 1)];
+    for (int i = 0; i < inFrom; ++i) out[i] = line[0];
+    if (inTo > inFrom) std::copy(line + r.left() + inFrom, line + r.left() + inTo, out + inFrom);
+    for (int i = inTo; i < r.width(); ++i) out[i] = line[ClampInt(r.left() + i, 0, w - 1)];
   }
   return tile;
 }
@@ -58,6 +63,89 @@ void FilterInBands(TBitmap32& tile, int border, Filter filter) {
       std::copy(from, from + w, tile.ScanLine(y));
     }
   });
+}
+
+// The 5 x 5 mean of the blur brush (every weight 3, divisor 75, so each channel
+// is its 25-pixel sum divided by 25 and cut) of the S x S pixels inside `src`'s
+// 2-pixel border, with the brush weights as alpha, into `out`. Column sums
+// slide down the rows and the row sum slides along them: the same bytes as
+// the 25-tap convolution at a fraction of its work.
+void BoxBlurWeighted(const TBitmap32& src, const TBrushWeights& wts, TBitmap32& out) {
+  constexpr int R = 2;
+  const int s = wts.Size(), w = src.Width();
+  out.SetSizeForOverwrite(s, s);
+  std::vector<uint32_t> col(size_t(w) * 3, 0);  // red, green, blue sums of each column
+  uint32_t* cs = col.data();
+  auto addRow = [&](int y) {
+    const TColor32* p = src.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      cs[x * 3] += RedOf(p[x]);
+      cs[x * 3 + 1] += GreenOf(p[x]);
+      cs[x * 3 + 2] += BlueOf(p[x]);
+    }
+  };
+  auto subtractRow = [&](int y) {
+    const TColor32* p = src.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      cs[x * 3] -= RedOf(p[x]);
+      cs[x * 3 + 1] -= GreenOf(p[x]);
+      cs[x * 3 + 2] -= BlueOf(p[x]);
+    }
+  };
+  for (int y = 0; y < 2 * R; ++y) addRow(y);
+  for (int j = 0; j < s; ++j) {
+    addRow(j + 2 * R);  // the columns now sum rows j .. j + 4
+    const uint8_t* wrow = wts.Row(j);
+    TColor32* o = out.ScanLine(j);
+    uint32_t r = 0, g = 0, b = 0;
+    for (int x = 0; x < 2 * R; ++x) {
+      r += col[size_t(x) * 3];
+      g += col[size_t(x) * 3 + 1];
+      b += col[size_t(x) * 3 + 2];
+    }
+    for (int i = 0; i < s; ++i) {
+      const size_t in = size_t(i + 2 * R) * 3, outgoing = size_t(i) * 3;
+      r += col[in];
+      g += col[in + 1];
+      b += col[in + 2];
+      o[i] = (TColor32(wrow[i]) << 24) | (TColor32(r / 25) << 16) | (TColor32(g / 25) << 8) | TColor32(b / 25);
+      r -= col[outgoing];
+      g -= col[outgoing + 1];
+      b -= col[outgoing + 2];
+    }
+    subtractRow(j);
+  }
+}
+
+// The sharpen brush's 3 x 3 kernel (centre 10, the four neighbours -1, divided
+// by 6, cut toward zero and clamped) of the S x S pixels inside `src`'s
+// 1-pixel border, with the brush weights as alpha, into `out`; pixels of
+// weight 0 take no part in the blend and are not filtered.
+void SharpenWeighted(const TBitmap32& src, const TBrushWeights& wts, TBitmap32& out) {
+  const int s = wts.Size();
+  out.SetSizeForOverwrite(s, s);
+  auto channel = [](TColor32 c, TColor32 up, TColor32 down, TColor32 left, TColor32 right, int shift) {
+    const int v = 10 * int((c >> shift) & 0xFF) - int((up >> shift) & 0xFF) - int((down >> shift) & 0xFF) -
+                  int((left >> shift) & 0xFF) - int((right >> shift) & 0xFF);
+    return TColor32(ClampByte(v / 6)) << shift;
+  };
+  for (int j = 0; j < s; ++j) {
+    const TColor32* up = src.ScanLine(j) + 1;
+    const TColor32* mid = src.ScanLine(j + 1) + 1;
+    const TColor32* down = src.ScanLine(j + 2) + 1;
+    const uint8_t* wrow = wts.Row(j);
+    TColor32* o = out.ScanLine(j);
+    for (int i = 0; i < s; ++i) {
+      const TColor32 a = wrow[i];
+      if (!a) {
+        o[i] = 0;
+        continue;
+      }
+      const TColor32 c = mid[i];
+      o[i] = (a << 24) | channel(c, up[i], down[i], mid[i - 1], mid[i + 1], 16) |
+             channel(c, up[i], down[i], mid[i - 1], mid[i + 1], 8) | channel(c, up[i], down[i], mid[i - 1], mid[i + 1], 0);
+    }
+  }
 }
 
 // Alpha of the tile's inner S x S pixels (from `border` on) := the weight; the
@@ -127,16 +215,13 @@ QRect ApplyDab(TBitmap32& picture, const TDabInputs& in, TDabKind kind, QPoint p
       // The filter reads a border around the square, so every pixel of the
       // square is filtered from its own neighbourhood.
       const int border = kind == TDabKind::Blur ? 2 : 1;
-      TBitmap32 tile = FetchClamped(picture, q.adjusted(-border, -border, border, border));
-      if (kind == TDabKind::Blur) {
-        std::array<int, 25> k;
-        k.fill(3);
-        FilterInBands(tile, border, [&](TBitmap32& b) { Convolve5x5(k, 75, b); });
-      } else {
-        FilterInBands(tile, border, [](TBitmap32& b) { Convolve3x3({0, -1, 0, -1, 10, -1, 0, -1, 0}, 6, b); });
-      }
-      WeightsToAlpha(tile, wts, border);
-      BlendTile(picture, tile, q.topLeft() - QPoint(border, border), in.selection);
+      const TBitmap32 around = FetchClamped(picture, q.adjusted(-border, -border, border, border));
+      TBitmap32 tile;
+      if (kind == TDabKind::Blur)
+        BoxBlurWeighted(around, wts, tile);
+      else
+        SharpenWeighted(around, wts, tile);
+      BlendTile(picture, tile, q.topLeft(), in.selection);
       return q;
     }
     case TDabKind::Dodge:

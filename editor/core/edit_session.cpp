@@ -42,7 +42,7 @@ int TEditSession::MakeRedo(int steps) {
 bool TEditSession::RestoreSource() {
   if (fEngine.Painting() || !fSource) return false;
   fPicture = *fSource;
-  fHistory.Clear();
+  fHistory.ClearHistory();
   if (OnPictureChanged) OnPictureChanged(fPicture.BoundsRect());
   if (OnHistoryChanged) OnHistoryChanged();
   return true;

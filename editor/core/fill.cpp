@@ -42,7 +42,7 @@ TFillMask MakeFillMask(const TBitmap32& picture, const TFillParams& params) {
   }
 
   std::vector<uint8_t> marks;
-  const QRect found = MagicWandRegion(picture, area, seed, params.tolerance, marks);
+  const QRect found = MagicWandFill(picture, area, seed, params.tolerance, marks);
 
   // The mask tile covers the marks and, with the soft edge, one pixel around them.
   const int margin = params.antiAlias ? 1 : 0;

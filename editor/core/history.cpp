@@ -18,18 +18,18 @@ bool TEditHistory::Add(const QString& caption, const QRect& rect, const QRect& p
   step.rect = r;
   const int64_t need = int64_t(r.width()) * r.height() * 4;
   if (need > fBudget) {
-    Clear();
+    ClearHistory();
     return false;
   }
   while (fBytes + need > fBudget && Count() > 0) DropOldest();
   try {
     step.pixels = before.Copy(inBefore);
   } catch (const std::bad_alloc&) {
-    Clear();
+    ClearHistory();
     return false;
   }
   if (step.pixels.Width() != r.width() || step.pixels.Height() != r.height()) {
-    Clear();
+    ClearHistory();
     return false;
   }
   fBytes += need;
@@ -67,7 +67,7 @@ int TEditHistory::Redo(TBitmap32& picture, int steps) {
   return done;
 }
 
-void TEditHistory::Clear() {
+void TEditHistory::ClearHistory() {
   fSteps.clear();
   fCurrent = -1;
   fBytes = 0;

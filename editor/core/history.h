@@ -47,7 +47,7 @@ class TEditHistory {
   int Undo(TBitmap32& picture, int steps);
   int Redo(TBitmap32& picture, int steps);
   // Frees every step.
-  void Clear();
+  void ClearHistory();
 
   bool CanUndo() const { return fCurrent >= 0; }
   bool CanRedo() const { return fCurrent + 1 < Count(); }

@@ -80,7 +80,7 @@ TFixedVector TVectorField::Sample(int64_t fx, int64_t fy) const {
 
 // ---- Tool ----
 
-void TLiquify::Prepare(int pictureWidth, int pictureHeight, int size, int exposure) {
+void TLiquify::PrepareLiquify(int pictureWidth, int pictureHeight, int size, int exposure) {
   fSize = std::max(2, size);
   fField.Reset(pictureWidth, pictureHeight);
   fLastDelta = {};

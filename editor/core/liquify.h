@@ -82,7 +82,7 @@ class TLiquify {
   // At every press: a zero field of the picture's size, the brush's weights
   // for `size` (at least 2) with pressure exposure / 100, pinch 0.3 and
   // feather 0.3, and a zero drag vector.
-  void Prepare(int pictureWidth, int pictureHeight, int size, int exposure);
+  void PrepareLiquify(int pictureWidth, int pictureHeight, int size, int exposure);
 
   // One move step from `previous` to `p`: the smoothed backward drag vector
   // pushes the field under the brush, and the brush square is rendered anew

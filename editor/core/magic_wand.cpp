@@ -24,7 +24,7 @@ bool ColorInTolerance(TColor32 color, float tolerance, float seedLuminance) {
   return WithinTolerance(WandLuminance(color), tolerance, seedLuminance);
 }
 
-QRect MagicWandRegion(const TBitmap32& picture, const QRect& areaIn, QPoint seed, float tolerance,
+QRect MagicWandFill(const TBitmap32& picture, const QRect& areaIn, QPoint seed, float tolerance,
                       std::vector<uint8_t>& marks) {
   const QRect area = areaIn.intersected(picture.BoundsRect());
   marks.clear();

@@ -22,5 +22,5 @@ bool ColorInTolerance(TColor32 color, float tolerance, float seedLuminance);
 // row, 255 for the region (the start pixel `seed` itself always) and 0
 // elsewhere. Returns the region's bounding rectangle in area coordinates. A
 // start pixel outside the area gives an empty rectangle and no marks at all.
-QRect MagicWandRegion(const TBitmap32& picture, const QRect& area, QPoint seed, float tolerance,
+QRect MagicWandFill(const TBitmap32& picture, const QRect& area, QPoint seed, float tolerance,
                       std::vector<uint8_t>& marks);

@@ -12,7 +12,7 @@ QString SaveAsOfferName(const QString& fileName) {
   return fileName.left(fileName.size() - ext.size()) + QStringLiteral("_copy") + ext;
 }
 
-TSaveAsName CheckSaveAsName(const QString& chosen) {
+TSaveAsName CheckSaveAsName(const QString& chosen, const QString& chosenTypeExt) {
   TSaveAsName out;
   out.fileName = chosen;
   QString ext = ExtractFileExt(chosen).toUpper();
@@ -20,10 +20,15 @@ TSaveAsName CheckSaveAsName(const QString& chosen) {
     if (out.fileName.endsWith(QLatin1Char('.'))) out.fileName.chop(1);
     out.fileName += QStringLiteral(".jpg");
     ext = QStringLiteral(".JPG");
+  } else if (ext == QStringLiteral(".PCX")) {
+    const QString typeExt = chosenTypeExt.isEmpty() ? QStringLiteral(".jpg") : chosenTypeExt;
+    out.fileName.chop(ext.size());
+    out.fileName += typeExt;
+    ext = typeExt.toUpper();
   }
   out.extension = ext;
   static const QStringList kAccepted = {QStringLiteral(".JPG"), QStringLiteral(".JPEG"), QStringLiteral(".JPE"),
-                                        QStringLiteral(".BMP"), QStringLiteral(".PCX")};
+                                        QStringLiteral(".BMP")};
   out.accepted = kAccepted.contains(ext);
   return out;
 }
@@ -38,7 +43,7 @@ bool SaveEditedPicture(TEditSession& session, const QString& fileName, TBitmap32
     try {
       out = session.Result();
     } catch (const std::bad_alloc&) {
-      session.History().Clear();  // the steps' pixels make room for the copy
+      session.History().ClearHistory();  // the steps' pixels make room for the copy
       if (session.OnHistoryChanged) session.OnHistoryChanged();
     }
   }

@@ -25,9 +25,11 @@ struct TSaveAsName {
 };
 
 // Checks a name chosen in the save-as dialog: an empty extension (or a lone
-// ".") becomes ".jpg"; ".JPG", ".JPEG", ".JPE", ".BMP" and ".PCX" are accepted,
-// each written in its own format.
-TSaveAsName CheckSaveAsName(const QString& chosen);
+// ".") becomes ".jpg"; ".JPG", ".JPEG", ".JPE" and ".BMP" are accepted, each
+// written in its own format. The dialog offers no PCX type, so a name typed
+// with ".PCX" takes the extension of the type chosen in the dialog
+// (`chosenTypeExt`, such as ".bmp") and is written in that type.
+TSaveAsName CheckSaveAsName(const QString& chosen, const QString& chosenTypeExt = QStringLiteral(".jpg"));
 // "Сохранение файла в формате " + extension + " не возможно."
 QString SaveAsRefusedText(const QString& extension);
 

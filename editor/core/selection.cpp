@@ -92,7 +92,7 @@ void TSelection::Offset(int dx, int dy) {
     }
 }
 
-bool TSelection::Merge(TClipType clipType) {
+bool TSelection::MergeSelection(TClipType clipType) {
   if (fContours.size() < 2) return true;
   ClipperLib::Paths subject, clip, result;
   for (size_t i = 0; i + 1 < fContours.size(); ++i) subject.push_back(ToPath(fContours[i]));
@@ -108,7 +108,7 @@ void TSelection::StartRect(QPoint p) {
   fContours.back().assign(5, f);
 }
 
-void TSelection::UpdateShape(QPoint start, QPoint p, TSelKind kind) {
+void TSelection::UpdateSelectionShape(QPoint start, QPoint p, TSelKind kind) {
   TContour& c = fContours.back();
   if (kind == TSelKind::skRect) {
     const TFixedPoint a = PixelToFixed(start), q = PixelToFixed(p);
@@ -169,7 +169,7 @@ TPolyContours ToPolyContours(const TContours& contours, QPointF offset) {
   return out;
 }
 
-std::shared_ptr<const TAlphaMask> BuildPaintMask(const TSelection& selection, int width, int height) {
+std::shared_ptr<const TAlphaMask> MaskOutsideSelection(const TSelection& selection, int width, int height) {
   if (!selection.HasSelection() || width <= 0 || height <= 0) return nullptr;
   bool ok = true;
   const TContours inverse = InvertContours(selection.Contours(), width, height, &ok);

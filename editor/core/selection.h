@@ -62,12 +62,12 @@ class TSelection {
   // the last; non-zero fill for both). Each result polygon becomes one contour,
   // closed by repeating its first point. Nothing happens with fewer than two
   // contours. A failure of the clipping leaves no selection and returns false.
-  bool Merge(TClipType clipType);
+  bool MergeSelection(TClipType clipType);
 
   // The rectangle being dragged from `start` (the five points of the last
   // contour: start, (x, start.y), (x, y), (start.x, y), start) or the oval
   // inscribed in the rectangle from `start` to (x, y).
-  void UpdateShape(QPoint start, QPoint p, TSelKind kind);
+  void UpdateSelectionShape(QPoint start, QPoint p, TSelKind kind);
   // Starts the rectangle tool's contour: five points, all at p.
   void StartRect(QPoint p);
 
@@ -97,7 +97,7 @@ TPolyContours ToPolyContours(const TContours& contours, QPointF offset = QPointF
 // inverse of the selection does not touch it at all, so pixels on the
 // selection's border stay unchanged. Without a selection there is no mask
 // (null): everything may be painted. A clipping failure shuts out everything.
-std::shared_ptr<const TAlphaMask> BuildPaintMask(const TSelection& selection, int width, int height);
+std::shared_ptr<const TAlphaMask> MaskOutsideSelection(const TSelection& selection, int width, int height);
 
 // Fills the selection with `colour` (opaque): a pixel of coverage above
 // kDeleteOpaqueCoverage takes the colour, a pixel of smaller non-zero coverage

@@ -42,7 +42,7 @@ TSelectionEditor::TResult TSelectionEditor::Press(int tool, QPoint p, int modifi
   if (!c.empty() && NearContourStart(c.front(), PixelToFixed(p), viewScale)) {
     c.back() = c.front();
     fPolyClosed = true;
-    fSel.Merge(fClipType);
+    fSel.MergeSelection(fClipType);
     r.closed = true;
     r.cursor = scCross;
   } else {
@@ -90,7 +90,7 @@ TSelectionEditor::TResult TSelectionEditor::Move(int tool, QPoint p, int modifie
         r.repaint = true;
       }
     } else if (!fMoving) {
-      fSel.UpdateShape(fStart, p, fKind);
+      fSel.UpdateSelectionShape(fStart, p, fKind);
       Changed();
       r.repaint = true;
     }
@@ -110,7 +110,7 @@ TSelectionEditor::TResult TSelectionEditor::Release(int tool) {
   }
   fMoving = false;
   if (tool == kToolRect || tool == kToolOval) {
-    fSel.Merge(fClipType);
+    fSel.MergeSelection(fClipType);
     fPolyClosed = true;
     Changed();
     r.repaint = true;
@@ -123,7 +123,7 @@ bool TSelectionEditor::ClosePolygon() {
   TContour& c = fSel.LastContour();
   if (c.size() < 3) return false;
   c.back() = c.front();
-  fSel.Merge(fClipType);
+  fSel.MergeSelection(fClipType);
   fPolyClosed = true;
   Changed();
   return true;

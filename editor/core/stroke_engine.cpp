@@ -1,5 +1,6 @@
 #include "editor/core/stroke_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -68,7 +69,7 @@ void TStrokeEngine::Press(QPoint p, int modifiers, uint32_t now) {
 void TStrokeEngine::BeginPainting(QPoint p, int modifiers) {
   TBitmap32& pic = fSession.Picture();
   const int size = ClampInt(Brush.size, 1, kMaxBrushSize);
-  fPathLength = 0;
+  fLastDab = QPointF(p);
   fEditRect = DabSquare(p, size);
 
   if (fStrokeTool == tlPicker) {
@@ -89,10 +90,12 @@ void TStrokeEngine::BeginPainting(QPoint p, int modifiers) {
   if (pic.Empty() || !IsBrushTool(fStrokeTool) || fStrokeTool == tlSmudge || fStrokeTool == tlFill) return;
 
   try {
-    fSnapshot = std::make_unique<TBitmap32>(pic);
+    fSnapshot.Begin(pic);
+    // Liquify reads the before picture anywhere its field points.
+    if (fStrokeTool == tlLiquify) fSnapshot.SaveAll(pic);
   } catch (const std::bad_alloc&) {
     // No room for the before picture: the stroke could not be undone, so it is not painted.
-    fSnapshot.reset();
+    fSnapshot.Free();
     fPressed = false;
     return;
   }
@@ -113,7 +116,7 @@ void TStrokeEngine::BeginPainting(QPoint p, int modifiers) {
       fWeights.Build(size, Brush.exposure, Brush.hardness, TWeightScale::Brush);
       fPaintTile = BuildPaintTile(size, Brush.exposure, Brush.hardness, Brush.color);
       break;
-    case tlLiquify: fLiquify.Prepare(pic.Width(), pic.Height(), size, Brush.exposure); break;
+    case tlLiquify: fLiquify.PrepareLiquify(pic.Width(), pic.Height(), size, Brush.exposure); break;
     default: break;
   }
   if (fStrokeTool == tlCloneStamp && StampDelta == QPoint(0, 0)) StampDelta = StampCoord - p;
@@ -126,8 +129,7 @@ void TStrokeEngine::Dab(QPoint p, bool modifier) {
   TBitmap32& pic = fSession.Picture();
   QRect square;
   if (fStrokeTool == tlLiquify) {
-    if (!fSnapshot) return;
-    square = fLiquify.Dab(pic, *fSnapshot, fCurPnt, p, fSelection.get());
+    square = fLiquify.Dab(pic, fSnapshot.Pixels(), fCurPnt, p, fSelection.get());
   } else {
     TDabKind kind;
     switch (fStrokeTool) {
@@ -146,7 +148,12 @@ void TStrokeEngine::Dab(QPoint p, bool modifier) {
     in.weights = &fWeights;
     in.selection = fSelection.get();
     in.toneRange = Brush.toneRange;
-    in.snapshot = fSnapshot.get();
+    // Before the dab changes its square, the square's before pixels are kept;
+    // the clone stamp also reads its source square from the before picture.
+    const QRect target = DabSquare(p, fWeights.Size());
+    fSnapshot.Save(pic, target);
+    if (kind == TDabKind::CloneStamp) fSnapshot.Save(pic, target.translated(StampDelta));
+    in.snapshot = &fSnapshot.Pixels();
     in.stampDelta = StampDelta;
     in.source = fSession.Source();
     in.paintTile = &fPaintTile;
@@ -161,6 +168,24 @@ void TStrokeEngine::Dab(QPoint p, bool modifier) {
   MarkDirty(square);
 }
 
+bool TStrokeEngine::DabsAlongTo(QPoint p, bool modifier) {
+  // A dab lands on a whole pixel, so steps under one pixel would only repeat dabs.
+  const int size = fWeights.Size();
+  const double spacing = std::max(1.0, size / 6.0);
+  const double dx = p.x() - fLastDab.x(), dy = p.y() - fLastDab.y();
+  const double length = std::hypot(dx, dy);
+  if (length < spacing) return false;
+  const int count = int(length / spacing);
+  const double ux = dx / length * spacing, uy = dy / length * spacing;
+  for (int k = 1; k <= count; ++k) {
+    const QPoint at(Round(fLastDab.x() + ux * k), Round(fLastDab.y() + uy * k));
+    fEditRect |= DabSquare(at, size);
+    Dab(at, modifier);
+  }
+  fLastDab += QPointF(ux * count, uy * count);
+  return true;
+}
+
 void TStrokeEngine::Move(QPoint p, int modifiers, bool leftDown, uint32_t now) {
   if (!fPressed) return;
   if ((fStrokeTool == tlNone && !HandScrollActive) || fSettingClone) return;
@@ -173,12 +198,13 @@ void TStrokeEngine::Move(QPoint p, int modifiers, bool leftDown, uint32_t now) {
     return;
   }
   if (fPainting) {
-    fPathLength += Round(std::hypot(double(p.x() - fCurPnt.x()), double(p.y() - fCurPnt.y())));
-    const int size = ClampInt(Brush.size, 1, kMaxBrushSize);
-    if (fPathLength >= size / 6.0 || fStrokeTool == tlLiquify) {
-      fPathLength = 0;
-      fEditRect |= DabSquare(p, fStrokeTool == tlLiquify ? fLiquify.Size() : size);
-      Dab(p, (modifiers & (smAlt | smShift)) != 0);
+    const bool modifier = (modifiers & (smAlt | smShift)) != 0;
+    if (fStrokeTool == tlLiquify) {
+      // Liquify pushes the picture from the last mouse position to this one.
+      fEditRect |= DabSquare(p, fLiquify.Size());
+      Dab(p, modifier);
+      fLastEdited = now;
+    } else if (DabsAlongTo(p, modifier)) {
       fLastEdited = now;
     }
   }
@@ -195,7 +221,7 @@ void TStrokeEngine::Tick(QPoint cursor, bool leftDown, uint32_t now) {
   }
   if (!fPainting || !RepeatsWhileResting(fStrokeTool)) return;
   if (now - fLastEdited < kRepeatPause) return;
-  fPathLength = 0;
+  fLastDab = QPointF(cursor);
   fEditRect |= DabSquare(cursor, fWeights.Size());
   Dab(cursor, AltKeyHeld);
   fLastEdited = now;
@@ -236,11 +262,14 @@ void TStrokeEngine::Release(QPoint p, bool leftButton, uint32_t now) {
 }
 
 void TStrokeEngine::FinishStroke() {
-  const bool record = fPainting && fDabs > 0 && IsBrushTool(fStrokeTool) && fStrokeTool != tlFill && fSnapshot;
-  if (record) fSession.RecordStep(ToolName(fStrokeTool), fEditRect, *fSnapshot);
+  const bool record = fPainting && fDabs > 0 && IsBrushTool(fStrokeTool) && fStrokeTool != tlFill;
+  if (record) {
+    // Blocks of the step's rectangle that no dab reached are unchanged: keep them as they are.
+    fSnapshot.Save(fSession.Picture(), fEditRect);
+    fSession.RecordStep(ToolName(fStrokeTool), fEditRect, fSnapshot.Pixels());
+  }
   fPressed = false;
   fPainting = false;
   fSettingClone = false;
-  fSnapshot.reset();
   fSelection.reset();
 }

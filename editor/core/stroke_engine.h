@@ -6,8 +6,9 @@
 // controls; the engine applies the dabs and records one undo step per stroke.
 //
 //   idle --press--> stroke (snapshot of the picture, brush profile, first dab)
-//        --moves--> a dab whenever the mouse has travelled a sixth of the brush
-//                   size (liquify: on every move)
+//        --moves--> dabs a sixth of the brush size apart along the line from
+//                   the last dab to the mouse, however far the mouse jumped
+//                   between two events (liquify: one on every move)
 //        --ticks--> while the mouse rests, a dab at most every 401 ms (blur,
 //                   dodge, clone, burn, sponge, sharpen)
 //        --release--> one history step covering every dab, back to idle.
@@ -16,6 +17,7 @@
 // handled here: their presses only mark the button as held.
 
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <cstdint>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "editor/core/dab_blend.h"
 #include "editor/core/dab_kernels.h"
 #include "editor/core/liquify.h"
+#include "editor/core/stroke_snapshot.h"
 
 class TEditSession;
 
@@ -94,6 +97,9 @@ class TStrokeEngine {
  private:
   void BeginPainting(QPoint p, int modifiers);
   void Dab(QPoint p, bool modifier);
+  // Dabs every sixth of the brush size along the line from the last dab to
+  // `p`; false when `p` is nearer than that.
+  bool DabsAlongTo(QPoint p, bool modifier);
   void PickColor(QPoint p);
   void FinishStroke();
   void MarkDirty(const QRect& r);
@@ -104,13 +110,13 @@ class TStrokeEngine {
   bool fSettingClone = false;  // isSettingCloneCoords
   int fStrokeTool = 0;         // the tool the stroke was started with
   QPoint fCurPnt, fStartPnt;
-  double fPathLength = 0;
+  QPointF fLastDab;  // where the last dab was put, before rounding to a pixel
   uint32_t fLastEdited = 0;
   QRect fEditRect;
   int fDabs = 0;
   QRect fDirty;
 
-  std::unique_ptr<TBitmap32> fSnapshot;  // the picture at the press
+  TStrokeSnapshot fSnapshot;  // the picture at the press, kept from stroke to stroke
   std::shared_ptr<const TSelectionCoverage> fSelection;
   TBrushWeights fWeights;
   TBitmap32 fPaintTile;

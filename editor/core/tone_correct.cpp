@@ -32,7 +32,7 @@ bool TCorrectionTables::Recalc(const TCorrectionLevels& levels) {
   return true;
 }
 
-TColor32 PreviewPixel(TColor32 c, const TEditorLUTs& luts) {
+TColor32 PreviewPixelCombine(TColor32 c, const TEditorLUTs& luts) {
   uint8_t h, s, l;
   RGBToHSLByte(c, h, s, l);
   if (luts.S[s] != s) c = (HSLByteToRGB(h, luts.S[s], l) & 0x00FFFFFFu) | (c & 0xFF000000u);
@@ -46,7 +46,7 @@ void PreviewCorrection(const TBitmap32& src, const QRect& area, const TEditorLUT
   ForEachRow(r.height(), r.width(), [&](int y) {
     const TColor32* s = src.ScanLine(r.top() + y) + r.left();
     TColor32* d = dst.ScanLine(y);
-    for (int x = 0; x < r.width(); ++x) d[x] = PreviewPixel(s[x], luts);
+    for (int x = 0; x < r.width(); ++x) d[x] = PreviewPixelCombine(s[x], luts);
   });
 }
 

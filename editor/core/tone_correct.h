@@ -64,8 +64,8 @@ class TCorrectionTables {
 // One pixel as the corrected picture will show it: the saturation byte through
 // S (only when S changes it, as ApplyCorrection does), then red, green and blue
 // through their tables. Alpha is kept: the preview is for display only.
-TColor32 PreviewPixel(TColor32 c, const TEditorLUTs& luts);
-// `area` of `src` through PreviewPixel into `dst` (resized to the area).
+TColor32 PreviewPixelCombine(TColor32 c, const TEditorLUTs& luts);
+// `area` of `src` through PreviewPixelCombine into `dst` (resized to the area).
 void PreviewCorrection(const TBitmap32& src, const QRect& area, const TEditorLUTs& luts, TBitmap32& dst);
 
 // Changes the picture for good: every pixel through the tables, made opaque.

@@ -63,7 +63,7 @@ TEST_F(EditorImageMenu, CorrectionDialogsPreviewThenApplyAsOneStep) {
       TEditorLUTs luts;
       BuildCorrectionLUTs(r.levels, luts);
       const QPoint face(100, 70);
-      EXPECT_EQ(Shown(*ed, face), PreviewPixel(original.Pixel(face.x(), face.y()), luts)) << r.name;
+      EXPECT_EQ(Shown(*ed, face), PreviewPixelCombine(original.Pixel(face.x(), face.y()), luts)) << r.name;
       EXPECT_EQ(ed->ImgEditor->Picture(), original) << r.name;
       EXPECT_TRUE(ed->SaveResult(QString()));
       TBitmap32 handedBack = original;

@@ -204,7 +204,7 @@ TEST_F(EditorSelections, OutlineCrawlsOverTheCanvas) {
   EXPECT_NE(first.find("wwwbbbwww"), std::string::npos) << first;
   const int phase = ed->Selections()->OutlinePhase();
   EXPECT_EQ(ed->Selections()->OutlineTimer()->interval(), 200);
-  ed->Selections()->AdvanceOutline();
+  ed->Selections()->TimerDrawSelectionTimer();
   EXPECT_EQ(ed->Selections()->OutlinePhase(), (phase + 1) % 8);
   const std::string next = edge();
   EXPECT_NE(next, first) << "the dots moved";

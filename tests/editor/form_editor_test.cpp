@@ -2,6 +2,7 @@
 // saving, the keys and the wheel, the history window and the brush outline.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -134,7 +135,7 @@ TEST_F(EditorWindow, HandedBackPictureIsOpaqueAndHasNoOutline) {
   QApplication::sendEvent(ed->ImgEditor, &enter);
   ASSERT_TRUE(ed->ImgEditor->OutlineShown());
   Paint(*ed);
-  ed->SaveAndClose();
+  ed->bbSaveAndCloseClick();
   ASSERT_EQ(ed->result(), QDialog::Accepted);
   const TBitmap32& r = ed->ResultPicture();
   for (int y = 0; y < r.Height(); ++y)
@@ -171,7 +172,7 @@ TEST_F(EditorWindow, SaveAsWritesTheChosenFileAndRefusesOtherFormats) {
   auto ed = Open();
   Paint(*ed);
   env.Ui().fileNames = {dir.filePath("photo.png")};
-  ed->SaveAs();
+  ed->bbSaveAsClick();
   ASSERT_EQ(env.Ui().messages.size(), 1u);
   EXPECT_EQ(env.Ui().messages[0].text, QStringLiteral("Сохранение файла в формате .PNG не возможно."));
   EXPECT_EQ(env.Ui().messages[0].caption, QStringLiteral("Внимание!"));
@@ -180,7 +181,7 @@ TEST_F(EditorWindow, SaveAsWritesTheChosenFileAndRefusesOtherFormats) {
   EXPECT_TRUE(ed->Edited());
 
   env.Ui().fileNames = {dir.filePath("photo")};
-  ed->SaveAs();
+  ed->bbSaveAsClick();
   EXPECT_EQ(ed->FileName, dir.filePath("photo.jpg"));
   EXPECT_FALSE(ed->Edited());
   EXPECT_TRUE(ed->isVisible()) << "save as keeps the window open";
@@ -193,6 +194,31 @@ TEST_F(EditorWindow, SaveAsWritesTheChosenFileAndRefusesOtherFormats) {
   // Nothing changed since: closing asks nothing.
   ed->reject();
   EXPECT_EQ(env.Ui().messages.size(), 1u);
+}
+
+TEST_F(EditorWindow, SaveAsWithAPcxNameWritesTheChosenType) {
+  // The user types photo.PCX with "Bitmaps" (then JPEG) chosen in the dialog.
+  struct Row {
+    int type;
+    const char* file;
+    QByteArray magic;
+  };
+  const Row rows[] = {{2, "photo.bmp", "BM"}, {0, "photo.jpg", "\xFF\xD8"}};
+  QTemporaryDir dir;
+  auto ed = Open();
+  for (const Row& r : rows) {
+    Paint(*ed);
+    env.Ui().fileNames = {dir.filePath("photo.PCX")};
+    env.Ui().filterIndexes = {r.type};
+    ed->bbSaveAsClick();
+    EXPECT_EQ(ed->FileName, dir.filePath(r.file)) << r.file;
+    EXPECT_FALSE(ed->Edited()) << r.file;
+    QFile f(dir.filePath(r.file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << r.file;
+    EXPECT_TRUE(f.readAll().startsWith(r.magic)) << r.file;
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("photo.PCX")));
+  EXPECT_TRUE(env.Ui().messages.empty());
 }
 
 TEST_F(EditorWindow, BracketKeysWheelAndZoomLimits) {
@@ -236,6 +262,35 @@ TEST_F(EditorWindow, BracketKeysWheelAndZoomLimits) {
   EXPECT_EQ(ed->ZoomIndex(), 14);
   ed->findChild<QToolButton*>("btnFitAll")->click();
   EXPECT_DOUBLE_EQ(ed->ImgEditor->ViewScale(), FitScale(ed->ImgEditor->size(), QSize(200, 160)));
+}
+
+TEST_F(EditorWindow, BracketKeysChangeTheSizeInAnyKeyboardLayout) {
+  // The two keys right of "P" as X11 reports them: the Russian layout types
+  // "х" and "ъ" there (key codes of the capital letters, Cyrillic keysyms);
+  // Shift with the US layout gives braces. Other keys leave the size alone.
+  struct Row {
+    const char* what;
+    int key;
+    QString text;
+    quint32 scanCode, keysym;
+    Qt::KeyboardModifiers mods;
+    int expected;  // from 40
+  };
+  const Row rows[] = {
+      {"Russian [", 0x0425, QStringLiteral("х"), 34, 0x6c8, Qt::NoModifier, 38},
+      {"Russian ]", 0x042A, QStringLiteral("ъ"), 35, 0x6df, Qt::NoModifier, 42},
+      {"Shift+[ in the US layout", Qt::Key_BraceLeft, QStringLiteral("{"), 34, 0x7b, Qt::ShiftModifier, 38},
+      {"US ] without a scan code", Qt::Key_BracketRight, QStringLiteral("]"), 0, 0, Qt::NoModifier, 42},
+      {"Russian \"ж\" next to them", 0x0416, QStringLiteral("ж"), 47, 0x6d6, Qt::NoModifier, 40},
+  };
+  auto ed = Open();
+  for (const Row& r : rows) {
+    ed->gbBrushSize->setValue(40);
+    QKeyEvent e(QEvent::KeyPress, r.key, r.mods, r.scanCode, r.keysym, 0, r.text);
+    QApplication::sendEvent(ed->ImgEditor, &e);
+    EXPECT_EQ(ed->gbBrushSize->value(), r.expected) << r.what;
+    EXPECT_EQ(ed->pnlBrushSize->text(), QString::number(r.expected)) << r.what;
+  }
 }
 
 TEST_F(EditorWindow, SpaceStartsHandScrollOnlyWithoutModifiers) {

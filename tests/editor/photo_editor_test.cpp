@@ -146,7 +146,7 @@ TEST_F(HandOver, AResultTheProjectCannotStoreIsSaidAndTheOldPhotoStays) {
 TEST_F(HandOver, EditPortraitHandsBackAnOpaqueCopy) {
   TBitmap32 portrait = TestPortrait();
   portrait.FillRect(QRect(0, 0, 30, 30), 0x00000000u);  // left transparent, e.g. by an earlier warp
-  WhenEditorOpens([](TFormEditor& ed) { ed.SaveAndClose(); });
+  WhenEditorOpens([](TFormEditor& ed) { ed.bbSaveAndCloseClick(); });
   TBitmap32 result;
   ASSERT_TRUE(EditPortrait(nullptr, portrait, result));
   EXPECT_EQ(result.Pixel(5, 5), 0xFF000000u);

@@ -4,6 +4,11 @@
 // tone scale.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+
+#include "core/base/numeric.h"
+#include "core/filters/filters.h"
 #include "editor/core/dab_kernels.h"
 
 namespace {
@@ -89,6 +94,68 @@ TEST(DabKernels, BlurAndSharpenFilterAroundOneBrightPixel) {
     ApplyDab(pic, in, r.kind, QPoint(6, 6));
     EXPECT_EQ(pic.Pixel(r.at.x(), r.at.y()), r.expected) << int(r.kind) << " at " << r.at.x() << "," << r.at.y();
   }
+}
+
+// The blur and sharpen brushes as the general filters give them: the dab's
+// square with its border (edge pixels repeated outwards) through the
+// convolution, the weights as alpha, blended.
+void ReferenceFilterDab(TBitmap32& pic, const TBrushWeights& w, TDabKind kind, QPoint p,
+                        const TSelectionCoverage* sel) {
+  const int border = kind == TDabKind::Blur ? 2 : 1;
+  const QRect q = DabSquare(p, w.Size()).adjusted(-border, -border, border, border);
+  TBitmap32 tile(q.width(), q.height());
+  for (int y = 0; y < q.height(); ++y)
+    for (int x = 0; x < q.width(); ++x)
+      tile.SetPixel(x, y, pic.Pixel(ClampInt(q.left() + x, 0, pic.Width() - 1), ClampInt(q.top() + y, 0, pic.Height() - 1)));
+  if (kind == TDabKind::Blur) {
+    std::array<int, 25> k;
+    k.fill(3);
+    Convolve5x5(k, 75, tile);
+  } else {
+    Convolve3x3({0, -1, 0, -1, 10, -1, 0, -1, 0}, 6, tile);
+  }
+  for (int y = 0; y < q.height(); ++y)
+    for (int x = 0; x < q.width(); ++x) {
+      const int wx = x - border, wy = y - border;
+      const bool inside = wx >= 0 && wy >= 0 && wx < w.Size() && wy < w.Size();
+      const TColor32 a = inside ? w.At(wx, wy) : 0;
+      tile.SetPixel(x, y, (tile.Pixel(x, y) & 0x00FFFFFFu) | (a << 24));
+    }
+  BlendTile(pic, tile, q.topLeft(), sel);
+}
+
+TEST(DabKernels, BlurAndSharpenGiveTheConvolutionsBytes) {
+  // Noise of every channel value, dabs inside, across the edges and at the
+  // corners, soft and hard brushes, odd and even sizes, with a selection.
+  std::mt19937 rng(7);
+  TBitmap32 noise(70, 50);
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 70; ++x) noise.SetPixel(x, y, 0xFF000000u | (rng() & 0xFFFFFFu));
+  TSelectionCoverage sel;
+  sel.width = 70;
+  sel.height = 50;
+  sel.alpha.resize(70 * 50);
+  for (uint8_t& a : sel.alpha) a = uint8_t(rng());
+  struct Row {
+    int size, hardness;
+    QPoint at;
+    bool selection;
+  };
+  const Row rows[] = {{3, 50, {30, 20}, false}, {2, 99, {0, 0}, false},  {7, 2, {69, 49}, false},
+                      {16, 50, {35, 25}, false}, {31, 20, {3, 47}, true}, {60, 80, {60, 10}, true}};
+  for (TDabKind kind : {TDabKind::Blur, TDabKind::Sharpen})
+    for (const Row& r : rows) {
+      TBrushWeights w;
+      w.Build(r.size, 90, r.hardness, TWeightScale::Brush);
+      TBitmap32 fast = noise, reference = noise;
+      TDabInputs in;
+      in.weights = &w;
+      in.selection = r.selection ? &sel : nullptr;
+      ApplyDab(fast, in, kind, r.at);
+      ReferenceFilterDab(reference, w, kind, r.at, in.selection);
+      ASSERT_NE(reference, noise) << int(kind) << " size " << r.size;
+      EXPECT_EQ(fast, reference) << int(kind) << " size " << r.size << " at " << r.at.x() << "," << r.at.y();
+    }
 }
 
 TEST(DabKernels, StrokesAlongTheBorderKeepItsColour) {

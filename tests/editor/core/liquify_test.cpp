@@ -61,7 +61,7 @@ TEST(Liquify, DraggingRightPushesTheContentRight) {
   TBitmap32 pic = Edge(40, 40, 20);
   const TBitmap32 snap = pic;
   TLiquify lq;
-  lq.Prepare(40, 40, 21, 99);
+  lq.PrepareLiquify(40, 40, 21, 99);
   // The centre cell's weight is the pressure 0.99.
   EXPECT_EQ(lq.BrushCell(10, 10), (TFixedVector{64881, 64881}));
   EXPECT_EQ(lq.Dab(pic, snap, QPoint(18, 20), QPoint(20, 20), nullptr), QRect(10, 10, 21, 21));
@@ -80,7 +80,7 @@ TEST(Liquify, WarpsAlongTheBorderPullInTheBorderNotTransparency) {
   pic.Clear(0xFF4080C0u);
   const TBitmap32 snap = pic;
   TLiquify lq;
-  lq.Prepare(30, 30, 24, 99);
+  lq.PrepareLiquify(30, 30, 24, 99);
   QPoint prev(0, 0);
   for (QPoint p : {QPoint(6, 3), QPoint(12, 0), QPoint(20, 4), QPoint(29, 29), QPoint(0, 29)}) {
     lq.Dab(pic, snap, prev, p, nullptr);
@@ -97,7 +97,7 @@ TEST(Liquify, SelectionLimitsTheRender) {
   sel.width = sel.height = 40;
   sel.alpha.assign(1600, 0);
   TLiquify lq;
-  lq.Prepare(40, 40, 21, 99);
+  lq.PrepareLiquify(40, 40, 21, 99);
   lq.Dab(pic, snap, QPoint(18, 20), QPoint(20, 20), &sel);
   EXPECT_EQ(pic, snap);
 }

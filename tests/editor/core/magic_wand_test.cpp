@@ -61,7 +61,7 @@ TEST(MagicWand, ReachesTheFourConnectedRegion) {
   };
   for (const Row& r : rows) {
     std::vector<uint8_t> marks;
-    const QRect bounds = MagicWandRegion(twoTone, r.area, r.seed, r.tolerance, marks);
+    const QRect bounds = MagicWandFill(twoTone, r.area, r.seed, r.tolerance, marks);
     EXPECT_EQ(Marked(marks, r.area.width()), r.expected) << r.name;
     EXPECT_EQ(bounds, r.bounds) << r.name;
   }
@@ -76,7 +76,7 @@ TEST(MagicWand, ToleranceIsOnLuminance) {
   } rows[] = {{0.0f, "X..."}, {0.039f, "X..."}, {0.04f, "XX.."}, {0.08f, "XXXX"}};
   for (const Row& r : rows) {
     std::vector<uint8_t> marks;
-    MagicWandRegion(ramp, ramp.BoundsRect(), {0, 0}, r.tolerance, marks);
+    MagicWandFill(ramp, ramp.BoundsRect(), {0, 0}, r.tolerance, marks);
     EXPECT_EQ(Marked(marks, 4)[0], r.expected) << r.tolerance;
   }
   EXPECT_FLOAT_EQ(WandLuminance(Color32(255, 0, 0)), 0.299f);
@@ -98,7 +98,7 @@ TEST(MagicWand, SeedOutsideTheAreaReachesNothing) {
               {QRect(5, 5, 3, 3), {6, 6}}};  // an area off the picture
   for (const Row& r : rows) {
     std::vector<uint8_t> marks{1, 2, 3};
-    EXPECT_TRUE(MagicWandRegion(src, r.area, r.seed, 1, marks).isEmpty());
+    EXPECT_TRUE(MagicWandFill(src, r.area, r.seed, 1, marks).isEmpty());
     EXPECT_TRUE(marks.empty());
   }
 }

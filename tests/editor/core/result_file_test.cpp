@@ -26,20 +26,23 @@ TEST(ResultFile, OfferedName) {
 
 TEST(ResultFile, ChosenNameAndExtension) {
   struct Row {
-    QString chosen, written, ext;
+    QString chosen, type, written, ext;
     bool accepted;
   };
   const Row rows[] = {
-      {"/p/photo", "/p/photo.jpg", ".JPG", true},
-      {"/p/photo.", "/p/photo.jpg", ".JPG", true},
-      {"/p/photo.Jpe", "/p/photo.Jpe", ".JPE", true},
-      {"/p/photo.bmp", "/p/photo.bmp", ".BMP", true},
-      {"/p/photo.pcx", "/p/photo.pcx", ".PCX", true},
-      {"/p/photo.png", "/p/photo.png", ".PNG", false},
-      {"/p/photo.tif", "/p/photo.tif", ".TIF", false},
+      {"/p/photo", ".jpg", "/p/photo.jpg", ".JPG", true},
+      {"/p/photo.", ".bmp", "/p/photo.jpg", ".JPG", true},
+      {"/p/photo.Jpe", ".bmp", "/p/photo.Jpe", ".JPE", true},
+      {"/p/photo.bmp", ".jpg", "/p/photo.bmp", ".BMP", true},
+      // No PCX type is offered: the name takes the chosen type's extension.
+      {"/p/photo.pcx", ".jpg", "/p/photo.jpg", ".JPG", true},
+      {"/p/a.b/photo.PCX", ".bmp", "/p/a.b/photo.bmp", ".BMP", true},
+      {"/p/photo.PCX", ".jpeg", "/p/photo.jpeg", ".JPEG", true},
+      {"/p/photo.png", ".jpg", "/p/photo.png", ".PNG", false},
+      {"/p/photo.tif", ".bmp", "/p/photo.tif", ".TIF", false},
   };
   for (const Row& r : rows) {
-    const TSaveAsName n = CheckSaveAsName(r.chosen);
+    const TSaveAsName n = CheckSaveAsName(r.chosen, r.type);
     EXPECT_EQ(n.fileName, r.written) << r.chosen.toStdString();
     EXPECT_EQ(n.extension, r.ext) << r.chosen.toStdString();
     EXPECT_EQ(n.accepted, r.accepted) << r.chosen.toStdString();

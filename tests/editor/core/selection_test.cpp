@@ -32,7 +32,7 @@ TSelection Build(std::initializer_list<std::pair<TContour, TClipType>> shapes) {
   for (const auto& [shape, type] : shapes) {
     if (!first) s.NewContour();
     s.LastContour() = shape;
-    EXPECT_TRUE(s.Merge(type));
+    EXPECT_TRUE(s.MergeSelection(type));
     first = false;
   }
   return s;
@@ -116,7 +116,7 @@ TEST(Selection, HasSelection) {
   EXPECT_FALSE(s.HasSelection()) << "new";
   s.StartRect(QPoint(5, 5));
   EXPECT_FALSE(s.HasSelection()) << "a click: five equal points";
-  s.UpdateShape(QPoint(5, 5), QPoint(9, 12), TSelKind::skRect);
+  s.UpdateSelectionShape(QPoint(5, 5), QPoint(9, 12), TSelKind::skRect);
   EXPECT_TRUE(s.HasSelection()) << "dragged";
   EXPECT_EQ(s.LastContour(), Rect(5, 5, 9, 12));
   s.NewContour();
@@ -131,12 +131,12 @@ TEST(Selection, HasSelection) {
 
 TEST(Selection, OvalShapeAndBounds) {
   TSelection s;
-  s.UpdateShape(QPoint(10, 20), QPoint(50, 40), TSelKind::skOval);
+  s.UpdateSelectionShape(QPoint(10, 20), QPoint(50, 40), TSelKind::skOval);
   EXPECT_NEAR(Area(s.Contours()), std::numbers::pi * 20 * 10, 3.0);
   EXPECT_EQ(s.Bounds(), QRect(10, 20, 40, 20));
   // Dragged up and to the left: the same oval.
   TSelection back;
-  back.UpdateShape(QPoint(50, 40), QPoint(10, 20), TSelKind::skOval);
+  back.UpdateSelectionShape(QPoint(50, 40), QPoint(10, 20), TSelKind::skOval);
   EXPECT_NEAR(Area(back.Contours()), Area(s.Contours()), 1e-9);
 
   s.Offset(-3, 4);
@@ -149,7 +149,7 @@ TEST(Selection, OvalShapeAndBounds) {
 TEST(Selection, PaintMaskShutsOutEverythingTheInverseTouches) {
   TSelection s;
   s.SetContours({Rect(10.5, 10, 20, 20)});
-  const auto m = BuildPaintMask(s, 30, 30);
+  const auto m = MaskOutsideSelection(s, 30, 30);
   ASSERT_TRUE(m);
   ASSERT_EQ(m->width, 30);
   ASSERT_EQ(m->height, 30);
@@ -165,11 +165,11 @@ TEST(Selection, PaintMaskShutsOutEverythingTheInverseTouches) {
   // A selection of the whole picture (or more) leaves everything paintable.
   TSelection all;
   all.SetContours({Rect(-5, -5, 40, 40)});
-  const auto full = BuildPaintMask(all, 30, 30);
+  const auto full = MaskOutsideSelection(all, 30, 30);
   ASSERT_TRUE(full);
   EXPECT_EQ(std::count(full->alpha.begin(), full->alpha.end(), 255), 900);
   // Without a selection there is no mask: nothing is shut out.
-  EXPECT_FALSE(BuildPaintMask(TSelection(), 30, 30));
+  EXPECT_FALSE(MaskOutsideSelection(TSelection(), 30, 30));
 }
 
 TEST(Selection, FillReplacesStrongCoverageAndBlendsWeak) {
@@ -179,7 +179,7 @@ TEST(Selection, FillReplacesStrongCoverageAndBlendsWeak) {
   // Two pieces over rows 2..11: column 4 covered 0.5 and column 5 whole; column
   // 9 covered 0.95, columns 10..14 whole and column 15 0.05.
   s.SetContours({Rect(4.5, 2, 6, 12), Rect(9.05, 2, 15.05, 12)});
-  ASSERT_TRUE(s.Merge(TClipType::ctUnion));
+  ASSERT_TRUE(s.MergeSelection(TClipType::ctUnion));
   ASSERT_EQ(s.Contours().size(), 2u);
   const QRect changed = FillSelection(picture, s, 0xFF000000u);
   EXPECT_EQ(changed, QRect(4, 2, 12, 10));

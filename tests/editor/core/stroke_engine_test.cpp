@@ -3,6 +3,8 @@
 // the picker and the ends of strokes whose release never came.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/base/uiservices.h"
 #include "editor/core/edit_session.h"
 #include "editor/core/tools.h"
@@ -58,6 +60,51 @@ TEST(StrokeEngine, DragSpacesDabsBySixthOfTheSize) {
   }
 }
 
+TEST(StrokeEngine, FastMoveLaysDabsAlongTheWholeSegment) {
+  // One mouse event far from the last dab fills the gap with dabs a sixth of
+  // the brush apart, so the stroke is one unbroken line. Hard eraser: every
+  // dab whitens the pixels within its radius.
+  struct Row {
+    const char* what;
+    int size;
+    std::vector<QPoint> moves;  // after the press at (10, 30)
+    int dabs;
+  };
+  const Row rows[] = {
+      // 40 pixels at a spacing of 2: 20 dabs after the press.
+      {"one jump to the right", 12, {{50, 30}}, 21},
+      // 5 + 5 pixels at a spacing of 6; the second move carries on from the
+      // last dab (at 16), so it lays a dab at 22 and not one at 26.
+      {"two short jumps", 36, {{15, 30}, {25, 30}}, 3},
+      // Brushes under 6 pixels still dab once a pixel, not several times on it.
+      {"small brush", 4, {{20, 30}}, 11},
+      // A diagonal of 24 x 18 (30 pixels) at a spacing of 5: 6 dabs.
+      {"diagonal", 30, {{34, 48}}, 7},
+  };
+  for (const Row& r : rows) {
+    TFixture f;
+    f.engine.Tool = tlEraser;
+    f.engine.Brush.size = r.size;
+    f.engine.Brush.exposure = 99;
+    f.engine.Brush.hardness = 99;
+    f.engine.Press(QPoint(10, 30), 0, 0);
+    uint32_t now = 0;
+    for (QPoint m : r.moves) f.engine.Move(m, 0, true, now += 16);
+    EXPECT_EQ(f.engine.DabCount(), r.dabs) << r.what;
+    // Every pixel of the straight path from the press to the last mouse point changed.
+    const QPoint a(10, 30), b = r.moves.back();
+    const int steps = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+    for (int k = 0; k <= steps; ++k) {
+      const QPoint p(a.x() + (b.x() - a.x()) * k / steps, a.y() + (b.y() - a.y()) * k / steps);
+      ASSERT_GT(RedOf(f.picture.Pixel(p.x(), p.y())), 200) << r.what << " at " << p.x() << "," << p.y();
+    }
+    f.engine.Release(b, true, now);
+    // The one step undoes the whole line.
+    EXPECT_EQ(f.session.MakeUndo(1), 1) << r.what;
+    EXPECT_EQ(f.picture, f.source) << r.what;
+  }
+}
+
 TEST(StrokeEngine, StrokeIsOneStepThatUndoesExactly) {
   TFixture f;
   f.picture.FillRect(QRect(0, 0, 30, 60), Color32(30, 60, 90));  // two tones, so every tool has work
@@ -75,6 +122,84 @@ TEST(StrokeEngine, StrokeIsOneStepThatUndoesExactly) {
   EXPECT_EQ(f.picture, before);
   EXPECT_EQ(f.session.MakeRedo(1), 1);
   EXPECT_EQ(f.picture, after);
+}
+
+// A picture of noise larger than the blocks the stroke's before picture is
+// kept in, so that before pixels taken from the wrong moment show.
+TBitmap32 Noise(int w, int h, unsigned seed) {
+  TBitmap32 b(w, h);
+  uint32_t x = seed;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      x = x * 1664525u + 1013904223u;
+      b.SetPixel(i, j, 0xFF000000u | (x >> 8));
+    }
+  return b;
+}
+
+TEST(StrokeEngine, EachStrokeUndoesToThePictureAtItsOwnPress) {
+  // Strokes follow each other over the same blocks, with undo, redo and a
+  // change from outside the engine in between: every step's before pixels are
+  // those of its own press.
+  TBitmap32 source = Noise(150, 140, 1);
+  TBitmap32 picture = source;
+  TEditSession session(picture, &source);
+  TStrokeEngine& engine = session.Engine();
+  engine.Brush.size = 30;
+  std::vector<TBitmap32> states{picture};
+  auto stroke = [&](int tool, QPoint from, QPoint to) {
+    engine.Tool = tool;
+    engine.Press(from, 0, 0);
+    engine.Move(to, 0, true, 10);
+    engine.Release(to, true, 20);
+  };
+  stroke(tlEraser, {20, 20}, {120, 20});
+  states.push_back(picture);
+  stroke(tlBlur, {60, 10}, {60, 130});  // crosses the first stroke
+  states.push_back(picture);
+  ASSERT_EQ(session.MakeUndo(1), 1);
+  ASSERT_EQ(picture, states[1]);
+  // A command outside the engine changes pixels the next stroke paints over.
+  const TBitmap32 beforeFill = picture;
+  picture.FillRect(QRect(50, 50, 40, 40), Color32(9, 99, 199));
+  session.RecordStep(QStringLiteral("заливка"), QRect(50, 50, 40, 40), beforeFill);
+  states[2] = picture;
+  stroke(tlDodge, {40, 70}, {130, 70});
+  states.push_back(picture);
+  for (int i = int(states.size()) - 2; i >= 0; --i) {
+    ASSERT_EQ(session.MakeUndo(1), 1);
+    EXPECT_EQ(picture, states[size_t(i)]) << "undo to state " << i;
+  }
+  EXPECT_EQ(session.MakeRedo(3), 3);
+  EXPECT_EQ(picture, states.back());
+}
+
+TEST(StrokeEngine, CloneReadsThePictureAsTheLastStrokeLeftIt) {
+  // The clone source lies where the previous stroke painted: the copy shows
+  // that paint, not the picture before it.
+  TBitmap32 source = Noise(150, 140, 2);
+  TBitmap32 picture = source;
+  TEditSession session(picture, &source);
+  TStrokeEngine& engine = session.Engine();
+  engine.Brush.size = 10;
+  engine.Brush.exposure = 99;
+  engine.Brush.hardness = 99;
+  engine.Brush.color = 0xFF00FF00u;
+  engine.Tool = tlPaint;
+  for (int pass = 0; pass < 6; ++pass) {  // opaque enough to read back as green
+    engine.Press(QPoint(100, 100), 0, 0);
+    engine.Release(QPoint(100, 100), true, 1);
+  }
+  const TColor32 painted = picture.Pixel(100, 100);
+  ASSERT_EQ(GreenOf(painted), 255);
+  engine.Tool = tlCloneStamp;
+  engine.StampCoord = QPoint(100, 100);
+  engine.StampDelta = QPoint(0, 0);
+  for (int pass = 0; pass < 6; ++pass) {
+    engine.Press(QPoint(20, 20), 0, 0);
+    engine.Release(QPoint(20, 20), true, 1);
+  }
+  EXPECT_EQ(picture.Pixel(20, 20), painted);
 }
 
 TEST(StrokeEngine, RepeatTimerDabsWhileResting) {
@@ -258,15 +383,18 @@ TEST(StrokeEngine, ModifiersSwapTheActionOnlyAsThePressAndDragAllow) {
     f.engine.Release(QPoint(30, 30), true, 1);
     EXPECT_EQ(RedOf(f.picture.Pixel(30, 30)) > 100, r.lighter) << r.modifiers;
   }
-  // While dragging, Shift swaps too.
+  // While dragging, Shift swaps too. The burn dabs of the drag start 2 pixels
+  // right of the press, so (5, 10) keeps the press's dodge alone.
   TFixture f;
   f.engine.Tool = tlDodge;
-  f.engine.Brush.size = 6;
+  f.engine.Brush.size = 12;
+  f.engine.Brush.exposure = 99;
+  f.engine.Brush.hardness = 99;
   f.engine.Press(QPoint(10, 10), 0, 0);
-  f.engine.Move(QPoint(40, 40), smShift, true, 5);
-  f.engine.Release(QPoint(40, 40), true, 6);
-  EXPECT_GT(RedOf(f.picture.Pixel(10, 10)), 100);
-  EXPECT_LT(RedOf(f.picture.Pixel(40, 40)), 100);
+  f.engine.Move(QPoint(40, 10), smShift, true, 5);
+  f.engine.Release(QPoint(40, 10), true, 6);
+  EXPECT_GT(RedOf(f.picture.Pixel(5, 10)), 100);
+  EXPECT_LT(RedOf(f.picture.Pixel(40, 10)), 100);
 }
 
 TEST(StrokeEngine, SelectionFromThePressConfinesTheStroke) {

@@ -21,6 +21,16 @@
 //                             and ready as a canvas layer (a pupil, the slot);
 //   BM_PrintPageA3_600        A3 at 600 DPI with its peak memory beside the
 //                             size of one page buffer;
+//   BM_PrintVsDecodeFloor     in the same iterations, the 30 photos decoded
+//                             at the render's scale on all cores (the floor),
+//                             the first print with every photo decoded afresh
+//                             and the print again with the decodes kept:
+//                             ratio = first print / floor (cpu_ratio the
+//                             same in CPU time of all threads);
+//   BM_SeriesPageVsWarmPrint  in the same run, a page of the per-pupil series
+//                             (written while the next renders) beside the
+//                             print again with the decodes kept: ratio =
+//                             series page / warm print;
 //   BM_PupilSeriesA4_300      the page for each pupil written as JPEG, per
 //                             page, beside BM_EncodePageA4_300 (one file);
 //   BM_LayeredExportA4_300    the layer file of the layered export, and
@@ -35,6 +45,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
+#include <functional>
 
 #include "bench/page_fixture.h"
 #include "core/base/parallel.h"
@@ -175,6 +187,92 @@ BENCHMARK(BM_DecodePhotos)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+
+// The 30 photos decoded at a quarter of each side on all cores: the floor
+// under a print that decodes them afresh.
+void DecodeFloor(TPageFixture& f) {
+  ParallelFor(kPersons, 1, [&](int b, int e) {
+    for (int i = b; i < e; ++i) {
+      TBitmap32 photo;
+      double sx = 1, sy = 1;
+      f.project->FileList().GetPhFile(i)->GetBitmapAtLeast(photo, 0.25, sx, sy);
+      benchmark::DoNotOptimize(photo.Bits());
+    }
+  });
+}
+
+// The wall time of `work`; its CPU time (all threads) is added to `cpu`.
+double Seconds(const std::function<void()>& work, double* cpu = nullptr) {
+  const double c0 = ProcessCpuSeconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  work();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (cpu) *cpu += ProcessCpuSeconds() - c0;
+  return wall;
+}
+
+void BM_PrintVsDecodeFloor(benchmark::State& state) {
+  TPageFixture& f = Fixture();
+  TPageRenderOptions options;
+  TBitmap32 page;
+  std::vector<TPageFailure> failures;
+  double floor = 0, cold = 0, warm = 0, floorCpu = 0, coldCpu = 0, warmCpu = 0;
+  for (auto _ : state) {
+    f.ColdPhotos();
+    floor += Seconds([&] { DecodeFloor(f); }, &floorCpu);
+    f.ColdPhotos();
+    page.Delete();
+    cold += Seconds([&] {
+      if (!MakeResultBitmap(*f.project, f.frames, options, page, failures) || !failures.empty())
+        state.SkipWithError(PageFailuresText(failures).toStdString().c_str());
+    }, &coldCpu);
+    page.Delete();
+    warm += Seconds([&] { MakeResultBitmap(*f.project, f.frames, options, page, failures); }, &warmCpu);
+  }
+  const double n = double(state.iterations());
+  state.counters["floor_ms"] = floor / n * 1000;
+  state.counters["print_ms"] = cold / n * 1000;
+  state.counters["warm_ms"] = warm / n * 1000;
+  state.counters["ratio"] = cold / floor;
+  // The same in CPU time of all threads: what the work costs whatever else
+  // the machine runs meanwhile.
+  state.counters["floor_cpu_ms"] = floorCpu / n * 1000;
+  state.counters["print_cpu_ms"] = coldCpu / n * 1000;
+  state.counters["warm_cpu_ms"] = warmCpu / n * 1000;
+  state.counters["cpu_ratio"] = coldCpu / floorCpu;
+}
+BENCHMARK(BM_PrintVsDecodeFloor)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SeriesPageVsWarmPrint(benchmark::State& state) {
+  TPageFixture& f = Fixture();
+  QTemporaryDir dir;
+  TSeriesOptions series;
+  series.Render.Dpi = 300;
+  series.Folder = dir.path();
+  series.Prefix = QStringLiteral("Страница");
+  const int pages = int(SeriesPupils(*f.project).size());
+  TPageRenderOptions options;
+  TBitmap32 page;
+  std::vector<TPageFailure> failures;
+  MakeResultBitmap(*f.project, f.frames, options, page, failures);  // the decodes kept
+  double warm = 0, perPage = 0;
+  for (auto _ : state) {
+    page.Delete();
+    warm += Seconds([&] { MakeResultBitmap(*f.project, f.frames, options, page, failures); });
+    page.Delete();
+    perPage += Seconds([&] {
+      TSeriesResult result;
+      QStringList seriesFailures;
+      if (!MakePupilSeries(*f.project, f.frames, series, result, seriesFailures))
+        state.SkipWithError(seriesFailures.join(u'\n').toStdString().c_str());
+    }) / pages;
+  }
+  const double n = double(state.iterations());
+  state.counters["warm_ms"] = warm / n * 1000;
+  state.counters["page_ms"] = perPage / n * 1000;
+  state.counters["ratio"] = perPage / warm;
+}
+BENCHMARK(BM_SeriesPageVsWarmPrint)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CanvasPage(benchmark::State& state) {
   RenderPage(state, dpiScreen, TPageFrameSize::Screen, resamplerEditor, 2, true);

@@ -1,15 +1,32 @@
 #pragma once
-// Splits independent rows (or items) over the machine's cores. The split depends
-// only on `count` and `minChunk`, never on timing, so results that each chunk
-// writes to its own place do not depend on the number of threads.
+// Splits independent rows (or items) over the machine's cores. The work is cut
+// into pieces of `minChunk` items, [k * minChunk, (k + 1) * minChunk), and the
+// pieces are handed out one at a time to whichever thread is free, so a slow
+// core holds up only its own piece. What a piece covers depends only on
+// `count` and `minChunk`, never on timing, so results that each piece writes to
+// its own place do not depend on the number of threads.
+//
+// The helper threads are started once, on the first call that needs them, and
+// kept for the life of the program: a call only wakes them. A call made from
+// inside a piece (nested work) hands its own pieces to the same threads; the
+// calling thread always works on its own call too, so a call ends even when
+// every helper is busy elsewhere.
 
 #include <functional>
 
-// Calls body(begin, end) for consecutive ranges covering [0, count). Runs inline
-// when the work is small (count < 2 * minChunk) or only one core is available.
+// Calls body(begin, end) for ranges covering [0, count) once each. Runs inline
+// (body(0, count) once) when the work is small (count < 2 * minChunk), when
+// only one core is available or inside a TParallelWorkerScope.
+//
+// An exception thrown by a piece stops the handing out of further pieces; it
+// is rethrown on the calling thread once every piece already started has
+// ended (the first one thrown when several pieces throw). Helper threads that
+// cannot be started (no memory for their stacks) are simply not there: the
+// work then runs on fewer threads, at worst all on the calling one.
 void ParallelFor(int count, int minChunk, const std::function<void(int begin, int end)>& body);
 
-// The number of worker threads ParallelFor uses.
+// The number of threads ParallelFor can use at most (the calling thread and
+// its helpers).
 int ParallelThreads();
 
 // While one of these lives on a thread, ParallelFor calls made on that thread
@@ -26,3 +43,36 @@ class TParallelWorkerScope {
  private:
   bool fOld;
 };
+
+#include <memory>
+#include <thread>
+
+namespace parallel_detail {
+
+// The threads behind ParallelFor: helpers that wait for pieces of work and
+// take the newest call's pieces first (nested work ends before its caller's
+// next piece is handed out). ParallelFor keeps one for the program; tests make
+// their own to see how it copes with helpers that cannot be started.
+class TWorkerPool {
+ public:
+  // Starts a thread running the given function; the default is std::thread.
+  // An exception it throws leaves that helper out.
+  using TStarter = std::function<std::thread(std::function<void()>)>;
+  explicit TWorkerPool(int helpers, const TStarter& start = {});
+  // Wakes the helpers to end and joins them.
+  ~TWorkerPool();
+  TWorkerPool(const TWorkerPool&) = delete;
+  TWorkerPool& operator=(const TWorkerPool&) = delete;
+
+  // The helpers that were started.
+  int Helpers() const;
+  // body(b, e) for the pieces [k * chunk, min(count, (k + 1) * chunk)), on the
+  // calling thread and the free helpers; errors as ParallelFor.
+  void Run(int count, int chunk, const std::function<void(int, int)>& body);
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> fImpl;
+};
+
+}  // namespace parallel_detail

@@ -1,6 +1,7 @@
 #pragma once
-// Row loops of the filters: a band of rows per core once a picture is large
-// enough for the split to pay off (about 64 K pixels per band at least).
+// Row loops of the filters: bands of rows handed out to the cores as they
+// come free, once a picture is large enough for the split to pay off (about
+// 64 K pixels per band at least).
 
 #include <algorithm>
 

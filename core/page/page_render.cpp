@@ -1,10 +1,13 @@
 #include "core/page/page_render.h"
 
+#include <algorithm>
 #include <exception>
+#include <mutex>
 #include <new>
 
 #include "core/document/project.h"
 #include "core/page/page_items.h"
+#include "core/base/parallel.h"
 #include "core/page/page_routines.h"
 
 TScopedChangeFlag::TScopedChangeFlag(TalbProject& project) : fProject(project), fOld(project.Changed()) {}
@@ -39,6 +42,14 @@ void DrawLowerLayers(const TalbProject& project, TBitmap32& page, const TPageRen
   }
 }
 
+// Copies the rows of `src` into `dst` of the same size, on all cores.
+void CopyPixels(const TBitmap32& src, TBitmap32& dst) {
+  const int w = src.Width();
+  ParallelFor(src.Height(), std::max(1, 65536 / std::max(1, w)), [&](int b, int e) {
+    std::copy(src.ScanLine(b), src.ScanLine(b) + size_t(e - b) * size_t(w), dst.ScanLine(b));
+  });
+}
+
 bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options, TBitmap32& result,
                 std::vector<TPageFailure>& failures) {
   TScopedChangeFlag changeFlag(project);
@@ -64,33 +75,121 @@ bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRende
   params.PageH = H;
   params.Resampler = kind;
 
-  // The lower layers (one long task: the background photo is decoded on one
-  // core) go first, beside the persons, the largest first; then the persons
-  // are put on the page in layer order.
-  std::vector<TPersonPicture> pictures(static_cast<size_t>(P));
+  // What an earlier page of the same settings left: the lower layers and the
+  // persons that stand at their own place with their own look on this page
+  // too (all but the slot and the place of the pupil put into it).
+  TPageRenderCache* cache = options.Cache;
+  if (cache) {
+    TPageRenderCache::TKey key;
+    key.W = W;
+    key.H = H;
+    key.Dpi = options.Dpi;
+    key.Resampler = options.Resampler;
+    key.CaptionQuality = options.CaptionQuality;
+    key.Persons = P;
+    key.FrameSize = options.FrameSize;
+    if (!(cache->Key == key)) {
+      cache->Key = key;
+      cache->LowerMade = false;
+      cache->Lower.Delete();
+      cache->LowerFailures.clear();
+      cache->Persons.assign(static_cast<size_t>(P), nullptr);
+    }
+  }
+  const int slot = OneForAllSlot(project);
+  auto ownLook = [&](int i) { return !slotPupil.Active() || (i != slot && i != options.SlotPupil); };
+
+  // The lower layers go first, their pixel loops on every core that is free,
+  // beside the persons, the largest first. Each finished picture goes onto
+  // the page as soon as everything below it is there, and is freed then (a
+  // kept one stays in the cache), so few finished persons wait in memory; the
+  // order of drawing is always the layer order, so the page does not depend
+  // on timing.
+  std::vector<std::shared_ptr<const TPersonPicture>> pictures(static_cast<size_t>(P));
+  std::vector<TPersonStatus> statuses(static_cast<size_t>(P), TPersonStatus::Ok);
+  std::vector<QString> reasons(static_cast<size_t>(P));
+  std::vector<char> ready(static_cast<size_t>(P), 0);
+  std::vector<int> toDraw;
+  for (const int i : LargestPersonsFirst(jobs)) {
+    const size_t k = static_cast<size_t>(i);
+    if (cache && ownLook(i) && cache->Persons[k]) {
+      pictures[k] = cache->Persons[k];
+      statuses[k] = pictures[k]->Status;
+      reasons[k] = pictures[k]->Reason;
+      ready[k] = 1;
+    } else {
+      toDraw.push_back(i);
+    }
+  }
   std::vector<TPageFailure> lower;
-  const std::vector<int> order = LargestPersonsFirst(jobs);
+
+  std::mutex lock;
+  bool lowerDone = false, drawing = false;
+  int nextToDraw = 0;
+  // Called once a task's picture is ready: whichever thread finds the next
+  // picture in layer order ready draws it and any that follow, one thread at
+  // a time.
+  auto drawReady = [&](std::unique_lock<std::mutex>& lk) {
+    if (drawing) return;
+    drawing = true;
+    try {
+      while (lowerDone && nextToDraw < P && ready[static_cast<size_t>(nextToDraw)]) {
+        std::shared_ptr<const TPersonPicture> pic = std::move(pictures[static_cast<size_t>(nextToDraw)]);
+        lk.unlock();
+        if (pic) DrawPageLayer(page, pic->Layer, kind);
+        pic.reset();
+        lk.lock();
+        ++nextToDraw;
+      }
+    } catch (...) {
+      if (!lk.owns_lock()) lk.lock();
+      drawing = false;
+      throw;
+    }
+    drawing = false;
+  };
   RunSideBySide(
-      P + 1,
+      static_cast<int>(toDraw.size()) + 1,
       [&](int task) {
         if (task == 0) {
-          DrawLowerLayers(project, page, options, kind, lower);
+          if (cache && cache->LowerMade) {
+            CopyPixels(cache->Lower, page);
+            lower = cache->LowerFailures;
+          } else {
+            DrawLowerLayers(project, page, options, kind, lower);
+            if (cache) {
+              cache->Lower.SetSizeForOverwrite(W, H);
+              if (!cache->Lower.Empty()) {
+                CopyPixels(page, cache->Lower);
+                cache->LowerFailures = lower;
+                cache->LowerMade = true;
+              }
+            }
+          }
+          std::unique_lock lk(lock);
+          lowerDone = true;
+          drawReady(lk);
         } else {
-          const size_t i = static_cast<size_t>(order[static_cast<size_t>(task - 1)]);
-          pictures[i] = RenderPerson(jobs[i], params);
+          const int i = toDraw[static_cast<size_t>(task - 1)];
+          const size_t k = static_cast<size_t>(i);
+          auto pic = std::make_shared<TPersonPicture>(RenderPerson(jobs[k], params));
+          if (cache && ownLook(i)) cache->Persons[k] = pic;
+          std::unique_lock lk(lock);
+          statuses[k] = pic->Status;
+          reasons[k] = pic->Reason;
+          pictures[k] = std::move(pic);
+          ready[k] = 1;
+          drawReady(lk);
         }
       },
-      options.Parallel);
+      options.Parallel, 1);
   failures.insert(failures.end(), lower.begin(), lower.end());
 
   const int firstPerson = project.FileListIndent();
   for (int i = 0; i < P; ++i) {
-    TPersonPicture& pic = pictures[static_cast<size_t>(i)];
-    if (pic.Status != TPersonStatus::Ok)
-      failures.push_back(
-          {firstPerson + i, PersonFailureText(pic.Status, jobs[static_cast<size_t>(i)].Caption, pic.Reason)});
-    DrawPageLayer(page, pic.Layer, kind);
-    pic.Layer.Picture.Delete();
+    const size_t k = static_cast<size_t>(i);
+    if (statuses[k] != TPersonStatus::Ok)
+      failures.push_back({firstPerson + i, PersonFailureText(statuses[k], jobs[k].Caption, reasons[k])});
   }
   result = std::move(page);
   return true;

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 #include "core/base/bitmap32.h"
@@ -34,6 +35,15 @@ class TScopedChangeFlag {
   bool fOld;
 };
 
+// A layer that could not be drawn: its index in the project's layer space
+// (graphics, texts, then persons; -1 the background) and the message.
+struct TPageFailure {
+  int Layer = -1;
+  QString Text;
+};
+
+class TPageRenderCache;
+
 struct TPageRenderOptions {
   int Dpi = 300;
   // Whole frames for print, the screen copies for a quick page.
@@ -47,13 +57,27 @@ struct TPageRenderOptions {
   int SlotPupil = -1;
   // Persons on all cores (false: everything on the calling thread's share).
   bool Parallel = true;
+  // Pictures kept from one render to the next of the same unchanged project
+  // at the same settings (the pages of a series): null, everything drawn.
+  TPageRenderCache* Cache = nullptr;
 };
 
-// A layer that could not be drawn: its index in the project's layer space
-// (graphics, texts, then persons; -1 the background) and the message.
-struct TPageFailure {
-  int Layer = -1;
-  QString Text;
+// What the pages of a series share: the background, graphics and texts drawn
+// once, and every person's picture at its own place with its own look. A
+// page with a pupil in the one-for-all slot draws again only the slot and
+// the pupil's own place. Valid only while the project and the frames stay as
+// they were; the render fills and reads it (one render at a time), and starts
+// it afresh when the page's settings differ from those it was made with.
+struct TPageRenderCache {
+  struct TKey {
+    int W = 0, H = 0, Dpi = 0, Resampler = -1, CaptionQuality = 0, Persons = -1;
+    TPageFrameSize FrameSize = TPageFrameSize::Print;
+    bool operator==(const TKey&) const = default;
+  } Key;
+  bool LowerMade = false;
+  TBitmap32 Lower;
+  std::vector<TPageFailure> LowerFailures;
+  std::vector<std::shared_ptr<const TPersonPicture>> Persons;  // by person index; null: not drawn yet
 };
 
 // Renders the page of `project` into `result` (PageWidthPx x PageHeightPx at

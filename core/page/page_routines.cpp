@@ -2,7 +2,6 @@
 
 #include <QTransform>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <exception>
 #include <vector>
@@ -105,10 +104,10 @@ void DrawPageLayer(TBitmap32& page, const TPageLayer& layer, TResamplerKind kind
   pic.MasterAlpha = oldAlpha;
 }
 
-TScopedSerialPixels::TScopedSerialPixels() : fOld(PixelWorkSplit()) { SetPixelWorkSplit(1); }
-TScopedSerialPixels::~TScopedSerialPixels() { SetPixelWorkSplit(fOld); }
+TScopedSerialPixels::TScopedSerialPixels() : fOld(ThreadPixelWorkSplit()) { SetThreadPixelWorkSplit(1); }
+TScopedSerialPixels::~TScopedSerialPixels() { SetThreadPixelWorkSplit(fOld); }
 
-void RunSideBySide(int count, const std::function<void(int)>& task, bool parallel) {
+void RunSideBySide(int count, const std::function<void(int)>& task, bool parallel, int splitTasks) {
   if (count <= 0) return;
   std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
   auto run = [&](int i) {
@@ -118,14 +117,18 @@ void RunSideBySide(int count, const std::function<void(int)>& task, bool paralle
       errors[static_cast<size_t>(i)] = std::current_exception();
     }
   };
-  const int workers = parallel ? std::min(ParallelThreads(), count) : 1;
-  if (workers <= 1) {
+  if (!parallel || ParallelThreads() <= 1) {
     for (int i = 0; i < count; ++i) run(i);
   } else {
-    TScopedSerialPixels serial;
-    std::atomic<int> next{0};
-    ParallelFor(workers, 1, [&](int, int) {
-      for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) run(i);
+    ParallelFor(count, 1, [&](int b, int e) {
+      for (int i = b; i < e; ++i) {
+        if (i < splitTasks) {
+          run(i);
+        } else {
+          const TScopedSerialPixels serial;
+          run(i);
+        }
+      }
     });
   }
   for (const std::exception_ptr& e : errors)

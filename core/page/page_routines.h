@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "core/base/bitmap32.h"
+#include "core/base/parallel.h"
 
 class TalbProject;
 
@@ -90,17 +91,20 @@ TBitmap32 TurnedLayer(const TPageLayer& layer);
 // their centre and placed in one resampling. Nothing for an empty layer.
 void DrawPageLayer(TBitmap32& page, const TPageLayer& layer, TResamplerKind kind);
 
-// Runs task(0) .. task(count - 1) side by side, one task per core at a time,
-// taken in that order (put the longest first), each whole on one core with
-// its pixel loops on that core (TScopedSerialPixels). Without `parallel`, or
-// with one core, they run one after another on the calling thread with the
-// pixel loops split as usual. An error a task throws is passed on after all
-// have ended (the first in task order).
-void RunSideBySide(int count, const std::function<void(int task)>& task, bool parallel);
+// Runs task(0) .. task(count - 1) side by side, handed out one at a time to
+// the free cores in that order (put the longest first). Tasks from
+// `splitTasks` on run each whole on one core with its pixel loops on that
+// core (TScopedSerialPixels); the first `splitTasks` keep their loops split,
+// and cores that are done with their own tasks help with them. Without
+// `parallel`, or with one core, they run one after another on the calling
+// thread with the pixel loops split as usual. An error a task throws is
+// passed on after all have ended (the first in task order).
+void RunSideBySide(int count, const std::function<void(int task)>& task, bool parallel, int splitTasks = 0);
 
-// While it lives, every pixel loop runs on the thread that calls it instead
-// of being split over the cores: for work that already draws several pictures
-// side by side, one per core. The previous split is restored afterwards.
+// While it lives, every pixel loop the calling thread runs stays on that
+// thread instead of being split over the cores: for work that already draws
+// several pictures side by side, one per core. Other threads are not
+// affected. The previous split is restored afterwards.
 class TScopedSerialPixels {
  public:
   TScopedSerialPixels();
@@ -110,4 +114,5 @@ class TScopedSerialPixels {
 
  private:
   int fOld;
+  TParallelWorkerScope fInline;  // the other split loops stay on this thread too
 };

@@ -93,6 +93,9 @@ bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeri
   const int total = static_cast<int>(pupils.size());
   const int dpi = options.Render.Dpi;
   TScopedChangeFlag changeFlag(project);
+  // The pages differ only in the slot and the pupil's own place: the rest is
+  // drawn once for the whole series.
+  TPageRenderCache cache;
 
   // The page written while the next one renders; its future waits for the
   // writer when it goes out of scope, also when an error ends the series.
@@ -120,6 +123,7 @@ bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeri
 
       TPageRenderOptions render = options.Render;
       render.SlotPupil = person;
+      render.Cache = &cache;
       auto page = std::make_shared<TBitmap32>();
       std::vector<TPageFailure> pageFailures;
       const bool made = MakeResultBitmap(project, frames, render, *page, pageFailures);

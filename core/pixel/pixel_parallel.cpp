@@ -8,6 +8,7 @@
 
 namespace {
 std::atomic<int> gWorkSplit{0};
+thread_local int tWorkSplit = 0;
 
 // Pieces per worker thread when the split is automatic: cores that are busy
 // elsewhere, or slower than others, then take fewer pieces instead of holding
@@ -16,13 +17,15 @@ constexpr int kPiecesPerThread = 3;
 }  // namespace
 
 void SetPixelWorkSplit(int parts) { gWorkSplit.store(std::max(0, parts)); }
-int PixelWorkSplit() { return gWorkSplit.load(); }
+int PixelWorkSplit() { return tWorkSplit > 0 ? tWorkSplit : gWorkSplit.load(); }
+void SetThreadPixelWorkSplit(int parts) { tWorkSplit = std::max(0, parts); }
+int ThreadPixelWorkSplit() { return tWorkSplit; }
 
 namespace pixel_detail {
 
 void RunRows(int count, int minRows, const std::function<void(int, int)>& body) {
   if (count <= 0) return;
-  const int forced = gWorkSplit.load();
+  const int forced = PixelWorkSplit();
   int parts;
   if (forced > 0) {
     parts = std::min(forced, count);

@@ -10,7 +10,14 @@
 // Split row work into exactly `parts` pieces (1: run inline on the calling
 // thread); 0 restores the automatic split by picture size and core count.
 void SetPixelWorkSplit(int parts);
+// The split the calling thread's loops use: its own (below) when it has one,
+// otherwise the one set for every thread.
 int PixelWorkSplit();
+// The same for the calling thread alone, over the one for every thread (0:
+// none of its own): one of several renders drawn side by side keeps its loops
+// to itself while the others' may use the free cores.
+void SetThreadPixelWorkSplit(int parts);
+int ThreadPixelWorkSplit();
 
 namespace pixel_detail {
 // Calls body(begin, end) over consecutive ranges covering [0, count), some of

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <exception>
+#include <new>
 
 #include "core/base/binstream.h"
 #include "core/frames/frame_stream.h"
@@ -219,6 +220,9 @@ bool TLayeredTempReader::DecodePicture(const TLayeredTempRecord& record, TBitmap
     if (in.Position() != record.PictureOffset + record.PictureLength) throw EStreamError("picture moved");
     pixels = std::move(decoded);
     return true;
+  } catch (const std::bad_alloc&) {
+    // Not a fault of the file: the caller tells the user memory ran out.
+    throw;
   } catch (const std::exception& e) {
     error = QStringLiteral("layer record %1: %2").arg(record.Index).arg(QString::fromUtf8(e.what()));
     return false;

@@ -149,6 +149,8 @@ class TLayeredTempReader {
   // As ReadLayer, but the picture is only located: its chunks are walked and its
   // size checked. DecodePicture decodes it later; it changes nothing in the
   // reader, so several records can be decoded at once on different threads.
+  // A picture that does not fit in memory throws std::bad_alloc (the file is
+  // not at fault); any other failure is the file's, told in `error`.
   TStep ReadRecord(TLayeredTempRecord& record);
   bool DecodePicture(const TLayeredTempRecord& record, TBitmap32& pixels, QString& error) const;
 

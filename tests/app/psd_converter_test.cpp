@@ -2,7 +2,10 @@
 // status, its message on the standard error and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "core/psd/layered_temp.h"
@@ -79,6 +82,66 @@ TEST(PsdConverterProgram, RefusesWithAMessageAndAnExitStatus) {
     EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(dest));
     EXPECT_EQ(QFile::exists(temp), c.cutBytes >= 0);  // a layer file that was not converted stays
+  }
+}
+
+// The address sanitizer reserves far more address space than any limit
+// below allows, so a sanitized converter cannot even start under one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A machine short of memory: the converter runs within 256 MB of address
+// space. Pages of these sizes fit there only in part: the picture, the
+// layer's planes or the threads that pack them run out of room. Each run
+// ends by itself, converted or with a message and no file, never ended by
+// the runtime; the largest says that memory ran out.
+TEST(PsdConverterProgram, RunningOutOfMemoryEndsWithAMessage) {
+  if (kSanitized) GTEST_SKIP() << "a sanitized program cannot run within an address-space limit";
+  for (const int side : {4300, 4500, 4700, 8000}) {
+    SCOPED_TRACE(side);
+    QTemporaryDir dir;
+    const QString dest = dir.filePath("page.psd");
+    const QString temp = LayeredTempPath(dest);
+    {
+      TBitmap32 pixels(side, side);
+      pixels.Clear(0xFF336699);
+      TLayeredTempWriter w;
+      ASSERT_TRUE(w.Open(temp, side, side, 300, 1));
+      ASSERT_TRUE(w.WriteLayer(255, 0, 0, true, QStringLiteral("Фон"), pixels));
+      ASSERT_TRUE(w.Finish());
+    }
+    QProcess p;
+    p.setChildProcessModifier([] {
+      const rlimit limit{256ull << 20, 256ull << 20};
+      setrlimit(RLIMIT_AS, &limit);
+    });
+    p.start(QStringLiteral(ALBUMORA_PSD_CONVERTER_PATH), {temp, dest});
+    ASSERT_TRUE(p.waitForStarted(30000)) << p.errorString().toStdString();
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("terminate"))) << err.toStdString();
+    if (p.exitCode() == 0) {
+      EXPECT_TRUE(QFile::exists(dest));
+    } else {
+      EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
+      EXPECT_FALSE(err.isEmpty());
+      EXPECT_FALSE(QFile::exists(dest));
+      EXPECT_TRUE(QFile::exists(temp));  // kept for another try
+    }
+    if (side == 8000) {
+      EXPECT_EQ(p.exitCode(), 3);
+      EXPECT_TRUE(err.contains(QStringLiteral("Недостаточно памяти"))) << err.toStdString();
+    }
   }
 }
 

@@ -167,11 +167,11 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
       TChangeEvent* ev = queue.GetEvent(i);
       if (ev->Processed || ev->Group != group) continue;
       if (group == ggGround)
-        DrawGround();
+        MakeEditView_DrawGround();
       else if (group == ggGraph)
-        DrawGraphLayer(*ev);
+        MakeEditView_DrawGraphLayer(*ev);
       else
-        DrawTextLayer(*ev);
+        MakeEditView_DrawTextLayer(*ev);
       ev->Processed = true;
       Progress(i, queue.Count());
     }
@@ -188,7 +188,7 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
     while (list.Count() > first + 1) list.RemoveEntry(list.Count() - 1);
     for (int i = 0; i < P; ++i) {
       TChangeEvent e(i, ggPhoto, csNew);
-      result = DrawPhotoLayer(e, rendered) && result;
+      result = MakeEditView_DrawPhotoLayer(e, rendered) && result;
       if (fullRepaint && !silentMode) fCtx.Shell.DrawGauge(Trunc(double(i) / P * 100));
     }
     list.lb5Files->viewport()->update();
@@ -197,7 +197,7 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
     for (int i = 0; i < queue.Count(); ++i) {
       TChangeEvent* ev = queue.GetEvent(i);
       if (ev->Processed || ev->Group != ggPhoto) continue;
-      result = DrawPhotoLayer(*ev, rendered) && result;
+      result = MakeEditView_DrawPhotoLayer(*ev, rendered) && result;
       ev->Processed = true;
       Progress(i, queue.Count());
     }
@@ -239,7 +239,7 @@ void TPageCompositor::PaintGround() {
   fGroundDrawn = true;
 }
 
-void TPageCompositor::DrawGround() {
+void TPageCompositor::MakeEditView_DrawGround() {
   TBitmap32& page = fTab.Canvas->ivCanvas->Bitmap;
   // Several background events draw it once.
   if (!fGroundDrawn) PaintGround();
@@ -254,7 +254,7 @@ void TPageCompositor::DrawGround() {
 
 // ---- Graphics ----
 
-void TPageCompositor::DrawGraphLayer(TChangeEvent& ev) {
+void TPageCompositor::MakeEditView_DrawGraphLayer(TChangeEvent& ev) {
   TLayoutCanvas& canvas = *fTab.Canvas;
   TLayerListPanel& list = *fTab.Layers;
   const int G = fPrj->GraphList().Count();
@@ -301,7 +301,7 @@ void TPageCompositor::DrawGraphLayer(TChangeEvent& ev) {
 
 // ---- Texts ----
 
-void TPageCompositor::DrawTextLayer(TChangeEvent& ev) {
+void TPageCompositor::MakeEditView_DrawTextLayer(TChangeEvent& ev) {
   TLayoutCanvas& canvas = *fTab.Canvas;
   TLayerListPanel& list = *fTab.Layers;
   const int G = fPrj->GraphList().Count(), T = fPrj->TextList().Count();
@@ -427,7 +427,7 @@ std::map<int, TPersonPicture> TPageCompositor::DrawAtLength(const std::vector<in
         const size_t j = static_cast<size_t>(order[static_cast<size_t>(task)]);
         pictures[j] = RenderPerson(jobs[j], params);
       },
-      Parallel);
+      Parallel, groundTasks);
   for (size_t j = 0; j < graphics.size(); ++j) fGraphPictures[graphics[j]] = std::move(graphPictures[j]);
   for (size_t j = 0; j < texts.size(); ++j) fTextsMade[texts[j]] = textErrors[j];
   for (size_t j = 0; j < indices.size(); ++j) out[indices[j]] = std::move(pictures[j]);
@@ -455,7 +455,7 @@ bool TPageCompositor::ApplyPersonPicture(int i, TPersonPicture& picture, bool is
   return ok;
 }
 
-bool TPageCompositor::DrawPhotoLayer(TChangeEvent& ev, std::map<int, TPersonPicture>& rendered) {
+bool TPageCompositor::MakeEditView_DrawPhotoLayer(TChangeEvent& ev, std::map<int, TPersonPicture>& rendered) {
   TLayoutCanvas& canvas = *fTab.Canvas;
   TLayerListPanel& list = *fTab.Layers;
   const int i = ev.Item;

@@ -46,12 +46,12 @@ class TPageCompositor {
   // The background into the canvas bitmap (may run beside the persons).
   void PaintGround();
   // The background pass: the page painted once per call, then shown.
-  void DrawGround();
-  void DrawGraphLayer(TChangeEvent& ev);
-  void DrawTextLayer(TChangeEvent& ev);
+  void MakeEditView_DrawGround();
+  void MakeEditView_DrawGraphLayer(TChangeEvent& ev);
+  void MakeEditView_DrawTextLayer(TChangeEvent& ev);
   // A person from its queued event; `rendered` holds the pictures drawn
   // beforehand for full renderings.
-  bool DrawPhotoLayer(TChangeEvent& ev, std::map<int, TPersonPicture>& rendered);
+  bool MakeEditView_DrawPhotoLayer(TChangeEvent& ev, std::map<int, TPersonPicture>& rendered);
   // Draws the persons of `indices` (full renderings), the pictures of the
   // graphics and texts listed and, `withGround`, the background, side by
   // side on all cores. The passes then take the pictures from here.

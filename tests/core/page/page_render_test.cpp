@@ -208,6 +208,33 @@ TEST_F(PageRenderTest, AllCoresDrawTheSamePageAsOne) {
   EXPECT_TRUE(all == one);
 }
 
+// Pages drawn with a cache shared from one to the next are those drawn
+// without: whoever stands in the slot, whichever pupil was there before,
+// also after a change of resolution and with a person that fails.
+TEST_F(PageRenderTest, PagesSharingACacheAreThoseDrawnAlone) {
+  Person(3).SetMmSize(0, 0);  // Sidorov cannot be drawn at his own place
+  TPageRenderCache cache;
+  struct TStep {
+    int slotPupil, dpi;
+  } steps[] = {{1, 150}, {2, 150}, {-1, 150}, {4, 150}, {3, 150}, {1, 150}, {2, 100}, {1, 100}};
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(testing::Message() << "pupil " << step.slotPupil << " at " << step.dpi);
+    TPageRenderOptions options;
+    options.Dpi = step.dpi;
+    options.SlotPupil = step.slotPupil;
+    TBitmap32 alone, shared;
+    std::vector<TPageFailure> aloneFailures, sharedFailures;
+    ASSERT_TRUE(MakeResultBitmap(*fEnv.Project, fEnv.Frames, options, alone, aloneFailures));
+    options.Cache = &cache;
+    ASSERT_TRUE(MakeResultBitmap(*fEnv.Project, fEnv.Frames, options, shared, sharedFailures));
+    EXPECT_TRUE(alone == shared);
+    EXPECT_EQ(PageFailuresText(sharedFailures), PageFailuresText(aloneFailures));
+    // In the slot he takes the slot's size and is drawn.
+    EXPECT_EQ(sharedFailures.size(), step.slotPupil == 3 ? 0u : 1u);
+  }
+  EXPECT_EQ(Person(4).Caption(), QStringLiteral("Кузнецова"));
+}
+
 }  // namespace
 
 // Failure texts are shown one a line, whether or not they end with a line

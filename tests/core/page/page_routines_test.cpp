@@ -257,4 +257,16 @@ TEST(PageRoutines, TasksSideBySideAllRunAndErrorsComeAfterwards) {
   }
 }
 
+TEST(PageRoutines, TasksMarkedToSplitKeepTheirLoopsOnAllCores) {
+  if (ParallelThreads() < 2) GTEST_SKIP() << "one core";
+  // The first two tasks keep the automatic split (0); the others' loops stay
+  // on their own thread (1), and no split leaks to the caller.
+  std::vector<int> split(12, -1);
+  RunSideBySide(
+      12, [&](int i) { split[static_cast<size_t>(i)] = PixelWorkSplit(); }, true, 2);
+  for (size_t i = 0; i < split.size(); ++i) EXPECT_EQ(split[i], i < 2 ? 0 : 1) << i;
+  EXPECT_EQ(PixelWorkSplit(), 0);
+  EXPECT_EQ(ThreadPixelWorkSplit(), 0);
+}
+
 }  // namespace

@@ -195,9 +195,12 @@ void TLayoutChoiceTab::Connect() {
 }
 
 bool TLayoutChoiceTab::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::Resize && watched == IPreMaket && CurrentProject && IPreMaket->isVisible())
-    fCtx.Shell.RunCommand([this] { PreDrawMaket(); });
+  if (e->type() == QEvent::Resize && watched == IPreMaket) fCtx.Shell.RunCommand([this] { pnl2_RightResize(); });
   return QObject::eventFilter(watched, e);
+}
+
+void TLayoutChoiceTab::pnl2_RightResize() {
+  if (CurrentProject && IPreMaket->isVisible()) PreDrawMaket();
 }
 
 void TLayoutChoiceTab::FillPaperList() {

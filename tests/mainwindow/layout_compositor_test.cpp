@@ -7,7 +7,11 @@
 
 #include <functional>
 
+#include "core/page/page_render.h"
 #include "core/page/page_routines.h"
+#include "mainwindow/page_frames.h"
+#include "mainwindow/person_trees.h"
+#include "mainwindow/tabs/framing/caption_panel.h"
 #include "tests/mainwindow/layout_env.h"
 
 using mwtest::LayoutTest;
@@ -163,6 +167,68 @@ TEST_F(CompositorTest, FirstCallSizesThePageAddsTheBackgroundEntryAndFits) {
   EXPECT_FALSE(Tab().MakeEditView(true, false));
   EXPECT_EQ(Canvas().ivCanvas->Scale(), 1.5);
   EXPECT_EQ(Entries(), QStringList{QStringLiteral("Фон")});
+}
+
+TEST_F(CompositorTest, TheFirstViewOfThePageFitsTheCanvasAsItIsLaidOut) {
+  MakeClass(1, 3);
+  form->show();
+  QCoreApplication::processEvents();
+  // The tab is shown for the first time: its canvas gets its size from the
+  // layout after the page was built.
+  EnterLayout();
+  QCoreApplication::processEvents();
+  auto fit = [this] {
+    return 0.9 * std::min(double(Canvas().ivCanvas->width()) / Canvas().PageWidth(),
+                          double(Canvas().ivCanvas->height()) / Canvas().PageHeight());
+  };
+  EXPECT_GT(Canvas().ivCanvas->width(), 300);
+  EXPECT_NEAR(Canvas().ivCanvas->Scale(), fit(), 1e-9);
+  // It stays fitted as the window changes its size...
+  form->resize(1400, 1000);
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(Canvas().ivCanvas->Scale(), fit(), 1e-9);
+  // ...until the user zooms.
+  Canvas().ZoomInc();
+  const double zoomed = Canvas().ivCanvas->Scale();
+  form->resize(1100, 850);
+  QCoreApplication::processEvents();
+  EXPECT_DOUBLE_EQ(Canvas().ivCanvas->Scale(), zoomed);
+}
+
+TEST_F(CompositorTest, OneProjectGivesTheSamePagesAroundAnUnrelatedEdit) {
+  MakeClass(1, 4);
+  Prj().SetDefFileFrame_O2A(QStringLiteral("gold.alf"));
+  Prj().SetFrameSize_O2A(60, 75);
+  Prj().O2A_Index = 2;
+  TCacheFrames source(form->Context().FrameCache, &form->Catalogue());
+  auto print = [&] {
+    TPageRenderOptions options;
+    options.Dpi = 120;
+    TBitmap32 page;
+    std::vector<TPageFailure> failures;
+    EXPECT_TRUE(MakeResultBitmap(Prj(), source, options, page, failures));
+    EXPECT_TRUE(failures.empty());
+    return page;
+  };
+  EnterLayout();
+  const int slot = Prj().FileListIndent() + 2;
+  const TBitmap32 canvasBefore = Canvas().PageLayer(slot)->Bitmap;
+  const TBitmap32 printBefore = print();
+
+  // On the framing tab the slot's pupil is looked at, then another pupil's
+  // caption is changed and changed back: the project is what it was.
+  ui->answers.push_back(mbNo);
+  form->RequestTab(tabFraming);
+  TFramingTab& framing = *form->FramingTab();
+  for (int i : {2, 3}) framing.tv3_Files->Select(form->Trees().NodeOfPerson(framing.tv3_Files, i));
+  const QString caption = framing.CaptionPanel->MemoScribe->toPlainText();
+  framing.CaptionPanel->MemoScribe->setPlainText(QStringLiteral("Другая подпись"));
+  framing.CaptionPanel->MemoScribe->setPlainText(caption);
+  EnterLayout();
+
+  EXPECT_TRUE(Canvas().PageLayer(slot)->Bitmap == canvasBefore);
+  EXPECT_TRUE(print() == printBefore);
+  ExpectSameAsFullRebuild();
 }
 
 TEST_F(CompositorTest, PersonNeverPlacedGoesToThePageCentre) {

@@ -14,6 +14,7 @@
 #include "editor/core/photo_handover.h"
 #include "mainwindow/detect_face_dialog.h"
 #include "mainwindow/catalogue_widgets.h"
+#include "mainwindow/page_frames.h"
 #include "mainwindow/tabs/framing/caption_panel.h"
 #include "mainwindow/tabs/framing/clone_pars_dialog.h"
 #include "mainwindow/tabs/framing/frame_color_dialog.h"
@@ -208,6 +209,24 @@ TEST_F(FramingTabTest, DraggingTheBandSetsTheCrop) {
     P(1).FrameLeftTop = QPoint(156, 131);
     P(1).FrameRightBottom = QPoint(356, 381);
   }
+  ExpectNoMessages();
+}
+
+TEST_F(FramingTabTest, APersonNotFramedYetShowsTheCropThePageDrawsItWith) {
+  Open();
+  // Pupil 2 with a head area and no crop: the view's frame lies where the
+  // page's vignette takes the photo from, and nothing is stored by looking.
+  P(2).SetHeadRect({0.3f, 0.05f, 0.6f, 0.35f});
+  Select(2);
+  TCacheFrames source(form->Context().FrameCache, &form->Catalogue());
+  TPageFrames frames(source, TPageFrameSize::Screen);
+  const TPersonJob job = PreparePerson(*CurrentProject, 2, frames, CurrentProject->DPI());
+  ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(job.CropLT, job.CropRB), "the page's crop");
+  // The head (154 x 154 pixels of the photo) at three fifths of the frame's
+  // face scale (0.6) of the crop's height.
+  EXPECT_NEAR(tab->FrameRectInPhoto().height(), 0.3 * 512 / (0.6 * 0.6), 1);
+  EXPECT_FALSE(P(2).CropDefined());
+  EXPECT_EQ(EventCount(), 0);
   ExpectNoMessages();
 }
 

@@ -12,6 +12,7 @@
 #include "mainwindow/page_frames.h"
 #include "mainwindow/person_trees.h"
 #include "mainwindow/tabs/framing/caption_panel.h"
+#include "mainwindow/tabs/print_tab.h"
 #include "tests/mainwindow/layout_env.h"
 
 using mwtest::LayoutTest;
@@ -215,8 +216,13 @@ TEST_F(CompositorTest, OneProjectGivesTheSamePagesAroundAnUnrelatedEdit) {
   const TBitmap32 canvasBefore = Canvas().PageLayer(slot)->Bitmap;
   const TBitmap32 printBefore = print();
 
-  // On the framing tab the slot's pupil is looked at, then another pupil's
-  // caption is changed and changed back: the project is what it was.
+  // The print tab's page made with another pupil in the slot; on the framing
+  // tab the slot's pupil is looked at, then another pupil's caption is
+  // changed and changed back: the project is what it was.
+  form->RequestTab(tabPrint);
+  form->PrintTab()->cbStudents->setCurrentIndex(2);
+  form->PrintTab()->SBPreview->click();
+  form->PrintTab()->cbStudents->setCurrentIndex(1);
   ui->answers.push_back(mbNo);
   form->RequestTab(tabFraming);
   TFramingTab& framing = *form->FramingTab();
@@ -228,6 +234,14 @@ TEST_F(CompositorTest, OneProjectGivesTheSamePagesAroundAnUnrelatedEdit) {
 
   EXPECT_TRUE(Canvas().PageLayer(slot)->Bitmap == canvasBefore);
   EXPECT_TRUE(print() == printBefore);
+  ExpectSameAsFullRebuild();
+
+  // The layout-choice tab gives the slot to the template's pupil (this
+  // template has none): the pupil leaving the slot is drawn as the others.
+  form->RequestTab(tabLayoutChoice);
+  ASSERT_EQ(Prj().O2A_Index, -1);
+  EnterLayout();
+  EXPECT_EQ(Canvas().PageLayer(slot)->Bitmap.Width(), Canvas().PageLayer(slot + 1)->Bitmap.Width());
   ExpectSameAsFullRebuild();
 }
 

@@ -41,3 +41,55 @@ bool RefitCrop(QPoint& leftTop, QPoint& rightBottom, const TFacePlacement& from,
   rightBottom = QPoint(nr, nb);
   return true;
 }
+
+namespace {
+
+bool ProperHead(const TFloatRect* h) {
+  if (!h) return false;
+  auto in = [](float v) { return std::isfinite(v) && v >= 0 && v <= 1; };
+  return in(h->Left) && in(h->Top) && in(h->Right) && in(h->Bottom) && h->Right > h->Left && h->Bottom > h->Top;
+}
+
+}  // namespace
+
+bool DefaultCrop(QSize photo, const TFloatRect* head, double aspect, const TFacePlacement& placement,
+                 QPoint& leftTop, QPoint& rightBottom) {
+  if (photo.width() <= 0 || photo.height() <= 0 || !std::isfinite(aspect) || !(aspect > 0)) return false;
+  const double pw = photo.width(), ph = photo.height();
+  double cx = pw / 2, cy = ph / 2, w = 0, h = 0;
+  if (ProperHead(head)) {
+    const TFacePlacement p = ValidPlacement(placement) ? placement : kNeutralFacePlacement;
+    h = double(head->Bottom - head->Top) * ph / (kHeadShareOfCrop * p.Scale);
+    w = h * aspect;
+    const double fx = double(head->Left + head->Right) / 2 * pw;
+    const double fy = double(head->Top + head->Bottom) / 2 * ph;
+    cx = fx + p.X * w / 2;
+    cy = fy - p.Y * h / 2;
+  }
+  if (!(w >= 1 && h >= 1) || !std::isfinite(w) || !std::isfinite(h)) {
+    // No head to go by (or one too small to frame): the whole photo, as far
+    // as the aspect lets it.
+    cx = pw / 2;
+    cy = ph / 2;
+    if (pw / ph > aspect) {
+      h = ph;
+      w = ph * aspect;
+    } else {
+      w = pw;
+      h = pw / aspect;
+    }
+  }
+  int l, t, r, b;
+  if (!ToCoord(cx - w / 2, l) || !ToCoord(cx + w / 2, r) || !ToCoord(cy - h / 2, t) || !ToCoord(cy + h / 2, b))
+    return false;
+  if (r <= l || b <= t) return false;
+  leftTop = QPoint(l, t);
+  rightBottom = QPoint(r, b);
+  return true;
+}
+
+double CropAspect(double widthMm, double heightMm, int frameW, int frameH) {
+  if (std::isfinite(widthMm) && std::isfinite(heightMm) && widthMm > 0 && heightMm > 0) return widthMm / heightMm;
+  if (frameW > 0 && frameH > 0) return double(frameW) / frameH;
+  return 0;
+}

@@ -8,6 +8,9 @@
 // new frame wants it.
 
 #include <QPoint>
+#include <QSize>
+
+#include "core/geometry/geometry.h"
 
 // A frame's face placement: its face scale and its horizontal and vertical
 // face shift.
@@ -28,3 +31,38 @@ struct TFacePlacement {
 // a positive number, when a shift is not finite, or when the new crop would
 // not fit the range of pixel coordinates.
 bool RefitCrop(QPoint& leftTop, QPoint& rightBottom, const TFacePlacement& from, const TFacePlacement& to);
+
+// The share of a crop's height that a head area fills on a frame of face
+// scale 1 without shift: a school portrait shows the head, from the top of
+// the hair to the chin, at about three fifths of the picture's height.
+inline constexpr double kHeadShareOfCrop = 0.6;
+
+// The placement of a frame that says nothing of the face (older frame files,
+// frames outside the catalogue): the face as it is, centred.
+inline constexpr TFacePlacement kNeutralFacePlacement{1, 0, 0};
+
+// The crop a portrait gets before the user frames it: the head area (`head`,
+// fractions 0..1 of the photo; null or not a proper area: none) put where a
+// frame of `aspect` (width / height) placed like `placement` wants the face,
+// with the meaning RefitCrop gives the placement, so that a later refit to
+// another frame gives what this routine gives for that frame:
+//   height H = head height / (kHeadShareOfCrop x Scale), width W = H x aspect,
+//   the head's centre at (cx - X W / 2, cy + Y H / 2) of the crop's centre
+//   (cx, cy), in photo pixels (y down).
+// A crop larger than the photo keeps its proportions and reaches past the
+// photo. Without a head area: the largest rectangle of the aspect centred on
+// the photo. A placement whose scale is not positive counts as neutral. Each
+// edge is rounded half to even. False, with the crop unchanged, for an empty
+// photo or an aspect that is not a positive number.
+bool DefaultCrop(QSize photo, const TFloatRect* head, double aspect, const TFacePlacement& placement,
+                 QPoint& leftTop, QPoint& rightBottom);
+
+// The aspect (width / height) of a crop drawn into a vignette of widthMm x
+// heightMm, or, when that size is not set, into a frame picture of frameW x
+// frameH pixels; 0 when neither is known.
+double CropAspect(double widthMm, double heightMm, int frameW, int frameH);
+
+// Whether a crop has an area to draw (a positive width and height).
+inline bool CropHasArea(const QPoint& leftTop, const QPoint& rightBottom) {
+  return rightBottom.x() > leftTop.x() && rightBottom.y() > leftTop.y();
+}

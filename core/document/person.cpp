@@ -1,6 +1,7 @@
 #include "core/document/person.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -196,6 +197,30 @@ bool TalbPerson::GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scale
   photo.Resampler = dst.Resampler;
   dst = std::move(photo);
   return true;
+}
+
+QSize TalbPerson::PhotoSize() {
+  int w = 0, h = 0;
+  if (!JPEGBuf.isEmpty()) {
+    if (!ReadJPEGSize(JPEGBuf, w, h)) w = h = 0;
+  } else {
+    QImageReader reader(PhotoPath());
+    const QSize s = reader.size();
+    w = s.width();
+    h = s.height();
+  }
+  if (w > 0 && h > 0) {
+    if (fAngleOfSrcFile & 1) std::swap(w, h);
+    return QSize(w, h);
+  }
+  // A header that does not tell it: the photo itself.
+  try {
+    TBitmap32 photo;
+    if (GetBitmap(photo) && !photo.Empty()) return QSize(BitmapWidth, BitmapHeight);
+  } catch (const std::exception&) {
+    // No photo: no size.
+  }
+  return QSize();
 }
 
 void TalbPerson::IconsFromBMP(const TBitmap32& src) {

@@ -5,6 +5,7 @@
 // pupils (level 1).
 
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -89,6 +90,10 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   // size over the full size.
   bool GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY);
   bool BitmapEmpty() const { return BitmapWidth == 0 || BitmapHeight == 0; }
+  // The photo's full size as it is drawn (after its quarter turns): from the
+  // JPEG header or the file's header, decoding the photo only when neither
+  // tells it. Empty when there is no photo to be had; nothing is thrown.
+  QSize PhotoSize();
 
   // Rebuild IconSmall and IconLarge around the head area, from the photo or
   // from a given picture. A photo that cannot be loaded leaves the icons as

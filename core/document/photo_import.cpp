@@ -7,6 +7,7 @@
 #include "core/base/numeric.h"
 #include "core/base/parallel.h"
 #include "core/base/paths.h"
+#include "core/document/default_crop.h"
 #include "core/document/icons.h"
 #include "core/document/project.h"
 #include "core/image/image_file.h"
@@ -86,6 +87,9 @@ int AddImportedPhoto(TalbProject& project, const TImportedPhoto& photo, int leve
   else
     p->SetFileFrame(project.DefFileFrame1(), project.DefFrame1().TextCenterX, project.DefFrame1().TextCenterY);
   if (photo.Head.found) p->SetHeadRect(photo.Head.rect);
+  // Framed from its head at once; without a head the page centres it until
+  // one is set.
+  if (p->HeadDefined()) StoreDefaultCrop(project, *p);
   p->IconSmall = photo.IconSmall;
   p->IconLarge = photo.IconLarge;
   return index;

@@ -154,6 +154,10 @@ void TalbProject::SetDefFrame(int which, const QString& value) {
   if (!path.isEmpty()) frame.ReadFromFile(path);
   frame.CalcTextCenter();
   if (which == 2) {
+    // The caption goes where the new frame has its place for it, as a level's
+    // default frame sets its persons' caption centres.
+    O2A_TextCenterX = frame.TextCenterX;
+    O2A_TextCenterY = frame.TextCenterY;
     for (int i = 0; i < fFileList->Count(); ++i)
       if (fFileList->GetPhFile(i)->Level() != 0) fChangesList->AddEvent(i, ggPhoto, csAll);
     return;

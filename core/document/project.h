@@ -85,7 +85,9 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
 
   // Bare names of the template and the default frames; writing one looks the
   // file up (user Additions folder first, then the common one) and loads it,
-  // falling back to the default file with a message.
+  // falling back to the default file with a message. A new default frame of
+  // a level gives the persons on it its caption centre; a new one-for-all
+  // frame gives its caption centre to O2A_TextCenterX and O2A_TextCenterY.
   const QString& FileMaket() const { return fFileMaket; }
   void SetFileMaket(const QString& value);
   // Sets the template and loads it even when the name is unchanged.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/base/numeric.h"
+#include "core/document/default_crop.h"
 #include "core/document/project.h"
 #include "core/frames/albo_frame.h"
 #include "core/frames/frame_draw.h"
@@ -158,6 +159,16 @@ TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& fra
       job.Status = TPersonStatus::NoFrame;
       return job;
     }
+    if (!CropHasArea(job.CropLT, job.CropRB)) {
+      // Not framed by hand yet: the crop the frame drawn wants for the head
+      // (the one the framing tab shows); the person keeps its own value.
+      TFacePlacement drawn = kNeutralFacePlacement;
+      frames.FacePlacement(look.FrameName, drawn);
+      const double aspect = CropAspect(look.WidthMm * look.SizeScale, look.HeightMm * look.SizeScale,
+                                       job.Frame->Picture.Width(), job.Frame->Picture.Height());
+      PersonDefaultCrop(*job.Person, aspect, drawn, job.CropLT, job.CropRB);
+      return job;
+    }
     // The slot's crop is refitted from the person's own frame to the slot's,
     // for this drawing only; frames outside the catalogue refit nothing.
     TFacePlacement slotFrame, ownFrame;
@@ -263,7 +274,9 @@ TPersonPicture RenderPerson(const TPersonJob& job, const TPersonParams& params) 
     TBitmap32 v;
     if (!p.MakeVingetteInto(v, params.Dpi, job.Frame->Picture, job.Frame->Mask, look.UseOther, look.WidthMm,
                             look.HeightMm, look.SizeScale, job.CropLT, job.CropRB)) {
-      if (sized && cropped && !v.Empty()) return AtItsPlace(look, params, TPersonStatus::Failed, MsgPhotoUnreadable);
+      // Without a crop the photo's size could not be had for the default one.
+      if (sized && (!cropped || !v.Empty()))
+        return AtItsPlace(look, params, TPersonStatus::Failed, MsgPhotoUnreadable);
       return AtItsPlace(look, params, TPersonStatus::NoSize, QString());
     }
     TBitmap32 l;
@@ -316,7 +329,7 @@ QString PersonFailureText(TPersonStatus status, const QString& caption, const QS
       return QStringLiteral(" Кадр ") + caption + QStringLiteral(" не подготовлен! Не найдена рамка.\r");
     case TPersonStatus::NoSize:
       return QStringLiteral(" Кадр ") + caption + QStringLiteral(" не подготовлен! Не определены размеры рамки.\r") +
-             QStringLiteral("Задайте размеры рамки для этой фотографии на закладке \"Размеры\"");
+             QStringLiteral("Задайте размеры рамки для этой фотографии на закладке \"Рамки и Подписи\"");
     case TPersonStatus::Failed:
       break;
   }

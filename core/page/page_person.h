@@ -141,7 +141,9 @@ struct TPersonJob {
   TPersonLook Look;
   std::shared_ptr<const TPageFrame> Frame;
   // The crop to draw: the person's own, refitted for the slot's frame when
-  // the person is in the slot (the stored crop is not changed).
+  // the person is in the slot; for a person without a crop (none, or one
+  // without area) the default crop of the frame drawn (PersonDefaultCrop).
+  // The stored crop is not changed.
   QPoint CropLT, CropRB;
   QString Caption;  // the person's Caption(), for messages
   TPersonStatus Status = TPersonStatus::Ok;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core/base/numeric.h"
+#include "core/document/default_crop.h"
 #include "core/document/project.h"
 #include "core/settings/appconsts.h"
 #include "editor/photo_editor.h"
@@ -21,6 +22,7 @@
 #include "mainwindow/frame_refit.h"
 #include "mainwindow/guards.h"
 #include "mainwindow/main_context.h"
+#include "mainwindow/page_frames.h"
 #include "mainwindow/tabs/framing/caption_panel.h"
 #include "mainwindow/tabs/framing/framing_geometry.h"
 #include "mainwindow/tabs/tab_page.h"
@@ -147,7 +149,7 @@ void TFramingTab::BuildPage() {
           [this, &shell](QTreeWidgetItem*, QTreeWidgetItem* previous) {
             shell.RunCommand([this, previous] { tv3_FilesChanging(previous); });
           });
-  connect(tv3_Files, &QTreeWidget::itemSelectionChanged, this, run([this] { tv3_FilesClick(); }));
+  connect(tv3_Files, &QTreeWidget::itemSelectionChanged, this, run([this] { tv3_FilesChange(); }));
   connect(btn3_ZoomDec, &QToolButton::clicked, this, run([this] { btn3_ZoomDecClick(); }));
   connect(btn3_ZoomInc, &QToolButton::clicked, this, run([this] { btn3_ZoomIncClick(); }));
   connect(btn3_OptimalScale, &QToolButton::clicked, this, run([this] { btn3_OptimalScaleClick(); }));
@@ -301,6 +303,15 @@ void TFramingTab::SetPhotoScale(double photoScale) {
   ImageVinSize->SetScale(photoScale / fPhoto.Kx);
 }
 
+QRectF TFramingTab::DefaultCropRect(TalbPerson& p, QSize photo, int frameW, int frameH) const {
+  TFacePlacement placement = kNeutralFacePlacement;
+  TCacheFrames(fCtx.FrameCache, &fCtx.Catalogue).GetFacePlacement(ShownFrameName(p), placement);
+  QPoint lt, rb;
+  const double aspect = CropAspect(p.Width_mm(), p.Height_mm(), frameW, frameH);
+  if (PersonDefaultCrop(p, aspect, placement, lt, rb)) return RectOfCrop(lt, rb);
+  return DefaultFrameRect(photo.width(), photo.height(), frameW, frameH);
+}
+
 // ---- What the window and the other tabs call ----
 
 void TFramingTab::ClearView() {
@@ -404,8 +415,8 @@ void TFramingTab::tv3_FilesClick() {
     // The frame's place on the photo: the crop, or the frame's size centred.
     QRectF loc;
     if (have && !picture.Empty() && !full.isEmpty())
-      loc = p->CropDefined() ? RectOfCrop(p->FrameLeftTop, p->FrameRightBottom)
-                             : DefaultFrameRect(full.width(), full.height(), picture.Width(), picture.Height());
+      loc = CropHasArea(p->FrameLeftTop, p->FrameRightBottom) ? RectOfCrop(p->FrameLeftTop, p->FrameRightBottom)
+                                                              : DefaultCropRect(*p, full, picture.Width(), picture.Height());
     // The scale that shows the photo and the frame, a little smaller; the
     // photo is decoded as finely as that needs.
     const QSizeF vp = ViewSize();
@@ -466,6 +477,8 @@ void TFramingTab::tv3_FilesClick() {
   ImageVinSize->update();
   fCtx.Shell.ShowStatus(DurationStatus(timer.elapsed()));
 }
+
+void TFramingTab::tv3_FilesChange() { tv3_FilesClick(); }
 
 void TFramingTab::tv3_FilesChanging(QTreeWidgetItem* node) {
   if (!CurrentProject || !node || TPersonTreeView::IsRoot(node)) return;
@@ -559,10 +572,11 @@ void TFramingTab::btn3_FrameResetClick() {
     return;
   }
   const QSize full = fPhoto.FullSize;
-  fFrameLayer->SetLocation(PhotoToView(DefaultFrameRect(full.width(), full.height(), w, h)));
+  const QRectF place = DefaultCropRect(*p, full, w, h);
+  fFrameLayer->SetLocation(PhotoToView(place));
   PlaceCaptionLayer();
   if (fFrameLayer->MouseEvents) SetSelection(fFrameLayer);
-  const double s = FitScale(ViewSize(), QSizeF(full), QSizeF(w, h));
+  const double s = FitScale(ViewSize(), QSizeF(full), place.size());
   if (s > 0) SetPhotoScale(s);
 }
 
@@ -642,11 +656,18 @@ void TFramingTab::SetSelection(TPositionedLayer* layer) {
 
 void TFramingTab::ViewMouseDown(const TLayerMouseEvent& e) {
   if (e.Button != Qt::LeftButton || !e.Layer) return;
-  if (e.Layer == fBand) {
-    // Alt lets go of the layer, so that the one under it can be pressed.
-    if (e.Modifiers & Qt::AltModifier) SetSelection(nullptr);
-    return;
-  }
+  if (e.Layer == fBand)
+    BandMouseDown(e);
+  else
+    LayerMouseDown(e);
+}
+
+void TFramingTab::BandMouseDown(const TLayerMouseEvent& e) {
+  // Alt lets go of the layer, so that the one under it can be pressed.
+  if (e.Modifiers & Qt::AltModifier) SetSelection(nullptr);
+}
+
+void TFramingTab::LayerMouseDown(const TLayerMouseEvent& e) {
   if (e.Layer == fFrameLayer || e.Layer == fCaptionLayer) SetSelection(static_cast<TPositionedLayer*>(e.Layer));
 }
 
@@ -742,24 +763,28 @@ void TFramingTab::PlaceCaptionLayer() {
 
 // ---- Dropping a frame onto the view ----
 
+void TFramingTab::ImageVinSizeDragOver(QDropEvent& e) {
+  // Only a frame of the list is taken.
+  if (e.source() == LV3Frames)
+    e.acceptProposedAction();
+  else
+    e.ignore();
+}
+
+void TFramingTab::LV3FramesEndDrag() { LV3FramesDblClick(); }
+
 bool TFramingTab::eventFilter(QObject* watched, QEvent* e) {
   if (watched == ImageVinSize) {
     switch (e->type()) {
       case QEvent::DragEnter:
-      case QEvent::DragMove: {
-        auto* d = static_cast<QDropEvent*>(e);
-        if (d->source() == LV3Frames) {
-          d->acceptProposedAction();
-        } else {
-          d->ignore();
-        }
+      case QEvent::DragMove:
+        ImageVinSizeDragOver(*static_cast<QDropEvent*>(e));
         return true;
-      }
       case QEvent::Drop: {
         auto* d = static_cast<QDropEvent*>(e);
         if (d->source() != LV3Frames) return true;
         d->acceptProposedAction();
-        fCtx.Shell.RunCommand([this] { LV3FramesDblClick(); });
+        fCtx.Shell.RunCommand([this] { LV3FramesEndDrag(); });
         return true;
       }
       default:

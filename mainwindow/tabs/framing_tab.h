@@ -29,6 +29,7 @@ class TalbPerson;
 class TalbProject;
 class TCaptionPanel;
 class QScrollArea;
+class QDropEvent;
 
 class TFramingTab : public QObject {
   Q_OBJECT
@@ -50,6 +51,8 @@ class TFramingTab : public QObject {
   // ---- The person tree ----
   // Loads the selected person into the view (also the wizard's refresh).
   void tv3_FilesClick();
+  // Every change of the selection loads the person selected.
+  void tv3_FilesChange();
   // Before the selection leaves `node`: its state icon follows its crop.
   void tv3_FilesChanging(QTreeWidgetItem* node);
   void tv3_FilesDragDrop(QTreeWidgetItem* target);
@@ -60,7 +63,9 @@ class TFramingTab : public QObject {
   void EnableFramingButtons();
 
   // ---- The frame ----
-  void LV3FramesDblClick();  // also a frame dropped onto the view
+  void LV3FramesDblClick();
+  // A frame of the list dropped onto the view is chosen as by a double click.
+  void LV3FramesEndDrag();
   void CB3UseDefFrameClick();
   void btn3_FrameResetClick();
   void btn3_DetectFaceClick();
@@ -133,8 +138,14 @@ class TFramingTab : public QObject {
  private:
   void BuildPage();
   QWidget* BuildRightPanel();
-  // The view's mouse presses: a layer pressed is selected; Alt on the band lets go.
+  // The view's mouse presses: on the band (BandMouseDown: Alt lets go of
+  // the layer) or on a layer (LayerMouseDown: the frame or caption layer
+  // pressed is selected).
   void ViewMouseDown(const TLayerMouseEvent& e);
+  void BandMouseDown(const TLayerMouseEvent& e);
+  void LayerMouseDown(const TLayerMouseEvent& e);
+  // A drag over the view is taken only from the frame list.
+  void ImageVinSizeDragOver(QDropEvent& e);
   // Shows only the photo: frame and caption layers hidden, no band.
   void HideFrameLayers();
   // Whether the view shows p's photo at `photoScale` or finer.
@@ -158,6 +169,11 @@ class TFramingTab : public QObject {
   QSizeF ViewSize() const;
   QRectF PhotoToView(const QRectF& r) const;
   QRectF ViewToPhoto(const QRectF& r) const;
+  // Where the frame lies on p's photo (photo pixels) before the user framed
+  // it: the crop every page render draws p with (PersonDefaultCrop, for the
+  // frame shown at the level's frame size); the frame picture's size
+  // (frameW x frameH) centred when the photo's size cannot be had.
+  QRectF DefaultCropRect(TalbPerson& p, QSize photo, int frameW, int frameH) const;
   // A changed person: change flag and a redraw event.
   void PersonChanged(int index, int state);
 

@@ -195,9 +195,12 @@ void TLayoutChoiceTab::Connect() {
 }
 
 bool TLayoutChoiceTab::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::Resize && watched == IPreMaket && CurrentProject && IPreMaket->isVisible())
-    fCtx.Shell.RunCommand([this] { PreDrawMaket(); });
+  if (e->type() == QEvent::Resize && watched == IPreMaket) fCtx.Shell.RunCommand([this] { pnl2_RightResize(); });
   return QObject::eventFilter(watched, e);
+}
+
+void TLayoutChoiceTab::pnl2_RightResize() {
+  if (CurrentProject && IPreMaket->isVisible()) PreDrawMaket();
 }
 
 void TLayoutChoiceTab::FillPaperList() {
@@ -316,7 +319,13 @@ void TLayoutChoiceTab::PreDrawMaket() {
   maket.SetSize(MmToPxRound(prj.PageWidth(), prj.DPI()), MmToPxRound(prj.PageHeight(), prj.DPI()));
   prj.DefineAutoCoords();
   const int o2a = maket.O2A_Number();
-  prj.O2A_Index = o2a >= 0 && o2a < prj.FileList().Count() ? o2a : -1;
+  const int slot = o2a >= 0 && o2a < prj.FileList().Count() ? o2a : -1;
+  if (slot != prj.O2A_Index) {
+    // The pupil leaving the slot and the one taking it are drawn anew.
+    for (int i : {prj.O2A_Index, slot})
+      if (prj.FileList().Valid(i)) prj.ChangesList().AddEvent(i, ggPhoto, csAll);
+    prj.O2A_Index = slot;
+  }
   IPreMaket->Changed();
 }
 

@@ -105,6 +105,8 @@ class TLayoutChoiceTab : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // The preview's panel changed its size: the preview is drawn anew.
+  void pnl2_RightResize();
 
  private:
   void BuildPage();

@@ -8,6 +8,7 @@
 
 #include "core/base/paths.h"
 #include "core/base/uiservices.h"
+#include "core/document/default_crop.h"
 #include "core/document/photo_import.h"
 #include "core/document/project.h"
 #include "core/image/exif_thumb.h"
@@ -148,7 +149,11 @@ void TProjectTab::AddPhotoFile(const TImportedPhoto& photo, int level, QStringLi
     dlg.ImageIndex = index;
     shell.RunModal(&dlg);
     p = CurrentProject->FileList().Get(index);
-    if (p) p->IconsFromBMP(photo.Reduced);
+    if (p) {
+      p->IconsFromBMP(photo.Reduced);
+      // A head marked by hand frames the portrait as a found one does.
+      if (p->HeadDefined()) StoreDefaultCrop(*CurrentProject, *p);
+    }
   }
   StepProgress();
   fCtx.Trees.AddPersonNode(index);

@@ -14,6 +14,7 @@
 #include "editor/core/photo_handover.h"
 #include "mainwindow/detect_face_dialog.h"
 #include "mainwindow/catalogue_widgets.h"
+#include "mainwindow/page_frames.h"
 #include "mainwindow/tabs/framing/caption_panel.h"
 #include "mainwindow/tabs/framing/clone_pars_dialog.h"
 #include "mainwindow/tabs/framing/frame_color_dialog.h"
@@ -116,12 +117,15 @@ void ExpectRect(const QRectF& got, const QRectF& want, const char* what) {
 TEST_F(FramingTabTest, ChoosingAPersonShowsItsPhotoInItsFrame) {
   Open();
   Select(2);
-  // The frame at one fifth (40 x 50) centred on the 512 x 512 photo, the band
+  // The frame at one fifth (40 x 50) over the crop the page draws the person
+  // with until it is framed: without a head area, the largest rectangle of
+  // the frame's aspect (4 : 5) centred on the 512 x 512 photo. The band
   // around it, the caption above it.
   ASSERT_NE(tab->FrameLayer(), nullptr);
   EXPECT_TRUE(tab->FrameLayer()->Visible);
   EXPECT_EQ(tab->FrameLayer()->Bitmap.Width(), 40);
-  ExpectRect(tab->FrameRectInPhoto(), Edges(236, 231, 276, 281), "default place");
+  ExpectRect(tab->FrameRectInPhoto(), Edges(51, 0, 461, 512), "default place");
+  EXPECT_FALSE(P(2).CropDefined());
   EXPECT_EQ(tab->Selection(), tab->FrameLayer());
   ASSERT_NE(tab->RBLayer(), nullptr);
   EXPECT_TRUE(tab->RBLayer()->Visible);
@@ -208,6 +212,24 @@ TEST_F(FramingTabTest, DraggingTheBandSetsTheCrop) {
   ExpectNoMessages();
 }
 
+TEST_F(FramingTabTest, APersonNotFramedYetShowsTheCropThePageDrawsItWith) {
+  Open();
+  // Pupil 2 with a head area and no crop: the view's frame lies where the
+  // page's vignette takes the photo from, and nothing is stored by looking.
+  P(2).SetHeadRect({0.3f, 0.05f, 0.6f, 0.35f});
+  Select(2);
+  TCacheFrames source(form->Context().FrameCache, &form->Catalogue());
+  TPageFrames frames(source, TPageFrameSize::Screen);
+  const TPersonJob job = PreparePerson(*CurrentProject, 2, frames, CurrentProject->DPI());
+  ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(job.CropLT, job.CropRB), "the page's crop");
+  // The head (154 x 154 pixels of the photo) at three fifths of the frame's
+  // face scale (0.6) of the crop's height.
+  EXPECT_NEAR(tab->FrameRectInPhoto().height(), 0.3 * 512 / (0.6 * 0.6), 1);
+  EXPECT_FALSE(P(2).CropDefined());
+  EXPECT_EQ(EventCount(), 0);
+  ExpectNoMessages();
+}
+
 TEST_F(FramingTabTest, LeavingAPersonMarksWhetherItsCropIsSet) {
   Open();
   Select(1);
@@ -224,7 +246,7 @@ TEST_F(FramingTabTest, LeavingAPersonMarksWhetherItsCropIsSet) {
   EXPECT_EQ(TPersonTreeView::StateIndex(node1), 2);
   // Switching back shows the crop the drag left.
   Select(1);
-  ExpectRect(tab->FrameRectInPhoto(), Edges(241, 236, 281, 286), "crop kept");
+  ExpectRect(tab->FrameRectInPhoto(), Edges(56, 5, 466, 517), "crop kept");
 }
 
 TEST_F(FramingTabTest, CaptionMovesByItsBandAndByTheButtons) {
@@ -307,21 +329,21 @@ TEST_F(FramingTabTest, ChoosingResettingAndReturningToTheDefaultFrame) {
     EXPECT_EQ(tab->FrameLayer()->Bitmap.Height(), 40) << r.name;
   }
 
-  // Reset: the frame back to its loading place and size; the crop stays
-  // until the band is dragged.
+  // Reset: the frame back to its loading place, the crop the person is drawn
+  // with before it is framed; the stored crop stays until the band is dragged.
   OneToOne();
   const QPointF c = At(256, 256);
   DragMouse(*view, c, c + QPointF(30, -12));
   const QPoint lt = P(1).FrameLeftTop, rb = P(1).FrameRightBottom;
   Settle();
   tab->btn3_FrameReset->click();
-  ExpectRect(tab->FrameRectInPhoto(), Edges(241, 236, 271, 276), "reset place");
+  ExpectRect(tab->FrameRectInPhoto(), Edges(51, 0, 461, 512), "reset place");
   EXPECT_EQ(tab->FrameLayer()->Bitmap.Width(), 30);
   EXPECT_EQ(tab->Selection(), tab->FrameLayer());
   EXPECT_EQ(P(1).FrameLeftTop, lt);
   EXPECT_EQ(P(1).FrameRightBottom, rb);
   EXPECT_EQ(EventCount(), 0);
-  EXPECT_NEAR(tab->PhotoScale(), FitScale(QSizeF(view->size()), QSizeF(512, 512), QSizeF(30, 40)), 1e-9);
+  EXPECT_NEAR(tab->PhotoScale(), FitScale(QSizeF(view->size()), QSizeF(512, 512), QSizeF(410, 512)), 1e-9);
 
   // Back to the level's default frame.
   tab->CB3UseDefFrame->click();

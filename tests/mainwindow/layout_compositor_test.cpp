@@ -7,7 +7,12 @@
 
 #include <functional>
 
+#include "core/page/page_render.h"
 #include "core/page/page_routines.h"
+#include "mainwindow/page_frames.h"
+#include "mainwindow/person_trees.h"
+#include "mainwindow/tabs/framing/caption_panel.h"
+#include "mainwindow/tabs/print_tab.h"
 #include "tests/mainwindow/layout_env.h"
 
 using mwtest::LayoutTest;
@@ -163,6 +168,81 @@ TEST_F(CompositorTest, FirstCallSizesThePageAddsTheBackgroundEntryAndFits) {
   EXPECT_FALSE(Tab().MakeEditView(true, false));
   EXPECT_EQ(Canvas().ivCanvas->Scale(), 1.5);
   EXPECT_EQ(Entries(), QStringList{QStringLiteral("Фон")});
+}
+
+TEST_F(CompositorTest, TheFirstViewOfThePageFitsTheCanvasAsItIsLaidOut) {
+  MakeClass(1, 3);
+  form->show();
+  QCoreApplication::processEvents();
+  // The tab is shown for the first time: its canvas gets its size from the
+  // layout after the page was built.
+  EnterLayout();
+  QCoreApplication::processEvents();
+  auto fit = [this] {
+    return 0.9 * std::min(double(Canvas().ivCanvas->width()) / Canvas().PageWidth(),
+                          double(Canvas().ivCanvas->height()) / Canvas().PageHeight());
+  };
+  EXPECT_GT(Canvas().ivCanvas->width(), 300);
+  EXPECT_NEAR(Canvas().ivCanvas->Scale(), fit(), 1e-9);
+  // It stays fitted as the window changes its size...
+  form->resize(1400, 1000);
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(Canvas().ivCanvas->Scale(), fit(), 1e-9);
+  // ...until the user zooms.
+  Canvas().ZoomInc();
+  const double zoomed = Canvas().ivCanvas->Scale();
+  form->resize(1100, 850);
+  QCoreApplication::processEvents();
+  EXPECT_DOUBLE_EQ(Canvas().ivCanvas->Scale(), zoomed);
+}
+
+TEST_F(CompositorTest, OneProjectGivesTheSamePagesAroundAnUnrelatedEdit) {
+  MakeClass(1, 4);
+  Prj().SetDefFileFrame_O2A(QStringLiteral("gold.alf"));
+  Prj().SetFrameSize_O2A(60, 75);
+  Prj().O2A_Index = 2;
+  TCacheFrames source(form->Context().FrameCache, &form->Catalogue());
+  auto print = [&] {
+    TPageRenderOptions options;
+    options.Dpi = 120;
+    TBitmap32 page;
+    std::vector<TPageFailure> failures;
+    EXPECT_TRUE(MakeResultBitmap(Prj(), source, options, page, failures));
+    EXPECT_TRUE(failures.empty());
+    return page;
+  };
+  EnterLayout();
+  const int slot = Prj().FileListIndent() + 2;
+  const TBitmap32 canvasBefore = Canvas().PageLayer(slot)->Bitmap;
+  const TBitmap32 printBefore = print();
+
+  // The print tab's page made with another pupil in the slot; on the framing
+  // tab the slot's pupil is looked at, then another pupil's caption is
+  // changed and changed back: the project is what it was.
+  form->RequestTab(tabPrint);
+  form->PrintTab()->cbStudents->setCurrentIndex(2);
+  form->PrintTab()->SBPreview->click();
+  form->PrintTab()->cbStudents->setCurrentIndex(1);
+  ui->answers.push_back(mbNo);
+  form->RequestTab(tabFraming);
+  TFramingTab& framing = *form->FramingTab();
+  for (int i : {2, 3}) framing.tv3_Files->Select(form->Trees().NodeOfPerson(framing.tv3_Files, i));
+  const QString caption = framing.CaptionPanel->MemoScribe->toPlainText();
+  framing.CaptionPanel->MemoScribe->setPlainText(QStringLiteral("Другая подпись"));
+  framing.CaptionPanel->MemoScribe->setPlainText(caption);
+  EnterLayout();
+
+  EXPECT_TRUE(Canvas().PageLayer(slot)->Bitmap == canvasBefore);
+  EXPECT_TRUE(print() == printBefore);
+  ExpectSameAsFullRebuild();
+
+  // The layout-choice tab gives the slot to the template's pupil (this
+  // template has none): the pupil leaving the slot is drawn as the others.
+  form->RequestTab(tabLayoutChoice);
+  ASSERT_EQ(Prj().O2A_Index, -1);
+  EnterLayout();
+  EXPECT_EQ(Canvas().PageLayer(slot)->Bitmap.Width(), Canvas().PageLayer(slot + 1)->Bitmap.Width());
+  ExpectSameAsFullRebuild();
 }
 
 TEST_F(CompositorTest, PersonNeverPlacedGoesToThePageCentre) {

@@ -29,6 +29,8 @@ class PanelsTest : public LayoutTest {
     Prj().SetDefFileFrame_O2A(QStringLiteral("gold.alf"));
     Prj().SetFrameSize_O2A(40, 50);
     Prj().O2A_Index = 3;
+    // The slot's caption moved to the vignette's middle.
+    Prj().O2A_TextCenterX = Prj().O2A_TextCenterY = 0;
     EnterLayout();
     Prj().SetChanged(false);
   }

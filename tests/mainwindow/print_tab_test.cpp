@@ -74,6 +74,8 @@ class PrintTabTest : public MainWindowTest {
     p.SetDefFileFrame_O2A(QStringLiteral("gold.alf"));
     p.SetFrameSize_O2A(40, 50);
     p.O2A_Index = 2;
+    // The slot's caption moved to the vignette's middle, over the photo.
+    p.O2A_TextCenterX = p.O2A_TextCenterY = 0;
     p.ChangesList().Clear();
     p.SetChanged(false);
     frames = std::make_unique<TCacheFrames>(form->Context().FrameCache, &form->Context().Catalogue);
@@ -233,7 +235,7 @@ TEST_F(PrintTabTest, FailuresOfARenderAreShownInOneMessage) {
             QStringLiteral(" Кадр Мария Ивановна не подготовлен! Не найдена рамка.\r"
                            " Кадр Аня не подготовлен! Не найдена рамка.\r"
                            " Кадр Вера не подготовлен! Не определены размеры рамки.\r"
-                           "Задайте размеры рамки для этой фотографии на закладке \"Размеры\""));
+                           "Задайте размеры рамки для этой фотографии на закладке \"Рамки и Подписи\""));
   // The others are drawn.
   EXPECT_FALSE(Image().Empty());
   EXPECT_TRUE(Tab().SBSavePicture->isEnabled());

@@ -25,10 +25,12 @@ TAlboFrame NewFrame(const QString& name, const QStringList& info) {
   return f;
 }
 
-// Face placement from the window: the scale follows the window's height, the
-// shifts its centre (halves of the frame, y down).
+// Face placement from the window: the scale is the window's share of the
+// frame's height (a portrait framed from its head then shows the head at
+// three fifths of the window's height), the shifts its centre (halves of the
+// frame, y down).
 void SetFace(TAlboFrame& f, double windowTop, double windowBottom, double windowCx) {
-  f.FaceScale = (windowBottom - windowTop) / H * 0.5;
+  f.FaceScale = (windowBottom - windowTop) / H;
   f.FaceShiftX = windowCx * 2 / W - 1;
   f.FaceShiftY = (windowTop + windowBottom) / H - 1;
 }

@@ -159,7 +159,11 @@ void TLayoutCanvas::BuildPanel(QWidget* parent) {
 TalbProject* TLayoutCanvas::Project() const { return CurrentProject; }
 
 bool TLayoutCanvas::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == ivCanvas && e->type() == QEvent::Resize) fCtx.Shell.RunCommand([this] { UpdateRulers(0); });
+  if (watched == ivCanvas && e->type() == QEvent::Resize)
+    fCtx.Shell.RunCommand([this] {
+      if (fFitPending) ApplyFitScale();
+      UpdateRulers(0);
+    });
   return QObject::eventFilter(watched, e);
 }
 
@@ -645,6 +649,7 @@ void TLayoutCanvas::ZoomInc() {
   if (!Project()) return;
   const double s = ivCanvas->Scale();
   if (!(s < 20)) return;
+  fFitPending = false;
   ivCanvas->SetScale(s * 1.25);
   UpdateRulers(0);
 }
@@ -653,11 +658,17 @@ void TLayoutCanvas::ZoomDec() {
   if (!Project()) return;
   const double s = ivCanvas->Scale();
   if (!(s > 0.02)) return;
+  fFitPending = false;
   ivCanvas->SetScale(s / 1.25);
   UpdateRulers(0);
 }
 
 void TLayoutCanvas::FitScale() {
+  fFitPending = true;
+  ApplyFitScale();
+}
+
+void TLayoutCanvas::ApplyFitScale() {
   const int bw = ivCanvas->Bitmap.Width(), bh = ivCanvas->Bitmap.Height();
   if (bw <= 0 || bh <= 0) return;
   const double s = 0.9 * std::min(double(ivCanvas->width()) / bw, double(ivCanvas->height()) / bh);

@@ -132,7 +132,9 @@ class TLayoutCanvas : public QObject {
   // 0 both rulers, 1 the horizontal one, 2 the vertical one.
   void UpdateRulers(int updVal);
   void SetEditorScrollMode(bool on);
-  // The scale the whole page fits the view at, with a margin (0.9).
+  // The scale the whole page fits the view at, with a margin (0.9). The page
+  // stays fitted while the view changes its size (a tab shown for the first
+  // time gets its real size only after its layout ran) until the user zooms.
   void FitScale();
 
   bool GridOn() const { return SB5Grid->isChecked(); }
@@ -152,6 +154,9 @@ class TLayoutCanvas : public QObject {
 
  private:
   void BuildPanel(QWidget* parent);
+  // The scale that fits the page at the view's present size.
+  void ApplyFitScale();
+  bool fFitPending = false;
   void SetCanvasCursor(int id);
   TalbProject* Project() const;
   void TakeDragPicture();

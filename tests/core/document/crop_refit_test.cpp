@@ -82,4 +82,95 @@ TEST(RefitCrop, LeavesTheCropAloneWhenNothingSoundCanBeComputed) {
   }
 }
 
+
+// ---- The crop a portrait gets before it is framed by hand ----
+
+TEST(DefaultCrop, PutsTheHeadWhereTheFrameWantsTheFace) {
+  // A 1000 x 1250 photo whose head area (hair to chin) is 300 pixels high,
+  // centred at (500, 400).
+  const TFloatRect head{0.4f, 0.2f, 0.6f, 0.44f};
+  const TFloatRect edgeHead{0.0f, 0.1f, 0.3f, 0.5f};
+  struct Row {
+    const char* name;
+    QSize photo;
+    const TFloatRect* head;
+    double aspect;
+    TFacePlacement placement;
+    QPoint wantLt, wantRb;
+  } rows[] = {
+      // Face scale 1: the head fills three fifths of the crop's height, centred.
+      {"plain frame", {1000, 1250}, &head, 0.8, {1, 0, 0}, {300, 150}, {700, 650}},
+      // Half the face scale: a crop twice as large; it reaches past the top.
+      {"small face", {1000, 1250}, &head, 0.8, {0.5, 0, 0}, {100, -100}, {900, 900}},
+      // The shifts move the crop so that the head lies where the refit keeps it.
+      {"shifted face", {1000, 1250}, &head, 0.8, {1, 0.2, 0.1}, {340, 125}, {740, 625}},
+      // A frame that says nothing of the face counts as a plain one.
+      {"no face scale", {1000, 1250}, &head, 0.8, {0, 0.5, 0.5}, {300, 150}, {700, 650}},
+      // Another aspect keeps the height and the head's place.
+      {"square frame", {1000, 1250}, &head, 1.0, {1, 0, 0}, {250, 150}, {750, 650}},
+      // A head at the photo's corner: the crop keeps its size and proportions
+      // and reaches past the photo's left and top.
+      {"head at the edge", {300, 400}, &edgeHead, 0.8, {1, 0, 0}, {-62, -13}, {152, 253}},
+      // No head area: the largest rectangle of the aspect, centred.
+      {"no head, tall photo", {800, 1600}, nullptr, 0.8, {0.5, 0.2, 0.2}, {0, 300}, {800, 1300}},
+      {"no head, wide photo", {1600, 1000}, nullptr, 0.8, {1, 0, 0}, {400, 0}, {1200, 1000}},
+      {"no head, same aspect", {1000, 1250}, nullptr, 0.8, {1, 0, 0}, {0, 0}, {1000, 1250}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QPoint lt, rb;
+    ASSERT_TRUE(DefaultCrop(r.photo, r.head, r.aspect, r.placement, lt, rb));
+    EXPECT_EQ(lt, r.wantLt);
+    EXPECT_EQ(rb, r.wantRb);
+  }
+}
+
+TEST(DefaultCrop, AnAreaThatIsNoHeadCountsAsNone) {
+  const TFloatRect notHeads[] = {{0.6f, 0.2f, 0.4f, 0.44f},   // right of its left
+                                 {-1, -1, -1, -1},            // unset
+                                 {0.4f, 0.2f, 0.4f, 0.44f},   // no width
+                                 {0.4f, 0.3f, 0.6f, 0.3f},    // no height
+                                 {0.4f, 0.2f, 1.5f, 0.44f}};  // beyond the photo
+  QPoint centredLt, centredRb;
+  ASSERT_TRUE(DefaultCrop({1600, 1000}, nullptr, 0.8, {1, 0, 0}, centredLt, centredRb));
+  for (const TFloatRect& h : notHeads) {
+    QPoint lt, rb;
+    ASSERT_TRUE(DefaultCrop({1600, 1000}, &h, 0.8, {1, 0, 0}, lt, rb));
+    EXPECT_EQ(lt, centredLt) << h.Left << "," << h.Top << "," << h.Right << "," << h.Bottom;
+    EXPECT_EQ(rb, centredRb);
+  }
+  // Nothing to compute: the crop stays.
+  const TFloatRect head{0.4f, 0.2f, 0.6f, 0.44f};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double aspect : {0.0, -1.0, nan}) {
+    QPoint lt(1, 2), rb(3, 4);
+    EXPECT_FALSE(DefaultCrop({1000, 1250}, &head, aspect, {1, 0, 0}, lt, rb)) << aspect;
+    EXPECT_EQ(lt, QPoint(1, 2));
+    EXPECT_EQ(rb, QPoint(3, 4));
+  }
+  QPoint lt(1, 2), rb(3, 4);
+  EXPECT_FALSE(DefaultCrop({0, 1250}, &head, 0.8, {1, 0, 0}, lt, rb));
+  EXPECT_EQ(lt, QPoint(1, 2));
+}
+
+TEST(DefaultCrop, RefittingToAnotherFrameGivesThatFramesDefault) {
+  // The default crop for one frame carried over by RefitCrop lands where the
+  // default crop for the other frame lies (to the rounding of its edges).
+  const TFloatRect head{0.35f, 0.18f, 0.62f, 0.47f};
+  const TFacePlacement frames[] = {{1, 0, 0}, {0.5, 0, 0}, {0.4, 0, -0.1}, {0.8, 0.15, 0.25}, {0.3, -0.2, 0.4}};
+  for (const TFacePlacement& a : frames)
+    for (const TFacePlacement& b : frames) {
+      QPoint lt, rb, wantLt, wantRb;
+      ASSERT_TRUE(DefaultCrop({3000, 4000}, &head, 0.8, a, lt, rb));
+      ASSERT_TRUE(DefaultCrop({3000, 4000}, &head, 0.8, b, wantLt, wantRb));
+      ASSERT_TRUE(RefitCrop(lt, rb, a, b));
+      SCOPED_TRACE(testing::Message() << a.Scale << "/" << a.X << "/" << a.Y << " to " << b.Scale << "/" << b.X
+                                      << "/" << b.Y);
+      EXPECT_NEAR(lt.x(), wantLt.x(), 2);
+      EXPECT_NEAR(lt.y(), wantLt.y(), 2);
+      EXPECT_NEAR(rb.x(), wantRb.x(), 2);
+      EXPECT_NEAR(rb.y(), wantRb.y(), 2);
+    }
+}
+
 }  // namespace

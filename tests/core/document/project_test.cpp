@@ -226,6 +226,34 @@ TEST_F(ProjectTest, DefaultFrameLookupAndItsPersons) {
   EXPECT_EQ(p.FileList().GetPhFile(1)->FileFrame, "default.alf");
 }
 
+TEST_F(ProjectTest, TheOneForAllFrameBringsItsCaptionPlace) {
+  // Both frames keep their caption on a ribbon at the bottom (rows 40..48 of
+  // 50); the wide one has it on its left.
+  TProjectEnv::WriteFrame(env.CommonAdditions() + "ribbon.alf", 40, 50);
+  TProjectEnv::WriteFrame(env.CommonAdditions() + "wide.alf", 100, 50);
+  TalbProject p(env.Projects() + "a.alw");
+  struct Row {
+    const char* name;
+    const char* frame;
+    double wantX, wantY;
+  } rows[] = {
+      {"a frame chosen", "ribbon.alf", 0.0, 0.76},
+      {"another frame", "wide.alf", -0.6, 0.76},
+      // Choosing the frame it has keeps a caption the user moved.
+      {"the same frame again", "wide.alf", 0.3, -0.5},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (std::string(r.name) == "the same frame again") {
+      p.O2A_TextCenterX = 0.3;
+      p.O2A_TextCenterY = -0.5;
+    }
+    p.SetDefFileFrame_O2A(r.frame);
+    EXPECT_NEAR(p.O2A_TextCenterX, r.wantX, 1e-9);
+    EXPECT_NEAR(p.O2A_TextCenterY, r.wantY, 1e-9);
+  }
+}
+
 TEST_F(ProjectTest, Background) {
   TalbProject p(env.Projects() + "a.alw");
   EXPECT_FALSE(p.SetGround(env.Root() + "none.png"));

@@ -241,6 +241,57 @@ TEST_F(PersonTest, OnlyAPupilInsideTheListIsTheSlot) {
   EXPECT_EQ(PersonLook(Project(), 0).FrameName, QStringLiteral("teacher.alf"));
 }
 
+TEST_F(PersonTest, APersonNotFramedYetIsDrawnFromItsHeadAndKeepsItsCrop) {
+  // The 400 x 500 photo is red left of x 200, blue right of it. A head area
+  // in the red half frames the red half only; without one the whole photo
+  // shows, blue on the right.
+  Person(1).FrameLeftTop = Person(1).FrameRightBottom = QPoint();
+  struct Row {
+    const char* name;
+    TFloatRect head;
+    QPoint lt;  // a crop without area counts as none
+    TColor32 right;
+  } rows[] = {
+      {"from the head", {0.05f, 0.3f, 0.2f, 0.42f}, {0, 0}, kRed},
+      {"no head: the whole photo", {-1, -1, -1, -1}, {0, 0}, kBlue},
+      {"a crop without area", {0.05f, 0.3f, 0.2f, 0.42f}, {300, 40}, kRed},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Person(1).SetHeadRect(r.head);
+    Person(1).FrameLeftTop = Person(1).FrameRightBottom = r.lt;
+    const TPersonPicture pic = Render(1);
+    ASSERT_EQ(pic.Status, TPersonStatus::Ok);
+    EXPECT_TRUE(Near(pic.Vignette.Pixel(50, 120), kRed));
+    EXPECT_TRUE(Near(pic.Vignette.Pixel(150, 120), r.right));
+    // Drawn with the default, the person keeps its own value.
+    EXPECT_EQ(Person(1).FrameLeftTop, r.lt);
+    EXPECT_EQ(Person(1).FrameRightBottom, r.lt);
+  }
+  // In the one-for-all slot the default is the slot frame's: its face scale
+  // (0.25 against the pupil frame's 0.5) wants a crop twice as large.
+  TPageFrames frames(fEnv.Frames, TPageFrameSize::Print);
+  const TPersonJob own = PreparePerson(Project(), 1, frames);
+  Project().O2A_Index = 1;
+  const TPersonJob slot = PreparePerson(Project(), 1, frames);
+  EXPECT_EQ(own.CropRB - own.CropLT, QPoint(160, 200));
+  EXPECT_EQ(slot.CropRB - slot.CropLT, QPoint(320, 400));
+}
+
+TEST_F(PersonTest, ThePupilInTheSlotHasItsCaptionOnTheSlotFramesRibbon) {
+  // The one-for-all frame keeps its caption place on a ribbon at the bottom
+  // (rows 40..48 of its 50, columns 5..35 of 40); choosing it put the slot's
+  // caption there, below the face.
+  Project().O2A_Index = 1;
+  const TPersonPicture pic = Render(1, 100);
+  ASSERT_EQ(pic.Status, TPersonStatus::Ok);
+  ASSERT_FALSE(pic.Caption.Empty());
+  const double cx = (pic.CaptionAt.x() + pic.Caption.Width() / 2.0) / pic.Vignette.Width();
+  const double cy = (pic.CaptionAt.y() + pic.Caption.Height() / 2.0) / pic.Vignette.Height();
+  EXPECT_NEAR(cx, 0.5, 0.01);
+  EXPECT_NEAR(cy, 44.0 / 50, 0.01);
+}
+
 TEST_F(PersonTest, FailuresGiveTheirMessagesAndKeepThePlace) {
   Person(0).SetFileFrame(QStringLiteral("gone.alf"), 0, 0);  // no such frame
   Person(1).SetMmSize(0, 0);                                 // no frame size
@@ -257,7 +308,7 @@ TEST_F(PersonTest, FailuresGiveTheirMessagesAndKeepThePlace) {
       {0, TPersonStatus::NoFrame, QStringLiteral(" Кадр Учитель не подготовлен! Не найдена рамка.\r"), 0.5, 0.2},
       {1, TPersonStatus::NoSize,
        QStringLiteral(" Кадр Иванов не подготовлен! Не определены размеры рамки.\rЗадайте размеры рамки для "
-                      "этой фотографии на закладке \"Размеры\""),
+                      "этой фотографии на закладке \"Рамки и Подписи\""),
        1.2, 0.8},
       {2, TPersonStatus::Failed, QStringLiteral(" Кадр Петрова не подготовлен! Фотография не читается."), 1, 1},
       {3, TPersonStatus::NoFrame, QStringLiteral(" Кадр Сидоров не подготовлен! Не найдена рамка.\r"), 1.6, 1.6},

@@ -190,7 +190,7 @@ TEST_F(PageRenderTest, FailuresAreCollectedOncePerRenderInLayerOrder) {
   EXPECT_EQ(PageFailuresText(failures),
             QStringLiteral(" Кадр Иванов не подготовлен! Не найдена рамка.\r"
                            " Кадр Сидоров не подготовлен! Не определены размеры рамки.\r"
-                           "Задайте размеры рамки для этой фотографии на закладке \"Размеры\""));
+                           "Задайте размеры рамки для этой фотографии на закладке \"Рамки и Подписи\""));
   // The others are drawn; the failed ones are left out (the graphic shows).
   const QPoint ivanov = Centre(0.5, 0.7);
   EXPECT_TRUE(Near(page.Pixel(ivanov.x() + 20, ivanov.y()), kRed));
@@ -241,7 +241,7 @@ TEST_F(PageRenderTest, PagesSharingACacheAreThoseDrawnAlone) {
 // break, and a whole class of them is cut after the first ten.
 TEST(PageFailures, EachOnALineAndAtMostTenShown) {
   const QString noSize = QStringLiteral(" Кадр А не подготовлен! Не определены размеры рамки.\r"
-                                        "Задайте размеры рамки для этой фотографии на закладке \"Размеры\"");
+                                        "Задайте размеры рамки для этой фотографии на закладке \"Рамки и Подписи\"");
   EXPECT_EQ(FailureTexts({noSize, noSize}), noSize + u'\r' + noSize);
   EXPECT_EQ(FailureTexts({QStringLiteral("a\r"), QString(), QStringLiteral("b")}), QStringLiteral("a\rb"));
   QStringList many;

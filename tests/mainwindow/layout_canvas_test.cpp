@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "core/geometry/geometry.h"
@@ -427,5 +429,27 @@ TEST_F(CanvasTest, RulersMarkThePageInMillimetresWhereverTheViewShowsIt) {
       EXPECT_EQ(at(Round(1.25 * k) + start, 10), inside);
       EXPECT_EQ(at(Round(3.75 * k) + start, 10), inside);
     }
+  }
+}
+
+TEST_F(CanvasTest, CtrlWheelOverTheCanvasZoomsAndAPlainWheelDoesNot) {
+  MakeCanvas();
+  form->show();
+  QCoreApplication::processEvents();
+  TImgView32* view = Canvas().ivCanvas;
+  struct TCase {
+    int delta;
+    Qt::KeyboardModifiers mods;
+    double scale;
+  };
+  const TCase cases[] = {{120, Qt::ControlModifier, 1.25}, {-120, Qt::ControlModifier, 0.8}, {120, Qt::NoModifier, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.delta * (c.mods == Qt::NoModifier ? 0 : 1));
+    view->SetScale(1.0);
+    const QPointF at(view->width() / 2.0, view->height() / 2.0);
+    QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, c.delta), Qt::NoButton, c.mods, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(view, &wheel);
+    EXPECT_NEAR(view->Scale(), c.scale, 1e-12);
   }
 }

@@ -94,7 +94,7 @@ void BM_BlurCaptionRadius5(benchmark::State& state) {
   const TBitmap32 caption = MakeCaption(2000, 500);
   for (auto _ : state) {
     TBitmap32 b = caption;
-    GaussianBlur(b, 5);
+    gmGimpGaussianBlur(b, 5);
     benchmark::DoNotOptimize(b.Bits());
   }
 }

@@ -14,8 +14,12 @@ TFormAutoCoords::TFormAutoCoords(QWidget* owner) : QDialog(owner) {
   lblQuestion =
       new QLabel(QStringLiteral("Произвести автоматическое размещение фотографий согласно макета?"), this);
   lblQuestion->setWordWrap(true);
-  cbxResetAngle = new QCheckBox(QStringLiteral("Сбросить углы поворота"), this);
-  cbxResetSize = new QCheckBox(QStringLiteral("Установить размеры рамок по умолчанию"), this);
+  gbActions = new QGroupBox(QStringLiteral(" Выберите дополнительные действия "), this);
+  cbxResetAngle = new QCheckBox(QStringLiteral("Сбросить углы поворота"), gbActions);
+  cbxResetSize = new QCheckBox(QStringLiteral("Установить размеры рамок по умолчанию"), gbActions);
+  auto* group = new QVBoxLayout(gbActions);
+  group->addWidget(cbxResetAngle);
+  group->addWidget(cbxResetSize);
   cbxResetAngle->setChecked(true);
   cbxResetSize->setChecked(true);
   btnOk = new QPushButton(QStringLiteral("Произвести размещение фотографий"), this);
@@ -29,8 +33,7 @@ TFormAutoCoords::TFormAutoCoords(QWidget* owner) : QDialog(owner) {
   v->setSpacing(10);
   v->addWidget(lblCaption);
   v->addWidget(lblQuestion);
-  v->addWidget(cbxResetAngle);
-  v->addWidget(cbxResetSize);
+  v->addWidget(gbActions);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(btnOk);

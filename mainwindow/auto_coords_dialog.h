@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -15,6 +16,7 @@ class TFormAutoCoords : public QDialog {
 
   QLabel* lblCaption = nullptr;
   QLabel* lblQuestion = nullptr;
+  QGroupBox* gbActions = nullptr;  // the check boxes' group
   QCheckBox* cbxResetAngle = nullptr;
   QCheckBox* cbxResetSize = nullptr;
   QPushButton* btnOk = nullptr;

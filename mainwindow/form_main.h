@@ -199,6 +199,7 @@ class TFormMain : public QMainWindow, public IMainShell {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -209,9 +210,15 @@ class TFormMain : public QMainWindow, public IMainShell {
   void CreateCentralArea();
   QAction* MakeAction(const QString& name, const QString& caption, void (TFormMain::*handler)());
   // form_main_shell.cpp
-  bool HandleKeyPress(QKeyEvent* e);
-  bool HandleKeyRelease(QKeyEvent* e);
-  bool HandleWheel(QObject* watched, QWheelEvent* e);
+  // The window's keys and Ctrl+wheel, seen before the controls: true when
+  // consumed.
+  bool FormKeyDown(QKeyEvent* e);
+  bool FormKeyUp(QKeyEvent* e);
+  bool FormMouseWheelUp(Qt::KeyboardModifiers shift, QPoint mousePos);
+  bool FormMouseWheelDown(Qt::KeyboardModifiers shift, QPoint mousePos);
+  bool WheelZoom(bool up, Qt::KeyboardModifiers shift, QPoint mousePos);
+  // The canvas rulers follow the window's size.
+  void FormResize();
   void SwitchScrollModes(bool on);
   // form_main_workflow.cpp
   // The save question of new, open and close: true to go on.

@@ -277,5 +277,5 @@ void TFormMain::ShowPanelProject(bool aVisible) {
   }
   PCMainWizard->setVisible(aVisible);
   pnlWelcome->setVisible(!aVisible);
-  if (!aVisible) pnlWelcome->ResizeLastProjectsView();
+  if (!aVisible) pnlWelcome->pnlWelcomeResize();
 }

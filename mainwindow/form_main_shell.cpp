@@ -23,6 +23,7 @@
 #include "mainwindow/form_main.h"
 #include "mainwindow/tabs/framing_tab.h"
 #include "mainwindow/tabs/layout_choice_tab.h"
+#include "mainwindow/tabs/layout/layout_canvas.h"
 #include "mainwindow/tabs/layout_tab.h"
 #include "mainwindow/tabs/print_tab.h"
 #include "mainwindow/tabs/project_tab.h"
@@ -214,7 +215,12 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
   bool handled = false;
   if (t == QEvent::Wheel) {
     // Only the two zoomable views take Ctrl+wheel; elsewhere the wheel scrolls.
-    if (w == fCtx.Layout->ivCanvas || w == fCtx.Framing->ImageVinSize) RunCommand([&] { handled = HandleWheel(watched, static_cast<QWheelEvent*>(e)); });
+    if (w == fCtx.Layout->ivCanvas || w == fCtx.Framing->ImageVinSize) RunCommand([&] {
+        const auto* wheel = static_cast<QWheelEvent*>(e);
+        const QPoint at = wheel->globalPosition().toPoint();
+        handled = wheel->angleDelta().y() > 0 ? FormMouseWheelUp(wheel->modifiers(), at)
+                                              : FormMouseWheelDown(wheel->modifiers(), at);
+      });
     return handled || QMainWindow::eventFilter(watched, e);
   }
   // A key travels up the parents of the focus widget; it is looked at once,
@@ -222,13 +228,12 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
   QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
   if (w != first) return QMainWindow::eventFilter(watched, e);
   RunCommand([&] {
-    handled = t == QEvent::KeyPress ? HandleKeyPress(static_cast<QKeyEvent*>(e))
-                                    : HandleKeyRelease(static_cast<QKeyEvent*>(e));
+    handled = t == QEvent::KeyPress ? FormKeyDown(static_cast<QKeyEvent*>(e)) : FormKeyUp(static_cast<QKeyEvent*>(e));
   });
   return handled || QMainWindow::eventFilter(watched, e);
 }
 
-bool TFormMain::HandleKeyPress(QKeyEvent* e) {
+bool TFormMain::FormKeyDown(QKeyEvent* e) {
   const bool ctrl = e->modifiers() & Qt::ControlModifier;
   const int tab = ActiveTab();
   if (e->key() == Qt::Key_Space && !ctrl && (tab == tabLayout || tab == tabPrint)) {
@@ -263,10 +268,10 @@ bool TFormMain::HandleKeyPress(QKeyEvent* e) {
   }
 }
 
-bool TFormMain::HandleKeyRelease(QKeyEvent* e) {
+bool TFormMain::FormKeyUp(QKeyEvent* e) {
   if (e->key() == Qt::Key_Delete && !e->isAutoRepeat()) {
-    if (QApplication::focusWidget() == fCtx.Project->tv1_Files) fCtx.Project->sb2DeletePhotoClick();
-    if (QApplication::focusWidget() == fCtx.Framing->tv3_Files) fCtx.Framing->sb3DeletePhotoClick();
+    if (QApplication::focusWidget() == fCtx.Project->tv1_Files) fCtx.Project->tv1_FilesKeyUp(e->key());
+    if (QApplication::focusWidget() == fCtx.Framing->tv3_Files) fCtx.Framing->tv3_FilesKeyUp(e->key());
     return false;
   }
   if (e->key() != Qt::Key_Space || e->isAutoRepeat()) return false;
@@ -275,17 +280,33 @@ bool TFormMain::HandleKeyRelease(QKeyEvent* e) {
   return false;
 }
 
+void TFormMain::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  RunCommand([this] { FormResize(); });
+}
+
+void TFormMain::FormResize() {
+  if (fCtx.Layout && fCtx.Layout->Canvas) fCtx.Layout->Canvas->UpdateRulers(0);
+}
+
 void TFormMain::SwitchScrollModes(bool on) {
   fCtx.Framing->SetFramingScrollMode(on);
   fCtx.Layout->SetCanvasScrollMode(on);
   fCtx.Print->SetPrintScrollMode(on);
 }
 
-bool TFormMain::HandleWheel(QObject*, QWheelEvent* e) {
-  if (!(e->modifiers() & Qt::ControlModifier)) return false;
-  const bool up = e->angleDelta().y() > 0;
-  auto inside = [e](QWidget* view) {
-    return view->isVisible() && view->rect().contains(view->mapFromGlobal(e->globalPosition().toPoint()));
+bool TFormMain::FormMouseWheelUp(Qt::KeyboardModifiers shift, QPoint mousePos) {
+  return WheelZoom(true, shift, mousePos);
+}
+
+bool TFormMain::FormMouseWheelDown(Qt::KeyboardModifiers shift, QPoint mousePos) {
+  return WheelZoom(false, shift, mousePos);
+}
+
+bool TFormMain::WheelZoom(bool up, Qt::KeyboardModifiers shift, QPoint mousePos) {
+  if (!(shift & Qt::ControlModifier)) return false;
+  auto inside = [mousePos](QWidget* view) {
+    return view->isVisible() && view->rect().contains(view->mapFromGlobal(mousePos));
   };
   if (ActiveTab() == tabLayout && inside(fCtx.Layout->ivCanvas)) {
     up ? fCtx.Layout->ZoomInc() : fCtx.Layout->ZoomDec();

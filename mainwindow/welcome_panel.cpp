@@ -30,6 +30,10 @@ class TThumbDelegate : public QStyledItemDelegate {
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    lvLastProjectsCustomDrawItem(p, option, index);
+  }
+
+  void lvLastProjectsCustomDrawItem(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QRect bounds = option.rect;
     p->fillRect(bounds, option.palette.base());
     const bool hot = option.state & (QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
@@ -207,7 +211,7 @@ void TWelcomePanel::FillLastProjectsView(const QStringList& files) {
   }
 }
 
-void TWelcomePanel::ResizeLastProjectsView() {
+void TWelcomePanel::pnlWelcomeResize() {
   int m = 3;
   if (lvLastProjects->count() > 0) {
     const int w = lvLastProjects->gridSize().width() - 4;
@@ -225,5 +229,5 @@ void TWelcomePanel::lvLastProjectsDblClick() {
 
 void TWelcomePanel::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  ResizeLastProjectsView();
+  pnlWelcomeResize();
 }

@@ -47,7 +47,7 @@ class TWelcomePanel : public QWidget {
   // One thumbnail per recent project whose preview can be read, in list order.
   void FillLastProjectsView(const QStringList& files);
   // Centres the rows of thumbnails in the panel's width.
-  void ResizeLastProjectsView();
+  void pnlWelcomeResize();
   void lvLastProjectsDblClick();
 
  protected:

@@ -18,7 +18,10 @@ void TGaugePanel::SetPosition(int percent) {
 
 void TGaugePanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QRect r = rect();
+  StatusBarDrawPanel(p, rect());
+}
+
+void TGaugePanel::StatusBarDrawPanel(QPainter& p, const QRect& r) {
   if (fPosition != 0) {
     // Two pixels per percent, so 100 % fills the whole 200-pixel panel.
     p.fillRect(QRect(QPoint(r.left() + 1, r.top() + 1), QPoint(r.left() + 2 * fPosition, r.bottom() - 1)),

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 class TGaugePanel : public QWidget {
   Q_OBJECT
  public:
@@ -15,6 +17,8 @@ class TGaugePanel : public QWidget {
   void SetPosition(int percent);
 
   QSize sizeHint() const override;
+  // Draws the gauge into `r`.
+  void StatusBarDrawPanel(QPainter& p, const QRect& r);
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -362,7 +362,7 @@ void TImgView32::ShowCursorOf(const TViewMapping& map, QPointF pos, TCustomLayer
 
 // ---- Flattening ----
 
-TBitmap32 FlattenView(const TImgView32& view) {
+TBitmap32 FlateLayers(const TImgView32& view) {
   TBitmap32 out = view.Bitmap;
   if (out.Empty()) return out;
   for (const auto& item : view.Layers) {

@@ -178,4 +178,4 @@ class TImgView32 : public QWidget, private TLayerOwner {
 // (coordinates truncated to whole pixels), each with its own draw mode, master
 // alpha and resampler. Rubber bands, paint layers and layers placed in control
 // coordinates belong to the screen only and are left out.
-TBitmap32 FlattenView(const TImgView32& view);
+TBitmap32 FlateLayers(const TImgView32& view);

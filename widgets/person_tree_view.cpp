@@ -82,11 +82,14 @@ QList<QTreeWidgetItem*> TPersonTreeView::AllNodes() const {
   return out;
 }
 
-void TPersonTreeView::startDrag(Qt::DropActions supported) {
+bool TPersonTreeView::tv1_FilesStartDrag() const {
   // Root nodes stay where they are.
   const QTreeWidgetItem* node = Selected();
-  if (!node || IsRoot(node)) return;
-  QTreeWidget::startDrag(supported);
+  return node && !IsRoot(node);
+}
+
+void TPersonTreeView::startDrag(Qt::DropActions supported) {
+  if (tv1_FilesStartDrag()) QTreeWidget::startDrag(supported);
 }
 
 bool TPersonTreeView::Accepts(QObject* source) const {

@@ -37,6 +37,9 @@ class TPersonTreeView : public QTreeWidget {
   void Select(QTreeWidgetItem* node);
   // Every node, roots and children, in display order.
   QList<QTreeWidgetItem*> AllNodes() const;
+  // Whether a drag may start from the selected node: a person's yes, a
+  // root's no.
+  bool tv1_FilesStartDrag() const;
 
   // A node was dropped on `target` (null: below the last node) from this tree.
   std::function<void(QTreeWidgetItem* target)> OnInternalDrop;

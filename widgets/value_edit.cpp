@@ -39,14 +39,14 @@ class TValueEditFilter : public QObject {
     if (watched != fEdit) return false;
     switch (e->type()) {
       case QEvent::KeyPress:
-        return KeyPress(static_cast<QKeyEvent*>(e));
+        return AnEdtKeyPress(static_cast<QKeyEvent*>(e));
       case QEvent::MouseButtonPress:
-        MouseDown(static_cast<QMouseEvent*>(e));
+        AnEditMouseDown(static_cast<QMouseEvent*>(e));
         return false;
       case QEvent::MouseMove:
-        return MouseMove(static_cast<QMouseEvent*>(e));
+        return AnEditMouseMove(static_cast<QMouseEvent*>(e));
       case QEvent::MouseButtonRelease:
-        MouseUp(static_cast<QMouseEvent*>(e));
+        AnEditMouseUp(static_cast<QMouseEvent*>(e));
         return false;
       default:
         return false;
@@ -54,7 +54,7 @@ class TValueEditFilter : public QObject {
   }
 
  private:
-  bool KeyPress(QKeyEvent* e) {
+  bool AnEdtKeyPress(QKeyEvent* e) {
     // Keys without a character (arrows, Delete, shortcuts) are the field's.
     const QString text = e->text();
     if (text.isEmpty() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
@@ -64,12 +64,12 @@ class TValueEditFilter : public QObject {
     QApplication::beep();
     return true;
   }
-  void MouseDown(QMouseEvent* e) {
+  void AnEditMouseDown(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     ValueDragLastY = qRound(e->position().y());
     if (FormTrack) FormTrack->Tag = 1;
   }
-  bool MouseMove(QMouseEvent* e) {
+  bool AnEditMouseMove(QMouseEvent* e) {
     if (!(e->buttons() & Qt::LeftButton) || !(e->modifiers() & Qt::ControlModifier) || ValueDragLastY < 0)
       return false;
     const int y = qRound(e->position().y());
@@ -80,7 +80,7 @@ class TValueEditFilter : public QObject {
     ValueDragLastY = y;
     return true;  // no text selection while the value is dragged
   }
-  void MouseUp(QMouseEvent* e) {
+  void AnEditMouseUp(QMouseEvent* e) {
     ValueDragLastY = -1;
     if (FormTrack) FormTrack->Tag = 0;
     if (e->modifiers() & Qt::ControlModifier) {

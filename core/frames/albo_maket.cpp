@@ -65,7 +65,7 @@ void TAlboMaket::Clear() {
   FileName.clear();
 }
 
-void TAlboMaket::AddTrack(TPline knots) { Track.emplace_back(std::move(knots), aWidth, aHeight); }
+void TAlboMaket::AddTrack(TPline knots) { Track.push_back(TCurveObject::CreateDefined(std::move(knots), aWidth, aHeight)); }
 
 int TAlboMaket::O2A_Number() const {
   for (int i = 0; i < FrCoord.Count(); ++i)

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <cstdint>
 #include <vector>
+#include <utility>
 
 #include "core/geometry/pline.h"
 
@@ -44,6 +45,10 @@ class TCurveObject {
  public:
   // A track owning `knots` (dimension 2), level 0, kind ckSimple, traced at once.
   TCurveObject(TPline knots, int width, int height);
+  // The same as a named maker; templates add their tracks through it.
+  static TCurveObject CreateDefined(TPline knots, int width, int height) {
+    return TCurveObject(std::move(knots), width, height);
+  }
 
   int Width() const { return aWidth; }
   int Height() const { return aHeight; }

@@ -8,7 +8,7 @@ using namespace pixel_detail;
 
 double GaussianBlurSigma(double radius) { return (radius + 1.0) / std::sqrt(2.0 * std::log(255.0)); }
 
-void GaussianBlur(TBitmap32& bmp, double radius) {
+void gmGimpGaussianBlur(TBitmap32& bmp, double radius) {
   if (!(radius > 0) || bmp.Empty()) return;
   // Radii beyond the picture's size add nothing but time, and the weight
   // tables grow with the radius: captions never need more than kMaxBlurRadius.

@@ -20,7 +20,7 @@
 // kMaxBlurRadius act as kMaxBlurRadius. Draw settings (mode, master alpha,
 // resampler) are kept.
 constexpr double kMaxBlurRadius = 250.0;
-void GaussianBlur(TBitmap32& bmp, double radius);
+void gmGimpGaussianBlur(TBitmap32& bmp, double radius);
 
-// The sigma (in pixels) that GaussianBlur uses for a radius.
+// The sigma (in pixels) that gmGimpGaussianBlur uses for a radius.
 double GaussianBlurSigma(double radius);

@@ -308,11 +308,11 @@ bool RenderEFontText(TBitmap32& dst, const QString& text, const TEFont& font, do
 
   if (font.Shadow) {
     BlendCoverage(canvas, font.Glow ? outlineCov : textCov, static_cast<int>(d), static_cast<int>(d), font.ShadColor);
-    GaussianBlur(canvas, font.ShadBlur ? double(std::abs(d)) : 1.0);
+    gmGimpGaussianBlur(canvas, font.ShadBlur ? double(std::abs(d)) : 1.0);
   }
   if (font.Glow) {
     BlendCoverage(canvas, outlineCov, 0, 0, font.GlowColor);
-    GaussianBlur(canvas, 3.0);
+    gmGimpGaussianBlur(canvas, 3.0);
   }
   BlendCoverage(canvas, textCov, 0, 0, font.Color);
 

@@ -91,8 +91,8 @@ void TFramingTab::BuildPage() {
   buttons->setContentsMargins(4, 2, 4, 2);
   const QString hintCCW = QStringLiteral("Повернуть фотографию на 90 градусов \r\nпротив часовой стрелки");
   const QString hintCW = QStringLiteral("Повернуть фотографию на 90 градусов \r\nпо часовой стрелке");
-  sb3RotateCW = MakeListButton(fCtx, int(TAppIcon::RotateCW), hintCW, [this] { RotatePhoto(true); }, pnl3_Left);
-  sb3RotateCCW = MakeListButton(fCtx, int(TAppIcon::RotateCCW), hintCCW, [this] { RotatePhoto(false); }, pnl3_Left);
+  sb3RotateCW = MakeListButton(fCtx, int(TAppIcon::RotateCW), hintCW, [this] { sb3RotateCCWClick(sb3RotateCW); }, pnl3_Left);
+  sb3RotateCCW = MakeListButton(fCtx, int(TAppIcon::RotateCCW), hintCCW, [this] { sb3RotateCCWClick(sb3RotateCCW); }, pnl3_Left);
   sb3DeletePhoto = MakeListButton(fCtx, int(TAppIcon::DeletePhoto), QStringLiteral("Удалить фотографию из проекта"),
                                   [this] { sb3DeletePhotoClick(); }, pnl3_Left);
   sb3MoveUp = MakeListButton(fCtx, int(TAppIcon::MoveUp), QStringLiteral("Переместить фотографию выше"),
@@ -144,6 +144,7 @@ void TFramingTab::BuildPage() {
   spl3_Main->setSizes({260, 720, 340});
 
   auto run = [&shell](std::function<void()> f) { return [&shell, f] { shell.RunCommand(f); }; };
+  tv3_Files->AcceptsSource = [this](QObject* source) { return tv3_FilesDragOver(source); };
   tv3_Files->OnInternalDrop = [this, &shell](QTreeWidgetItem* t) { shell.RunCommand([this, t] { tv3_FilesDragDrop(t); }); };
   connect(tv3_Files, &QTreeWidget::currentItemChanged, this,
           [this, &shell](QTreeWidgetItem*, QTreeWidgetItem* previous) {
@@ -511,8 +512,13 @@ void TFramingTab::sb3DeletePhotoClick() {
   if (fCtx.Trees.DeleteSelectedPhoto(tv3_Files)) tv3_FilesClick();
 }
 
-void TFramingTab::RotatePhoto(bool clockwise) {
-  fCtx.Trees.RotatePhoto(tv3_Files, clockwise);
+void TFramingTab::tv3_FilesKeyUp(int key) {
+  if (key == Qt::Key_Delete) sb3DeletePhotoClick();
+}
+
+void TFramingTab::sb3RotateCCWClick(const QToolButton* sender) {
+  if (!sender) return;
+  fCtx.Trees.RotatePhoto(tv3_Files, sender == sb3RotateCW);
   tv3_FilesClick();
 }
 

@@ -59,7 +59,13 @@ class TFramingTab : public QObject {
   void sb3MoveUpClick();
   void sb3MoveDownClick();
   void sb3DeletePhotoClick();
-  void RotatePhoto(bool clockwise);
+  // Both rotate buttons: sb3RotateCW turns the chosen photo clockwise,
+  // sb3RotateCCW counter-clockwise.
+  void sb3RotateCCWClick(const QToolButton* sender);
+  // A key released on the tree: Delete deletes the chosen photo.
+  void tv3_FilesKeyUp(int key);
+  // The tree takes only its own drags.
+  bool tv3_FilesDragOver(const QObject* source) const { return source == tv3_Files; }
   void EnableFramingButtons();
 
   // ---- The frame ----

@@ -105,7 +105,7 @@ void TLayoutTab::SetResamplerCode(int code) {
   ivCanvas->Changed();
 }
 
-TBitmap32 TLayoutTab::FlattenedPage() const { return FlattenView(*ivCanvas); }
+TBitmap32 TLayoutTab::FlattenedPage() const { return FlateLayers(*ivCanvas); }
 
 bool TLayoutTab::MakeEditView(bool fullRepaint, bool silentMode) {
   return Compositor->MakeEditView(fullRepaint, silentMode);

@@ -106,14 +106,14 @@ void TProjectTab::BuildPage() {
   buttons->setContentsMargins(4, 2, 4, 2);
   const QString hintCCW = QStringLiteral("Повернуть фотографию на 90 градусов \r\nпротив часовой стрелки");
   const QString hintCW = QStringLiteral("Повернуть фотографию на 90 градусов \r\nпо часовой стрелке");
-  sb2RotateCCW = MakeListButton(fCtx, int(TAppIcon::RotateCCW), hintCCW, [this] { RotatePhoto(false); }, pnl1_ProjectFiles);
+  sb2RotateCCW = MakeListButton(fCtx, int(TAppIcon::RotateCCW), hintCCW, [this] { SB2RotateClick(sb2RotateCCW); }, pnl1_ProjectFiles);
   sb2DeletePhoto = MakeListButton(fCtx, int(TAppIcon::DeletePhoto), QStringLiteral("Удалить фотографию из проекта"),
                                   [this] { sb2DeletePhotoClick(); }, pnl1_ProjectFiles);
   sb2MoveUp = MakeListButton(fCtx, int(TAppIcon::MoveUp), QStringLiteral("Переместить фотографию выше"),
                              [this] { sb2MoveUpClick(); }, pnl1_ProjectFiles);
   sb2MoveDown = MakeListButton(fCtx, int(TAppIcon::MoveDown), QStringLiteral("Переместить фотографию ниже"),
                                [this] { sb2MoveDownClick(); }, pnl1_ProjectFiles);
-  sb2RotateCW = MakeListButton(fCtx, int(TAppIcon::RotateCW), hintCW, [this] { RotatePhoto(true); }, pnl1_ProjectFiles);
+  sb2RotateCW = MakeListButton(fCtx, int(TAppIcon::RotateCW), hintCW, [this] { SB2RotateClick(sb2RotateCW); }, pnl1_ProjectFiles);
   for (QToolButton* b : {sb2RotateCCW, sb2DeletePhoto, sb2MoveUp, sb2MoveDown, sb2RotateCW}) buttons->addWidget(b);
   buttons->addStretch(1);
   treeCol->addLayout(buttons);
@@ -191,9 +191,9 @@ void TProjectTab::BuildPage() {
 
   // The person tree.
   tv1_Files->OnInternalDrop = [this, &shell](QTreeWidgetItem* t) { shell.RunCommand([this, t] { tv1_FilesDragDrop(t); }); };
-  connect(tv1_Files, &QTreeWidget::itemSelectionChanged, this, [this, &shell] { shell.RunCommand([this] { tv1_FilesClick(); }); });
+  connect(tv1_Files, &QTreeWidget::itemSelectionChanged, this, [this, &shell] { shell.RunCommand([this] { tv1_FilesChange(); }); });
   // Browser files dropped on the tree are added once the drag has ended.
-  tv1_Files->AcceptsSource = [this](QObject* source) { return source == lvFiles; };
+  tv1_Files->AcceptsSource = [this](QObject* source) { return tv1_FilesDragOver(source); };
   tv1_Files->OnExternalDrop = [this, &shell](QObject*, QTreeWidgetItem* target) {
     QTimer::singleShot(0, this, [this, &shell, target] {
       // The node may be gone by now: only a node still in the tree counts.
@@ -227,7 +227,7 @@ void TProjectTab::ActivateFileBrowser(const QString& folder) {
   FilesModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
   // Whole photo extensions only, in either case.
   QStringList masks;
-  for (const QString& ext : PhotoExtensionsText().split(QStringLiteral("; "), Qt::SkipEmptyParts))
+  for (const QString& ext : PhotoExtensions().split(QStringLiteral("; "), Qt::SkipEmptyParts))
     masks << QStringLiteral("*") + ext.toLower();
   FilesModel->setNameFilters(masks);
   FilesModel->setNameFilterDisables(false);
@@ -389,7 +389,16 @@ void TProjectTab::sb2DeletePhotoClick() {
   if (fCtx.Trees.DeleteSelectedPhoto(tv1_Files)) tv1_FilesClick();
 }
 
-void TProjectTab::RotatePhoto(bool clockwise) {
-  const TBitmap32 photo = fCtx.Trees.RotatePhoto(tv1_Files, clockwise);
+void TProjectTab::tv1_FilesChange() { tv1_FilesClick(); }
+
+void TProjectTab::tv1_FilesKeyUp(int key) {
+  if (key == Qt::Key_Delete) sb2DeletePhotoClick();
+}
+
+bool TProjectTab::tv1_FilesDragOver(const QObject* source) const { return source == lvFiles || source == tv1_Files; }
+
+void TProjectTab::SB2RotateClick(const QToolButton* sender) {
+  if (!sender) return;
+  const TBitmap32 photo = fCtx.Trees.RotatePhoto(tv1_Files, sender == sb2RotateCW);
   if (!photo.Empty()) ShowPreview(photo);
 }

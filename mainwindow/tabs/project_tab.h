@@ -78,11 +78,19 @@ class TProjectTab : public QObject {
 
   // ---- Handlers ----
   void tv1_FilesClick();
+  // The selection changed: as a click.
+  void tv1_FilesChange();
+  // A key released on the tree: Delete deletes the chosen photo.
+  void tv1_FilesKeyUp(int key);
+  // Drags the tree takes besides its own: files of the browser.
+  bool tv1_FilesDragOver(const QObject* source) const;
   void tv1_FilesDragDrop(QTreeWidgetItem* target);
   void sb2MoveUpClick();
   void sb2MoveDownClick();
   void sb2DeletePhotoClick();
-  void RotatePhoto(bool clockwise);
+  // Both rotate buttons: sb2RotateCW turns the chosen photo clockwise,
+  // sb2RotateCCW counter-clockwise.
+  void SB2RotateClick(const QToolButton* sender);
   void EnableFileListButtons();
   void EProjectNameChange();
   void ApplyProjectFont();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "core/geometry/geometry.h"
@@ -372,4 +374,82 @@ TEST_F(CanvasTest, SelectionIsOutlinedWithHandlesOrExtendedEdges) {
   bool dotted = false;
   for (int i = 0; i < x - 10 && !dotted; ++i) dotted = shown.pixel(i, y) == 0xFF7F7F7Fu;
   EXPECT_TRUE(dotted);
+}
+
+TEST_F(CanvasTest, RulersMarkThePageInMillimetresWhereverTheViewShowsIt) {
+  MakeCanvas();
+  // The rulers run along the view, as the tab's layout keeps them.
+  Canvas().ivCanvas->resize(1200, 1100);
+  Canvas().imgRulerHorz->resize(1200, Canvas().imgRulerHorz->height());
+  Canvas().imgRulerVert->resize(Canvas().imgRulerVert->width(), 1100);
+  const double pixelsPerMm = double(Canvas().PageWidth()) / Prj().PageWidth();
+  const QPalette pal = Canvas().Panel->palette();
+  const QRgb tick = 0xFFBFBFBF, inside = pal.color(QPalette::Base).rgb(), face = pal.color(QPalette::Button).rgb();
+  struct TCase {
+    const char* name;
+    Qt::Orientation o;
+    double k;       // control pixels per millimetre
+    bool scrolled;  // the page's start out of sight
+    bool ticks;     // 2.5 and 5 mm ticks drawn
+  };
+  const TCase cases[] = {
+      {"across, whole", Qt::Horizontal, 3, false, true},
+      {"down, whole", Qt::Vertical, 3, false, true},
+      {"across, tiny page", Qt::Horizontal, 0.6, false, false},
+      {"across, scrolled", Qt::Horizontal, 12, true, true},
+      {"down, scrolled", Qt::Vertical, 12, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool horz = c.o == Qt::Horizontal;
+    Canvas().ivCanvas->SetScale(c.k / pixelsPerMm);
+    if (c.scrolled) Canvas().ivCanvas->SetOffset(QPointF(-700, -900));
+    Canvas().UpdateRulers(0);
+    const TRulerBar* ruler = horz ? Canvas().imgRulerHorz : Canvas().imgRulerVert;
+    const QRectF page = Canvas().ivCanvas->PictureRect();
+    const double a = horz ? page.left() : page.top(), b = horz ? page.right() : page.bottom();
+    ASSERT_EQ(a < 0, c.scrolled);
+    const int mm = horz ? Prj().PageWidth() : Prj().PageHeight();
+    const int length = horz ? ruler->width() : ruler->height();
+    EXPECT_EQ(horz ? ruler->Image.width() : ruler->Image.height(), std::max(length, Round(b - a)));
+    EXPECT_EQ(ruler->Offset, c.scrolled ? Round(a) : 0);
+    auto at = [&](int along, int across) {
+      return (horz ? ruler->Image.pixel(along, across) : ruler->Image.pixel(across, along)) | 0xFF000000u;
+    };
+    const int start = Round(std::max(a, 0.0));
+    if (!c.scrolled) {
+      EXPECT_EQ(at(start - 2, 10), face) << "beside the page";
+    }
+    // Ticks every 2.5 mm of the page (the first two), plain inside between them.
+    const double k = (b - a) / mm;
+    for (int i : {1, 2}) {
+      EXPECT_EQ(at(Round(i * 2.5 * k) + start, 10), c.ticks ? tick : inside) << i;
+    }
+    if (c.ticks) {
+      EXPECT_EQ(at(Round(1.25 * k) + start, 10), inside);
+      EXPECT_EQ(at(Round(3.75 * k) + start, 10), inside);
+    }
+  }
+}
+
+TEST_F(CanvasTest, CtrlWheelOverTheCanvasZoomsAndAPlainWheelDoesNot) {
+  MakeCanvas();
+  form->show();
+  QCoreApplication::processEvents();
+  TImgView32* view = Canvas().ivCanvas;
+  struct TCase {
+    int delta;
+    Qt::KeyboardModifiers mods;
+    double scale;
+  };
+  const TCase cases[] = {{120, Qt::ControlModifier, 1.25}, {-120, Qt::ControlModifier, 0.8}, {120, Qt::NoModifier, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.delta * (c.mods == Qt::NoModifier ? 0 : 1));
+    view->SetScale(1.0);
+    const QPointF at(view->width() / 2.0, view->height() / 2.0);
+    QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, c.delta), Qt::NoButton, c.mods, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(view, &wheel);
+    EXPECT_NEAR(view->Scale(), c.scale, 1e-12);
+  }
 }

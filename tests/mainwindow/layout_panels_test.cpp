@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <set>
 #include <QMouseEvent>
 
+#include "mainwindow/auto_coords_dialog.h"
+#include "mainwindow/tabs/layout/layout_geometry.h"
 #include "widgets/color_combo.h"
+#include "widgets/form_track.h"
 #include "mainwindow/tabs/framing/frame_color_dialog.h"
 #include "mainwindow/tabs/layout/ground_panel.h"
 #include "widgets/value_edit.h"
@@ -248,7 +252,7 @@ TEST_F(PanelsTest, OrderButtonsFollowTheGroupsAndPhotoOrderKeepsTheTreesRight) {
   // A graphic moved up: the choice moves with it.
   Choose(2);
   const QString second = Prj().GraphList().GetPhFile(1)->FileName;
-  Tab().Layers->sb5MoveClick(-1);
+  Tab().Layers->sb5MoveUpClick(Tab().sb5MoveUp);
   EXPECT_EQ(Prj().GraphList().GetPhFile(0)->FileName, second);
   EXPECT_EQ(Tab().lb5Files->currentRow(), 1);
   EXPECT_EQ(Canvas().SelectedIndex(), 0);
@@ -259,7 +263,7 @@ TEST_F(PanelsTest, OrderButtonsFollowTheGroupsAndPhotoOrderKeepsTheTreesRight) {
   Choose(8);
   const QString moved = Person(3).Caption(), before = Person(2).Caption();
   const QPointF placeOfEntry(Person(3).X, Person(3).Y);
-  Tab().Layers->sb5MoveClick(-1);
+  Tab().Layers->sb5MoveUpClick(Tab().sb5MoveUp);
   EXPECT_EQ(Person(2).Caption(), moved);
   EXPECT_EQ(Person(3).Caption(), before);
   EXPECT_EQ(QPointF(Person(3).X, Person(3).Y), placeOfEntry);
@@ -323,6 +327,155 @@ TEST_F(PanelsTest, DeletingALayerAsksAndThenShowsTheNextEntry) {
   ExpectTreeMatchesList(form->Trees().tv1_Files);
   ExpectTreeMatchesList(form->Trees().tv3_Files);
   ExpectSameAsFullRebuild();
+}
+
+TEST_F(PanelsTest, DeleteReleasedOnTheListDeletesTheChosenLayer) {
+  MakePanels();
+  AddTextLayer(QStringLiteral("Вторая"), -0.5, -0.8);
+  Tab().MakeEditView(true, false);
+  // Entries: 0 ground, 1 graphic, 2-3 texts.
+  struct TCase {
+    QEvent::Type type;
+    int key;
+    bool autoRepeat;
+    int textsLeft;
+  };
+  const TCase cases[] = {
+      {QEvent::KeyPress, Qt::Key_Delete, false, 2},    // only the release counts
+      {QEvent::KeyRelease, Qt::Key_A, false, 2},       // another key
+      {QEvent::KeyRelease, Qt::Key_Delete, true, 2},   // a held key's repeats
+      {QEvent::KeyRelease, Qt::Key_Delete, false, 1},  // the release of Delete
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.textsLeft);
+    Choose(3);
+    ui->messages.clear();
+    ui->answers = {mbYes};
+    QKeyEvent key(c.type, c.key, Qt::NoModifier, QString(), c.autoRepeat);
+    QApplication::sendEvent(Tab().lb5Files, &key);
+    EXPECT_EQ(Prj().TextList().Count(), c.textsLeft);
+    if (c.textsLeft == 1) {
+      ASSERT_EQ(ui->messages.size(), 1u);
+      EXPECT_EQ(ui->messages[0].text, MsgDeleteTextLayer);
+      EXPECT_EQ(Prj().TextList().GetPhText(0)->Text, QStringList{QStringLiteral("Подпись")});
+    } else {
+      EXPECT_TRUE(ui->messages.empty());
+    }
+  }
+  ExpectLayersMatchProject();
+  // On the background entry the key deletes nothing and asks nothing.
+  Choose(0);
+  ui->messages.clear();
+  QKeyEvent key(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(Tab().lb5Files, &key);
+  EXPECT_TRUE(ui->messages.empty());
+  EXPECT_EQ(Prj().GraphList().Count() + Prj().TextList().Count() + Prj().FileList().Count(), 1 + 1 + 4);
+}
+
+TEST_F(PanelsTest, SliderButtonsOpenTheSliderOnTheirFieldAndApplyItsPosition) {
+  MakePanels();
+  TFormTrack slider(form.get());
+  ASSERT_EQ(FormTrack, &slider);
+  qint64 now = 100000;
+  slider.Clock = [&now] { return now; };
+  Choose(1);  // the turned graphic
+  struct TCase {
+    QToolButton* button;
+    QLineEdit* field;
+    QString start;
+    int min, max, moved;
+  };
+  const TCase cases[] = {
+      {Props().btnTransparent, Props().ETransparent, "40", 0, 100, 20},
+      {Props().SpeedButton7, Props().EAngle, "30", -180, 180, -90},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.field->objectName().toStdString() + std::to_string(c.max));
+    c.field->setText(c.start);
+    now += 1000;
+    c.button->click();
+    ASSERT_TRUE(slider.isVisible());
+    EXPECT_EQ(slider.EditSender, c.field);
+    EXPECT_EQ(slider.tbValue->minimum(), c.min);
+    EXPECT_EQ(slider.tbValue->maximum(), c.max);
+    EXPECT_EQ(slider.tbValue->value(), c.start.toInt());
+    EXPECT_EQ(slider.y(), c.field->mapToGlobal(QPoint(0, c.field->height())).y()) << "just under the field";
+    slider.tbValue->setValue(c.moved);
+    slider.hide();
+    EXPECT_EQ(c.field->text(), QString::number(c.moved));
+  }
+  EXPECT_EQ(Graphic().Transparent, PercentToAlpha(20));
+  EXPECT_EQ(Canvas().PageLayer(0)->Bitmap.MasterAlpha, PercentToAlpha(20));
+  EXPECT_EQ(Graphic().Angle(), -90);
+  EXPECT_TRUE(Prj().Changed());
+  ExpectSameAsFullRebuild();
+}
+
+TEST_F(PanelsTest, AutomaticPlacementButtonPlacesThePhotosByTheTemplate) {
+  MakePanels();
+  // The template's row for the teachers and one for the pupils.
+  TPline pupils(2);
+  pupils.AddVertex({-0.8, -0.5});
+  pupils.AddVertex({0.8, -0.5});
+  Prj().Maket().AddTrack(std::move(pupils));
+  Prj().Maket().Track.back().SetLevel(1);
+  const TLayoutChoiceTab::TFrameSizes sizes = form->LayoutChoiceTab()->FrameSizes();
+  struct TCase {
+    bool accept, resetAngle, resetSize;
+  };
+  const TCase cases[] = {{false, true, true}, {true, true, false}, {true, false, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.accept) + std::to_string(c.resetAngle) + std::to_string(c.resetSize));
+    // Every photo off its place, turned and enlarged.
+    for (int i = 0; i < Prj().FileList().Count(); ++i) {
+      Person(i).X = 0.01 * i;
+      Person(i).Y = -0.01 * i;
+      Person(i).SetAngle(25);
+      Person(i).Scale = 1.7;
+      Person(i).SetMmSize(11, 13);
+    }
+    Prj().SetGlobalChanges();
+    Tab().MakeEditView(true, false);
+    bool grouped = false;
+    execModal = [&](QDialog* d) {
+      auto* dlg = qobject_cast<TFormAutoCoords*>(d);
+      EXPECT_NE(dlg, nullptr);
+      if (!dlg) return int(QDialog::Rejected);
+      grouped = dlg->gbActions->title() == QStringLiteral(" Выберите дополнительные действия ") &&
+                dlg->cbxResetAngle->parentWidget() == dlg->gbActions &&
+                dlg->cbxResetSize->parentWidget() == dlg->gbActions && dlg->cbxResetAngle->isChecked() &&
+                dlg->cbxResetSize->isChecked();
+      dlg->cbxResetAngle->setChecked(c.resetAngle);
+      dlg->cbxResetSize->setChecked(c.resetSize);
+      return int(c.accept ? QDialog::Accepted : QDialog::Rejected);
+    };
+    Canvas().SB5ReplaceFrames->click();
+    EXPECT_TRUE(grouped) << "both check boxes, on, in their group";
+    std::set<std::pair<double, double>> places;
+    for (int i = 0; i < Prj().FileList().Count(); ++i) {
+      const TalbPerson& p = Person(i);
+      SCOPED_TRACE(i);
+      places.insert({p.X, p.Y});
+      if (!c.accept) {
+        EXPECT_EQ(p.X, 0.01 * i);
+        EXPECT_EQ(p.Angle(), 25);
+        EXPECT_EQ(p.Scale, 1.7);
+        continue;
+      }
+      EXPECT_EQ(p.X, p.autoX);
+      EXPECT_EQ(p.Y, p.autoY);
+      EXPECT_EQ(p.Angle(), c.resetAngle ? 0 : 25);
+      EXPECT_EQ(p.Scale, c.resetSize ? 1.0 : 1.7);
+      if (c.resetSize && p.Level() == 1) {
+        EXPECT_NEAR(p.Width_mm(), sizes.w1, 1e-9);
+        EXPECT_NEAR(p.Height_mm(), sizes.h1, 1e-9);
+      }
+    }
+    if (c.accept) {
+      EXPECT_EQ(places.size(), size_t(Prj().FileList().Count())) << "each photo on a place of its own";
+    }
+    ExpectSameAsFullRebuild();
+  }
 }
 
 TEST_F(PanelsTest, NewLayers) {

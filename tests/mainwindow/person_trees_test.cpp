@@ -212,7 +212,7 @@ TEST_F(PersonTreesTest, ViewModesAndRootOperationsDoNothingHarmful) {
   for (QToolButton* b : {f.ProjectTab()->sb2MoveUp, f.ProjectTab()->sb2MoveDown, f.ProjectTab()->sb2DeletePhoto, f.ProjectTab()->sb2RotateCW, f.ProjectTab()->sb2RotateCCW})
     EXPECT_FALSE(b->isEnabled());
   f.ProjectTab()->sb2DeletePhotoClick();
-  f.ProjectTab()->RotatePhoto(true);
+  f.ProjectTab()->SB2RotateClick(f.ProjectTab()->sb2RotateCW);
   EXPECT_EQ(CurrentProject->FileList().Count(), 5);
 }
 

@@ -106,7 +106,7 @@ TEST(ImageView, FlattenDrawsEveryVisibleLayerAtItsTruncatedPlace) {
   half->Bitmap.Clear(0x800000FF);  // half-transparent blue, blended
   half->Bitmap.DrawMode = TDrawMode::dmBlend;
   half->Location = QRectF(8, 6, 2, 2);
-  const TBitmap32 flat = FlattenView(view);
+  const TBitmap32 flat = FlateLayers(view);
   ASSERT_EQ(flat.Width(), 10);
   EXPECT_EQ(flat.Pixel(1, 1), 0xFFFFFFFFu);
   EXPECT_EQ(flat.Pixel(2, 1), 0xFFFF0000u);

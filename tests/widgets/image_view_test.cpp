@@ -363,7 +363,7 @@ TEST_F(View, FlatteningKeepsOnlyThePicturesOfThePage) {
   band->SetChildLayer(red);
   auto* paint = view.Layers.Add<TPaintLayer>();
   paint->OnPaint = [](TPaintContext& ctx) { ctx.Painter.fillRect(ctx.Exposed, Qt::blue); };
-  const TBitmap32 flat = FlattenView(view);
+  const TBitmap32 flat = FlateLayers(view);
   EXPECT_EQ(flat.Pixel(2, 2), 0xFFFF0000u);
   EXPECT_EQ(flat.Pixel(3, 3), 0xFFFF0000u);
   EXPECT_EQ(flat.Pixel(0, 0), 0xFFFFFFFFu);

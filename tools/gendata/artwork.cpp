@@ -64,7 +64,7 @@ void AddInnerShadow(TBitmap32& frame, double radius, double strength, int dx, in
   TBitmap32 s(frame.Width(), frame.Height());
   for (int y = 0; y < s.Height(); ++y)
     for (int x = 0; x < s.Width(); ++x) s.SetPixel(x, y, TColor32(AlphaOf(frame.Pixel(x, y))) << 24);
-  GaussianBlur(s, radius);
+  gmGimpGaussianBlur(s, radius);
   for (int y = 0; y < frame.Height(); ++y) {
     TColor32* row = frame.ScanLine(y);
     for (int x = 0; x < frame.Width(); ++x) {
@@ -352,7 +352,7 @@ TFrameDesign RoundedBlue() {
       TPaint p(shadow);
       p->fillPath(RoundRectPath(plate.translated(0, 5), 49), QColor(0, 0, 0, 120));
     }
-    GaussianBlur(shadow, 8);
+    gmGimpGaussianBlur(shadow, 8);
     f.Frame.DrawMode = TDrawMode::dmOpaque;
     shadow.DrawMode = TDrawMode::dmBlend;
     f.Frame.Draw(0, 0, shadow);

@@ -31,6 +31,11 @@ QSize TLayerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 }
 
 void TLayerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  lb5FilesDrawItem(p, option, index);
+}
+
+void TLayerRowDelegate::lb5FilesDrawItem(QPainter* p, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
   const TalbProject* prj = CurrentProject;
   if (!prj) return;
   const int k = index.row();
@@ -108,22 +113,24 @@ TLayerListPanel::TLayerListPanel(TMainContext& ctx, TLayoutTab& tab, QWidget* pa
   connect(SBNewGrLayer, &QToolButton::clicked, this, run([this] { SBNewGrLayerClick(); }));
   connect(SBAddTextLayer, &QToolButton::clicked, this, run([this] { SBAddTextLayerClick(); }));
   connect(SBDelLayer, &QToolButton::clicked, this, run([this] { SBDelLayerClick(); }));
-  connect(sb5MoveUp, &QToolButton::clicked, this, run([this] { sb5MoveClick(-1); }));
-  connect(sb5MoveDown, &QToolButton::clicked, this, run([this] { sb5MoveClick(1); }));
-  // Releasing Delete on the list deletes the chosen layer.
-  struct TDeleteKey : QObject {
+  connect(sb5MoveUp, &QToolButton::clicked, this, run([this] { sb5MoveUpClick(sb5MoveUp); }));
+  connect(sb5MoveDown, &QToolButton::clicked, this, run([this] { sb5MoveUpClick(sb5MoveDown); }));
+  struct TKeyUp : QObject {
     TLayerListPanel* panel;
-    explicit TDeleteKey(TLayerListPanel* p) : QObject(p), panel(p) {}
+    explicit TKeyUp(TLayerListPanel* p) : QObject(p), panel(p) {}
     bool eventFilter(QObject*, QEvent* e) override {
       if (e->type() == QEvent::KeyRelease) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Delete && !k->isAutoRepeat())
-          panel->fCtx.Shell.RunCommand([this] { panel->SBDelLayerClick(); });
+        // A held key repeats its release; only the last one counts.
+        if (!k->isAutoRepeat()) {
+          const int key = k->key();
+          panel->fCtx.Shell.RunCommand([this, key] { panel->lb5FilesKeyUp(key); });
+        }
       }
       return false;
     }
   };
-  lb5Files->installEventFilter(new TDeleteKey(this));
+  lb5Files->installEventFilter(new TKeyUp(this));
 }
 
 // ---- Entries ----
@@ -272,11 +279,16 @@ void TLayerListPanel::SBDelLayerClick() {
   }
 }
 
+void TLayerListPanel::lb5FilesKeyUp(int key) {
+  if (key == Qt::Key_Delete) SBDelLayerClick();
+}
+
 // ---- Order ----
 
-void TLayerListPanel::sb5MoveClick(int d) {
+void TLayerListPanel::sb5MoveUpClick(const QToolButton* sender) {
   TalbProject* prj = CurrentProject;
-  if (!prj) return;
+  if (!prj || !sender) return;
+  const int d = sender == sb5MoveDown ? 1 : -1;
   const int k = lb5Files->currentRow();
   const int i = k - 1;
   if (i < 0 || (!prj->isGraphLayer(i) && !prj->isTextLayer(i) && !prj->isPhotoLayer(i))) return;

@@ -23,6 +23,8 @@ class TLayerRowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // Draws row `index` of the list into option.rect.
+  void lb5FilesDrawItem(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
@@ -54,8 +56,11 @@ class TLayerListPanel : public QObject {
   void SBNewGrLayerClick();
   void SBAddTextLayerClick();
   void SBDelLayerClick();
-  // d = -1 up, +1 down.
-  void sb5MoveClick(int d);
+  // A key released on the list: Delete deletes the chosen layer.
+  void lb5FilesKeyUp(int key);
+  // Both order buttons: `sender` sb5MoveUp moves the chosen layer one place
+  // up, sb5MoveDown one place down.
+  void sb5MoveUpClick(const QToolButton* sender);
 
  private:
   // After a deletion: the list's entry is shown again as chosen.

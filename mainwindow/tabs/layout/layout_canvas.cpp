@@ -599,6 +599,19 @@ void TLayoutCanvas::MouseUpAt(QPoint, Qt::MouseButton, Qt::KeyboardModifiers) {
 
 // ---- Overlay ----
 
+namespace {
+
+// A white 8 x 8 handle framed in grey, centred on corner c.
+void DrawHandleSquare(QPainter& p, QPoint c) {
+  const QRect square(c.x() - 4, c.y() - 4, 8, 8);
+  p.fillRect(square, QColor(0xFF, 0xFF, 0xFF));
+  p.setPen(QColor(0x7F, 0x7F, 0x7F));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(square.adjusted(0, 0, -1, -1));
+}
+
+}  // namespace
+
 void TLayoutCanvas::PaintStage(TPaintContext& ctx) {
   const QSize vp = ctx.Map.Viewport();
   if (DrawSight && OldCanvasX >= 0 && OldCanvasY >= 0) {
@@ -633,13 +646,7 @@ void TLayoutCanvas::PaintStage(TPaintContext& ctx) {
   }
   ctx.Painter.save();
   ctx.Painter.setRenderHint(QPainter::Antialiasing, false);
-  for (const QPoint& c : pts) {
-    const QRect square(c.x() - 4, c.y() - 4, 8, 8);
-    ctx.Painter.fillRect(square, QColor(0xFF, 0xFF, 0xFF));
-    ctx.Painter.setPen(QColor(0x7F, 0x7F, 0x7F));
-    ctx.Painter.setBrush(Qt::NoBrush);
-    ctx.Painter.drawRect(square.adjusted(0, 0, -1, -1));
-  }
+  for (const QPoint& c : pts) DrawHandleSquare(ctx.Painter, c);
   ctx.Painter.restore();
 }
 

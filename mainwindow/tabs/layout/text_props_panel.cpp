@@ -212,10 +212,10 @@ TTextPropsPanel::TTextPropsPanel(TMainContext& ctx, TLayoutTab& tab, QWidget* pa
   MakeValueEdit(edt5TextAngle, run([this] { edt5TextAngleChange(); }));
   connect(sb5TextArc, &QToolButton::clicked, this, run([this] { sb5TextArcClick(); }));
   connect(btnTextAngle, &QToolButton::clicked, this, run([this] { btnTextAngleClick(); }));
-  connect(sbO2A_MoveLeft, &QToolButton::clicked, this, run([this] { sbO2A_MoveClick(-1, 0); }));
-  connect(sbO2A_MoveRight, &QToolButton::clicked, this, run([this] { sbO2A_MoveClick(1, 0); }));
-  connect(sbO2A_MoveUp, &QToolButton::clicked, this, run([this] { sbO2A_MoveClick(0, -1); }));
-  connect(sbO2A_MoveDown, &QToolButton::clicked, this, run([this] { sbO2A_MoveClick(0, 1); }));
+  connect(sbO2A_MoveLeft, &QToolButton::clicked, this, run([this] { sbO2A_MoveLeftClick(sbO2A_MoveLeft); }));
+  connect(sbO2A_MoveRight, &QToolButton::clicked, this, run([this] { sbO2A_MoveLeftClick(sbO2A_MoveRight); }));
+  connect(sbO2A_MoveUp, &QToolButton::clicked, this, run([this] { sbO2A_MoveLeftClick(sbO2A_MoveUp); }));
+  connect(sbO2A_MoveDown, &QToolButton::clicked, this, run([this] { sbO2A_MoveLeftClick(sbO2A_MoveDown); }));
 }
 
 // ---- Filling ----
@@ -460,7 +460,10 @@ void TTextPropsPanel::edt5TextAngleChange() {
   fTab.Props->UpdateAnchorPanel();
 }
 
-void TTextPropsPanel::sbO2A_MoveClick(int dx, int dy) {
+void TTextPropsPanel::sbO2A_MoveLeftClick(const QToolButton* sender) {
+  const int dx = sender == sbO2A_MoveLeft ? -1 : sender == sbO2A_MoveRight ? 1 : 0;
+  const int dy = sender == sbO2A_MoveUp ? -1 : sender == sbO2A_MoveDown ? 1 : 0;
+  if (dx == 0 && dy == 0) return;
   TalbProject* prj = CurrentProject;
   const int layer = fTab.ChosenLayer();
   if (!prj || layer < 0 || !prj->isPhotoLayer(layer)) return;

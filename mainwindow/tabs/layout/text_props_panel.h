@@ -81,8 +81,9 @@ class TTextPropsPanel : public QObject {
   void edt5TextAngleChange();
   void sb5TextArcClick();
   void btnTextAngleClick();
-  // dx, dy: -1, 0 or +1 steps of 0.03 (y down).
-  void sbO2A_MoveClick(int dx, int dy);
+  // The four arrow buttons: `sender` tells the way, one step of 0.03 of the
+  // frame (y down).
+  void sbO2A_MoveLeftClick(const QToolButton* sender);
 
  private:
   // The style being edited and where it lives; null for other entries.

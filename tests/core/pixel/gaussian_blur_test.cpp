@@ -16,7 +16,7 @@ TEST(GaussianBlur, UniformPictureStaysUniform) {
   for (TColor32 c : colours)
     for (double r : radii) {
       TBitmap32 b = Filled(37, 23, c);
-      GaussianBlur(b, r);
+      gmGimpGaussianBlur(b, r);
       for (int y = 0; y < b.Height(); ++y)
         for (int x = 0; x < b.Width(); ++x) ASSERT_EQ(b.Pixel(x, y), c) << std::hex << c << " r=" << r;
     }
@@ -26,7 +26,7 @@ TEST(GaussianBlur, NonPositiveRadiusChangesNothing) {
   for (double r : {0.0, -3.0, std::nan("")}) {
     TBitmap32 b = Noise(9, 7, 1);
     const TBitmap32 before = b;
-    GaussianBlur(b, r);
+    gmGimpGaussianBlur(b, r);
     EXPECT_TRUE(b == before) << r;
   }
 }
@@ -34,7 +34,7 @@ TEST(GaussianBlur, NonPositiveRadiusChangesNothing) {
 TEST(GaussianBlur, DotSpreadsSymmetricallyKeepingColourAndAlphaSum) {
   TBitmap32 b(31, 31);  // transparent black
   b.SetPixel(15, 15, 0xFFFF0000u);
-  GaussianBlur(b, 4);
+  gmGimpGaussianBlur(b, 4);
   int64_t alphaSum = 0;
   for (int y = 0; y < 31; ++y)
     for (int x = 0; x < 31; ++x) {
@@ -60,7 +60,7 @@ TEST(GaussianBlur, RadiusDefinesSigma) {
   const double radius = 5;
   TBitmap32 b(40, 41);
   b.FillRect(QRect(0, 20, 40, 1), 0xFF000000u);
-  GaussianBlur(b, radius);
+  gmGimpGaussianBlur(b, radius);
   const double sigma = GaussianBlurSigma(radius);
   EXPECT_NEAR(sigma, 6.0 / std::sqrt(2 * std::log(255.0)), 1e-12);
   double norm = 0;
@@ -75,7 +75,7 @@ TEST(GaussianBlur, WhiteSquareEdgeIsNotDarkened) {
   for (TColor32 ground : {0x00000000u, 0x00FF00FFu}) {
     TBitmap32 b = Filled(60, 60, ground);
     b.FillRect(QRect(15, 15, 30, 30), 0xFFFFFFFFu);
-    GaussianBlur(b, 3);
+    gmGimpGaussianBlur(b, 3);
     for (int y = 0; y < 60; ++y)
       for (int x = 0; x < 60; ++x) {
         const TColor32 p = b.Pixel(x, y);
@@ -95,14 +95,14 @@ TEST(GaussianBlur, SameResultWithAnyNumberOfThreadsAndEitherPath) {
   TBitmap32 ref = src;
   {
     TScopedWorkSplit one(1);
-    GaussianBlur(ref, 6);
+    gmGimpGaussianBlur(ref, 6);
   }
   for (bool banded : {false, true})
     for (int parts : {2, 7, 0}) {
       TScopedBandedFilter path(banded);
       TScopedWorkSplit split(parts);
       TBitmap32 b = src;
-      GaussianBlur(b, 6);
+      gmGimpGaussianBlur(b, 6);
       EXPECT_TRUE(b == ref) << parts << " " << banded;
     }
 }
@@ -112,7 +112,7 @@ TEST(GaussianBlur, KeepsDrawSettings) {
   b.DrawMode = TDrawMode::dmBlend;
   b.MasterAlpha = 77;
   b.Resampler = TResamplerKind::rkLanczos;
-  GaussianBlur(b, 2);
+  gmGimpGaussianBlur(b, 2);
   EXPECT_EQ(b.DrawMode, TDrawMode::dmBlend);
   EXPECT_EQ(b.MasterAlpha, 77);
   EXPECT_EQ(b.Resampler, TResamplerKind::rkLanczos);

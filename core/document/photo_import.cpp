@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <thread>
 
 #include "core/base/numeric.h"
 #include "core/base/parallel.h"
@@ -31,24 +32,43 @@ void ReadPhoto(TImportedPhoto& r, const THeadFinder& findHead) {
   LoadImageFile(r.FileName, full, 0);
   const QSize reduced = ImportReducedSize(full.Width(), full.Height());
   if (reduced.isEmpty()) throw EImageError(QStringLiteral("%1 holds no picture").arg(r.FileName));
-  r.Reduced = reduced == QSize(full.Width(), full.Height())
-                  ? full
-                  : ResizeBitmap(full, reduced.width(), reduced.height(), TResamplerKind::rkLinear);
-  if (r.Reduced.Empty()) throw EImageError(QStringLiteral("Not enough memory to read %1").arg(r.FileName));
-  // The stored JPEG has no alpha: the copy shows what it will show.
-  for (int y = 0; y < r.Reduced.Height(); ++y) {
-    TColor32* row = r.Reduced.ScanLine(y);
-    for (int x = 0; x < r.Reduced.Width(); ++x) row[x] |= 0xFF000000u;
-  }
-  EncodeJPEGStream(full, r.Jpeg, kPhotoQuality, kPhotoDpi);
   r.Width = full.Width();
   r.Height = full.Height();
-  full.Delete();  // the largest piece goes before the search
 
-  if (findHead) r.Head = findHead(r.Reduced);
-  const TFloatRect head = r.Head.found ? r.Head.rect : TFloatRect{-1, -1, -1, -1};
-  MakeRoundIcon(r.Reduced, r.IconSmall, IconSmallSize, head);
-  MakeRoundIcon(r.Reduced, r.IconLarge, IconLargeSize, head);
+  // The stored JPEG takes about as long as the decode: it is encoded on a
+  // thread of its own while the reduced copy, the head search and the icons
+  // are made. Both sides only read the full picture.
+  QByteArray jpeg;
+  std::exception_ptr encodeError;
+  std::thread encoder([&] {
+    try {
+      EncodeJPEGStream(full, jpeg, kPhotoQuality, kPhotoDpi);
+    } catch (...) {
+      encodeError = std::current_exception();
+    }
+  });
+  std::exception_ptr error;
+  try {
+    r.Reduced = reduced == QSize(full.Width(), full.Height())
+                    ? full
+                    : ResizeBitmap(full, reduced.width(), reduced.height(), TResamplerKind::rkLinear);
+    if (r.Reduced.Empty()) throw EImageError(QStringLiteral("Not enough memory to read %1").arg(r.FileName));
+    // The stored JPEG has no alpha: the copy shows what it will show.
+    for (int y = 0; y < r.Reduced.Height(); ++y) {
+      TColor32* row = r.Reduced.ScanLine(y);
+      for (int x = 0; x < r.Reduced.Width(); ++x) row[x] |= 0xFF000000u;
+    }
+    if (findHead) r.Head = findHead(r.Reduced);
+    const TFloatRect head = r.Head.found ? r.Head.rect : TFloatRect{-1, -1, -1, -1};
+    MakeRoundIcon(r.Reduced, r.IconSmall, IconSmallSize, head);
+    MakeRoundIcon(r.Reduced, r.IconLarge, IconLargeSize, head);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  encoder.join();
+  if (encodeError) std::rethrow_exception(encodeError);
+  if (error) std::rethrow_exception(error);
+  r.Jpeg = std::move(jpeg);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -312,26 +313,38 @@ bool RunEncode(TEncodeJob& job) {
 }
 
 // The rows of a picture being decoded, handed to an encoder on another thread.
+// An encoder that caught up sleeps until a band of rows is ahead of it again,
+// so it is woken a dozen times a picture and not at every row batch.
 struct TRowHandOver {
+  static constexpr int kLead = 256;
+  const TBitmap32* picture = nullptr;  // its height is valid once rows >= 0
   std::mutex lock;
   std::condition_variable changed;
-  int rows = -1;  // rows finished; -1 until the picture is allocated
+  int rows = -1;    // rows finished; -1 until the picture is allocated
+  int wanted = 0;   // the waiting encoder is woken from this many rows on
   bool failed = false;
 };
 
 void HandOverRows(void* arg, int rows) {
   auto* h = static_cast<TRowHandOver*>(arg);
+  bool wake = false;
   {
     std::lock_guard guard(h->lock);
     h->rows = rows;
+    wake = rows >= h->wanted;
   }
-  h->changed.notify_all();
+  if (wake) h->changed.notify_all();
 }
 
 bool WaitForRows(void* arg, int rows) {
   auto* h = static_cast<TRowHandOver*>(arg);
   std::unique_lock guard(h->lock);
-  h->changed.wait(guard, [&] { return h->failed || h->rows >= rows; });
+  if (h->failed) return false;
+  if (h->rows >= rows) return true;
+  const int wanted = h->rows < 0 ? 0 : std::min(rows + TRowHandOver::kLead, h->picture->Height());
+  h->wanted = std::max(rows, wanted);
+  h->changed.wait(guard, [&] { return h->failed || h->rows >= h->wanted; });
+  h->wanted = std::numeric_limits<int>::max();
   return !h->failed;
 }
 
@@ -381,6 +394,7 @@ void EncodeJPEGStream(const TBitmap32& bitmap, QByteArray& out, int quality, int
 void DecodeAndEncodeJPEG(TBitmap32& bitmap, const QByteArray& bytes, QByteArray& encoded, int quality, int dpi) {
   TBitmap32 decoded;
   TRowHandOver handOver;
+  handOver.picture = &decoded;
   auto job = NewEncodeJob(decoded, quality, dpi);
   job->waitRows = WaitForRows;
   job->waitArg = &handOver;

@@ -726,6 +726,7 @@ bool TalbProject::Open(const QString& fname) {
       src.ReadAt(0, head, kProjectMagicBytes);
       magic = HasProjectMagic(reinterpret_cast<const char*>(head), kProjectMagicBytes);
     } catch (const EStreamError&) {
+      // Shorter than the magic: no project file, read whole below.
     }
     if (magic) {
       std::optional<bool> read = ReadFrom(src, fname, true);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
@@ -137,6 +138,52 @@ BENCHMARK(BM_ImportPortraits)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The peer of one import: the shell's way to re-store a photo, a decoding
+// process piped into an encoding one at quality 100 without chroma
+// subsampling.
+bool DjpegIntoCjpeg(const QString& file, const QString& out) {
+  QProcess djpeg, cjpeg;
+  djpeg.setStandardOutputProcess(&cjpeg);
+  cjpeg.start(QStringLiteral("/usr/bin/cjpeg"), {QStringLiteral("-quality"), QStringLiteral("100"),
+                                                 QStringLiteral("-sample"), QStringLiteral("1x1"),
+                                                 QStringLiteral("-outfile"), out});
+  djpeg.start(QStringLiteral("/usr/bin/djpeg"), {file});
+  const bool ok = djpeg.waitForFinished(-1) && cjpeg.waitForFinished(-1);
+  return ok && djpeg.exitCode() == 0 && cjpeg.exitCode() == 0;
+}
+
+// One 12-megapixel portrait as the project tab imports it (full decode, the
+// stored JPEG, the reduced copy, the head search, the icons) beside the
+// djpeg | cjpeg pipeline on the same file in the same iteration. x_peer is
+// import time / peer time.
+void BM_ImportOnePortrait(benchmark::State& state) {
+  const int kind = int(state.range(0));
+  const QString file = Files(kind).front();
+  if (!StartFaceLayer(state)) return;
+  QTemporaryDir out;
+  const QString peerOut = out.filePath(QStringLiteral("peer.jpg"));
+  double importTime = 0, peerTime = 0;
+  bool found = true;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    if (!DjpegIntoCjpeg(file, peerOut)) state.SkipWithError("djpeg | cjpeg failed");
+    peerTime += Seconds(t);
+    t.restart();
+    const TImportedPhoto photo = ReadPhotoForImport(file, FindHeadForImport);
+    const double s = Seconds(t);
+    if (!photo.Ok()) state.SkipWithError("the photo was not read");
+    found = found && photo.Head.found;
+    importTime += s;
+    state.SetIterationTime(s);
+  }
+  if (!found) state.SkipWithError("the head was not found");
+  state.counters["peer_ms"] = peerTime / double(state.iterations()) * 1000;
+  state.counters["x_peer"] = importTime / peerTime;
+  state.SetLabel(kind == kCamera ? "camera file" : "stored file");
+}
+BENCHMARK(BM_ImportOnePortrait)->Arg(kCamera)->Arg(kStored)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One photo on one core, step by step (milliseconds per step as counters).
 void BM_ImportSteps(benchmark::State& state) {

@@ -3,15 +3,21 @@
 // decode of one photo is measured beside it for comparison.
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "bench/bench_photos.h"
 #include "bench/bench_project.h"
+#include "core/base/parallel.h"
 #include "core/document/project.h"
 #include "core/image/jpeg_codec.h"
 
@@ -51,6 +57,18 @@ TFixture& Fixture() {
   return f;
 }
 
+double Seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) * 1e-9; }
+
+// The peer of a save: dd copying the same bytes into a new file and syncing
+// it to the disk, as the save does.
+bool DdWithFsync(const QString& from, const QString& to) {
+  QProcess dd;
+  dd.start(QStringLiteral("/usr/bin/dd"), {QStringLiteral("if=") + from, QStringLiteral("of=") + to,
+                                           QStringLiteral("bs=4M"), QStringLiteral("conv=fsync"),
+                                           QStringLiteral("status=none")});
+  return dd.waitForFinished(-1) && dd.exitStatus() == QProcess::NormalExit && dd.exitCode() == 0;
+}
+
 void BM_SaveProject30x12MP(benchmark::State& state) {
   auto p = TalbProject::CreateFromFile(Fixture().path, nullptr);
   if (!p) {
@@ -58,23 +76,89 @@ void BM_SaveProject30x12MP(benchmark::State& state) {
     return;
   }
   const QString target = Fixture().dir.filePath(QStringLiteral("saved.alw"));
+  const QString copy = Fixture().dir.filePath(QStringLiteral("dd-copy.alw"));
+  double saveTime = 0, peerTime = 0;
   for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    if (!DdWithFsync(Fixture().path, copy)) state.SkipWithError("dd failed");
+    peerTime += Seconds(t);
+    t.restart();
     if (!p->SaveAs(target)) state.SkipWithError("save failed");
+    const double s = Seconds(t);
+    saveTime += s;
+    state.SetIterationTime(s);
   }
+  state.counters["peer_ms"] = peerTime / double(state.iterations()) * 1000;
+  state.counters["x_peer"] = saveTime / peerTime;
+  state.SetLabel("peer: dd conv=fsync of the same bytes");
   state.SetBytesProcessed(state.iterations() * QFileInfo(target).size());
 }
-BENCHMARK(BM_SaveProject30x12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveProject30x12MP)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Memory of this process in bytes from /proc/self/status ("VmRSS", "VmHWM").
+int64_t StatusBytes(const char* key) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key)) return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').front().toLongLong() * 1024;
+  return 0;
+}
+
+// The floor of an open: the file read whole and each photo decoded at an
+// eighth of its size, as its icons need, one photo at a time on every core.
+void OpenFloor(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  const QByteArray bytes = f.readAll();
+  std::vector<std::pair<qsizetype, qsizetype>> photos;
+  for (qsizetype at = bytes.indexOf("\xFF\xD8\xFF", 0); at >= 0 && int(photos.size()) <= kPersons;) {
+    const qsizetype n = qFromLittleEndian<int64_t>(bytes.constData() + at - 8);
+    photos.emplace_back(at, n);
+    at = bytes.indexOf("\xFF\xD8\xFF", at + n);
+  }
+  ParallelFor(int(photos.size()), 1, [&](int b, int e) {
+    for (int i = b; i < e; ++i) {
+      TBitmap32 eighth;
+      DecodeJPEGStream(eighth, QByteArray::fromRawData(bytes.constData() + photos[size_t(i)].first,
+                                                       photos[size_t(i)].second),
+                       kJPEGMaxScaleIndex);
+      benchmark::DoNotOptimize(eighth.Bits());
+    }
+  });
+}
 
 void BM_OpenProject30x12MP(benchmark::State& state) {
   const QString path = Fixture().path;
+  const double fileBytes = double(QFileInfo(path).size());
+  double openTime = 0, floorTime = 0, peak = 0, resident = 0;
   for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    OpenFloor(path);
+    floorTime += Seconds(t);
+    // The peak of this process is reset to what it holds now (Linux).
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    clear.close();
+    const int64_t before = StatusBytes("VmRSS:");
+    t.restart();
     auto p = TalbProject::CreateFromFile(path, nullptr);
+    const double s = Seconds(t);
     if (!p || p->FileList().Count() != kPersons) state.SkipWithError("open failed");
-    benchmark::DoNotOptimize(p.get());
+    peak = std::max(peak, double(StatusBytes("VmHWM:") - before));
+    resident = std::max(resident, double(StatusBytes("VmRSS:") - before));
+    openTime += s;
+    state.SetIterationTime(s);
   }
-  state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+  state.counters["floor_ms"] = floorTime / double(state.iterations()) * 1000;
+  state.counters["x_floor"] = openTime / floorTime;
+  state.counters["peak_x_file"] = peak / fileBytes;
+  state.counters["rss_x_file"] = resident / fileBytes;
+  state.SetLabel("floor: read whole + 1/8 decodes on all cores");
+  state.SetBytesProcessed(state.iterations() * int64_t(fileBytes));
 }
-BENCHMARK(BM_OpenProject30x12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenProject30x12MP)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // For comparison: one photo decoded at full size. Opening the project costs
 // far less than kPersons of these.

@@ -78,7 +78,12 @@ void TalbImage::GetFrameCoords(TFloatPoint& lt, TFloatPoint& lb, TFloatPoint& rt
              static_cast<float>(canvasH / 2.0 * Height / 2), Angle(), lt, lb, rt, rb);
 }
 
-void TalbImage::WriteToFStream(TBinWriter& out, int) const {
+void TalbImage::WriteToFStream(TBinWriter& out, int ver) const {
+  WriteRecordBeforePicture(out, ver);
+  WriteBMPImage(out, OrigBMP);
+}
+
+void TalbImage::WriteRecordBeforePicture(TBinWriter& out, int) const {
   WriteItemPart(out);
   WriteStr(out, FileName);
   out.WriteInt32(Number);
@@ -88,7 +93,6 @@ void TalbImage::WriteToFStream(TBinWriter& out, int) const {
   out.WriteInt32(GCorr());
   out.WriteInt32(BCorr());
   out.WriteInt32(Bright());
-  WriteBMPImage(out, OrigBMP);
 }
 
 void TalbImage::ReadFromFStream(TBinReader& in, int) {

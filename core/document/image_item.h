@@ -50,6 +50,8 @@ class TalbImage : public TalbPrimitive, public TColorCorrected {
 
   // The graphic record of the project file and a "Graph" + i ini section.
   void WriteToFStream(TBinWriter& out, int ver) const override;
+  // The record up to its picture, which WriteBMPImage writes from OrigBMP.
+  void WriteRecordBeforePicture(TBinWriter& out, int ver) const;
   void ReadFromFStream(TBinReader& in, int ver) override;
   void ReadFromIniFile(const TIniFile& ini, const QString& section) override;
 };

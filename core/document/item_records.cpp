@@ -125,6 +125,14 @@ QByteArray ReadJPEGBytes(TBinReader& in) {
 }
 
 void WriteBMPImage(TBinWriter& out, const TBitmap32& bitmap) {
+  WriteBMPImageHeader(out, bitmap);
+  const int64_t pixelBytes = int64_t(bitmap.Width()) * bitmap.Height() * 4;
+  // ARGB words in memory are the bytes blue, green, red, alpha on our
+  // little-endian targets.
+  if (pixelBytes > 0) out.WriteBytes(bitmap.Bits(), pixelBytes);
+}
+
+void WriteBMPImageHeader(TBinWriter& out, const TBitmap32& bitmap) {
   const int w = bitmap.Width(), h = bitmap.Height();
   const int64_t pixelBytes = int64_t(w) * h * 4;
   out.WriteUInt8('B');
@@ -140,9 +148,6 @@ void WriteBMPImage(TBinWriter& out, const TBitmap32& bitmap) {
   out.WriteUInt32(0);
   out.WriteUInt32(static_cast<uint32_t>(pixelBytes));
   for (int i = 0; i < 16; ++i) out.WriteUInt8(0);
-  // ARGB words in memory are the bytes blue, green, red, alpha on our
-  // little-endian targets.
-  if (pixelBytes > 0) out.WriteBytes(bitmap.Bits(), pixelBytes);
 }
 
 void ReadBMPImage(TBinReader& in, TBitmap32& bitmap) {

@@ -48,4 +48,7 @@ QByteArray ReadJPEGBytes(TBinReader& in);
 // is positive) and any other BMP through the BMP decoder; the image's length
 // comes from the file size in its header.
 void WriteBMPImage(TBinWriter& out, const TBitmap32& bitmap);
+// Its 54-byte header alone; the pixels that follow are the bitmap's words
+// as they lie in memory.
+void WriteBMPImageHeader(TBinWriter& out, const TBitmap32& bitmap);
 void ReadBMPImage(TBinReader& in, TBitmap32& bitmap);

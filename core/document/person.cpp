@@ -287,6 +287,10 @@ void TalbPerson::GetFrameCoords(TFloatPoint& lt, TFloatPoint& lb, TFloatPoint& r
 
 void TalbPerson::WriteToFStream(TBinWriter& out, int ver) const {
   WriteJPEGBufToFStream(out);
+  WriteRecordAfterPhoto(out, ver);
+}
+
+void TalbPerson::WriteRecordAfterPhoto(TBinWriter& out, int ver) const {
   WriteItemPart(out);
   WriteStr(out, FileName);
   WriteStr(out, FileFrame);
@@ -317,10 +321,11 @@ void TalbPerson::WriteToFStream(TBinWriter& out, int ver) const {
   if (ver >= 5) out.WriteDouble(Scale);
 }
 
-void TalbPerson::ReadFromFStream(TBinReader& in, int ver) {
+void TalbPerson::ReadFromFStream(TBinReader& in, int ver) { ReadRecordAfterPhoto(in, ver, ReadJPEGBytes(in)); }
+
+void TalbPerson::ReadRecordAfterPhoto(TBinReader& in, int ver, QByteArray jpeg) {
   // Everything is read before anything changes, so a damaged record leaves
   // the person as it was.
-  QByteArray jpeg = ReadJPEGBytes(in);
   const TItemPart part = ReadItemPart(in);
   const QString fileName = ReadStr(in);
   const QString fileFrame = ReadStr(in);

@@ -135,6 +135,12 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   // the tables and gives the crop rectangle the 0.8 proportion.
   void WriteToFStream(TBinWriter& out, int ver) const override;
   void ReadFromFStream(TBinReader& in, int ver) override;
+  // The record in two pieces: its photo block (WriteJPEGBufToFStream) and
+  // what follows it. A writer that streams the photo bytes from JPEGBuf
+  // writes only the rest into a buffer; a reader that fetched the photo
+  // block itself hands its bytes in with the rest of the record.
+  void WriteRecordAfterPhoto(TBinWriter& out, int ver) const;
+  void ReadRecordAfterPhoto(TBinReader& in, int ver, QByteArray photo);
   // A "File" + i section of an old ini project.
   void ReadFromIniFile(const TIniFile& ini, const QString& section) override;
 

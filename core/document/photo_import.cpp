@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <thread>
 
 #include "core/base/numeric.h"
 #include "core/base/parallel.h"
@@ -25,31 +26,63 @@ QSize ImportReducedSize(int width, int height) {
 
 namespace {
 
+// A JPEG file (or a name without extension, which the loader takes for one).
+bool IsJpegFile(const QString& fileName) {
+  if (ImageFileExt(fileName).isEmpty()) return true;
+  const TImageFormat* format = FindImageFormat(fileName);
+  return format && format->codec == TImageCodec::Jpeg;
+}
+
 void ReadPhoto(TImportedPhoto& r, const THeadFinder& findHead) {
   // The one decode at full size; what is wanted smaller is shrunk from it,
-  // which costs less than a second, scaled decode of a dense JPEG.
+  // which costs less than a second, scaled decode of a dense JPEG. The stored
+  // JPEG takes about as long as the decode, so it is encoded on a thread of
+  // its own: of a JPEG file band by band while the decode goes on, of other
+  // files once they are decoded. Meanwhile the reduced copy, the head search
+  // and the icons are made; all of them only read the full picture.
   TBitmap32 full;
-  LoadImageFile(r.FileName, full, 0);
-  const QSize reduced = ImportReducedSize(full.Width(), full.Height());
-  if (reduced.isEmpty()) throw EImageError(QStringLiteral("%1 holds no picture").arg(r.FileName));
-  r.Reduced = reduced == QSize(full.Width(), full.Height())
-                  ? full
-                  : ResizeBitmap(full, reduced.width(), reduced.height(), TResamplerKind::rkLinear);
-  if (r.Reduced.Empty()) throw EImageError(QStringLiteral("Not enough memory to read %1").arg(r.FileName));
-  // The stored JPEG has no alpha: the copy shows what it will show.
-  for (int y = 0; y < r.Reduced.Height(); ++y) {
-    TColor32* row = r.Reduced.ScanLine(y);
-    for (int x = 0; x < r.Reduced.Width(); ++x) row[x] |= 0xFF000000u;
+  QByteArray jpeg;
+  std::thread encoder;
+  std::exception_ptr encodeError;
+  if (IsJpegFile(r.FileName)) {
+    DecodeAndEncodeJPEG(full, ReadImageFileBytes(r.FileName), jpeg, kPhotoQuality, kPhotoDpi);
+  } else {
+    LoadImageFile(r.FileName, full, 0);
+    if (!full.Empty())
+      encoder = std::thread([&] {
+        try {
+          EncodeJPEGStream(full, jpeg, kPhotoQuality, kPhotoDpi);
+        } catch (...) {
+          encodeError = std::current_exception();
+        }
+      });
   }
-  EncodeJPEGStream(full, r.Jpeg, kPhotoQuality, kPhotoDpi);
-  r.Width = full.Width();
-  r.Height = full.Height();
-  full.Delete();  // the largest piece goes before the search
-
-  if (findHead) r.Head = findHead(r.Reduced);
-  const TFloatRect head = r.Head.found ? r.Head.rect : TFloatRect{-1, -1, -1, -1};
-  MakeRoundIcon(r.Reduced, r.IconSmall, IconSmallSize, head);
-  MakeRoundIcon(r.Reduced, r.IconLarge, IconLargeSize, head);
+  std::exception_ptr error;
+  try {
+    const QSize reduced = ImportReducedSize(full.Width(), full.Height());
+    if (reduced.isEmpty()) throw EImageError(QStringLiteral("%1 holds no picture").arg(r.FileName));
+    r.Width = full.Width();
+    r.Height = full.Height();
+    r.Reduced = reduced == QSize(full.Width(), full.Height())
+                    ? full
+                    : ResizeBitmap(full, reduced.width(), reduced.height(), TResamplerKind::rkLinear);
+    if (r.Reduced.Empty()) throw EImageError(QStringLiteral("Not enough memory to read %1").arg(r.FileName));
+    // The stored JPEG has no alpha: the copy shows what it will show.
+    for (int y = 0; y < r.Reduced.Height(); ++y) {
+      TColor32* row = r.Reduced.ScanLine(y);
+      for (int x = 0; x < r.Reduced.Width(); ++x) row[x] |= 0xFF000000u;
+    }
+    if (findHead) r.Head = findHead(r.Reduced);
+    const TFloatRect head = r.Head.found ? r.Head.rect : TFloatRect{-1, -1, -1, -1};
+    MakeRoundIcon(r.Reduced, r.IconSmall, IconSmallSize, head);
+    MakeRoundIcon(r.Reduced, r.IconLarge, IconLargeSize, head);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (encoder.joinable()) encoder.join();
+  if (error) std::rethrow_exception(error);
+  if (encodeError) std::rethrow_exception(encodeError);
+  r.Jpeg = std::move(jpeg);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/base/bitmap32.h"
@@ -33,6 +34,8 @@
 
 class TalbProject;
 class TBinReader;
+class TAtomicFile;
+class TProjectBytes;
 class TIniFile;
 
 // Progress of reading or writing the file: sender and 0..100.
@@ -271,13 +274,20 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
   bool IsLevelFrameSize(int level, double w, double h) const;
 
   // project_file.cpp
-  void WriteProject(TBinWriter& out, int persons, int graphs);
-  void ReadProject(TBinReader& in);
+  bool WriteProject(TAtomicFile& file, int persons, int graphs);
+  void ReadFromFStream(const TProjectBytes& src);
   std::vector<std::unique_ptr<TalbPerson>> ReadPersons(TBinReader& in, int v, const std::vector<int64_t>& offsets,
                                                        int P, int G);
   bool EmbedMissingPhotos(QStringList* missing);
-  bool WriteToFile(const QString& path);
+  bool SaveToFStream(const QString& path);
   bool ReadFrom(const char* data, int64_t size, const QString& fname);
+  // Reads `src` into a fresh project that replaces this one on success. With
+  // orWhole, a failure returns nothing and shows nothing (the caller reads
+  // the file whole instead); else it is refused with a message.
+  std::optional<bool> ReadFrom(const TProjectBytes& src, const QString& fname, bool orWhole);
+  std::vector<std::unique_ptr<TalbPerson>> ReadPersonsAt(const TProjectBytes& src, int v,
+                                                         const std::vector<int64_t>& offsets, int P, int G,
+                                                         int64_t& after);
   bool RefuseFile(const QString& fname, const QString& message, const QString& reason);
   // ini_project.cpp
   void ReadIniProject(const TIniFile& ini, QStringList& missing);

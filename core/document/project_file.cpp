@@ -3,9 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/base/atomicfile.h"
 #include "core/base/binstream.h"
@@ -100,6 +106,92 @@ bool LooksLikeIniProject(const QByteArray& bytes, TIniFile& ini) {
   return false;
 }
 
+// The records do not lie where the offset table says: the file is read
+// whole instead and its records one after the other.
+class ELayoutMismatch : public EStreamError {
+ public:
+  ELayoutMismatch() : EStreamError("the record offsets do not fit the records") {}
+};
+
+}  // namespace
+
+// The bytes of a project file: in memory, or an open file read piece by
+// piece with pread, which never maps it, so a file cut short or changed while
+// it is read gives a read error and never a fault.
+class TProjectBytes {
+ public:
+  TProjectBytes(const char* data, int64_t size) : fData(data), fSize(size < 0 ? 0 : size) {}
+  TProjectBytes(int fd, int64_t size) : fFd(fd), fSize(size < 0 ? 0 : size) {}
+
+  bool InMemory() const { return fFd < 0; }
+  int64_t Size() const { return fSize; }
+  TBinReader Whole() const { return TBinReader(fData, fSize); }
+
+  void ReadAt(int64_t pos, void* dst, int64_t count) const {
+    if (pos < 0 || count < 0 || count > fSize - pos) throw EStreamError("read beyond the end of the file");
+    if (InMemory()) {
+      if (count > 0) std::memcpy(dst, fData + pos, static_cast<size_t>(count));
+      return;
+    }
+    char* out = static_cast<char*>(dst);
+    while (count > 0) {
+      const ssize_t got = ::pread(fFd, out, static_cast<size_t>(std::min<int64_t>(count, int64_t(1) << 30)), pos);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) throw EStreamError(got == 0 ? "the file ended early" : std::strerror(errno));
+      out += got;
+      pos += got;
+      count -= got;
+    }
+  }
+  int64_t ReadInt64At(int64_t pos) const {
+    uint8_t raw[8];
+    ReadAt(pos, raw, 8);
+    return qFromLittleEndian<int64_t>(raw);
+  }
+  // A reader over the bytes [begin, end) whose positions count from begin;
+  // from a file they are read into `storage`.
+  TBinReader Range(int64_t begin, int64_t end, QByteArray& storage) const {
+    if (begin < 0 || end < begin || end > fSize) throw EStreamError("read beyond the end of the file");
+    if (InMemory()) return TBinReader(fData + begin, end - begin);
+    storage = QByteArray(static_cast<qsizetype>(end - begin), Qt::Uninitialized);
+    ReadAt(begin, storage.data(), end - begin);
+    return TBinReader(storage.constData(), storage.size());
+  }
+
+ private:
+  const char* fData = nullptr;
+  int fFd = -1;
+  int64_t fSize = 0;
+};
+
+namespace {
+
+// Where the first person record begins by the file's offset table, which the
+// program's own writer keeps right: everything before it is the file's head.
+// Throws ELayoutMismatch when the table cannot be trusted for that.
+int64_t StreamedHeadEnd(const TProjectBytes& src) {
+  uint8_t raw[kProjectMagicBytes + 4 + 8];
+  if (src.Size() < int64_t(sizeof raw)) throw ELayoutMismatch();
+  src.ReadAt(0, raw, sizeof raw);
+  const int32_t v = qFromLittleEndian<int32_t>(raw + kProjectMagicBytes);
+  int64_t pos = kProjectMagicBytes + 4;
+  if (v >= 4) {
+    const int64_t preview = qFromLittleEndian<int64_t>(raw + kProjectMagicBytes + 4);
+    if (preview < 0 || preview > src.Size()) throw ELayoutMismatch();
+    pos += 8 + preview;
+  }
+  uint8_t counts[8];
+  src.ReadAt(pos, counts, 8);
+  const int32_t P = qFromLittleEndian<int32_t>(counts);
+  const int32_t G = qFromLittleEndian<int32_t>(counts + 4);
+  if (P < 1 || P > kMaxProjectPersons || G < 0 || G > kMaxProjectGraphs) throw ELayoutMismatch();
+  const int64_t tableEnd = pos + 8 + 8 * int64_t(P + G);
+  if (tableEnd > src.Size()) throw ELayoutMismatch();
+  const int64_t first = src.ReadInt64At(pos + 8);
+  if (first <= tableEnd || first >= src.Size()) throw ELayoutMismatch();
+  return first;
+}
+
 }  // namespace
 
 bool HasProjectMagic(const char* data, int64_t size) {
@@ -111,8 +203,69 @@ bool HasProjectMagic(const QByteArray& bytes) { return HasProjectMagic(bytes.con
 
 // ---- Writing ----
 
-void TalbProject::WriteProject(TBinWriter& out, int persons, int graphs) {
+namespace {
+
+// A file written as a run of pieces, each from its own buffer: the small
+// fields serialised into buffers of their own, the photos and pictures
+// straight from the items that hold them, so the file is never built whole
+// in memory. Offsets come from the sizes of the pieces before.
+class TFilePieces {
+ public:
+  // The small fields go here until the next view.
+  TBinWriter& Out() { return fOut; }
+  // The file offset of the next byte written to Out().
+  int64_t Offset() const { return fTotal + fOut.Size(); }
+  // Bytes held elsewhere, unchanged until the file is written.
+  void View(const void* data, int64_t size) {
+    if (size <= 0) return;
+    Flush();
+    fPieces.push_back({QByteArray(), static_cast<const char*>(data), size});
+    fTotal += size;
+  }
+  void View(const QByteArray& bytes) { View(bytes.constData(), bytes.size()); }
+  void Flush() {
+    if (fOut.Size() == 0) return;
+    fTotal += fOut.Size();
+    fPieces.push_back({std::move(fOut.Bytes()), nullptr, 0});
+    fOut = TBinWriter();
+  }
+  // Record `record` ends at the current offset: WriteTo reports it when the
+  // bytes up to there reached the file.
+  void EndRecord(int record) { fRecordEnds.push_back({Offset(), record}); }
+  // The first piece, the file's head (it holds the record offsets).
+  QByteArray& Head() { return fPieces.front().owned; }
+  bool WriteTo(TAtomicFile& file, const std::function<void(int record)>& recordWritten) {
+    Flush();
+    int64_t written = 0;
+    size_t next = 0;
+    for (const TPiece& p : fPieces) {
+      const bool ok = p.data ? file.Write(p.data, p.size) : file.Write(p.owned);
+      if (!ok) return false;
+      written += p.data ? p.size : p.owned.size();
+      for (; next < fRecordEnds.size() && fRecordEnds[next].first <= written; ++next)
+        recordWritten(fRecordEnds[next].second);
+    }
+    return true;
+  }
+
+ private:
+  struct TPiece {
+    QByteArray owned;
+    const char* data;
+    int64_t size;
+  };
+  TBinWriter fOut;
+  std::vector<TPiece> fPieces;
+  std::vector<std::pair<int64_t, int>> fRecordEnds;
+  int64_t fTotal = 0;
+};
+
+}  // namespace
+
+bool TalbProject::WriteProject(TAtomicFile& file, int persons, int graphs) {
   const int total = persons + graphs;
+  TFilePieces pieces;
+  TBinWriter& out = pieces.Out();
   out.WriteBytes(MagicBytes());
   out.WriteInt32(kProjectVersion);
   WriteJPEGBlock(out, PreView);
@@ -130,39 +283,55 @@ void TalbProject::WriteProject(TBinWriter& out, int persons, int graphs) {
   out.WriteInt32(fPrnDPI);
   out.WriteInt32(GroundDrawStyle);
   out.WriteInt32(GroundColor);
-  WriteJPEGBytes(out, GroundJPEGBuf);
-  out.WriteInt32(fPaperSize);
-  out.WriteInt32(fPageWidth);
-  out.WriteInt32(fPageHeight);
-  WriteEFont(out, DefPrjEFont, kProjectVersion);
-  out.WriteInt32(RCorr());
-  out.WriteInt32(GCorr());
-  out.WriteInt32(BCorr());
-  out.WriteInt32(Bright());
+  out.WriteInt64(GroundJPEGBuf.size());
+  pieces.Flush();  // the head ends here, before the first view
+  pieces.View(GroundJPEGBuf);
+  pieces.Out().WriteInt32(fPaperSize);
+  pieces.Out().WriteInt32(fPageWidth);
+  pieces.Out().WriteInt32(fPageHeight);
+  WriteEFont(pieces.Out(), DefPrjEFont, kProjectVersion);
+  pieces.Out().WriteInt32(RCorr());
+  pieces.Out().WriteInt32(GCorr());
+  pieces.Out().WriteInt32(BCorr());
+  pieces.Out().WriteInt32(Bright());
   for (double v : {fFrameWidth0, fFrameHeight0, fFrameWidth1, fFrameHeight1, fFrameWidth_O2A, fFrameHeight_O2A})
-    out.WriteDouble(v);
-  out.WriteInt32(fTextList->Count());
-  for (const auto& t : *fTextList) t->WriteToFStream(out, kProjectVersion);
-  auto noteOffset = [&](int slot) { qToLittleEndian<int64_t>(out.Size(), out.Bytes().data() + table + 8 * slot); };
+    pieces.Out().WriteDouble(v);
+  pieces.Out().WriteInt32(fTextList->Count());
+  for (const auto& t : *fTextList) t->WriteToFStream(pieces.Out(), kProjectVersion);
+
+  std::vector<int64_t> offsets;
+  offsets.reserve(static_cast<size_t>(total));
   for (int i = 0; i < persons; ++i) {
-    noteOffset(i);
-    fFileList->GetPhFile(i)->WriteToFStream(out, kProjectVersion);
-    ReportProgress(i, total);
+    const TalbPerson& p = *fFileList->GetPhFile(i);
+    offsets.push_back(pieces.Offset());
+    pieces.Out().WriteInt64(p.JPEGBuf.size());
+    pieces.View(p.JPEGBuf);
+    p.WriteRecordAfterPhoto(pieces.Out(), kProjectVersion);
+    pieces.EndRecord(i);
   }
   for (int j = 0; j < graphs; ++j) {
-    noteOffset(persons + j);
-    fGraphList->GetPhFile(j)->WriteToFStream(out, kProjectVersion);
-    ReportProgress(persons + j, total);
+    const TalbImage& g = *fGraphList->GetPhFile(j);
+    offsets.push_back(pieces.Offset());
+    g.WriteRecordBeforePicture(pieces.Out(), kProjectVersion);
+    WriteBMPImageHeader(pieces.Out(), g.OrigBMP);
+    pieces.View(g.OrigBMP.Bits(), int64_t(g.OrigBMP.Width()) * g.OrigBMP.Height() * 4);
+    pieces.EndRecord(persons + j);
   }
-  out.WriteInt32(O2A_Angle);
-  out.WriteDouble(O2A_Scale);
-  out.WriteInt32(O2A_Index);
-  out.WriteInt32(O2A_Transparent);
-  WriteEFont(out, O2A_EFont, kProjectVersion);
-  out.WriteDouble(O2A_TextCenterX);
-  out.WriteDouble(O2A_TextCenterY);
-  out.WriteInt32(O2A_TextAngle);
-  out.WriteInt32(O2A_TextArc);
+  pieces.Out().WriteInt32(O2A_Angle);
+  pieces.Out().WriteDouble(O2A_Scale);
+  pieces.Out().WriteInt32(O2A_Index);
+  pieces.Out().WriteInt32(O2A_Transparent);
+  WriteEFont(pieces.Out(), O2A_EFont, kProjectVersion);
+  pieces.Out().WriteDouble(O2A_TextCenterX);
+  pieces.Out().WriteDouble(O2A_TextCenterY);
+  pieces.Out().WriteInt32(O2A_TextAngle);
+  pieces.Out().WriteInt32(O2A_TextArc);
+  pieces.Flush();
+
+  char* head = pieces.Head().data();
+  for (int i = 0; i < total; ++i) qToLittleEndian<int64_t>(offsets[static_cast<size_t>(i)], head + table + 8 * i);
+  // The progress follows the records as they reach the file.
+  return pieces.WriteTo(file, [&](int record) { ReportProgress(record, total); });
 }
 
 bool TalbProject::EmbedMissingPhotos(QStringList* missing) {
@@ -203,7 +372,7 @@ bool TalbProject::EmbedMissingPhotos(QStringList* missing) {
   return all;
 }
 
-bool TalbProject::WriteToFile(const QString& path) {
+bool TalbProject::SaveToFStream(const QString& path) {
   LastError = prjErrNone;
   LastErrorText.clear();
   const int persons = fFileList->Count(), graphs = fGraphList->Count();
@@ -211,16 +380,8 @@ bool TalbProject::WriteToFile(const QString& path) {
   bool ok = false;
   try {
     EmbedMissingPhotos(nullptr);
-    TBinWriter out;
-    // The photos make nearly all of the file: room for them at once spares
-    // copying them again and again while the buffer grows.
-    int64_t estimate = int64_t(1) << 20;
-    for (const auto& p : *fFileList) estimate += p->JPEGBuf.size() + 4096;
-    for (const auto& g : *fGraphList) estimate += int64_t(g->OrigBMP.Width()) * g->OrigBMP.Height() * 4 + 4096;
-    out.Bytes().reserve(static_cast<qsizetype>(estimate + GroundJPEGBuf.size()));
-    WriteProject(out, persons, graphs);
     TAtomicFile file(path);
-    ok = file.Open() && file.Write(out.Bytes()) && file.Commit();
+    ok = file.Open() && WriteProject(file, persons, graphs) && file.Commit();
     if (!ok) LastErrorText = file.ErrorString();
   } catch (const std::exception& e) {
     LastErrorText = QString::fromStdString(e.what());
@@ -236,7 +397,7 @@ bool TalbProject::Save() {
     LastError = prjErrSave;
     return false;
   }
-  if (!WriteToFile(fFileName)) return false;
+  if (!SaveToFStream(fFileName)) return false;
   fChanged = false;
   return true;
 }
@@ -247,7 +408,7 @@ bool TalbProject::SaveAs(const QString& newFileName) {
     LastError = prjErrSave;
     return false;
   }
-  if (newFileName.isEmpty() || !WriteToFile(newFileName)) {
+  if (newFileName.isEmpty() || !SaveToFStream(newFileName)) {
     LastError = prjErrSave;
     return false;
   }
@@ -260,9 +421,15 @@ bool TalbProject::SaveAs(const QString& newFileName) {
 
 // ---- Reading ----
 
-void TalbProject::ReadProject(TBinReader& in) {
+void TalbProject::ReadFromFStream(const TProjectBytes& src) {
   // Everything is parsed before anything is applied, so a damaged file shows
-  // no lookup messages and changes nothing.
+  // no lookup messages and changes nothing. From a file, only the head (up to
+  // the first person record) and what follows the persons are read as a
+  // whole; each person record is read on its own, its photo straight into
+  // the person, so the file is held in memory once and not twice.
+  const bool streamed = !src.InMemory();
+  QByteArray headBytes;
+  TBinReader in = streamed ? src.Range(0, StreamedHeadEnd(src), headBytes) : src.Whole();
   in.Skip(kProjectMagicBytes);
   const int32_t v = in.ReadInt32();
   if (v < 0) throw EStreamError("bad version");
@@ -279,7 +446,11 @@ void TalbProject::ReadProject(TBinReader& in) {
   }
   const int32_t P = in.ReadCount(kMaxProjectPersons, 8);
   const int32_t G = in.ReadCount(kMaxProjectGraphs, 8);
-  in.Require(int64_t(P + G) * 8 + int64_t(P) * kMinPersonBytes + int64_t(G) * kMinGraphBytes, "the item records");
+  // The records must fit in what follows the head, which a streamed head
+  // does not hold.
+  const int64_t afterCounts = src.Size() - in.Position();
+  if (int64_t(P + G) * 8 + int64_t(P) * kMinPersonBytes + int64_t(G) * kMinGraphBytes > afterCounts)
+    throw EStreamError("not enough data for the item records");
   std::vector<int64_t> offsets(static_cast<size_t>(P + G));
   for (int64_t& o : offsets) o = in.ReadInt64();
   const int total = P + G;
@@ -322,12 +493,23 @@ void TalbProject::ReadProject(TBinReader& in) {
     t->ReadFromFStream(in, v);
     texts.push_back(std::move(t));
   }
-  std::vector<std::unique_ptr<TalbPerson>> persons = ReadPersons(in, v, offsets, P, G);
+  std::vector<std::unique_ptr<TalbPerson>> persons;
+  QByteArray tailBytes;
+  TBinReader tail(nullptr, 0);
+  if (streamed) {
+    if (!in.AtEnd()) throw ELayoutMismatch();
+    int64_t after = 0;
+    persons = ReadPersonsAt(src, v, offsets, P, G, after);
+    tail = src.Range(after, src.Size(), tailBytes);
+  } else {
+    persons = ReadPersons(in, v, offsets, P, G);
+  }
+  TBinReader& rest = streamed ? tail : in;
   std::vector<std::unique_ptr<TalbImage>> graphs;
   graphs.reserve(static_cast<size_t>(G));
   for (int32_t j = 0; j < G; ++j) {
     auto g = std::make_unique<TalbImage>(fGraphList->Root());
-    g->ReadFromFStream(in, v);
+    g->ReadFromFStream(rest, v);
     graphs.push_back(std::move(g));
     ReportProgress(P + j, total);
   }
@@ -337,19 +519,19 @@ void TalbProject::ReadProject(TBinReader& in) {
   int32_t o2aTextAngle = O2A_TextAngle, o2aTextArc = O2A_TextArc;
   TEFont o2aFont = O2A_EFont;
   if (v >= 6) {
-    o2aAngle = in.ReadInt32();
-    o2aScale = in.ReadDouble();
-    o2aIndex = in.ReadInt32();
-    o2aTransparent = in.ReadInt32();
-    o2aFont = ReadEFont(in, v);
+    o2aAngle = rest.ReadInt32();
+    o2aScale = rest.ReadDouble();
+    o2aIndex = rest.ReadInt32();
+    o2aTransparent = rest.ReadInt32();
+    o2aFont = ReadEFont(rest, v);
   }
   if (v >= 7) {
-    o2aTcx = in.ReadDouble();
-    o2aTcy = in.ReadDouble();
+    o2aTcx = rest.ReadDouble();
+    o2aTcy = rest.ReadDouble();
   }
   if (v >= 8) {
-    o2aTextAngle = in.ReadInt32();
-    o2aTextArc = in.ReadInt32();
+    o2aTextAngle = rest.ReadInt32();
+    o2aTextArc = rest.ReadInt32();
   }
 
   // ---- Apply, with every value brought into its range ----
@@ -480,6 +662,51 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersons(TBinReader& in
   return persons;
 }
 
+std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersonsAt(const TProjectBytes& src, int v,
+                                                                     const std::vector<int64_t>& offsets, int P,
+                                                                     int G, int64_t& after) {
+  const int total = P + G;
+  for (int i = 1; i < total; ++i)
+    if (offsets[static_cast<size_t>(i)] <= offsets[static_cast<size_t>(i - 1)]) throw ELayoutMismatch();
+  if (offsets.back() >= src.Size()) throw ELayoutMismatch();
+  std::vector<std::unique_ptr<TalbPerson>> persons(static_cast<size_t>(P));
+  std::vector<int64_t> ends(static_cast<size_t>(P), -1);
+  // Each person's icons need its photo decoded: the records are read side by
+  // side, each from where the table says it begins to where the next begins.
+  ParallelFor(P, 1, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      try {
+        const int64_t at = offsets[static_cast<size_t>(i)];
+        const int64_t next = i + 1 < total ? offsets[static_cast<size_t>(i + 1)] : src.Size();
+        const int64_t n = src.ReadInt64At(at);
+        if (n < 0 || n > next - at - 8) continue;
+        QByteArray photo;
+        if (n > 0) {
+          photo = QByteArray(static_cast<qsizetype>(n), Qt::Uninitialized);
+          src.ReadAt(at + 8, photo.data(), n);
+        }
+        QByteArray recordBytes;
+        TBinReader record = src.Range(at + 8 + n, next, recordBytes);
+        auto p = std::make_unique<TalbPerson>(fFileName);
+        p->aRoot = fFileList->Root();
+        p->ReadRecordAfterPhoto(record, v, std::move(photo));
+        persons[static_cast<size_t>(i)] = std::move(p);
+        ends[static_cast<size_t>(i)] = at + 8 + n + record.Position();
+      } catch (...) {
+        // No exception may leave a worker thread; the file is then read
+        // whole, record after record, where the error is reported.
+      }
+    }
+  });
+  for (int i = 0; i < P; ++i) {
+    const int64_t next = i + 1 < total ? offsets[static_cast<size_t>(i + 1)] : -1;
+    if (ends[static_cast<size_t>(i)] < 0 || (next >= 0 && ends[static_cast<size_t>(i)] != next)) throw ELayoutMismatch();
+  }
+  for (int i = 0; i < P; ++i) ReportProgress(i, total);
+  after = ends.back();
+  return persons;
+}
+
 bool TalbProject::Open(const QString& fname) {
   if (fname.isEmpty() || !QFileInfo(fname).isFile()) {
     Ui().MessageBox(MsgNoFileName, MsgError, mbOK | mbCancel, TMsgIcon::Error, mbOK);
@@ -488,10 +715,24 @@ bool TalbProject::Open(const QString& fname) {
   QFile file(fname);
   if (!file.open(QIODevice::ReadOnly)) return RefuseFile(fname, MsgProjectUnreadable, file.errorString());
   const qint64 size = file.size();
-  // The whole file is mapped, not copied: photos are copied once, into their
-  // persons.
-  if (const uchar* mapped = size > 0 ? file.map(0, size) : nullptr)
-    return ReadFrom(reinterpret_cast<const char*>(mapped), size, fname);
+  // A project file is read piece by piece, its photos straight into their
+  // persons; anything else (an old ini project, a file whose record offsets
+  // do not fit) is read whole.
+  {
+    uint8_t head[kProjectMagicBytes];
+    const TProjectBytes src(file.handle(), size);
+    bool magic = false;
+    try {
+      src.ReadAt(0, head, kProjectMagicBytes);
+      magic = HasProjectMagic(reinterpret_cast<const char*>(head), kProjectMagicBytes);
+    } catch (const EStreamError&) {
+      // Shorter than the magic: no project file, read whole below.
+    }
+    if (magic) {
+      std::optional<bool> read = ReadFrom(src, fname, true);
+      if (read) return *read;
+    }
+  }
   const QByteArray bytes = file.readAll();
   if (bytes.size() != size) return RefuseFile(fname, MsgProjectUnreadable, file.errorString());
   return ReadFrom(bytes.constData(), bytes.size(), fname);
@@ -509,6 +750,10 @@ bool TalbProject::RefuseFile(const QString& fname, const QString& message, const
 }
 
 bool TalbProject::ReadFrom(const char* data, int64_t size, const QString& fname) {
+  return *ReadFrom(TProjectBytes(data, size), fname, false);
+}
+
+std::optional<bool> TalbProject::ReadFrom(const TProjectBytes& src, const QString& fname, bool orWhole) {
   // Everything is read into a fresh project that replaces this one only when
   // the whole file was read: a damaged file leaves this project as it was and
   // never gets bound to it, so nothing can be saved over it.
@@ -518,12 +763,15 @@ bool TalbProject::ReadFrom(const char* data, int64_t size, const QString& fname)
   };
   QStringList missing;
   try {
-    if (HasProjectMagic(data, size)) {
-      TBinReader in(data, size);
-      fresh->ReadProject(in);
+    if (!src.InMemory()) {
+      fresh->ReadFromFStream(src);
+    } else if (TBinReader whole = src.Whole(); HasProjectMagic(reinterpret_cast<const char*>(whole.Current()), whole.Size())) {
+      fresh->ReadFromFStream(src);
     } else {
       TIniFile ini{QString()};
-      if (!LooksLikeIniProject(QByteArray::fromRawData(data, static_cast<qsizetype>(size)), ini))
+      if (!LooksLikeIniProject(QByteArray::fromRawData(reinterpret_cast<const char*>(whole.Current()),
+                                                       static_cast<qsizetype>(whole.Size())),
+                               ini))
         throw ENotAProject();
       fresh->fFileList->SetRoot(ChangeFileExt(fname, QString()));
       fresh->fGraphList->SetRoot(fresh->fFileList->Root());
@@ -531,9 +779,12 @@ bool TalbProject::ReadFrom(const char* data, int64_t size, const QString& fname)
     }
   } catch (const EProjectTooNew& e) {
     return RefuseFile(fname, MsgProjectTooNew, QString::fromStdString(e.what()));
-  } catch (const ENotAProject& e) {
-    return RefuseFile(fname, MsgNotAProject, QString::fromStdString(e.what()));
   } catch (const std::exception& e) {
+    // Read piece by piece, any trouble sends the file to the whole reading,
+    // which reports what is wrong with it.
+    if (orWhole) return std::nullopt;
+    if (dynamic_cast<const ENotAProject*>(&e))
+      return RefuseFile(fname, MsgNotAProject, QString::fromStdString(e.what()));
     return RefuseFile(fname, MsgProjectUnreadable, QString::fromStdString(e.what()));
   }
 

@@ -7,10 +7,14 @@
 // clang-format on
 
 #include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -98,6 +102,10 @@ struct TDecodeJob {
   // Checks the size and allocates; must not throw (it runs between libjpeg calls).
   // A refusal leaves its reason in *failure.
   bool (*prepare)(TDecodeJob& job, int width, int height) = nullptr;
+  // Told how many rows are finished (0 once the picture is allocated); may be
+  // null. Must not throw.
+  void (*rowsDone)(void* arg, int rows) = nullptr;
+  void* rowsArg = nullptr;
   QString* failure = nullptr;
   TJpegErrorMgr err;
   jpeg_progress_mgr progress;
@@ -147,6 +155,7 @@ bool RunDecode(TDecodeJob& job) {
   if (cinfo.output_components != 4 || static_cast<int>(cinfo.output_width) != bmp.Width() ||
       static_cast<int>(cinfo.output_height) != bmp.Height())
     FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG decoder gave an unexpected layout");
+  if (job.rowsDone) job.rowsDone(job.rowsArg, 0);
   constexpr int kRowBatch = 16;
   JSAMPROW rows[kRowBatch];
   while (cinfo.output_scanline < cinfo.output_height) {
@@ -157,6 +166,7 @@ bool RunDecode(TDecodeJob& job) {
     if (got <= 0) FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG decoder stopped early");
     if (cmyk)
       for (int i = 0; i < got; ++i) CmykRowToArgb(bmp.ScanLine(first + i), bmp.Width(), inverted);
+    if (job.rowsDone) job.rowsDone(job.rowsArg, first + got);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
@@ -177,11 +187,12 @@ bool Prepare(TDecodeJob& job, int width, int height) {
   }
 }
 
-void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex) {
-  if (size == 0 || data == nullptr) throw EImageError("JPEG data is empty");
+// Decodes into `decoded`; an empty string when it worked, else why not.
+QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int scaleIndex,
+                   void (*rowsDone)(void*, int) = nullptr, void* rowsArg = nullptr) {
+  if (size == 0 || data == nullptr) return QStringLiteral("JPEG data is empty");
   auto jobHolder = std::make_unique<TDecodeJob>();
   TDecodeJob& job = *jobHolder;
-  TBitmap32 decoded;
   QString failure;
   job.failure = &failure;
   job.data = data;
@@ -189,10 +200,17 @@ void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex)
   job.scaleIndex = scaleIndex < 0 ? 0 : (scaleIndex > kJPEGMaxScaleIndex ? kJPEGMaxScaleIndex : scaleIndex);
   job.bitmap = &decoded;
   job.prepare = Prepare;
-  if (!RunDecode(job)) {
-    if (!failure.isEmpty()) throw EImageError(failure);
-    throw EImageError(job.err.message);
-  }
+  job.rowsDone = rowsDone;
+  job.rowsArg = rowsArg;
+  if (RunDecode(job)) return {};
+  if (failure.isEmpty()) failure = QString::fromUtf8(job.err.message);
+  return failure.isEmpty() ? QStringLiteral("JPEG data cannot be decoded") : failure;
+}
+
+void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex) {
+  TBitmap32 decoded;
+  const QString failure = DecodeInto(decoded, data, size, scaleIndex);
+  if (!failure.isEmpty()) throw EImageError(failure);
   bitmap = std::move(decoded);
 }
 
@@ -235,6 +253,10 @@ struct TEncodeJob {
   int quality = 100;
   int dpi = 300;
   QByteArray encoded;  // sized before the encoder starts
+  // Waits until the picture's rows before `rows` are there; false when they
+  // never will be. May be null (the picture is complete). Must not throw.
+  bool (*waitRows)(void* arg, int rows) = nullptr;
+  void* waitArg = nullptr;
   TByteArrayDest dest{};
   TJpegErrorMgr err;
   jpeg_compress_struct cinfo;
@@ -279,6 +301,8 @@ bool RunEncode(TEncodeJob& job) {
   while (cinfo.next_scanline < cinfo.image_height) {
     const int first = static_cast<int>(cinfo.next_scanline);
     const int count = std::min<int>(kRowBatch, bmp.Height() - first);
+    if (job.waitRows && !job.waitRows(job.waitArg, first + count))
+      FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "the picture to encode could not be decoded");
     for (int i = 0; i < count; ++i)
       rows[i] = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(bmp.ScanLine(first + i)));
     jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
@@ -286,6 +310,56 @@ bool RunEncode(TEncodeJob& job) {
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
   return true;
+}
+
+// The rows of a picture being decoded, handed to an encoder on another thread.
+// An encoder that caught up sleeps until a band of rows is ahead of it again,
+// so it is woken a dozen times a picture and not at every row batch.
+struct TRowHandOver {
+  static constexpr int kLead = 256;
+  const TBitmap32* picture = nullptr;  // its height is valid once rows >= 0
+  std::mutex lock;
+  std::condition_variable changed;
+  int rows = -1;    // rows finished; -1 until the picture is allocated
+  int wanted = 0;   // the waiting encoder is woken from this many rows on
+  bool failed = false;
+};
+
+void HandOverRows(void* arg, int rows) {
+  auto* h = static_cast<TRowHandOver*>(arg);
+  bool wake = false;
+  {
+    std::lock_guard guard(h->lock);
+    h->rows = rows;
+    wake = rows >= h->wanted;
+  }
+  if (wake) h->changed.notify_all();
+}
+
+bool WaitForRows(void* arg, int rows) {
+  auto* h = static_cast<TRowHandOver*>(arg);
+  std::unique_lock guard(h->lock);
+  if (h->failed) return false;
+  if (h->rows >= rows) return true;
+  const int wanted = h->rows < 0 ? 0 : std::min(rows + TRowHandOver::kLead, h->picture->Height());
+  h->wanted = std::max(rows, wanted);
+  h->changed.wait(guard, [&] { return h->failed || h->rows >= h->wanted; });
+  h->wanted = std::numeric_limits<int>::max();
+  return !h->failed;
+}
+
+std::unique_ptr<TEncodeJob> NewEncodeJob(const TBitmap32& bitmap, int quality, int dpi) {
+  auto job = std::make_unique<TEncodeJob>();
+  job->bitmap = &bitmap;
+  job->quality = quality < 1 ? 1 : (quality > 100 ? 100 : quality);
+  job->dpi = dpi < 1 ? 1 : (dpi > 65535 ? 65535 : dpi);
+  return job;
+}
+
+// Room for most pictures at once (about one byte a pixel at quality 100);
+// pages never written cost nothing.
+void ReserveEncoded(TEncodeJob& job) {
+  job.encoded.resize(std::max<qsizetype>(64 * 1024, qsizetype(job.bitmap->Width()) * job.bitmap->Height() * 5 / 4));
 }
 
 }  // namespace
@@ -309,17 +383,48 @@ void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex
 
 void EncodeJPEGStream(const TBitmap32& bitmap, QByteArray& out, int quality, int dpi) {
   if (bitmap.Empty()) throw EImageError("No image to save");
-  auto job = std::make_unique<TEncodeJob>();
-  // Room for most pictures at once (about one byte a pixel at quality 100);
-  // pages never written cost nothing.
-  job->encoded.resize(std::max<qsizetype>(64 * 1024, qsizetype(bitmap.Width()) * bitmap.Height() * 5 / 4));
-  job->bitmap = &bitmap;
-  job->quality = quality < 1 ? 1 : (quality > 100 ? 100 : quality);
-  job->dpi = dpi < 1 ? 1 : (dpi > 65535 ? 65535 : dpi);
+  auto job = NewEncodeJob(bitmap, quality, dpi);
+  ReserveEncoded(*job);
   if (!RunEncode(*job)) throw EImageError(job->err.message);
   // Hand back a tight array: squeeze() reallocates in place when it can.
   job->encoded.squeeze();
   out = std::move(job->encoded);
+}
+
+void DecodeAndEncodeJPEG(TBitmap32& bitmap, const QByteArray& bytes, QByteArray& encoded, int quality, int dpi) {
+  TBitmap32 decoded;
+  TRowHandOver handOver;
+  handOver.picture = &decoded;
+  auto job = NewEncodeJob(decoded, quality, dpi);
+  job->waitRows = WaitForRows;
+  job->waitArg = &handOver;
+  bool encodedOk = false;
+  QString encodeFailure;
+  std::thread encoder([&] {
+    if (!WaitForRows(&handOver, 0)) return;
+    try {
+      ReserveEncoded(*job);
+      encodedOk = RunEncode(*job);
+      if (!encodedOk) encodeFailure = QString::fromUtf8(job->err.message);
+    } catch (...) {
+      encodeFailure = QStringLiteral("Not enough memory for the JPEG encoding");
+    }
+  });
+  const QString decodeFailure = DecodeInto(decoded, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                           static_cast<size_t>(bytes.size()), 0, HandOverRows, &handOver);
+  if (!decodeFailure.isEmpty()) {
+    {
+      std::lock_guard guard(handOver.lock);
+      handOver.failed = true;
+    }
+    handOver.changed.notify_all();
+  }
+  encoder.join();
+  if (!decodeFailure.isEmpty()) throw EImageError(decodeFailure);
+  if (!encodedOk) throw EImageError(encodeFailure.isEmpty() ? QStringLiteral("JPEG encoding failed") : encodeFailure);
+  job->encoded.squeeze();
+  encoded = std::move(job->encoded);
+  bitmap = std::move(decoded);
 }
 
 bool ReadJPEGSize(const QByteArray& bytes, int& width, int& height) {

@@ -40,6 +40,12 @@ void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex
 // files. Throws EImageError("No image to save") for an empty bitmap.
 void EncodeJPEGStream(const TBitmap32& bitmap, QByteArray& out, int quality, int dpi = 300);
 
+// Decodes a whole JPEG at full size into `bitmap` and encodes it again into
+// `encoded` as EncodeJPEGStream does, the same bytes, while it decodes: each
+// band of rows goes to the encoder, on a thread of its own, as soon as it is
+// decoded. Throws EImageError as the two would; nothing changes then.
+void DecodeAndEncodeJPEG(TBitmap32& bitmap, const QByteArray& bytes, QByteArray& encoded, int quality, int dpi);
+
 // The stored size from the header alone (cheap). False when the data is no JPEG.
 bool ReadJPEGSize(const QByteArray& bytes, int& width, int& height);
 

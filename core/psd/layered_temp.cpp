@@ -64,13 +64,15 @@ bool TLayeredTempWriter::Open(const QString& path, int width, int height, int dp
     return Fail(QStringLiteral("cannot create %1: %2").arg(path, fFile->errorString()));
   fAnnounced = layerCount;
   TBinWriter out;
-  out.WriteStr(kLayeredTempSignature);
+  WriteStreamString(out, kLayeredTempSignature);
   out.WriteInt32(width);
   out.WriteInt32(height);
   out.WriteInt32(dpi);
   out.WriteInt32(layerCount);
   return Put(out.Bytes());
 }
+
+void WriteStreamString(TBinWriter& stream, const QString& s) { stream.WriteStr(s); }
 
 QByteArray TLayeredTempWriter::EncodePicture(const TBitmap32& pixels) {
   QByteArray png;
@@ -107,7 +109,7 @@ bool TLayeredTempWriter::WriteEncodedLayer(int opacity, int left, int top, bool 
   out.WriteInt32(left);
   out.WriteInt32(top);
   out.WriteUInt8(visible ? 1 : 0);
-  out.WriteStr(name);
+  WriteStreamString(out, name);
   out.WriteBytes(picture);
   if (!Put(out.Bytes())) return false;
   ++fWritten;

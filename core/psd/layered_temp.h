@@ -33,6 +33,11 @@ inline const QString kPsdConverterName = QStringLiteral("albPSDConverter");
 inline const QString kLayeredTempSignature = QStringLiteral("albumora project");
 constexpr int32_t kLayeredTempEndMarker = -1000;
 
+class TBinWriter;
+// A string of the layer file: Int32 count of UTF-16 units, then the units
+// (nothing after a count of 0).
+void WriteStreamString(TBinWriter& stream, const QString& s);
+
 // Limits shared by writer and reader.
 constexpr int32_t kLayeredTempMaxLayers = 32767;     // what a layered PSD can hold
 constexpr int32_t kLayeredTempMaxDpi = 32767;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -307,6 +308,139 @@ TEST_F(ProjectFileTest, RoundTripKeepsEveryFieldAndPhoto) {
   TBitmap32 preview(5, 5);
   EXPECT_TRUE(ReadProjectPreview(path, preview));
   EXPECT_EQ(preview.Width(), 30);
+}
+
+// The file is written in pieces straight from the items; the result must be
+// the layout itself, byte for byte, for every kind of record, a person
+// without a photo included.
+TEST_F(ProjectFileTest, SavedBytesAreTheLayoutExactly) {
+  const QString path = env.Projects() + "layout.alw";
+  auto a = RichProject(path);
+  auto bare = std::make_unique<TalbPerson>(path, 22, 27.5, a->FileList().Root());
+  bare->Number = 7;
+  bare->Scribe = QStringList{QStringLiteral("без фото")};
+  a->FileList().Add(std::move(bare));
+  ASSERT_TRUE(a->Save());
+  const QByteArray saved = TProjectEnv::ReadBytes(path);
+
+  TProjectImage img;
+  // The preview is encoded while saving: its bytes are taken from the file.
+  const int64_t previewBytes = fixtures::GetInt32(saved, 46);
+  ASSERT_GT(previewBytes, 0);
+  img.Preview = saved.mid(54, static_cast<qsizetype>(previewBytes));
+  img.Name = a->name();
+  img.Maket = a->FileMaket();
+  img.Frame0 = a->DefFileFrame0();
+  img.Frame1 = a->DefFileFrame1();
+  img.FrameO2A = a->DefFileFrame_O2A();
+  img.Orientation = a->PaperOrientation() == TPaperOrientation::poPortrait ? 0 : 1;
+  img.DPI = a->DPI();
+  img.PrnDPI = a->PrnDPI();
+  img.GroundDrawStyle = a->GroundDrawStyle;
+  img.GroundColor = a->GroundColor;
+  img.Ground = a->GroundJPEGBuf;
+  img.PaperSize = a->PaperSize();
+  img.PageWidth = a->PageWidth();
+  img.PageHeight = a->PageHeight();
+  img.DefFont = a->DefPrjEFont;
+  const int32_t corr[4] = {a->RCorr(), a->GCorr(), a->BCorr(), a->Bright()};
+  std::copy(std::begin(corr), std::end(corr), img.Corr);
+  const double sizes[6] = {a->FrameWidth0(), a->FrameHeight0(),     a->FrameWidth1(),
+                           a->FrameHeight1(), a->FrameWidth_O2A(), a->FrameHeight_O2A()};
+  std::copy(std::begin(sizes), std::end(sizes), img.Sizes);
+  for (const auto& t : a->TextList()) {
+    TTextRec r;
+    r.X = t->X;
+    r.Y = t->Y;
+    r.Transparent = t->Transparent;
+    r.Angle = t->Angle();
+    r.Number = t->Number;
+    r.Lines = t->Text;
+    r.EFont = t->EFont;
+    r.TextArc = t->TextArc;
+    img.Texts.push_back(r);
+  }
+  for (const auto& s : a->FileList()) {
+    TPersonRec r;
+    r.jpeg = s->JPEGBuf;
+    r.X = s->X;
+    r.Y = s->Y;
+    r.Transparent = s->Transparent;
+    r.Angle = s->Angle();
+    r.FileName = s->FileName;
+    r.FileFrame = s->FileFrame;
+    r.isDefFileFrame = s->isDefFileFrame;
+    r.Scribe = s->Scribe;
+    r.AngleOfSrcFile = static_cast<uint8_t>(s->AngleOfSrcFile());
+    r.Number = s->Number;
+    r.Level = s->Level();
+    r.autoX = s->autoX;
+    r.autoY = s->autoY;
+    r.EFont = s->EFont;
+    const int32_t crop[4] = {s->FrameLeftTop.x(), s->FrameLeftTop.y(), s->FrameRightBottom.x(),
+                             s->FrameRightBottom.y()};
+    std::copy(std::begin(crop), std::end(crop), r.Crop);
+    r.TextAngle = s->TextAngle;
+    r.TextArc = s->TextArc;
+    const int32_t pc[4] = {s->RCorr(), s->GCorr(), s->BCorr(), s->Bright()};
+    std::copy(std::begin(pc), std::end(pc), r.Corr);
+    const float head[4] = {s->HeadRect().Left, s->HeadRect().Top, s->HeadRect().Right, s->HeadRect().Bottom};
+    std::copy(std::begin(head), std::end(head), r.Head);
+    r.TextCenterX = s->TextCenterX;
+    r.TextCenterY = s->TextCenterY;
+    r.Scale = s->Scale;
+    img.Persons.push_back(r);
+  }
+  ASSERT_TRUE(img.Persons.back().jpeg.isEmpty());
+  for (const auto& g : a->GraphList()) {
+    TGraphRec r;
+    r.X = g->X;
+    r.Y = g->Y;
+    r.Transparent = g->Transparent;
+    r.Angle = g->Angle();
+    r.FileName = g->FileName;
+    r.Number = g->Number;
+    r.Width = g->Width;
+    r.Height = g->Height;
+    const int32_t gc[4] = {g->RCorr(), g->GCorr(), g->BCorr(), g->Bright()};
+    std::copy(std::begin(gc), std::end(gc), r.Corr);
+    r.Picture = g->OrigBMP;
+    img.Graphs.push_back(r);
+  }
+  img.O2A_Angle = a->O2A_Angle;
+  img.O2A_Scale = a->O2A_Scale;
+  img.O2A_Index = a->O2A_Index;
+  img.O2A_Transparent = a->O2A_Transparent;
+  img.O2A_EFont = a->O2A_EFont;
+  img.O2A_TextCenterX = a->O2A_TextCenterX;
+  img.O2A_TextCenterY = a->O2A_TextCenterY;
+  img.O2A_TextAngle = a->O2A_TextAngle;
+  img.O2A_TextArc = a->O2A_TextArc;
+  const QByteArray expected = BuildProjectFile(img);
+  ASSERT_EQ(saved.size(), expected.size());
+  for (qsizetype i = 0; i < saved.size(); ++i)
+    ASSERT_EQ(saved[i], expected[i]) << "first difference at byte " << i;
+}
+
+// An open project holds its photos itself: the file cut short or replaced
+// underneath changes nothing in it, and saving over it writes it whole.
+TEST_F(ProjectFileTest, OpenProjectOutlivesItsFileCutShort) {
+  const QString path = Saved("cut-under.alw");
+  const QByteArray full = TProjectEnv::ReadBytes(path);
+  auto p = TalbProject::CreateFromFile(path, nullptr);
+  ASSERT_TRUE(p);
+  std::vector<QByteArray> photos;
+  for (const auto& s : p->FileList()) photos.push_back(s->JPEGBuf);
+  TProjectEnv::WriteBytes(path, full.left(full.size() / 3));
+  TBitmap32 decoded;
+  ASSERT_TRUE(p->FileList().GetPhFile(4)->GetBitmap(decoded));
+  EXPECT_GT(decoded.Width(), 0);
+  p->PreView = TBitmap32();
+  ASSERT_TRUE(p->Save());
+  auto q = TalbProject::CreateFromFile(path, nullptr);
+  ASSERT_TRUE(q);
+  ASSERT_EQ(q->FileList().Count(), static_cast<int>(photos.size()));
+  for (int i = 0; i < q->FileList().Count(); ++i) EXPECT_EQ(q->FileList().GetPhFile(i)->JPEGBuf, photos[size_t(i)]);
 }
 
 TEST_F(ProjectFileTest, OpenReplacesAnExistingProjectWhole) {

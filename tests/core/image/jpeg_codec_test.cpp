@@ -218,6 +218,51 @@ TEST(JpegCodec, BrokenDataThrowsAndLeavesTheBitmap) {
   }
 }
 
+// Encoding band by band while the decode goes on gives what decoding and
+// then encoding give: the same picture and the same bytes, for every kind
+// of file the decoder takes (the tall one spans many bands of rows), and the
+// same refusal for a broken one.
+TEST(JpegCodec, EncodingWhileDecodingGivesTheSameBytes) {
+  const uint8_t cmyk[4] = {200, 100, 50, 255};
+  const uint8_t grey = 90;
+  QByteArray tall, wide, cut;
+  EncodeJPEGStream(PhotoLike(37, 301), tall, 92);
+  EncodeJPEGStream(PhotoLike(250, 20), wide, 100);
+  EncodeJPEGStream(PhotoLike(64, 64), cut, 90);
+  struct TCase {
+    const char* name;
+    QByteArray bytes;
+    int quality;
+  } cases[] = {
+      {"tall 4:2:0", tall, 100},
+      {"wide 4:4:4", wide, 75},
+      {"adobe cmyk", EncodeWithLibjpeg(24, 40, JCS_CMYK, 4, cmyk, JCS_CMYK, true), 100},
+      {"grey", EncodeWithLibjpeg(10, 33, JCS_GRAYSCALE, 1, &grey, JCS_GRAYSCALE, false), 100},
+      {"cut short in the picture", cut.left(cut.size() * 6 / 10), 100},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap32 decoded;
+    DecodeJPEGScaled(decoded, c.bytes, 0);
+    QByteArray expected;
+    EncodeJPEGStream(decoded, expected, c.quality, 300);
+    TBitmap32 b;
+    QByteArray encoded;
+    DecodeAndEncodeJPEG(b, c.bytes, encoded, c.quality, 300);
+    EXPECT_TRUE(b == decoded);
+    EXPECT_EQ(encoded, expected);
+  }
+  QByteArray good;
+  EncodeJPEGStream(PhotoLike(16, 16), good, 90);
+  for (const QByteArray& broken : {QByteArray(), good.left(FindSof(good) + 4), WithSofSize(good, 6000, 6000)}) {
+    TBitmap32 b(3, 3);
+    QByteArray encoded("kept");
+    EXPECT_THROW(DecodeAndEncodeJPEG(b, broken, encoded, 100, 300), EImageError);
+    EXPECT_EQ(b.Width(), 3);
+    EXPECT_EQ(encoded, "kept");
+  }
+}
+
 TEST(JpegCodec, LoadJpegFileReportsAMissingFile) {
   TBitmap32 b;
   EXPECT_THROW(LoadJPEGFile(b, QStringLiteral("/nonexistent/folder/photo.jpg")), EImageError);

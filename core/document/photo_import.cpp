@@ -9,6 +9,7 @@
 #include "core/base/paths.h"
 #include "core/document/icons.h"
 #include "core/document/project.h"
+#include "core/image/exif_thumb.h"
 #include "core/image/image_file.h"
 #include "core/image/jpeg_codec.h"
 #include "core/pixel/resample.h"
@@ -28,7 +29,8 @@ void ReadPhoto(TImportedPhoto& r, const THeadFinder& findHead) {
   // The one decode at full size; what is wanted smaller is shrunk from it,
   // which costs less than a second, scaled decode of a dense JPEG.
   TBitmap32 full;
-  LoadImageFile(r.FileName, full, 0);
+  // A picture whose lower part libjpeg would fill with grey is not a portrait.
+  LoadImageFile(r.FileName, full, 0, TJpegCutShort::Refuse);
   const QSize reduced = ImportReducedSize(full.Width(), full.Height());
   if (reduced.isEmpty()) throw EImageError(QStringLiteral("%1 holds no picture").arg(r.FileName));
   r.Reduced = reduced == QSize(full.Width(), full.Height())
@@ -44,6 +46,10 @@ void ReadPhoto(TImportedPhoto& r, const THeadFinder& findHead) {
   r.Width = full.Width();
   r.Height = full.Height();
   full.Delete();  // the largest piece goes before the search
+  // Everything the program shows of the photo is turned upright; so is what
+  // the head search and the icons see.
+  r.AngleOfSrcFile = LoadExifQuarterTurns(r.FileName);
+  TurnQuarters(r.Reduced, r.AngleOfSrcFile);
 
   if (findHead) r.Head = findHead(r.Reduced);
   const TFloatRect head = r.Head.found ? r.Head.rect : TFloatRect{-1, -1, -1, -1};
@@ -57,11 +63,16 @@ TImportedPhoto ReadPhotoForImport(const QString& fileName, const THeadFinder& fi
   TImportedPhoto r;
   r.FileName = fileName;
   QString error;
+  QString reason = QStringLiteral("файл не читается или повреждён");
   try {
     ReadPhoto(r, findHead);
     return r;
   } catch (const std::bad_alloc&) {
     error = QStringLiteral("Not enough memory to read %1").arg(fileName);
+    reason = QStringLiteral("не хватает памяти");
+  } catch (const EJpegCutShort& e) {
+    error = QString::fromUtf8(e.what());
+    reason = kJpegCutShortText;
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());
   } catch (...) {
@@ -71,6 +82,7 @@ TImportedPhoto ReadPhotoForImport(const QString& fileName, const THeadFinder& fi
   r = TImportedPhoto();
   r.FileName = fileName;
   r.Error = error.isEmpty() ? QStringLiteral("Cannot read %1").arg(fileName) : error;
+  r.Reason = reason;
   return r;
 }
 
@@ -81,6 +93,9 @@ int AddImportedPhoto(TalbProject& project, const TImportedPhoto& photo, int leve
   if (!p) return -1;
   p->Scribe = QStringList{ChangeFileExt(ExtractFileName(photo.FileName), QString())};
   p->isDefFileFrame = true;
+  // Before the head area, which is found on the upright photo.
+  p->SetAngleOfSrcFile(photo.AngleOfSrcFile);
+  if (p->AngleOfSrcFile() & 1) std::swap(p->BitmapWidth, p->BitmapHeight);
   if (p->Level() == 0)
     p->SetFileFrame(project.DefFileFrame0(), project.DefFrame0().TextCenterX, project.DefFrame0().TextCenterY);
   else

@@ -32,6 +32,10 @@ struct TJpegErrorMgr {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX + 64];
+  void (*stdEmitMessage)(j_common_ptr, int) = nullptr;
+  // Stop at the first sign that the picture data ends early.
+  bool refuseCutShort = false;
+  bool cutShort = false;
 };
 
 [[noreturn]] void FailWith(j_common_ptr cinfo, const char* text) {
@@ -57,11 +61,30 @@ void OutputMessage(j_common_ptr cinfo) {
   qCDebug(lcImage, "OUTPUT [%d] %s", cinfo->err->msg_code, text);
 }
 
+// Every message passes here before libjpeg's own filter decides whether to show
+// it. The entropy decoder warns JWRN_HIT_MARKER when it needs data that is not
+// there, so the rest of the picture would come out grey; a file that only lacks
+// its end-of-image marker after complete data never gets that far.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  auto* err = reinterpret_cast<TJpegErrorMgr*>(cinfo->err);
+  if (level < 0 && err->pub.msg_code == JWRN_HIT_MARKER) {
+    err->cutShort = true;
+    if (err->refuseCutShort) {
+      (*err->stdEmitMessage)(cinfo, level);  // the warning still reaches the log
+      FailWith(cinfo, "cut short");
+    }
+  }
+  (*err->stdEmitMessage)(cinfo, level);
+}
+
 void InitErrorMgr(TJpegErrorMgr& err) {
   jpeg_std_error(&err.pub);
   err.pub.error_exit = ErrorExit;
   err.pub.output_message = OutputMessage;
+  err.stdEmitMessage = err.pub.emit_message;
+  err.pub.emit_message = EmitMessage;
   err.message[0] = 0;
+  err.cutShort = false;
 }
 
 void LimitScans(j_common_ptr cinfo) {
@@ -93,6 +116,7 @@ struct TDecodeJob {
   size_t size = 0;
   int scaleIndex = 0;
   bool headerOnly = false;
+  bool refuseCutShort = false;
   int storedWidth = 0, storedHeight = 0;
   TBitmap32* bitmap = nullptr;  // receives the picture
   // Checks the size and allocates; must not throw (it runs between libjpeg calls).
@@ -108,6 +132,7 @@ struct TDecodeJob {
 bool RunDecode(TDecodeJob& job) {
   jpeg_decompress_struct& cinfo = job.cinfo;
   InitErrorMgr(job.err);
+  job.err.refuseCutShort = job.refuseCutShort;
   cinfo.err = &job.err.pub;
   if (setjmp(job.err.jump)) {
     jpeg_destroy_decompress(&cinfo);
@@ -177,7 +202,7 @@ bool Prepare(TDecodeJob& job, int width, int height) {
   }
 }
 
-void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex) {
+void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex, TJpegCutShort cutShort) {
   if (size == 0 || data == nullptr) throw EImageError("JPEG data is empty");
   auto jobHolder = std::make_unique<TDecodeJob>();
   TDecodeJob& job = *jobHolder;
@@ -189,8 +214,10 @@ void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex)
   job.scaleIndex = scaleIndex < 0 ? 0 : (scaleIndex > kJPEGMaxScaleIndex ? kJPEGMaxScaleIndex : scaleIndex);
   job.bitmap = &decoded;
   job.prepare = Prepare;
+  job.refuseCutShort = cutShort == TJpegCutShort::Refuse;
   if (!RunDecode(job)) {
     if (!failure.isEmpty()) throw EImageError(failure);
+    if (job.refuseCutShort && job.err.cutShort) throw EJpegCutShort();
     throw EImageError(job.err.message);
   }
   bitmap = std::move(decoded);
@@ -290,17 +317,20 @@ bool RunEncode(TEncodeJob& job) {
 
 }  // namespace
 
-void DecodeJPEGScaled(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex) {
-  Decode(bitmap, data, size, scaleIndex);
+EJpegCutShort::EJpegCutShort() : EImageError(kJpegCutShortText) {}
+
+void DecodeJPEGScaled(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex, TJpegCutShort cutShort) {
+  Decode(bitmap, data, size, scaleIndex, cutShort);
 }
 
-void DecodeJPEGScaled(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex) {
-  Decode(bitmap, reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), scaleIndex);
+void DecodeJPEGScaled(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex, TJpegCutShort cutShort) {
+  Decode(bitmap, reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), scaleIndex,
+         cutShort);
 }
 
-void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex) {
+void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex, TJpegCutShort cutShort) {
   const QByteArray bytes = ReadImageFileBytes(fileName);
-  DecodeJPEGScaled(bitmap, bytes, scaleIndex);
+  DecodeJPEGScaled(bitmap, bytes, scaleIndex, cutShort);
 }
 
 void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex) {

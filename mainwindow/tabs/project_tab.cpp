@@ -89,7 +89,8 @@ void TProjectTab::BuildPage() {
   previewCol->addWidget(MakeCaptionPanel(QStringLiteral("Просмотр"), previewPanel));
   imgAddPhoto = new TImgView32(previewPanel);
   imgAddPhoto->setObjectName(QStringLiteral("imgAddPhoto"));
-  imgAddPhoto->ScaleMode = TImgView32::TScaleMode::Shrink;
+  // Fitted to the box, small pictures (an EXIF thumbnail) enlarged.
+  imgAddPhoto->ScaleMode = TImgView32::TScaleMode::Fit;
   previewCol->addWidget(imgAddPhoto, 1);
   spl1_Left->setStretchFactor(0, 0);
   spl1_Left->setStretchFactor(1, 1);

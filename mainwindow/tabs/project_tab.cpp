@@ -6,6 +6,9 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
+#include <QStyledItemDelegate>
 
 #include "core/base/numeric.h"
 #include "core/document/project.h"
@@ -16,6 +19,31 @@
 #include "mainwindow/tabs/tab_page.h"
 #include "widgets/app_art.h"
 #include "widgets/font_list.h"
+
+namespace {
+
+// Draws each photo of the browser's list with its thumbnail once the loader
+// has made it, and with the plain file icon until then.
+class TThumbnailDelegate : public QStyledItemDelegate {
+ public:
+  TThumbnailDelegate(TThumbnailLoader& loader, QObject* parent) : QStyledItemDelegate(parent), fLoader(loader) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto* model = qobject_cast<const QFileSystemModel*>(index.model());
+    if (!model || model->isDir(index)) return;
+    const QImage thumbnail = fLoader.Thumbnail(model->filePath(index));
+    if (thumbnail.isNull()) return;
+    option->icon = QIcon(QPixmap::fromImage(thumbnail));
+    option->features |= QStyleOptionViewItem::HasDecoration;
+  }
+
+ private:
+  TThumbnailLoader& fLoader;
+};
+
+}  // namespace
 
 TProjectTab::TProjectTab(TMainContext& ctx, QWidget* window) : QObject(window), fCtx(ctx), fWindow(window) {
   BuildPage();
@@ -150,6 +178,17 @@ void TProjectTab::BuildPage() {
   lvFiles->setDragEnabled(true);
   lvFiles->setDragDropMode(QAbstractItemView::DragOnly);
   lvFiles->setUniformItemSizes(true);
+  // Thumbnails in a grid, as a photographer browses a folder of portraits.
+  lvFiles->setViewMode(QListView::IconMode);
+  lvFiles->setMovement(QListView::Static);
+  lvFiles->setResizeMode(QListView::Adjust);
+  lvFiles->setWordWrap(true);
+  lvFiles->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
+  lvFiles->setGridSize(QSize(kThumbnailSide + 28, kThumbnailSide + 40));
+  // The 500 thumbnails used last (under 20 MB) stay at hand.
+  Thumbnails = std::make_unique<TThumbnailLoader>(kThumbnailSide, 500);
+  Thumbnails->OnReady = [this](const QString&) { lvFiles->viewport()->update(); };
+  lvFiles->setItemDelegate(new TThumbnailDelegate(*Thumbnails, lvFiles));
   spl1_Files->addWidget(tvFolders);
   spl1_Files->addWidget(lvFiles);
   spl1_Files->setStretchFactor(0, 1);
@@ -241,19 +280,18 @@ void TProjectTab::ActivateFileBrowser(const QString& folder) {
   SetBrowserFolder(folder);
   connect(tvFolders->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
     const QString path = FoldersModel->filePath(i);
+    Thumbnails->Cancel();  // the old folder's thumbnails are no longer wanted
     FilesModel->setRootPath(path);
     lvFiles->setRootIndex(FilesModel->index(path));
   });
   connect(lvFiles->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this, &shell](const QModelIndex& i) {
-            if (!i.isValid()) return;
-            shell.RunCommand([this, i] { ShowFilePreview(FilesModel->filePath(i)); });
-          });
+          [this, &shell](const QModelIndex& i) { shell.RunCommand([this, i] { lvFilesItemSelectionChanged(i); }); });
 }
 
 QString TProjectTab::BrowserFolder() const { return FoldersModel->filePath(tvFolders->currentIndex()); }
 
 void TProjectTab::SetBrowserFolder(const QString& folder) {
+  Thumbnails->Cancel();
   const QModelIndex index = FoldersModel->index(folder);
   tvFolders->setCurrentIndex(index);
   tvFolders->scrollTo(index);

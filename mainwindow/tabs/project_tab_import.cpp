@@ -197,6 +197,10 @@ void TProjectTab::lvFilesItemClick(const QModelIndex& index) {
   if (index.isValid() && FilesModel) ShowFilePreview(FilesModel->filePath(index));
 }
 
+void TProjectTab::lvFilesItemSelectionChanged(const QModelIndex& index) {
+  if (index.isValid() && FilesModel) ShowFilePreview(FilesModel->filePath(index));
+}
+
 void TProjectTab::ShowFilePreview(const QString& fileName) {
   if (fileName == lastPreviewFName || !AcceptedPhotoFile(fileName)) return;
   lastPreviewFName = fileName;

@@ -284,6 +284,34 @@ TEST_F(PhotoImportTest, TheBrowserListsWholePhotoExtensionsAndRefreshes) {
   EXPECT_EQ(Listing(tab), (QStringList{"a.jpg", "b.JPG", "f.tif", "i.png", "подпапка"}));
 }
 
+TEST_F(PhotoImportTest, TheBrowserListShowsThumbnailsMadeInTheBackground) {
+  WritePortrait("Анна.jpg");
+  WritePortrait("Борис.png", 300);
+  WriteFileBytes(kBroken, QByteArray(2000, 'x'));
+  TFormMain& f = MakeForm();
+  TProjectTab& tab = *f.ProjectTab();
+  tab.SetBrowserFolder(Folder());
+  ASSERT_TRUE(WaitForListing(tab, 3)) << Listing(tab).join("|").toStdString();
+  tab.lvFiles->resize(600, 400);
+  // Painting the list asks for the thumbnails; the window goes on meanwhile.
+  tab.lvFiles->grab();
+  QElapsedTimer t;
+  t.start();
+  auto made = [&](const QString& name) {
+    bool pending = true;
+    const QImage image = tab.Thumbnails->Thumbnail(Folder() + "/" + name, &pending);
+    return pending ? QSize(-1, -1) : image.size();
+  };
+  while ((made("Анна.jpg").width() < 0 || made("Борис.png").width() < 0 || made(kBroken).width() < 0) &&
+         t.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(made("Анна.jpg"), QSize(TProjectTab::kThumbnailSide, TProjectTab::kThumbnailSide));
+  EXPECT_EQ(made("Борис.png"), QSize(TProjectTab::kThumbnailSide, TProjectTab::kThumbnailSide));
+  // A file that cannot be read keeps the plain icon, and nothing is said.
+  EXPECT_EQ(made(kBroken), QSize(0, 0));
+  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
+}
+
 TEST_F(PhotoImportTest, TheBrowserPreviewShowsReadablePhotosAndEmptiesForBrokenOnes) {
   WritePortrait("Анна.jpg");
   WritePortrait("Борис.png", 300);

@@ -85,7 +85,7 @@ const TImageFormat* FindImageFormat(const QString& fileName) {
   return nullptr;
 }
 
-QString PhotoExtensionsText() {
+QString PhotoExtensions() {
   QStringList parts;
   for (const TImageFormat& f : ImageFormats())
     if (f.photo) parts << f.ext.toUpper();
@@ -97,7 +97,7 @@ bool IsPhotoFileName(const QString& fileName) {
   if (ext.isEmpty()) return false;
   // Whole entries of the list only: a bare "." or a piece of an extension
   // (".JP", ".T") names no photo format.
-  return PhotoExtensionsText().split(QStringLiteral("; ")).contains(ext);
+  return PhotoExtensions().split(QStringLiteral("; ")).contains(ext);
 }
 
 QString ImageOpenFilter() {

@@ -48,10 +48,10 @@ QString ImageFileExt(const QString& fileName);
 const TImageFormat* FindImageFormat(const QString& fileName);
 
 // ".JPG; .JPEG; .JPE; .BMP; .PCX; .PNG; .PCL; .TIF; .TIFF", from the table.
-QString PhotoExtensionsText();
+QString PhotoExtensions();
 
 // A photo is accepted when its upper-cased extension, dot included, is one of
-// the entries of PhotoExtensionsText() (split at "; "); a name without
+// the entries of PhotoExtensions() (split at "; "); a name without
 // extension, a bare "." and parts of an extension (".JP", ".TI") are not.
 bool IsPhotoFileName(const QString& fileName);
 

@@ -61,7 +61,7 @@ extern QString DefaultFrameFile;  // "default.alf" until the catalogue names ano
 // Default text style of captions, text layers and new projects.
 extern const TEFont DefaultEFont;
 
-// The photo extensions come from the picture format table (PhotoExtensionsText
+// The photo extensions come from the picture format table (PhotoExtensions
 // in core/image/image_file.h).
 inline const QString AppTitle = QStringLiteral("Lumenta - Tarnwell");
 inline const QString AppVersion = QStringLiteral("4-05 ");

@@ -33,14 +33,25 @@ class TThumbnailDelegate : public QStyledItemDelegate {
     QStyledItemDelegate::initStyleOption(option, index);
     const auto* model = qobject_cast<const QFileSystemModel*>(index.model());
     if (!model || model->isDir(index)) return;
-    const QImage thumbnail = fLoader.Thumbnail(model->filePath(index));
-    if (thumbnail.isNull()) return;
-    option->icon = QIcon(QPixmap::fromImage(thumbnail));
+    // Every photo keeps the room of a thumbnail, so the grid does not jump
+    // when the thumbnails arrive.
     option->features |= QStyleOptionViewItem::HasDecoration;
+    option->decorationSize = QSize(fLoader.Side(), fLoader.Side());
+    const QImage thumbnail = fLoader.Thumbnail(model->filePath(index));
+    if (!thumbnail.isNull()) {
+      option->icon = QIcon(QPixmap::fromImage(thumbnail));
+    } else if (option->icon.isNull()) {
+      if (fBlank.isNull()) {
+        fBlank = QPixmap(option->decorationSize);
+        fBlank.fill(Qt::transparent);
+      }
+      option->icon = QIcon(fBlank);
+    }
   }
 
  private:
   TThumbnailLoader& fLoader;
+  mutable QPixmap fBlank;
 };
 
 }  // namespace
@@ -267,7 +278,7 @@ void TProjectTab::ActivateFileBrowser(const QString& folder) {
   FilesModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
   // Whole photo extensions only, in either case.
   QStringList masks;
-  for (const QString& ext : PhotoExtensionsText().split(QStringLiteral("; "), Qt::SkipEmptyParts))
+  for (const QString& ext : PhotoExtensions().split(QStringLiteral("; "), Qt::SkipEmptyParts))
     masks << QStringLiteral("*") + ext.toLower();
   FilesModel->setNameFilters(masks);
   FilesModel->setNameFilterDisables(false);

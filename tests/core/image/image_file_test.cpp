@@ -211,7 +211,7 @@ TEST(ImageFile, EveryReaderChecksThePixelLimitFirst) {
 }
 
 TEST(ImageFile, PhotoExtensionsComeFromTheTable) {
-  EXPECT_EQ(PhotoExtensionsText(), QStringLiteral(".JPG; .JPEG; .JPE; .BMP; .PCX; .PNG; .PCL; .TIF; .TIFF"));
+  EXPECT_EQ(PhotoExtensions(), QStringLiteral(".JPG; .JPEG; .JPE; .BMP; .PCX; .PNG; .PCL; .TIF; .TIFF"));
   struct TCase {
     const char* name;
     bool photo;

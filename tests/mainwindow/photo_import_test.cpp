@@ -349,6 +349,25 @@ TEST_F(PhotoImportTest, TheBrowserPreviewShowsReadablePhotosAndEmptiesForBrokenO
     if (QString(s.action) == "clear") tab.ClearPreview();
     EXPECT_EQ(shown(), s.preview);
   }
+  // A photo stored on its side, with the EXIF orientation of a camera held
+  // upright: the picture and the timer's decode both show it standing.
+  {
+    TBitmap32 sideways(120, 80);
+    sideways.Clear(Color32(90, 120, 150));
+    QByteArray jpeg;
+    EncodeJPEGStream(sideways, jpeg, 90);
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    const char ifd[] = {1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};  // Orientation 6
+    tiff.append(ifd, sizeof ifd);
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xFF\xE1", 2);
+    app1.append(char(0)).append(char(body.size() + 2)).append(body);
+    WriteFileBytes("Стоя.jpg", jpeg.left(2) + app1 + jpeg.mid(2));
+    tab.ShowFilePreview(Folder() + "/Стоя.jpg");
+    EXPECT_EQ(shown(), QSize(80, 120));
+    tab.tmLoadPreviewTimer();
+    EXPECT_EQ(shown(), QSize(40, 60));
+  }
   // A timer for a file that has become unreadable empties the preview.
   tab.ShowFilePreview(Folder() + "/Борис.png");
   WriteFileBytes("Борис.png", "broken now");

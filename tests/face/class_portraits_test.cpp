@@ -1,6 +1,7 @@
 // Head areas on a class of portraits as a photographer brings them: the test
 // portrait cut at different tightnesses and shapes, the hair touching the top
-// edge on some, the head turned a little either way, lighter and darker.
+// edge or cut by it on some, the head turned a little either way, lighter and
+// darker.
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,8 @@ class ClassPortraitsTest : public ::testing::Test {
 
 TEST_F(ClassPortraitsTest, HeadAreasAreFoundOnNearlyEveryPortraitAndHoldTheWholeHead) {
   const double aspects[] = {2.0 / 3, 3.0 / 4};
-  const double hairTops[] = {0.0, 0.03, 0.06, 0.10, 0.0};  // 0: the hair touches the edge
+  // 0: the hair touches the top edge; below 0: the edge cuts the hair.
+  const double hairTops[] = {0.0, 0.03, -0.04, 0.08, -0.02};
   const double headWidths[] = {0.58, 0.7, 0.82};
   const double turns[] = {-5, -2.5, 0, 2.5, 5};
   const double lights[] = {0.75, 1.0, 1.3};

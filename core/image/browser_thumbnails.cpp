@@ -37,7 +37,7 @@ TBitmap32 MakeBrowserThumbnail(const QString& fileName, int side) {
     if (format && format->codec == TImageCodec::Jpeg) {
       QFile file(fileName);
       int w = 0, h = 0;
-      if (file.open(QIODevice::ReadOnly) && ReadJPEGSize(file.read(64 * 1024), w, h))
+      if (file.open(QIODevice::ReadOnly) && ReadJPEGSize(file.read(256 * 1024), w, h))
         scale = JPEGScaleIndexFor(w, h, std::min(w, side), std::min(h, side));
     }
     LoadImageFile(fileName, picture, scale);

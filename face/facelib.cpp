@@ -401,6 +401,7 @@ FSDK_Features FeaturesOf(cv::CascadeClassifier* eyeCascade, const cv::Mat& grey,
       eyeDistance = d;
       headAxis = (eyes[0].lx + eyes[1].lx) / 2;
       eyeLine = line;
+      if (found) found->Paired = true;
     }
   }
 
@@ -520,6 +521,11 @@ int FSDK_SetFaceDetectionParameters(bool handleArbitraryRotations, bool determin
 }
 
 int FSDK_DetectFacialFeatures(HImage image, FSDK_Features* features) {
+  return FSDK_DetectFacialFeaturesEx(image, features, nullptr);
+}
+
+int FSDK_DetectFacialFeaturesEx(HImage image, FSDK_Features* features, TEyesFound* eyesFound) {
+  if (eyesFound) *eyesFound = TEyesFound();
   return Guarded([&] {
     std::shared_ptr<const TFaceImage> img;
     const auto engine = EngineAndImage(image, img);
@@ -529,7 +535,7 @@ int FSDK_DetectFacialFeatures(HImage image, FSDK_Features* features) {
     const std::vector<TFaceBox> faces = FindFaces(cascades.Face(), ThreadSettings(*engine), img->grey);
     if (faces.empty()) return FSDKE_FACE_NOT_FOUND;
     // FindFaces lists the strongest first.
-    *features = FeaturesOf(cascades.Eye(), img->grey, faces.front());
+    *features = FeaturesOf(cascades.Eye(), img->grey, faces.front(), eyesFound);
     return FSDKE_OK;
   });
 }

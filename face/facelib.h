@@ -34,6 +34,7 @@
 #include <string>
 
 class TBitmap32;
+struct TEyesFound;
 
 // ---- Result codes -------------------------------------------------------------
 constexpr int FSDKE_OK = 0;
@@ -184,6 +185,9 @@ int FSDK_SetFaceDetectionParameters(bool handleArbitraryRotations, bool determin
 // hits, the larger of equals). FSDKE_FACE_NOT_FOUND when there is none. On
 // failure *features is not changed.
 int FSDK_DetectFacialFeatures(HImage image, FSDK_Features* features);
+// FSDK_DetectFacialFeatures that also tells which eyes of that face were
+// located (`eyesFound` may be null; it is all false on failure).
+int FSDK_DetectFacialFeaturesEx(HImage image, FSDK_Features* features, TEyesFound* eyesFound);
 // The top row of the head, from the eye centres and the chin of `features`; it
 // may lie above the picture (negative). FSDKE_INVALID_ARGUMENT when the chin is
 // not below the eyes.
@@ -205,6 +209,9 @@ int FSDK_DetectFacialFeaturesInRegion(HImage image, const TFacePosition* facePos
 struct TEyesFound {
   bool FirstEye = false;
   bool SecondEye = false;
+  // Both eyes were located and sit in the face as a pair of eyes does, so the
+  // head area was measured from them rather than from the face box.
+  bool Paired = false;
 };
 // FSDK_DetectFacialFeaturesInRegion that also tells which eyes were located
 // (`eyesFound` may be null; it is all false on failure).

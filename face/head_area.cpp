@@ -79,13 +79,15 @@ THeadSearch FindHeadArea(const TBitmap32& photo, bool silent) {
     return NotFound(silent, kHeadParametersErrorText);
 
   FSDK_Features features;
+  TEyesFound eyes;
   int top = 0;
-  if (FSDK_DetectFacialFeatures(image, &features) != FSDKE_OK ||
+  if (FSDK_DetectFacialFeaturesEx(image, &features, &eyes) != FSDKE_OK ||
       FSDK_DetectHeadUpperBound(image, &features, &top) != FSDKE_OK)
     return NotFound(silent, kHeadNotFoundText);
 
   return HeadAreaFromPoints(features[FSDKP_HEAD_LEFT].x, top, features[FSDKP_HEAD_RIGHT].x,
-                            features[FSDKP_CHIN_BOTTOM].y, QSize(work.Width(), work.Height()), silent);
+                            features[FSDKP_CHIN_BOTTOM].y, QSize(work.Width(), work.Height()), silent,
+                            eyes.Paired);
 }
 
 THeadFinding FindHeadForImport(const TBitmap32& photo) {
@@ -97,7 +99,8 @@ THeadFinding FindHeadForImport(const TBitmap32& photo) {
   return f;
 }
 
-THeadSearch HeadAreaFromPoints(int left, int top, int right, int bottom, QSize work, bool silent) {
+THeadSearch HeadAreaFromPoints(int left, int top, int right, int bottom, QSize work, bool silent,
+                               bool eyesPaired) {
   if (work.isEmpty()) return {};
   const float w = float(work.width()), h = float(work.height());
   THeadSearch result;
@@ -109,7 +112,9 @@ THeadSearch HeadAreaFromPoints(int left, int top, int right, int bottom, QSize w
     // A little outside the photo is margin (see kHeadAreaOvershoot) and is cut off.
     const float dx = float(kHeadAreaOvershoot * (r.Right - r.Left));
     const float dy = float(kHeadAreaOvershoot * (r.Bottom - r.Top));
-    if (r.Left >= -dx && r.Right <= 1 + dx && r.Top >= -dy && r.Bottom <= 1 + dy) {
+    const bool bottomInside = r.Bottom <= 1 + dy;
+    const bool restInside = r.Left >= -dx && r.Right <= 1 + dx && r.Top >= -dy;
+    if (bottomInside && (restInside || eyesPaired)) {
       const TFloatRect clamped{std::clamp(r.Left, 0.0f, 1.0f), std::clamp(r.Top, 0.0f, 1.0f),
                                std::clamp(r.Right, 0.0f, 1.0f), std::clamp(r.Bottom, 0.0f, 1.0f)};
       // An area lying almost wholly beyond an edge comes out flat.

@@ -31,9 +31,11 @@ inline const QString kHeadNotFoundText =
 
 // A found area may reach this far outside the photo (as a fraction of its own
 // width or height) and is then clamped to the photo's edge: that much is the
-// margin around the head and the spread of the detection, as on a portrait whose
-// hair touches the top edge. An area reaching further out holds a head cut by
-// the edge, or a wrong finding, and is refused.
+// margin around the head and the spread of the detection. Further out, an area
+// measured from the face box alone is refused (a head cut by the edge, or a
+// wrong finding). An area measured from both eyes is trusted more: as long as
+// its bottom (the chin) lies inside, it is clamped to the photo however far its
+// top or sides reach out, since tight school portraits cut the hair.
 constexpr double kHeadAreaOvershoot = 0.05;
 
 // The size of the working copy of a width x height photo: the longer side
@@ -73,9 +75,12 @@ struct THeadSearch {
 // working copy: the left and right limits, the top of the head and the bottom
 // below the chin, as fractions. Found when it is a proper rectangle (Left <
 // Right, Top < Bottom) that lies inside the copy, up to kHeadAreaOvershoot, and
-// then clamped into 0..1; otherwise refused with the computed values kept.
+// then clamped into 0..1; with `eyesPaired` (the area was measured from both
+// eyes) the top and the sides may reach out any distance, only the bottom is
+// held to the overshoot. Otherwise refused with the computed values kept.
 // Nothing is computed for an empty `work`.
-THeadSearch HeadAreaFromPoints(int left, int top, int right, int bottom, QSize work, bool silent);
+THeadSearch HeadAreaFromPoints(int left, int top, int right, int bottom, QSize work, bool silent,
+                               bool eyesPaired = false);
 
 // Searches the head area of `photo` (its alpha is ignored). Safe to call from
 // several threads at once, with the same or different photos; it shows nothing

@@ -45,7 +45,7 @@ void TformAddPhoto::btnLevel1Click() {
   accept();
 }
 
-void TformAddPhoto::keyPressEvent(QKeyEvent* e) {
+void TformAddPhoto::FormKeyPress(QKeyEvent* e) {
   if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
     QDialog::keyPressEvent(e);
     return;

@@ -25,8 +25,9 @@ class TformAddPhoto : public QDialog {
 
   void btnLevel0Click();
   void btnLevel1Click();
+  // "1" and "2" choose the group as the buttons do, Escape cancels.
+  void FormKeyPress(QKeyEvent* e);
 
  protected:
-  // "1" and "2" choose the group as the buttons do, Escape cancels.
-  void keyPressEvent(QKeyEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override { FormKeyPress(e); }
 };

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/base/numeric.h"
+#include "core/base/paths.h"
 #include "core/document/project.h"
 #include "face/head_area.h"
 #include "widgets/app_art.h"
@@ -19,12 +20,19 @@ QRect BandPixels(const QRectF& r) {
   return QRect(QPoint(Round(r.left()), Round(r.top())), QPoint(Round(r.right()), Round(r.bottom())));
 }
 
+const QString kDetectFaceTitle = QStringLiteral("Определите область лица");
+
 }  // namespace
 
 TformDetectFace::TformDetectFace(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("formDetectFace"));
-  setWindowTitle(QStringLiteral("Определите область лица"));
+  setWindowTitle(kDetectFaceTitle);
   setModal(true);
+  lblHint = new QLabel(QStringLiteral("Обведите рамкой всю голову: от верха волос до подбородка, "
+                                      "по ширине от волос слева до волос справа."),
+                       this);
+  lblHint->setObjectName(QStringLiteral("lblHint"));
+  lblHint->setWordWrap(true);
   imgFace = new TImgView32(this);
   imgFace->setObjectName(QStringLiteral("imgFace"));
   imgFace->ScaleMode = TImgView32::TScaleMode::Fit;
@@ -37,6 +45,7 @@ TformDetectFace::TformDetectFace(QWidget* owner) : QDialog(owner) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(8, 8, 8, 8);
   v->setSpacing(8);
+  v->addWidget(lblHint);
   v->addWidget(imgFace);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -64,6 +73,10 @@ void TformDetectFace::FormShow() {
   imgFace->ClearLayers();
   imgFace->Bitmap.Delete();
   TalbPerson* p = PersonAt(ImageIndex);
+  // Several photos may ask in a row during an import: say which one this is.
+  QString name;
+  if (p) name = p->Caption().trimmed().isEmpty() ? ExtractFileName(p->FileName) : p->Caption().trimmed();
+  setWindowTitle(name.isEmpty() ? kDetectFaceTitle : kDetectFaceTitle + QStringLiteral(" — ") + name);
   TBitmap32 photo;
   if (p) p->GetBitmap(photo);  // decoder errors go to the caller's handler
   imgFace->Bitmap = std::move(photo);

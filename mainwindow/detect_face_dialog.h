@@ -5,6 +5,7 @@
 // drag of the band is stored in the person at once; "Ok" only closes.
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 
 #include "widgets/image_view32.h"
@@ -17,13 +18,15 @@ class TformDetectFace : public QDialog {
   // The person of the project's person list, set before the dialog is shown.
   int ImageIndex = -1;
 
+  QLabel* lblHint = nullptr;  // what to mark
   TImgView32* imgFace = nullptr;
   QPushButton* Button1 = nullptr;  // "Ok"
   // The band over the photo (made by FormShow).
   TRubberbandLayer* Band = nullptr;
 
-  // Loads the person's photo and puts the band on its head area (the whole
-  // photo when none is defined). Runs when the dialog is first shown.
+  // Names the photo in the title (its caption, else its file name), loads it
+  // and puts the band on its head area (the whole photo when none is
+  // defined). Runs when the dialog is first shown.
   void FormShow();
 
  protected:

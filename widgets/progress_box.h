@@ -27,6 +27,17 @@ extern TFormMessage* FormMessage;
 // window-system events are processed, user input is not.
 void PaintProgressNow();
 
+// Where a box of size `box` goes so that it lies beside `dialog` without
+// covering it, `gap` pixels away: to its right, else to its left, else below,
+// else above, whichever first fits on `screen`; when none does, the side with
+// the most room, kept on the screen.
+QPoint BesidePosition(const QRect& dialog, const QSize& box, const QRect& screen, int gap = 12);
+
+// Before a modal dialog opens in the middle of long work: centres `dialog` on
+// its owner and, when the progress box is shown, moves the box beside it and
+// raises it, so the user sees both.
+void PlaceProgressBeside(QWidget* dialog);
+
 void ShowProgressForm(const QString& caption, const QString& message, bool showProgress, int max, int increment);
 void CloseProgressForm();
 void SetProgressText(const QString& message);

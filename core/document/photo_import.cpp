@@ -11,6 +11,7 @@
 #include "core/document/default_crop.h"
 #include "core/document/icons.h"
 #include "core/document/project.h"
+#include "core/image/exif_thumb.h"
 #include "core/image/image_file.h"
 #include "core/image/jpeg_codec.h"
 #include "core/pixel/resample.h"
@@ -44,10 +45,11 @@ void ReadPhoto(TImportedPhoto& r, const THeadFinder& findHead) {
   QByteArray jpeg;
   std::thread encoder;
   std::exception_ptr encodeError;
+  // A picture whose lower part libjpeg would fill with grey is not a portrait.
   if (IsJpegFile(r.FileName)) {
-    DecodeAndEncodeJPEG(full, ReadImageFileBytes(r.FileName), jpeg, kPhotoQuality, kPhotoDpi);
+    DecodeAndEncodeJPEG(full, ReadImageFileBytes(r.FileName), jpeg, kPhotoQuality, kPhotoDpi, TJpegCutShort::Refuse);
   } else {
-    LoadImageFile(r.FileName, full, 0);
+    LoadImageFile(r.FileName, full, 0, TJpegCutShort::Refuse);
     if (!full.Empty())
       encoder = std::thread([&] {
         try {
@@ -72,6 +74,10 @@ void ReadPhoto(TImportedPhoto& r, const THeadFinder& findHead) {
       TColor32* row = r.Reduced.ScanLine(y);
       for (int x = 0; x < r.Reduced.Width(); ++x) row[x] |= 0xFF000000u;
     }
+    // Everything the program shows of the photo is turned upright; so is what
+    // the head search and the icons see. The stored JPEG stays as the file lies.
+    r.AngleOfSrcFile = LoadExifQuarterTurns(r.FileName);
+    TurnQuarters(r.Reduced, r.AngleOfSrcFile);
     if (findHead) r.Head = findHead(r.Reduced);
     const TFloatRect head = r.Head.found ? r.Head.rect : TFloatRect{-1, -1, -1, -1};
     MakeRoundIcon(r.Reduced, r.IconSmall, IconSmallSize, head);
@@ -91,11 +97,16 @@ TImportedPhoto ReadPhotoForImport(const QString& fileName, const THeadFinder& fi
   TImportedPhoto r;
   r.FileName = fileName;
   QString error;
+  QString reason = QStringLiteral("файл не читается или повреждён");
   try {
     ReadPhoto(r, findHead);
     return r;
   } catch (const std::bad_alloc&) {
     error = QStringLiteral("Not enough memory to read %1").arg(fileName);
+    reason = QStringLiteral("не хватает памяти");
+  } catch (const EJpegCutShort& e) {
+    error = QString::fromUtf8(e.what());
+    reason = kJpegCutShortText;
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());
   } catch (...) {
@@ -105,6 +116,7 @@ TImportedPhoto ReadPhotoForImport(const QString& fileName, const THeadFinder& fi
   r = TImportedPhoto();
   r.FileName = fileName;
   r.Error = error.isEmpty() ? QStringLiteral("Cannot read %1").arg(fileName) : error;
+  r.Reason = reason;
   return r;
 }
 
@@ -115,6 +127,9 @@ int AddImportedPhoto(TalbProject& project, const TImportedPhoto& photo, int leve
   if (!p) return -1;
   p->Scribe = QStringList{ChangeFileExt(ExtractFileName(photo.FileName), QString())};
   p->isDefFileFrame = true;
+  // Before the head area, which is found on the upright photo.
+  p->SetAngleOfSrcFile(photo.AngleOfSrcFile);
+  if (p->AngleOfSrcFile() & 1) std::swap(p->BitmapWidth, p->BitmapHeight);
   if (p->Level() == 0)
     p->SetFileFrame(project.DefFileFrame0(), project.DefFrame0().TextCenterX, project.DefFrame0().TextCenterY);
   else

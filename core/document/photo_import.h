@@ -38,10 +38,16 @@ struct TImportedPhoto {
   QString FileName;
   // Why the file could not be read (the loader's text); empty when it was.
   QString Error;
-  QByteArray Jpeg;  // the photo as the project stores it
-  int Width = 0;    // the photo's full size
+  // The user's words for the Error: why the file was not added (empty when it
+  // was read).
+  QString Reason;
+  QByteArray Jpeg;  // the photo as the project stores it, as the file holds it
+  int Width = 0;    // the photo's full size, as stored (not turned)
   int Height = 0;
-  TBitmap32 Reduced;  // the photo at reduced size, opaque
+  // Quarter turns clockwise that stand the stored photo upright (its EXIF
+  // orientation); the person keeps them, the stored bytes stay as they are.
+  int AngleOfSrcFile = 0;
+  TBitmap32 Reduced;  // the photo at reduced size, opaque, upright
   THeadFinding Head;
   // Round icons around the head found, or of the whole photo.
   TBitmap32 IconSmall;
@@ -60,14 +66,16 @@ inline constexpr int kImportReducedSide = 800;
 QSize ImportReducedSize(int width, int height);
 
 // Reads one photo file; `findHead` (may be empty: no search) runs on the
-// reduced copy. Never throws: a file that cannot be read, decoded or encoded
-// comes back with Error set and nothing else.
+// reduced copy, turned upright. Never throws: a file that cannot be read,
+// decoded or encoded, and a JPEG whose data ends early (the rest of the picture
+// would be grey), comes back with Error and Reason set and nothing else.
 TImportedPhoto ReadPhotoForImport(const QString& fileName, const THeadFinder& findHead);
 
 // Adds a photo read by ReadPhotoForImport to the project as a person of
 // `level`: one caption line, the file name without folder and extension; the
-// level's default frame; the head area when one was found, and then the crop
-// that frame wants for it (StoreDefaultCrop); the icons. The
+// level's default frame; the turns of its EXIF orientation; the head area when
+// one was found, and then the crop that frame wants for it (StoreDefaultCrop);
+// the icons. The
 // index of the new person, or -1 (the project's LastError set) when there is
 // no photo.
 int AddImportedPhoto(TalbProject& project, const TImportedPhoto& photo, int level);

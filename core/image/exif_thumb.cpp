@@ -90,15 +90,41 @@ bool ParseExif(const QByteArray& payload, TExifInfo& info) {
 
 int ExifOrientationQuarterTurns(int orientation) {
   switch (orientation) {
+    case 5:  // mirrored along the main diagonal: the scene's top is on the left
     case 6:
       return 1;
     case 3:
+    case 4:  // mirrored top to bottom
       return 2;
+    case 7:  // mirrored along the other diagonal: the scene's top is on the right
     case 8:
       return 3;
     default:
       return 0;
   }
+}
+
+void TurnQuarters(TBitmap32& bitmap, int quarterTurns) {
+  switch (quarterTurns & 3) {
+    case 1:
+      bitmap.Rotate90();
+      break;
+    case 2:
+      bitmap.Rotate180();
+      break;
+    case 3:
+      bitmap.Rotate270();
+      break;
+    default:
+      break;
+  }
+}
+
+int LoadExifQuarterTurns(const QString& fileName) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  TExifInfo info;
+  return ReadExifInfo(f, info) ? ExifOrientationQuarterTurns(info.orientation) : 0;
 }
 
 bool ReadExifInfo(QIODevice& device, TExifInfo& info) {
@@ -129,19 +155,7 @@ bool ExifThumbnailToBitmap(const TExifInfo& info, TBitmap32& bitmap) {
   if (w <= 0 || h <= 0) return false;
   TBitmap32 cut = thumb.Copy(QRect((tw - w) / 2, (th - h) / 2, w, h));
   if (cut.Empty()) return false;
-  switch (ExifOrientationQuarterTurns(info.orientation)) {
-    case 1:
-      cut.Rotate90();
-      break;
-    case 2:
-      cut.Rotate180();
-      break;
-    case 3:
-      cut.Rotate270();
-      break;
-    default:
-      break;
-  }
+  TurnQuarters(cut, ExifOrientationQuarterTurns(info.orientation));
   bitmap = std::move(cut);
   return true;
 }

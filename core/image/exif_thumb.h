@@ -19,8 +19,17 @@ struct TExifInfo {
 };
 
 // Quarter turns clockwise that show a picture with this EXIF orientation upright:
-// 6 gives 1 (90 degrees), 3 gives 2, 8 gives 3; anything else 0.
+// 6 gives 1 (90 degrees), 3 gives 2, 8 gives 3. The mirrored forms give the turn
+// that puts the top of the scene at the top, the mirror left as it is: 2 gives 0,
+// 4 gives 2, 5 gives 1, 7 gives 3. Anything else 0.
 int ExifOrientationQuarterTurns(int orientation);
+
+// Turns `bitmap` clockwise by `quarterTurns` quarter turns (taken modulo 4).
+void TurnQuarters(TBitmap32& bitmap, int quarterTurns);
+
+// The quarter turns of a photo file's EXIF orientation (above); 0 when the file
+// cannot be opened or has no EXIF orientation. Reads only the file's head.
+int LoadExifQuarterTurns(const QString& fileName);
 
 // Reads the EXIF block of a JPEG from `device` (positioned at the file's start).
 // False when there is none or it cannot be parsed.

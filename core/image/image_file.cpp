@@ -117,10 +117,10 @@ QString ImageOpenFilter() {
   return QStringLiteral("All (%1)|%1|").arg(a) + entries.join(QLatin1Char('|'));
 }
 
-bool LoadImageFile(const QString& fileName, TBitmap32& bitmap, int scaleIndex) {
+bool LoadImageFile(const QString& fileName, TBitmap32& bitmap, int scaleIndex, TJpegCutShort cutShort) {
   // A name without extension has always gone to the JPEG decoder.
   if (ImageFileExt(fileName).isEmpty()) {
-    LoadJPEGFile(bitmap, fileName, scaleIndex);
+    LoadJPEGFile(bitmap, fileName, scaleIndex, cutShort);
     return true;
   }
   const TImageFormat* fmt = FindImageFormat(fileName);
@@ -128,7 +128,7 @@ bool LoadImageFile(const QString& fileName, TBitmap32& bitmap, int scaleIndex) {
     throw EImageError(QStringLiteral("Unknown picture file extension %1 (%2)").arg(ImageFileExt(fileName), fileName));
   switch (fmt->codec) {
     case TImageCodec::Jpeg:
-      LoadJPEGFile(bitmap, fileName, scaleIndex);
+      LoadJPEGFile(bitmap, fileName, scaleIndex, cutShort);
       break;
     case TImageCodec::Png:
       DecodePNGStream(bitmap, ReadImageFileBytes(fileName));

@@ -18,6 +18,7 @@
 
 #include "core/base/bitmap32.h"
 #include "core/image/image_error.h"
+#include "core/image/jpeg_codec.h"
 
 enum class TImageCodec { Jpeg, Png, Bmp, Pcx, Tiff, QtReader };
 
@@ -63,7 +64,9 @@ QString ImageOpenFilter();
 // ".pcl" is PNG; a ".pcx" file that holds BMP data (as older versions wrote) reads
 // as BMP. Returns true; every failure (unknown extension, unreadable or broken
 // file, too large picture) throws EImageError and leaves `bitmap` as it was.
-bool LoadImageFile(const QString& fileName, TBitmap32& bitmap, int scaleIndex = 0);
+// `cutShort` says what a JPEG file whose data ends early gives (see jpeg_codec.h).
+bool LoadImageFile(const QString& fileName, TBitmap32& bitmap, int scaleIndex = 0,
+                   TJpegCutShort cutShort = TJpegCutShort::Fill);
 
 // Writes `bitmap` in the format of the file's extension, atomically (a failed
 // write leaves any previous file untouched). JPEG is written at quality 100; `dpi`

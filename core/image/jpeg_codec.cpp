@@ -36,6 +36,10 @@ struct TJpegErrorMgr {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX + 64];
+  void (*stdEmitMessage)(j_common_ptr, int) = nullptr;
+  // Stop at the first sign that the picture data ends early.
+  bool refuseCutShort = false;
+  bool cutShort = false;
 };
 
 [[noreturn]] void FailWith(j_common_ptr cinfo, const char* text) {
@@ -61,11 +65,30 @@ void OutputMessage(j_common_ptr cinfo) {
   qCDebug(lcImage, "OUTPUT [%d] %s", cinfo->err->msg_code, text);
 }
 
+// Every message passes here before libjpeg's own filter decides whether to show
+// it. The entropy decoder warns JWRN_HIT_MARKER when it needs data that is not
+// there, so the rest of the picture would come out grey; a file that only lacks
+// its end-of-image marker after complete data never gets that far.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  auto* err = reinterpret_cast<TJpegErrorMgr*>(cinfo->err);
+  if (level < 0 && err->pub.msg_code == JWRN_HIT_MARKER) {
+    err->cutShort = true;
+    if (err->refuseCutShort) {
+      (*err->stdEmitMessage)(cinfo, level);  // the warning still reaches the log
+      FailWith(cinfo, "cut short");
+    }
+  }
+  (*err->stdEmitMessage)(cinfo, level);
+}
+
 void InitErrorMgr(TJpegErrorMgr& err) {
   jpeg_std_error(&err.pub);
   err.pub.error_exit = ErrorExit;
   err.pub.output_message = OutputMessage;
+  err.stdEmitMessage = err.pub.emit_message;
+  err.pub.emit_message = EmitMessage;
   err.message[0] = 0;
+  err.cutShort = false;
 }
 
 void LimitScans(j_common_ptr cinfo) {
@@ -97,6 +120,7 @@ struct TDecodeJob {
   size_t size = 0;
   int scaleIndex = 0;
   bool headerOnly = false;
+  bool refuseCutShort = false;
   int storedWidth = 0, storedHeight = 0;
   TBitmap32* bitmap = nullptr;  // receives the picture
   // Checks the size and allocates; must not throw (it runs between libjpeg calls).
@@ -116,6 +140,7 @@ struct TDecodeJob {
 bool RunDecode(TDecodeJob& job) {
   jpeg_decompress_struct& cinfo = job.cinfo;
   InitErrorMgr(job.err);
+  job.err.refuseCutShort = job.refuseCutShort;
   cinfo.err = &job.err.pub;
   if (setjmp(job.err.jump)) {
     jpeg_destroy_decompress(&cinfo);
@@ -187,9 +212,11 @@ bool Prepare(TDecodeJob& job, int width, int height) {
   }
 }
 
-// Decodes into `decoded`; an empty string when it worked, else why not.
-QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int scaleIndex,
-                   void (*rowsDone)(void*, int) = nullptr, void* rowsArg = nullptr) {
+// Decodes into `decoded`; an empty string when it worked, else why not. With
+// Refuse, data that ends early fails too and sets `cutShortSeen`.
+QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int scaleIndex, TJpegCutShort cutShort,
+                   bool& cutShortSeen, void (*rowsDone)(void*, int) = nullptr, void* rowsArg = nullptr) {
+  cutShortSeen = false;
   if (size == 0 || data == nullptr) return QStringLiteral("JPEG data is empty");
   auto jobHolder = std::make_unique<TDecodeJob>();
   TDecodeJob& job = *jobHolder;
@@ -202,14 +229,21 @@ QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int sca
   job.prepare = Prepare;
   job.rowsDone = rowsDone;
   job.rowsArg = rowsArg;
+  job.refuseCutShort = cutShort == TJpegCutShort::Refuse;
   if (RunDecode(job)) return {};
+  if (failure.isEmpty() && job.refuseCutShort && job.err.cutShort) {
+    cutShortSeen = true;
+    return kJpegCutShortText;
+  }
   if (failure.isEmpty()) failure = QString::fromUtf8(job.err.message);
   return failure.isEmpty() ? QStringLiteral("JPEG data cannot be decoded") : failure;
 }
 
-void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex) {
+void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex, TJpegCutShort cutShort) {
   TBitmap32 decoded;
-  const QString failure = DecodeInto(decoded, data, size, scaleIndex);
+  bool cutShortSeen = false;
+  const QString failure = DecodeInto(decoded, data, size, scaleIndex, cutShort, cutShortSeen);
+  if (cutShortSeen) throw EJpegCutShort();
   if (!failure.isEmpty()) throw EImageError(failure);
   bitmap = std::move(decoded);
 }
@@ -364,17 +398,20 @@ void ReserveEncoded(TEncodeJob& job) {
 
 }  // namespace
 
-void DecodeJPEGScaled(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex) {
-  Decode(bitmap, data, size, scaleIndex);
+EJpegCutShort::EJpegCutShort() : EImageError(kJpegCutShortText) {}
+
+void DecodeJPEGScaled(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex, TJpegCutShort cutShort) {
+  Decode(bitmap, data, size, scaleIndex, cutShort);
 }
 
-void DecodeJPEGScaled(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex) {
-  Decode(bitmap, reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), scaleIndex);
+void DecodeJPEGScaled(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex, TJpegCutShort cutShort) {
+  Decode(bitmap, reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), scaleIndex,
+         cutShort);
 }
 
-void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex) {
+void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex, TJpegCutShort cutShort) {
   const QByteArray bytes = ReadImageFileBytes(fileName);
-  DecodeJPEGScaled(bitmap, bytes, scaleIndex);
+  DecodeJPEGScaled(bitmap, bytes, scaleIndex, cutShort);
 }
 
 void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex) {
@@ -391,7 +428,8 @@ void EncodeJPEGStream(const TBitmap32& bitmap, QByteArray& out, int quality, int
   out = std::move(job->encoded);
 }
 
-void DecodeAndEncodeJPEG(TBitmap32& bitmap, const QByteArray& bytes, QByteArray& encoded, int quality, int dpi) {
+void DecodeAndEncodeJPEG(TBitmap32& bitmap, const QByteArray& bytes, QByteArray& encoded, int quality, int dpi,
+                         TJpegCutShort cutShort) {
   TBitmap32 decoded;
   TRowHandOver handOver;
   handOver.picture = &decoded;
@@ -410,8 +448,10 @@ void DecodeAndEncodeJPEG(TBitmap32& bitmap, const QByteArray& bytes, QByteArray&
       encodeFailure = QStringLiteral("Not enough memory for the JPEG encoding");
     }
   });
+  bool cutShortSeen = false;
   const QString decodeFailure = DecodeInto(decoded, reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                           static_cast<size_t>(bytes.size()), 0, HandOverRows, &handOver);
+                                           static_cast<size_t>(bytes.size()), 0, cutShort, cutShortSeen,
+                                           HandOverRows, &handOver);
   if (!decodeFailure.isEmpty()) {
     {
       std::lock_guard guard(handOver.lock);
@@ -420,6 +460,7 @@ void DecodeAndEncodeJPEG(TBitmap32& bitmap, const QByteArray& bytes, QByteArray&
     handOver.changed.notify_all();
   }
   encoder.join();
+  if (cutShortSeen) throw EJpegCutShort();
   if (!decodeFailure.isEmpty()) throw EImageError(decodeFailure);
   if (!encodedOk) throw EImageError(encodeFailure.isEmpty() ? QStringLiteral("JPEG encoding failed") : encodeFailure);
   job->encoded.squeeze();

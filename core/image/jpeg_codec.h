@@ -9,8 +9,9 @@
 // Every decoder throws EImageError (core/image/image_error.h) on failure and then
 // leaves the bitmap as it was. libjpeg's own errors keep its text in the message:
 // "ERROR [" + message code + "] " + the library's text. A file cut short inside its
-// picture data still decodes: libjpeg is handed an end-of-image marker, logs a
-// warning and fills the missing rows itself.
+// picture data still decodes by default: libjpeg is handed an end-of-image marker,
+// logs a warning and fills the missing rows itself (grey). Callers that must not
+// take such a picture for a whole one ask for TJpegCutShort::Refuse.
 
 #include <QByteArray>
 #include <QString>
@@ -22,14 +23,32 @@
 
 constexpr int kJPEGMaxScaleIndex = 3;
 
+// What a decode does when the picture data ends before the picture does
+// (libjpeg's "premature end of data segment"): Fill keeps what libjpeg makes of
+// it, the missing part grey; Refuse throws EJpegCutShort. Warnings that leave
+// the picture whole (extraneous bytes before a marker, a missing end-of-image
+// marker after complete data) decode in either case.
+enum class TJpegCutShort { Fill, Refuse };
+
+// The refusal of a picture whose data ends early; its message is for the user.
+class EJpegCutShort : public EImageError {
+ public:
+  EJpegCutShort();
+};
+inline const QString kJpegCutShortText =
+    QStringLiteral("Файл повреждён: данные снимка обрываются, часть изображения не сохранилась");
+
 // Decodes a whole JPEG into `bitmap` (resized to the decoded size, alpha 255).
 // Grey, YCbCr and RGB data come out directly; CMYK data (YCCK, and plain CMYK as
 // Adobe programs store it inverted or as others store it) is converted to RGB.
-void DecodeJPEGScaled(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex = 0);
-void DecodeJPEGScaled(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex = 0);
+void DecodeJPEGScaled(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex = 0,
+                      TJpegCutShort cutShort = TJpegCutShort::Fill);
+void DecodeJPEGScaled(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex = 0,
+                      TJpegCutShort cutShort = TJpegCutShort::Fill);
 
 // Reads the file (throws EImageError when it cannot) and decodes it.
-void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex = 0);
+void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex = 0,
+                  TJpegCutShort cutShort = TJpegCutShort::Fill);
 
 // The decoder for embedded JPEG blocks: the same decoder, the whole of `bytes`.
 void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex = 0);
@@ -43,8 +62,10 @@ void EncodeJPEGStream(const TBitmap32& bitmap, QByteArray& out, int quality, int
 // Decodes a whole JPEG at full size into `bitmap` and encodes it again into
 // `encoded` as EncodeJPEGStream does, the same bytes, while it decodes: each
 // band of rows goes to the encoder, on a thread of its own, as soon as it is
-// decoded. Throws EImageError as the two would; nothing changes then.
-void DecodeAndEncodeJPEG(TBitmap32& bitmap, const QByteArray& bytes, QByteArray& encoded, int quality, int dpi);
+// decoded. Throws EImageError as the two would (EJpegCutShort for data that
+// ends early when asked to refuse it); nothing changes then.
+void DecodeAndEncodeJPEG(TBitmap32& bitmap, const QByteArray& bytes, QByteArray& encoded, int quality, int dpi,
+                         TJpegCutShort cutShort = TJpegCutShort::Fill);
 
 // The stored size from the header alone (cheap). False when the data is no JPEG.
 bool ReadJPEGSize(const QByteArray& bytes, int& width, int& height);

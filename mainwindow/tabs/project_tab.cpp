@@ -6,6 +6,9 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
+#include <QStyledItemDelegate>
 
 #include "core/base/numeric.h"
 #include "core/document/project.h"
@@ -16,6 +19,42 @@
 #include "mainwindow/tabs/tab_page.h"
 #include "widgets/app_art.h"
 #include "widgets/font_list.h"
+
+namespace {
+
+// Draws each photo of the browser's list with its thumbnail once the loader
+// has made it, and with the plain file icon until then.
+class TThumbnailDelegate : public QStyledItemDelegate {
+ public:
+  TThumbnailDelegate(TThumbnailLoader& loader, QObject* parent) : QStyledItemDelegate(parent), fLoader(loader) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto* model = qobject_cast<const QFileSystemModel*>(index.model());
+    if (!model || model->isDir(index)) return;
+    // Every photo keeps the room of a thumbnail, so the grid does not jump
+    // when the thumbnails arrive.
+    option->features |= QStyleOptionViewItem::HasDecoration;
+    option->decorationSize = QSize(fLoader.Side(), fLoader.Side());
+    const QImage thumbnail = fLoader.Thumbnail(model->filePath(index));
+    if (!thumbnail.isNull()) {
+      option->icon = QIcon(QPixmap::fromImage(thumbnail));
+    } else if (option->icon.isNull()) {
+      if (fBlank.isNull()) {
+        fBlank = QPixmap(option->decorationSize);
+        fBlank.fill(Qt::transparent);
+      }
+      option->icon = QIcon(fBlank);
+    }
+  }
+
+ private:
+  TThumbnailLoader& fLoader;
+  mutable QPixmap fBlank;
+};
+
+}  // namespace
 
 TProjectTab::TProjectTab(TMainContext& ctx, QWidget* window) : QObject(window), fCtx(ctx), fWindow(window) {
   BuildPage();
@@ -89,7 +128,8 @@ void TProjectTab::BuildPage() {
   previewCol->addWidget(MakeCaptionPanel(QStringLiteral("Просмотр"), previewPanel));
   imgAddPhoto = new TImgView32(previewPanel);
   imgAddPhoto->setObjectName(QStringLiteral("imgAddPhoto"));
-  imgAddPhoto->ScaleMode = TImgView32::TScaleMode::Shrink;
+  // Fitted to the box, small pictures (an EXIF thumbnail) enlarged.
+  imgAddPhoto->ScaleMode = TImgView32::TScaleMode::Fit;
   previewCol->addWidget(imgAddPhoto, 1);
   spl1_Left->setStretchFactor(0, 0);
   spl1_Left->setStretchFactor(1, 1);
@@ -149,6 +189,17 @@ void TProjectTab::BuildPage() {
   lvFiles->setDragEnabled(true);
   lvFiles->setDragDropMode(QAbstractItemView::DragOnly);
   lvFiles->setUniformItemSizes(true);
+  // Thumbnails in a grid, as a photographer browses a folder of portraits.
+  lvFiles->setViewMode(QListView::IconMode);
+  lvFiles->setMovement(QListView::Static);
+  lvFiles->setResizeMode(QListView::Adjust);
+  lvFiles->setWordWrap(true);
+  lvFiles->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
+  lvFiles->setGridSize(QSize(kThumbnailSide + 28, kThumbnailSide + 40));
+  // The 500 thumbnails used last (under 20 MB) stay at hand.
+  Thumbnails = std::make_unique<TThumbnailLoader>(kThumbnailSide, 500);
+  Thumbnails->OnReady = [this](const QString&) { lvFiles->viewport()->update(); };
+  lvFiles->setItemDelegate(new TThumbnailDelegate(*Thumbnails, lvFiles));
   spl1_Files->addWidget(tvFolders);
   spl1_Files->addWidget(lvFiles);
   spl1_Files->setStretchFactor(0, 1);
@@ -240,19 +291,18 @@ void TProjectTab::ActivateFileBrowser(const QString& folder) {
   SetBrowserFolder(folder);
   connect(tvFolders->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
     const QString path = FoldersModel->filePath(i);
+    Thumbnails->Cancel();  // the old folder's thumbnails are no longer wanted
     FilesModel->setRootPath(path);
     lvFiles->setRootIndex(FilesModel->index(path));
   });
   connect(lvFiles->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this, &shell](const QModelIndex& i) {
-            if (!i.isValid()) return;
-            shell.RunCommand([this, i] { ShowFilePreview(FilesModel->filePath(i)); });
-          });
+          [this, &shell](const QModelIndex& i) { shell.RunCommand([this, i] { lvFilesItemSelectionChanged(i); }); });
 }
 
 QString TProjectTab::BrowserFolder() const { return FoldersModel->filePath(tvFolders->currentIndex()); }
 
 void TProjectTab::SetBrowserFolder(const QString& folder) {
+  Thumbnails->Cancel();
   const QModelIndex index = FoldersModel->index(folder);
   tvFolders->setCurrentIndex(index);
   tvFolders->scrollTo(index);

@@ -16,7 +16,10 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <memory>
+
 #include "core/base/bitmap32.h"
+#include "core/image/browser_thumbnails.h"
 #include "widgets/image_view32.h"
 #include "widgets/path_label.h"
 #include "widgets/person_tree_view.h"
@@ -73,6 +76,8 @@ class TProjectTab : public QObject {
   // drop decides (none: pupils).
   void lvFilesEndDrag(QTreeWidgetItem* target);
   void lvFilesItemClick(const QModelIndex& index);
+  // The list's current file changed (keys, a click, a rectangle): its preview.
+  void lvFilesItemSelectionChanged(const QModelIndex& index);
   void tmLoadPreviewTimer();
   void Button1Click();
 
@@ -129,6 +134,9 @@ class TProjectTab : public QObject {
   QPushButton* sbAddPhotoTeacher = nullptr;
   QPushButton* sbAddPhotoStudent = nullptr;
   QTimer* tmLoadPreview = nullptr;
+  // The thumbnails the browser's list shows, made in the background.
+  std::unique_ptr<TThumbnailLoader> Thumbnails;
+  static constexpr int kThumbnailSide = 96;
 
  private:
   void BuildPage();

@@ -27,14 +27,26 @@ const QString kAddPhotoCaption = QStringLiteral("Добавление фотог
 const QString kLoadingPhoto = QStringLiteral("Загрузка фото");
 const QString kLoadingPhotoFile = QStringLiteral("Загрузка фото: ");
 const QString kSearchingFace = QStringLiteral("Поиск лица на фотографии");
-// Followed by the names of the files, one a line (caption MsgError).
-const QString kFilesNotAdded =
-    QStringLiteral("Не удалось добавить в проект файлы (они не читаются или повреждены):");
+// Followed by the files, one a line, each with its reason (caption MsgError).
+const QString kFilesNotAdded = QStringLiteral("Не удалось добавить в проект файлы:");
+
+// One line of that message.
+QString NotAddedLine(const QString& fileName, const QString& reason) {
+  return ExtractFileName(fileName) + QStringLiteral(" — ") +
+         (reason.isEmpty() ? QStringLiteral("файл не читается или повреждён") : reason);
+}
 
 // A file the add commands take: it exists and is a photo by its extension.
 bool AcceptedPhotoFile(const QString& fileName) {
   const QFileInfo fi(fileName);
   return fi.isFile() && IsPhotoFileName(fileName);
+}
+
+// A browser file decoded for the preview, upright as its EXIF orientation
+// says (the thumbnail shown first is turned the same way).
+void LoadPreviewPicture(const QString& fileName, TBitmap32& picture, int scaleIndex) {
+  LoadImageFile(fileName, picture, scaleIndex);
+  TurnQuarters(picture, LoadExifQuarterTurns(fileName));
 }
 
 // Closes the progress box on every way out of an add command.
@@ -102,7 +114,7 @@ void TProjectTab::AddPhotoFiles(const QStringList& files, int level) {
           AddPhotoFile(photo, level, failed);
         } catch (const std::exception&) {
           // Whatever went wrong with this file, the next one is added.
-          failed << photo.FileName;
+          failed << NotAddedLine(photo.FileName, QString());
         }
       }
       shell.ShowStatus(QString());
@@ -113,19 +125,16 @@ void TProjectTab::AddPhotoFiles(const QStringList& files, int level) {
   // What was added shows, whatever stopped the command.
   shell.RefreshPrjInfo();
   if (!CurrentProject) failed.clear();
-  if (!failed.isEmpty()) {
-    QStringList names;
-    for (const QString& f : failed) names << ExtractFileName(f);
-    Ui().MessageBox(kFilesNotAdded + QStringLiteral("\r") + names.join(QStringLiteral("\r")), MsgError, mbOK,
+  if (!failed.isEmpty())
+    Ui().MessageBox(kFilesNotAdded + QStringLiteral("\r") + failed.join(QStringLiteral("\r")), MsgError, mbOK,
                     TMsgIcon::Error, mbOK);
-  }
   if (stopped) std::rethrow_exception(stopped);
 }
 
 void TProjectTab::AddPhotoFile(const TImportedPhoto& photo, int level, QStringList& failed) {
   IMainShell& shell = fCtx.Shell;
   if (!photo.Ok()) {
-    failed << photo.FileName;
+    failed << NotAddedLine(photo.FileName, photo.Reason);
     StepProgress();
     StepProgress();
     return;
@@ -135,7 +144,7 @@ void TProjectTab::AddPhotoFile(const TImportedPhoto& photo, int level, QStringLi
   const int index = AddImportedPhoto(*CurrentProject, photo, level);
   TalbPerson* p = CurrentProject->FileList().Get(index);
   if (!p) {
-    failed << photo.FileName;
+    failed << NotAddedLine(photo.FileName, QString());
     StepProgress();
     return;
   }
@@ -147,6 +156,8 @@ void TProjectTab::AddPhotoFile(const TImportedPhoto& photo, int level, QStringLi
     // The user sets the head area by hand; the icons follow it.
     TformDetectFace dlg(shell.Window());
     dlg.ImageIndex = index;
+    // The progress box stays in sight beside the dialog, not under it.
+    PlaceProgressBeside(&dlg);
     shell.RunModal(&dlg);
     p = CurrentProject->FileList().Get(index);
     if (p) {
@@ -191,6 +202,10 @@ void TProjectTab::lvFilesItemClick(const QModelIndex& index) {
   if (index.isValid() && FilesModel) ShowFilePreview(FilesModel->filePath(index));
 }
 
+void TProjectTab::lvFilesItemSelectionChanged(const QModelIndex& index) {
+  if (index.isValid() && FilesModel) ShowFilePreview(FilesModel->filePath(index));
+}
+
 void TProjectTab::ShowFilePreview(const QString& fileName) {
   if (fileName == lastPreviewFName || !AcceptedPhotoFile(fileName)) return;
   lastPreviewFName = fileName;
@@ -202,7 +217,7 @@ void TProjectTab::ShowFilePreview(const QString& fileName) {
       tmLoadPreview->start();  // the 500 ms count begins anew
       return;
     }
-    LoadImageFile(fileName, picture, 0);
+    LoadPreviewPicture(fileName, picture, 0);
     ShowPreview(picture);
   } catch (const std::exception&) {
     // A file that cannot be read shows nothing.
@@ -215,7 +230,7 @@ void TProjectTab::tmLoadPreviewTimer() {
   tmLoadPreview->stop();
   TBitmap32 picture;
   try {
-    LoadImageFile(lastPreviewFName, picture, 1);
+    LoadPreviewPicture(lastPreviewFName, picture, 1);
   } catch (const std::exception&) {
     // The thumbnail was readable but the picture is not.
     ClearPreview();

@@ -630,7 +630,8 @@ TEST_F(FaceLibTest, RegionFeaturesTellLocatedEyesFromEstimatedOnes) {
     const char* name;
     QImage picture;
     bool first, second;
-  } rows[] = {{"portrait", PortraitImage(), true, true}, {"eyes painted over", noEyes, false, false}};
+    bool paired;  // the head measured from the two eyes
+  } rows[] = {{"portrait", PortraitImage(), true, true, true}, {"eyes painted over", noEyes, false, false, false}};
   for (const Row& r : rows) {
     HImage img = 0;
     ASSERT_EQ(FSDK_LoadImageFromHBitmap(&img, ToBitmap(r.picture)), FSDKE_OK);
@@ -644,14 +645,28 @@ TEST_F(FaceLibTest, RegionFeaturesTellLocatedEyesFromEstimatedOnes) {
     EXPECT_EQ(FSDK_DetectFacialFeaturesInRegionEx(img, &faces[0], &withFlags, &found), FSDKE_OK);
     EXPECT_EQ(found.FirstEye, r.first) << r.name;
     EXPECT_EQ(found.SecondEye, r.second) << r.name;
+    EXPECT_EQ(found.Paired, r.paired) << r.name;
+    // The search of the whole picture tells the same of the face it takes.
+    FSDK_Features whole, wholeWithFlags;
+    TEyesFound wholeFound{!r.first, !r.second, !r.paired};
+    EXPECT_EQ(FSDK_DetectFacialFeatures(img, &whole), FSDKE_OK);
+    EXPECT_EQ(FSDK_DetectFacialFeaturesEx(img, &wholeWithFlags, &wholeFound), FSDKE_OK);
+    EXPECT_EQ(wholeFound.FirstEye, r.first) << r.name;
+    EXPECT_EQ(wholeFound.SecondEye, r.second) << r.name;
+    EXPECT_EQ(wholeFound.Paired, r.paired) << r.name;
     for (int i = 0; i < FSDK_FACIAL_FEATURE_COUNT; ++i) {
       EXPECT_EQ(withFlags[i].x, plain[i].x) << r.name << " point " << i;
       EXPECT_EQ(withFlags[i].y, plain[i].y) << r.name << " point " << i;
+      EXPECT_EQ(wholeWithFlags[i].x, whole[i].x) << r.name << " point " << i;
+      EXPECT_EQ(wholeWithFlags[i].y, whole[i].y) << r.name << " point " << i;
     }
     // A failing call reports no eyes; a null flag record is allowed.
-    found = {true, true};
+    found = {true, true, true};
     EXPECT_EQ(FSDK_DetectFacialFeaturesInRegionEx(img, nullptr, &withFlags, &found), FSDKE_INVALID_ARGUMENT);
-    EXPECT_FALSE(found.FirstEye || found.SecondEye);
+    EXPECT_FALSE(found.FirstEye || found.SecondEye || found.Paired);
+    found = {true, true, true};
+    EXPECT_EQ(FSDK_DetectFacialFeaturesEx(img, nullptr, &found), FSDKE_INVALID_ARGUMENT);
+    EXPECT_FALSE(found.FirstEye || found.SecondEye || found.Paired);
     EXPECT_EQ(FSDK_DetectFacialFeaturesInRegionEx(img, &faces[0], &withFlags, nullptr), FSDKE_OK);
     EXPECT_EQ(FSDK_FreeImage(img), FSDKE_OK);
   }

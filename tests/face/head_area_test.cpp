@@ -108,22 +108,37 @@ TEST_F(HeadAreaTest, TightPortraitsGetAnAreaFromTheHairToBelowTheChin) {
   }
 }
 
-TEST_F(HeadAreaTest, AreaReachingALittleOverTheEdgeIsCutAndOneFarOverIsRefused) {
+// The test portrait cut through the mouth: the chin lies below the picture.
+QImage ChinCutOff() { return PortraitImage().copy(QRect(100, 40, 260, 120)); }
+
+TEST_F(HeadAreaTest, AreaOverTheTopIsCutToThePhotoAndOneWithoutTheChinIsRefused) {
   // The hair touching the top edge: the margin above it lies outside and is cut.
   {
     const THeadSearch touching = FindHeadArea(ToBitmap(TightPortrait(0.75, 0.0, 0.7, 2)), true);
     ASSERT_TRUE(touching.found);
     EXPECT_EQ(touching.rect.Top, 0.0f);
   }
-  // The picture cut through the forehead: the head's top lies far above it.
-  // Nothing is found, but the computed area is given, above the picture.
-  const QImage cutThroughForehead = PortraitImage().copy(QRect(100, 70, 260, 340));
+  // The picture cut through the forehead: the face and both eyes are there, so
+  // the area runs from the top edge to below the chin, across the whole head.
+  {
+    const QRect cut(100, 70, 260, 340);
+    const THeadSearch forehead = FindHeadArea(ToBitmap(PortraitImage().copy(cut)), false);
+    ASSERT_TRUE(forehead.found);
+    EXPECT_TRUE(forehead.error.isEmpty());
+    EXPECT_EQ(forehead.rect.Top, 0.0f);
+    const QRectF area = InPixels(forehead.rect, cut.size());
+    const QRectF visibleHead = QRectF(kPortraitHead).translated(-cut.topLeft()).intersected(QRectF(QPointF(0, 0), cut.size()));
+    EXPECT_TRUE(area.contains(visibleHead)) << area.left() << " " << area.top() << " " << area.right() << " "
+                                            << area.bottom();
+  }
+  // Without the chin the face itself is cut: nothing is found, but the
+  // computed area is given, reaching below the picture.
   for (bool silent : {true, false}) {
     SCOPED_TRACE(silent ? "silent" : "with messages");
-    const THeadSearch refused = FindHeadArea(ToBitmap(cutThroughForehead), silent);
+    const THeadSearch refused = FindHeadArea(ToBitmap(ChinCutOff()), silent);
     EXPECT_FALSE(refused.found);
     ASSERT_TRUE(refused.computed);
-    EXPECT_LT(refused.rect.Top, -0.05f);
+    EXPECT_GT(refused.rect.Bottom, 1.05f);
     EXPECT_GT(refused.rect.Bottom, refused.rect.Top);
     EXPECT_EQ(refused.error, silent ? QString() : kHeadNotFoundText);
   }
@@ -136,33 +151,43 @@ TEST(HeadAreaFromPointsTest, AreasAreProperRectanglesInsideThePhoto) {
   struct TCase {
     const char* name;
     int left, top, right, bottom;
-    bool found;
-    TFloatRect rect;  // expected, when found or computed
+    bool found;             // measured from the face box
+    bool foundWithEyes;     // measured from both eyes
+    TFloatRect rect;        // expected when refused (the computed values)
+    TFloatRect clamped;     // expected when found
   };
+  const TFloatRect kNone{-1, -1, -1, -1};
   const TCase cases[] = {
-      {"inside", 20, 10, 80, 150, true, {0.2f, 0.05f, 0.8f, 0.75f}},
-      {"on the edges", 0, 0, 100, 200, true, {0, 0, 1, 1}},
-      {"a little over every edge: cut", -2, -5, 102, 205, true, {0, 0, 1, 1}},
-      {"top far above", 20, -30, 80, 150, false, {0.2f, -0.15f, 0.8f, 0.75f}},
-      {"left far outside", -10, 10, 80, 150, false, {-0.1f, 0.05f, 0.8f, 0.75f}},
-      {"bottom far below", 20, 10, 80, 230, false, {0.2f, 0.05f, 0.8f, 1.15f}},
-      {"right and left swapped", 80, 10, 20, 150, false, {0.8f, 0.05f, 0.2f, 0.75f}},
-      {"top below the bottom", 20, 150, 80, 10, false, {0.2f, 0.75f, 0.8f, 0.05f}},
-      {"no width", 50, 10, 50, 150, false, {0.5f, 0.05f, 0.5f, 0.75f}},
-      {"no height", 20, 90, 80, 90, false, {0.2f, 0.45f, 0.8f, 0.45f}},
+      {"inside", 20, 10, 80, 150, true, true, kNone, {0.2f, 0.05f, 0.8f, 0.75f}},
+      {"on the edges", 0, 0, 100, 200, true, true, kNone, {0, 0, 1, 1}},
+      {"a little over every edge: cut", -2, -5, 102, 205, true, true, kNone, {0, 0, 1, 1}},
+      {"top far above", 20, -30, 80, 150, false, true, {0.2f, -0.15f, 0.8f, 0.75f}, {0.2f, 0, 0.8f, 0.75f}},
+      {"left far outside", -10, 10, 80, 150, false, true, {-0.1f, 0.05f, 0.8f, 0.75f}, {0, 0.05f, 0.8f, 0.75f}},
+      {"top and right far outside", 20, -30, 130, 150, false, true, {0.2f, -0.15f, 1.3f, 0.75f},
+       {0.2f, 0, 1, 0.75f}},
+      // The chin below the photo: the face is cut, not only the hair.
+      {"bottom far below", 20, 10, 80, 230, false, false, {0.2f, 0.05f, 0.8f, 1.15f}, kNone},
+      {"right and left swapped", 80, 10, 20, 150, false, false, {0.8f, 0.05f, 0.2f, 0.75f}, kNone},
+      {"top below the bottom", 20, 150, 80, 10, false, false, {0.2f, 0.75f, 0.8f, 0.05f}, kNone},
+      {"no width", 50, 10, 50, 150, false, false, {0.5f, 0.05f, 0.5f, 0.75f}, kNone},
+      {"no height", 20, 90, 80, 90, false, false, {0.2f, 0.45f, 0.8f, 0.45f}, kNone},
       // Within the allowance beyond the right edge, but flat once cut.
-      {"sliver beyond the right edge", 100, 10, 102, 150, false, {1.0f, 0.05f, 1.02f, 0.75f}},
+      {"sliver beyond the right edge", 100, 10, 102, 150, false, false, {1.0f, 0.05f, 1.02f, 0.75f}, kNone},
+      {"wholly beyond the right edge", 130, 10, 180, 150, false, false, {1.3f, 0.05f, 1.8f, 0.75f}, kNone},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    for (bool silent : {true, false}) {
-      const THeadSearch r = HeadAreaFromPoints(c.left, c.top, c.right, c.bottom, work, silent);
-      EXPECT_EQ(r.found, c.found);
-      EXPECT_TRUE(r.computed);
-      EXPECT_TRUE(Same(r.rect, c.rect))
-          << r.rect.Left << " " << r.rect.Top << " " << r.rect.Right << " " << r.rect.Bottom;
-      EXPECT_EQ(r.error, c.found || silent ? QString() : kHeadNotFoundText);
-    }
+    for (bool eyes : {false, true})
+      for (bool silent : {true, false}) {
+        SCOPED_TRACE(eyes ? "from the eyes" : "from the face box");
+        const bool found = eyes ? c.foundWithEyes : c.found;
+        const THeadSearch r = HeadAreaFromPoints(c.left, c.top, c.right, c.bottom, work, silent, eyes);
+        EXPECT_EQ(r.found, found);
+        EXPECT_TRUE(r.computed);
+        EXPECT_TRUE(Same(r.rect, found ? c.clamped : c.rect))
+            << r.rect.Left << " " << r.rect.Top << " " << r.rect.Right << " " << r.rect.Bottom;
+        EXPECT_EQ(r.error, found || silent ? QString() : kHeadNotFoundText);
+      }
   }
   EXPECT_FALSE(HeadAreaFromPoints(1, 1, 5, 5, QSize(), false).computed);
 }
@@ -290,13 +315,13 @@ TEST_F(HeadAreaTest, DetectFaceShowsOnlyTheMessagesItShould) {
 TEST_F(HeadAreaTest, DetectFaceHandsOnAnAreaOutsideThePhoto) {
   TalbProject project("/nonexistent/detect.alw");
   CurrentProject = &project;
-  const TBitmap32 cut = ToBitmap(PortraitImage().copy(QRect(100, 70, 260, 340)));
+  const TBitmap32 cut = ToBitmap(ChinCutOff());
   for (bool silent : {true, false}) {
     SCOPED_TRACE(silent ? "silent" : "with messages");
     TScopedUiRecorder ui;
     TFloatRect rect{-7, -7, -7, -7};
     EXPECT_FALSE(DetectFace(cut, rect, silent, true));
-    EXPECT_LT(rect.Top, 0.0f);
+    EXPECT_GT(rect.Bottom, 1.0f);
     EXPECT_EQ(ui->messages.size(), silent ? 0u : 1u);
   }
 }
@@ -315,7 +340,7 @@ TEST_F(HeadAreaTest, PhotosSearchedOnSeveralThreadsGiveWhatEachGivesAlone) {
   std::vector<TBitmap32> photos;
   for (double hairTop : {0.03, 0.06, 0.10})
     for (double headWidth : {0.6, 0.85}) photos.push_back(ToBitmap(TightPortrait(0.75, hairTop, headWidth, 3)));
-  photos.push_back(ToBitmap(PortraitImage().copy(QRect(100, 70, 260, 340))));  // refused
+  photos.push_back(ToBitmap(ChinCutOff()));  // refused
   std::vector<THeadSearch> alone;
   for (const TBitmap32& p : photos) alone.push_back(FindHeadArea(p, false));
 

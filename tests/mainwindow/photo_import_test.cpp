@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/image/image_file.h"
+#include "core/image/jpeg_codec.h"
 #include "core/pixel/resample.h"
 #include "mainwindow/add_photo_dialog.h"
 #include "mainwindow/detect_face_dialog.h"
@@ -25,6 +26,7 @@ namespace {
 using albumora::test::TestDataPath;
 
 const QString kBroken = QStringLiteral("Сломанный.jpg");
+const QString kCutShort = QStringLiteral("Обрезанный.jpg");
 
 // Waits until the browser's list shows `count` entries of its folder.
 bool WaitForListing(TProjectTab& tab, int count) {
@@ -85,9 +87,19 @@ class PhotoImportTest : public MainWindowTest {
 
   // Counts the head-area dialogs the import opens and answers them with "Ok".
   int headDialogs = 0;
+  // What each head-area dialog showed: its title once shown, and whether the
+  // progress box was in sight beside it.
+  QStringList headDialogTitles;
+  int progressBoxBeside = 0;
   void AnswerDialogs() {
     execModal = [this](QDialog* d) {
-      if (qobject_cast<TformDetectFace*>(d)) ++headDialogs;
+      if (auto* face = qobject_cast<TformDetectFace*>(d)) {
+        ++headDialogs;
+        if (FormMessage && FormMessage->isVisible() && !FormMessage->frameGeometry().intersects(d->geometry()))
+          ++progressBoxBeside;
+        face->FormShow();
+        headDialogTitles << face->windowTitle();
+      }
       return int(QDialog::Accepted);
     };
   }
@@ -119,6 +131,12 @@ TEST_F(PhotoImportTest, AFolderOfPortraitsWithABrokenFileJoinsAsTeachersAndPupil
   WritePortrait("Борис.jpg", 1700);  // read at half size for the search
   WritePortrait("Вера.jpg");
   WriteFileBytes(kBroken, QByteArray("not a picture at all, just text"));
+  // A photo whose data ends halfway: its lower half would be grey.
+  const QByteArray portrait = [] {
+    QFile in(TestDataPath("portrait.jpg"));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+  }();
+  WriteFileBytes(kCutShort, portrait.left(portrait.size() / 2));
   WriteFileBytes("заметки.txt", "text");
   TFormMain& f = MakeForm();
   TProjectTab& tab = *f.ProjectTab();
@@ -129,11 +147,11 @@ TEST_F(PhotoImportTest, AFolderOfPortraitsWithABrokenFileJoinsAsTeachersAndPupil
   AnswerDialogs();
 
   tab.SetBrowserFolder(Folder());
-  ASSERT_TRUE(WaitForListing(tab, 6)) << Listing(tab).join("|").toStdString();
+  ASSERT_TRUE(WaitForListing(tab, 7)) << Listing(tab).join("|").toStdString();
   // Teachers with their button, pupils (the broken file among them) with theirs.
   SelectInBrowser(tab, {"Мария Ивановна.jpg", "Пётр Петрович.png"});
   tab.sbAddPhotoTeacher->click();
-  SelectInBrowser(tab, {"Анна.jpg", "Борис.jpg", kBroken, "Вера.jpg"});
+  SelectInBrowser(tab, {"Анна.jpg", "Борис.jpg", kBroken, kCutShort, "Вера.jpg"});
   tab.sbAddPhotoStudent->click();
 
   // Every good photo arrived, in list order within its group.
@@ -159,10 +177,13 @@ TEST_F(PhotoImportTest, AFolderOfPortraitsWithABrokenFileJoinsAsTeachersAndPupil
     EXPECT_FALSE(p->IconLarge.Empty());
   }
   EXPECT_EQ(headDialogs, 0);
-  // One message names the broken file, and nothing else was said.
+  // One message names the broken and the cut-short file, each with its
+  // reason, and nothing else was said.
   ASSERT_EQ(ui->messages.size(), 1u) << MessageTexts().join("|").toStdString();
   EXPECT_EQ(ui->messages[0].caption, MsgError);
   EXPECT_EQ(ui->messages[0].text.count(kBroken), 1);
+  EXPECT_TRUE(ui->messages[0].text.contains(kCutShort + QStringLiteral(" — ") + kJpegCutShortText))
+      << ui->messages[0].text.toStdString();
   EXPECT_FALSE(ui->messages[0].text.contains("Анна"));
   // The project information was refreshed, the box closed, the page marked for redrawing.
   EXPECT_EQ(tab.Label4->text(), MsgFilesInProject + "5");
@@ -235,9 +256,14 @@ TEST_F(PhotoImportTest, PhotosWithoutAHeadFoundGoToTheDialogWithoutAMessage) {
   NewProject(Projects() + "/class.alw");
   TurnFaceLibraryOn();
   AnswerDialogs();
+  TFormMessage box(&f);
   f.ProjectTab()->AddPhotoFiles(files, 1);
   EXPECT_EQ(CurrentProject->FileList().Count(), 3);
   EXPECT_EQ(headDialogs, 3);
+  // Each dialog names its photo, and the progress box stays in sight beside it.
+  EXPECT_EQ(headDialogTitles, (QStringList{"Определите область лица — полоса", "Определите область лица — столбик",
+                                           "Определите область лица — серый"}));
+  EXPECT_EQ(progressBoxBeside, 3);
   EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(CurrentProject->FileList().Get(i)->HeadDefined()) << i;
 }
@@ -256,6 +282,34 @@ TEST_F(PhotoImportTest, TheBrowserListsWholePhotoExtensionsAndRefreshes) {
   EXPECT_EQ(tab.BrowserFolder(), Folder());
   ASSERT_TRUE(WaitForListing(tab, 5)) << Listing(tab).join("|").toStdString();
   EXPECT_EQ(Listing(tab), (QStringList{"a.jpg", "b.JPG", "f.tif", "i.png", "подпапка"}));
+}
+
+TEST_F(PhotoImportTest, TheBrowserListShowsThumbnailsMadeInTheBackground) {
+  WritePortrait("Анна.jpg");
+  WritePortrait("Борис.png", 300);
+  WriteFileBytes(kBroken, QByteArray(2000, 'x'));
+  TFormMain& f = MakeForm();
+  TProjectTab& tab = *f.ProjectTab();
+  tab.SetBrowserFolder(Folder());
+  ASSERT_TRUE(WaitForListing(tab, 3)) << Listing(tab).join("|").toStdString();
+  tab.lvFiles->resize(600, 400);
+  // Painting the list asks for the thumbnails; the window goes on meanwhile.
+  tab.lvFiles->grab();
+  QElapsedTimer t;
+  t.start();
+  auto made = [&](const QString& name) {
+    bool pending = true;
+    const QImage image = tab.Thumbnails->Thumbnail(Folder() + "/" + name, &pending);
+    return pending ? QSize(-1, -1) : image.size();
+  };
+  while ((made("Анна.jpg").width() < 0 || made("Борис.png").width() < 0 || made(kBroken).width() < 0) &&
+         t.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(made("Анна.jpg"), QSize(TProjectTab::kThumbnailSide, TProjectTab::kThumbnailSide));
+  EXPECT_EQ(made("Борис.png"), QSize(TProjectTab::kThumbnailSide, TProjectTab::kThumbnailSide));
+  // A file that cannot be read keeps the plain icon, and nothing is said.
+  EXPECT_EQ(made(kBroken), QSize(0, 0));
+  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
 }
 
 TEST_F(PhotoImportTest, TheBrowserPreviewShowsReadablePhotosAndEmptiesForBrokenOnes) {
@@ -294,6 +348,25 @@ TEST_F(PhotoImportTest, TheBrowserPreviewShowsReadablePhotosAndEmptiesForBrokenO
     if (QString(s.action) == "timer") tab.tmLoadPreviewTimer();
     if (QString(s.action) == "clear") tab.ClearPreview();
     EXPECT_EQ(shown(), s.preview);
+  }
+  // A photo stored on its side, with the EXIF orientation of a camera held
+  // upright: the picture and the timer's decode both show it standing.
+  {
+    TBitmap32 sideways(120, 80);
+    sideways.Clear(Color32(90, 120, 150));
+    QByteArray jpeg;
+    EncodeJPEGStream(sideways, jpeg, 90);
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    const char ifd[] = {1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};  // Orientation 6
+    tiff.append(ifd, sizeof ifd);
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xFF\xE1", 2);
+    app1.append(char(0)).append(char(body.size() + 2)).append(body);
+    WriteFileBytes("Стоя.jpg", jpeg.left(2) + app1 + jpeg.mid(2));
+    tab.ShowFilePreview(Folder() + "/Стоя.jpg");
+    EXPECT_EQ(shown(), QSize(80, 120));
+    tab.tmLoadPreviewTimer();
+    EXPECT_EQ(shown(), QSize(40, 60));
   }
   // A timer for a file that has become unreadable empties the preview.
   tab.ShowFilePreview(Folder() + "/Борис.png");
@@ -403,7 +476,8 @@ TEST_F(PhotoImportTest, TheHeadAreaDialogStoresEveryDragOnThePhoto) {
   TformDetectFace dlg(form.get());
   dlg.ImageIndex = i;
   dlg.show();
-  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Определите область лица"));
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Определите область лица — Анна"));
+  EXPECT_TRUE(dlg.lblHint->text().contains(QStringLiteral("всю голову: от верха волос до подбородка")));
   ASSERT_EQ(dlg.imgFace->Bitmap.Width(), 512);
   ASSERT_NE(dlg.Band, nullptr);
   // Without a head area the band holds the whole photo.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/image/exif_thumb.h"
 #include "core/image/image_file.h"
 #include "core/image/jpeg_codec.h"
 #include "core/settings/appconsts.h"
@@ -67,6 +68,7 @@ TEST(PhotoImport, ReadsEachFileOrSaysWhyNot) {
     EXPECT_EQ(r.Ok(), c.ok) << r.Error.toStdString();
     if (!c.ok) {
       EXPECT_FALSE(r.Error.isEmpty());
+      EXPECT_FALSE(r.Reason.isEmpty());
       EXPECT_TRUE(r.Jpeg.isEmpty());
       EXPECT_TRUE(r.Reduced.Empty());
       EXPECT_EQ(searched, 0);
@@ -85,6 +87,107 @@ TEST(PhotoImport, ReadsEachFileOrSaysWhyNot) {
     EXPECT_EQ(r.IconSmall.Width(), IconSmallSize);
     EXPECT_EQ(r.IconLarge.Width(), IconLargeSize);
   }
+}
+
+// A JPEG with an EXIF block that holds only the Orientation tag (little-endian
+// TIFF, one entry in IFD0).
+QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation) {
+  QByteArray tiff("II*\0\x08\0\0\0", 8);
+  const char ifd[] = {1, 0,                                // one entry
+                      0x12, 0x01, 3, 0, 1, 0, 0, 0,        // Orientation, SHORT, 1 value
+                      char(orientation), 0, 0, 0,          // the value
+                      0, 0, 0, 0};                         // no next IFD
+  tiff.append(ifd, sizeof ifd);
+  const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+  const int length = int(body.size()) + 2;
+  QByteArray app1("\xFF\xE1", 2);
+  app1.append(char(length >> 8)).append(char(length & 0xFF)).append(body);
+  return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// An upright scene 40 x 60 whose top fifth is red and the rest blue, stored
+// turned as a camera held sideways or upside down stores it.
+TBitmap32 StoredScene(int turnsToUpright) {
+  TBitmap32 b(40, 60);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 40; ++x) b.SetPixel(x, y, y < 12 ? Color32(230, 20, 20) : Color32(20, 20, 230));
+  TurnQuarters(b, 4 - turnsToUpright);
+  return b;
+}
+
+bool RedOnTop(const TBitmap32& b) {
+  const TColor32 top = b.Pixel(b.Width() / 2, 2), below = b.Pixel(b.Width() / 2, b.Height() - 3);
+  return RedOf(top) > 150 && BlueOf(top) < 100 && BlueOf(below) > 150 && RedOf(below) < 100;
+}
+
+TEST(PhotoImport, ExifOrientationTurnsThePersonAndLeavesTheStoredPhoto) {
+  TProjectEnv env;
+  TalbProject project(env.Projects() + "turned.alw");
+  const TFloatRect head{0.25f, 0.1f, 0.75f, 0.5f};  // found on the upright copy
+  struct TCase {
+    int orientation;  // 0: no EXIF block
+    int turns;        // quarter turns clockwise to upright
+  } cases[] = {{0, 0}, {1, 0}, {6, 1}, {3, 2}, {8, 3}, {2, 0}, {4, 2}, {5, 1}, {7, 3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "orientation " << c.orientation);
+    const TBitmap32 stored = StoredScene(c.turns);
+    QByteArray jpeg;
+    EncodeJPEGStream(stored, jpeg, 95);
+    const QString path = env.Root() + QStringLiteral("o%1.jpg").arg(c.orientation);
+    TProjectEnv::WriteBytes(path, c.orientation ? WithExifOrientation(jpeg, c.orientation) : jpeg);
+
+    bool searchedUpright = false;
+    const TImportedPhoto r = ReadPhotoForImport(path, [&](const TBitmap32& pict) {
+      searchedUpright = RedOnTop(pict);
+      return THeadFinding{true, head, {}};
+    });
+    ASSERT_TRUE(r.Ok()) << r.Error.toStdString();
+    EXPECT_EQ(r.AngleOfSrcFile, c.turns);
+    EXPECT_TRUE(searchedUpright);
+    // The stored photo is the file's picture as it lies, not turned.
+    TBitmap32 kept;
+    DecodeJPEGStream(kept, r.Jpeg);
+    EXPECT_EQ(QSize(kept.Width(), kept.Height()), QSize(stored.Width(), stored.Height()));
+    EXPECT_EQ(QSize(r.Width, r.Height), QSize(stored.Width(), stored.Height()));
+
+    const int index = AddImportedPhoto(project, r, 1);
+    TalbPerson* p = project.FileList().Get(index);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->AngleOfSrcFile(), c.turns);
+    EXPECT_EQ(QSize(p->BitmapWidth, p->BitmapHeight), QSize(40, 60));
+    // The head area stays where it was found on the upright photo.
+    EXPECT_EQ(p->HeadRect().Left, head.Left);
+    EXPECT_EQ(p->HeadRect().Top, head.Top);
+    EXPECT_EQ(p->HeadRect().Right, head.Right);
+    EXPECT_EQ(p->HeadRect().Bottom, head.Bottom);
+    TBitmap32 shown;
+    ASSERT_TRUE(p->GetBitmap(shown));
+    EXPECT_EQ(QSize(shown.Width(), shown.Height()), QSize(40, 60));
+    EXPECT_TRUE(RedOnTop(shown));
+  }
+}
+
+TEST(PhotoImport, AJpegEndingEarlyIsNotReadAndSaysWhy) {
+  TProjectEnv env;
+  TBitmap32 b(300, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) b.SetPixel(x, y, Color32(uint8_t(x * 255 / 300), uint8_t(y), uint8_t((x ^ y) & 255)));
+  QByteArray jpeg;
+  EncodeJPEGStream(b, jpeg, 90);
+  const QString cut = env.Root() + "cut.jpg", whole = env.Root() + "whole.jpg";
+  TProjectEnv::WriteBytes(cut, jpeg.left(jpeg.size() / 2));
+  TProjectEnv::WriteBytes(whole, jpeg.left(jpeg.size() - 2));  // only the end marker missing
+  int searched = 0;
+  const THeadFinder finder = [&](const TBitmap32&) {
+    ++searched;
+    return THeadFinding{};
+  };
+  const TImportedPhoto r = ReadPhotoForImport(cut, finder);
+  EXPECT_FALSE(r.Ok());
+  EXPECT_EQ(r.Reason, kJpegCutShortText);
+  EXPECT_TRUE(r.Jpeg.isEmpty());
+  EXPECT_EQ(searched, 0);
+  EXPECT_TRUE(ReadPhotoForImport(whole, finder).Ok());
 }
 
 TEST(PhotoImport, IconsAreCutAroundTheHeadFound) {

@@ -45,6 +45,11 @@ TEST(ExifThumbnail, CutToThePhotosProportionsAndTurned) {
       {6, 3000, 2000, 106, 160, 95, 10, 10, 150},   // a quarter turn clockwise
       {3, 3000, 2000, 160, 106, 150, 95, 10, 10},   // half a turn
       {8, 3000, 2000, 106, 160, 10, 150, 95, 10},   // three quarters
+      // Mirrored forms turn as the rotation that puts the scene's top up.
+      {2, 3000, 2000, 160, 106, 10, 10, 150, 95},
+      {4, 3000, 2000, 160, 106, 150, 95, 10, 10},
+      {5, 3000, 2000, 106, 160, 95, 10, 10, 150},
+      {7, 3000, 2000, 106, 160, 10, 150, 95, 10},
   };
   const QByteArray thumb = Thumbnail160x120();
   for (const TCase& c : cases) {

@@ -187,6 +187,49 @@ TEST(JpegCodec, DataCutShortInThePictureStillDecodes) {
   EXPECT_LT(MeanColourDiff(src.Copy(QRect(0, 0, 64, 8)), b.Copy(QRect(0, 0, 64, 8))), 2.0);
 }
 
+TEST(JpegCodec, DataEndingEarlyIsRefusedWhenAskedAndHarmlessWarningsAreNot) {
+  const TBitmap32 src = PhotoLike(64, 64);
+  QByteArray whole;
+  EncodeJPEGStream(src, whole, 90);
+  // Junk between the tables and the frame header: libjpeg warns of
+  // extraneous bytes before a marker and reads on.
+  QByteArray extraneous = whole;
+  extraneous.insert(FindSof(whole), QByteArray("\x12\x34\x56", 3));
+  struct TCase {
+    const char* name;
+    QByteArray bytes;
+    bool whole;  // the picture is all there
+  } cases[] = {
+      {"complete", whole, true},
+      {"extraneous bytes before a marker", extraneous, true},
+      {"no end-of-image marker after complete data", whole.left(whole.size() - 2), true},
+      {"cut in the picture data", whole.left(whole.size() * 6 / 10), false},
+      {"cut a few bytes into the picture data", whole.left(whole.indexOf(QByteArray("\xFF\xDA", 2)) + 40), false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Filling, as before, gives a picture in every case.
+    TBitmap32 filled;
+    EXPECT_NO_THROW(DecodeJPEGScaled(filled, c.bytes, 0, TJpegCutShort::Fill));
+    EXPECT_EQ(filled.Width(), 64);
+    TBitmap32 b(3, 3);
+    b.Clear(0xFF123456u);
+    const TBitmap32 before = b;
+    if (c.whole) {
+      EXPECT_NO_THROW(DecodeJPEGScaled(b, c.bytes, 0, TJpegCutShort::Refuse));
+      EXPECT_TRUE(b == filled);
+    } else {
+      try {
+        DecodeJPEGScaled(b, c.bytes, 0, TJpegCutShort::Refuse);
+        ADD_FAILURE() << "no exception";
+      } catch (const EJpegCutShort& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), kJpegCutShortText);
+      }
+      EXPECT_TRUE(b == before);
+    }
+  }
+}
+
 TEST(JpegCodec, BrokenDataThrowsAndLeavesTheBitmap) {
   QByteArray good;
   EncodeJPEGStream(PhotoLike(16, 16), good, 90);

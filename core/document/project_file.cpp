@@ -13,6 +13,7 @@
 #include "core/base/numeric.h"
 #include "core/base/parallel.h"
 #include "core/base/paths.h"
+#include "core/base/stale_temps.h"
 #include "core/base/uiservices.h"
 #include "core/document/item_records.h"
 #include "core/document/project.h"
@@ -222,6 +223,7 @@ bool TalbProject::WriteToFile(const QString& path) {
     TAtomicFile file(path);
     ok = file.Open() && file.Write(out.Bytes()) && file.Commit();
     if (!ok) LastErrorText = file.ErrorString();
+    RemoveStaleTemps(path, [](const QByteArray& head) { return HasProjectMagic(head); });
   } catch (const std::exception& e) {
     LastErrorText = QString::fromStdString(e.what());
   }
@@ -485,6 +487,7 @@ bool TalbProject::Open(const QString& fname) {
     Ui().MessageBox(MsgNoFileName, MsgError, mbOK | mbCancel, TMsgIcon::Error, mbOK);
     return false;
   }
+  RemoveStaleTemps(fname, [](const QByteArray& head) { return HasProjectMagic(head); });
   QFile file(fname);
   if (!file.open(QIODevice::ReadOnly)) return RefuseFile(fname, MsgProjectUnreadable, file.errorString());
   const qint64 size = file.size();

@@ -186,7 +186,12 @@ bool WriteImageFile(const QString& fileName, const TBitmap32& bitmap, int dpi, Q
         throw EImageError("no writer");
     }
     QString why;
-    if (!SaveFileAtomic(fileName, bytes, &why)) throw EImageError(why);
+    if (!SaveFileAtomic(fileName, bytes, &why)) {
+      // The fixed text, then what the system said, so the user knows whether
+      // the disk is full, the folder read-only or missing.
+      if (error) *error = failed + u'\r' + why;
+      return false;
+    }
     return true;
   } catch (const std::bad_alloc&) {
     if (error) *error = QStringLiteral("Не достаточно ресурсов для выполнения сохранения!");

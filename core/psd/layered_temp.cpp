@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <exception>
 
 #include "core/base/binstream.h"
+#include "core/base/sysreason.h"
 #include "core/frames/frame_stream.h"
 #include "core/image/image_error.h"
 #include "core/image/png_codec.h"
@@ -40,8 +42,17 @@ bool TLayeredTempWriter::Fail(const QString& why) {
   return false;
 }
 
+bool TLayeredTempWriter::FileFail(const QString& what, int systemError) {
+  fReason = fFile ? FileFailureReason(*fFile, systemError) : SystemReasonText(systemError);
+  return Fail(QStringLiteral("%1: %2").arg(what, fReason));
+}
+
 bool TLayeredTempWriter::Put(const QByteArray& bytes) {
-  if (fFile->write(bytes) != bytes.size()) return Fail(QStringLiteral("cannot write %1: %2").arg(fFile->fileName(), fFile->errorString()));
+  errno = 0;
+  if (fFile->write(bytes) != bytes.size()) {
+    const int err = errno;
+    return FileFail(QStringLiteral("cannot write %1").arg(fFile->fileName()), err);
+  }
   return true;
 }
 
@@ -53,14 +64,18 @@ void TLayeredTempWriter::Cancel() {
 bool TLayeredTempWriter::Open(const QString& path, int width, int height, int dpi, int layerCount) {
   Cancel();
   fError.clear();
+  fReason.clear();
   fWritten = fSkipped = 0;
   if (!PageSizeOk(width, height)) return Fail(QStringLiteral("page size %1 x %2 is not allowed").arg(width).arg(height));
   if (dpi < 1 || dpi > kLayeredTempMaxDpi) return Fail(QStringLiteral("resolution %1 is not allowed").arg(dpi));
   if (layerCount < 0 || layerCount > kLayeredTempMaxLayers)
     return Fail(QStringLiteral("layer count %1 is not allowed").arg(layerCount));
   fFile = std::make_unique<QSaveFile>(path);
-  if (!fFile->open(QIODevice::WriteOnly))
-    return Fail(QStringLiteral("cannot create %1: %2").arg(path, fFile->errorString()));
+  errno = 0;
+  if (!fFile->open(QIODevice::WriteOnly)) {
+    const int err = errno;
+    return FileFail(QStringLiteral("cannot create %1").arg(path), err);
+  }
   fAnnounced = layerCount;
   TBinWriter out;
   out.WriteStr(kLayeredTempSignature);
@@ -118,8 +133,13 @@ bool TLayeredTempWriter::Finish() {
   TBinWriter out;
   out.WriteInt32(kLayeredTempEndMarker);
   if (!Put(out.Bytes())) return false;
+  errno = 0;
   const bool ok = fFile->commit();
-  if (!ok) fError = QStringLiteral("cannot write %1: %2").arg(fFile->fileName(), fFile->errorString());
+  if (!ok) {
+    const int err = errno;
+    fReason = FileFailureReason(*fFile, err);
+    fError = QStringLiteral("cannot write %1: %2").arg(fFile->fileName(), fReason);
+  }
   fFile.reset();
   return ok;
 }

@@ -105,9 +105,13 @@ class TLayeredTempWriter {
   int LayersWritten() const { return fWritten; }
   int LayersSkipped() const { return fSkipped; }
   QString ErrorString() const { return fError; }
+  // The system's reason, in Russian, when the file itself could not be
+  // created or written (empty for other failures).
+  QString SystemReason() const { return fReason; }
 
  private:
   bool Fail(const QString& why);
+  bool FileFail(const QString& what, int systemError);
   bool Put(const QByteArray& bytes);
 
   std::unique_ptr<QSaveFile> fFile;
@@ -115,6 +119,7 @@ class TLayeredTempWriter {
   int fWritten = 0;
   int fSkipped = 0;
   QString fError;
+  QString fReason;
 };
 
 // A layer record whose picture is located and checked for size but not decoded.

@@ -124,7 +124,6 @@ void TPrintTab::BuildPage() {
   SG6ImageProps->horizontalHeader()->setStretchLastSection(true);
   body->addWidget(SG6ImageProps);
 
-  // The margins of the printed page; the group stays hidden, its values are used.
   gbMargins = new QGroupBox(QStringLiteral(" Поля (мм.) "), left);
   auto* margins = new QFormLayout(gbMargins);
   SETopMargin = MarginEdit(gbMargins);
@@ -135,6 +134,8 @@ void TPrintTab::BuildPage() {
   margins->addRow(QStringLiteral("Нижнее"), SEBottomMargin);
   margins->addRow(QStringLiteral("Левое"), SELeftMargin);
   margins->addRow(QStringLiteral("Правое"), SERightMargin);
+  // Kept hidden and unused: the page is laid out to its edges and prints on
+  // the whole sheet at its own size.
   gbMargins->setVisible(false);
   body->addWidget(gbMargins);
   body->addStretch(1);
@@ -217,15 +218,6 @@ void TPrintTab::FillStudentsOnPrintTab() {
 int TPrintTab::ChosenPupil() const {
   if (!CurrentProject || cbStudents->currentIndex() < 0) return -1;
   return cbStudents->currentData().toInt();
-}
-
-TPrintMarginsMm TPrintTab::Margins() const {
-  TPrintMarginsMm m;
-  m.Left = SELeftMargin->value();
-  m.Top = SETopMargin->value();
-  m.Right = SERightMargin->value();
-  m.Bottom = SEBottomMargin->value();
-  return m;
 }
 
 void TPrintTab::FillImageProps() {

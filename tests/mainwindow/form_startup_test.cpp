@@ -2,7 +2,9 @@
 // last project, the close question with its three answers, and the settings
 // written at the end.
 #include <QFileInfo>
+#include <cerrno>
 
+#include "core/base/sysreason.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {
@@ -121,7 +123,7 @@ TEST_F(MainWindowTest, CloseQuestionAnswersDecideWhetherTheWindowCloses) {
       {"cancel stays open", mbCancel, 0, false, false, {MsgProjectChanged}},
       {"no closes without saving", mbNo, 0, true, false, {MsgProjectChanged}},
       {"yes saves and closes", mbYes, 0, true, true, {MsgProjectChanged}},
-      {"a failed save stays open", mbYes, 1, false, false, {MsgProjectChanged, MsgCannotSaveProject + "\rNo space left on device"}},
+      {"a failed save stays open", mbYes, 1, false, false, {MsgProjectChanged, MsgCannotSaveProject + u'\r' + SystemReasonText(ENOSPC)}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

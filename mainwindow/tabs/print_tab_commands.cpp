@@ -34,7 +34,7 @@ const QString kSaveTitle = QStringLiteral("Сохранение Образа п�
 const QString kSaveFilter = QStringLiteral(
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
 const QString kPsdTitle = QStringLiteral("Экспорт в PSD формат");
-const QString kPsdFilter = QStringLiteral("Photoshop (*.psd)|*.psd");
+const QString kPsdFilter = QStringLiteral("Файл PSD (*.psd)|*.psd");
 
 // The folder a save dialog opens in: the project's.
 QString ProjectFolder() {

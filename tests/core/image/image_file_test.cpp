@@ -233,7 +233,7 @@ TEST(ImageFile, PhotoExtensionsComeFromTheTable) {
 
 TEST(ImageFile, OpenFilterListsEveryReadableFormat) {
   const QString f = ImageOpenFilter();
-  EXPECT_TRUE(f.startsWith(QStringLiteral("All (*.jpg;*.jpeg;*.jpe;*.bmp;*.pcx;*.png;*.pcl;*.tif;*.tiff")));
+  EXPECT_TRUE(f.startsWith(QStringLiteral("Все изображения (*.jpg;*.jpeg;*.jpe;*.bmp;*.pcx;*.png;*.pcl;*.tif;*.tiff")));
   EXPECT_TRUE(f.contains(QStringLiteral("|JPEG Image File (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|")));
   EXPECT_TRUE(f.contains(QStringLiteral("|Bitmaps (*.bmp)|*.bmp|")));
   EXPECT_TRUE(f.contains(QStringLiteral("*.ppm")));

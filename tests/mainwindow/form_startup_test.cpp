@@ -30,6 +30,20 @@ TEST_F(MainWindowTest, StartsWithTheCatalogueAndShowsTheWelcomePanel) {
   EXPECT_EQ(f.FramingTab()->tv3_Files->topLevelItem(1)->text(0), QStringLiteral("Ученики"));
 }
 
+TEST_F(MainWindowTest, FrameAndTemplateFilesThatCannotBeReadAreNamedInOneMessageAtStart) {
+  catfix::WriteBytes(CommonAdditions() + "/broken.alf", QByteArray(300, '\x01'));
+  catfix::WriteBytes(CommonAdditions() + "/broken.alm", QByteArray());
+  TFormMain& f = MakeForm();
+  EXPECT_FALSE(f.TerminateRequested());
+  ASSERT_EQ(ui->messages.size(), 1u) << MessageTexts().join("|").toStdString();
+  const QString text = ui->messages[0].text;
+  EXPECT_TRUE(text.startsWith(MsgCatalogueUnreadable + u'\r')) << text.toStdString();
+  EXPECT_TRUE(text.contains(CommonAdditions() + "/broken.alm")) << text.toStdString();
+  EXPECT_TRUE(text.contains(CommonAdditions() + "/broken.alf")) << text.toStdString();
+  // The readable files are all there.
+  EXPECT_EQ(f.Context().Catalogue.FrameCount(), 2);
+}
+
 class EmptyCatalogueTest : public MainWindowTest {
  protected:
   bool WithCatalogue() const override { return false; }

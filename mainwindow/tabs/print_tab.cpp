@@ -265,7 +265,7 @@ void TPrintTab::SetPrintScrollMode(bool on) {
 void TPrintTab::ImagePrnMouseDown(const TLayerMouseEvent& e) {
   if (e.Button != Qt::LeftButton) return;
   fMousePressed = true;
-  fScrollStart = e.BitmapPos;
+  Print_ScrollStart = e.BitmapPos;
   SetPrintScrollMode(true);
 }
 
@@ -273,8 +273,8 @@ void TPrintTab::ImagePrnMouseMove(const TLayerMouseEvent& e) {
   if (!fMousePressed) return;
   // The picture follows the mouse: the point taken stays under it.
   const double s = ImagePrn->Scale();
-  ImagePrn->Scroll((fScrollStart.x() - e.BitmapPos.x()) * s, (fScrollStart.y() - e.BitmapPos.y()) * s);
-  fScrollStart = ImagePrn->ControlToBitmap(e.ControlPos);
+  ImagePrn->Scroll((Print_ScrollStart.x() - e.BitmapPos.x()) * s, (Print_ScrollStart.y() - e.BitmapPos.y()) * s);
+  Print_ScrollStart = ImagePrn->ControlToBitmap(e.ControlPos);
 }
 
 void TPrintTab::ImagePrnMouseUp(const TLayerMouseEvent&) {

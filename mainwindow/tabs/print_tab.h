@@ -147,5 +147,5 @@ class TPrintTab : public QObject {
   TMainContext& fCtx;
   TCacheFrames fFrames;
   bool fMousePressed = false;
-  QPointF fScrollStart;
+  QPointF Print_ScrollStart;
 };

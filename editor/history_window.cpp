@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/settings/appconsts.h"
+#include "widgets/title_fit.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ class THistoryDelegate : public QStyledItemDelegate {
 TFormEditor_History::TFormEditor_History(QWidget* parentForm)
     : QWidget(parentForm, Qt::Tool | Qt::WindowStaysOnTopHint), ParentForm(parentForm) {
   setObjectName(QStringLiteral("FormEditor_History"));
-  setWindowTitle(QStringLiteral("История действий"));
   resize(161, 249);
+  SetWindowTitleFitting(*this, QStringLiteral("История действий"));
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lbHistory = new QListWidget(this);

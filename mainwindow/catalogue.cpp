@@ -14,6 +14,7 @@
 #include "core/frames/frame_draw.h"
 #include "core/frames/frame_mask.h"
 #include "core/image/image_file.h"
+#include "core/page/page_render.h"
 #include "core/pixel/resample.h"
 #include "core/settings/appconsts.h"
 #include "mainwindow/catalogue_portraits.h"
@@ -211,6 +212,7 @@ bool TFrameCatalogue::LoadAdditionFile(const QString& fileName) {
 
 void TFrameCatalogue::LoadShablons(const TCatalogueStatus& status) {
   if (status) status(MsgSearchingTemplates);
+  Unreadable.clear();
   QStringList files = ListAdditionFiles(kMaketExt);
   files << ListAdditionFiles(kFrameExt);
   if (files.isEmpty()) return;
@@ -231,7 +233,10 @@ void TFrameCatalogue::LoadShablons(const TCatalogueStatus& status) {
     });
     for (int i = 0; i < count; ++i) {
       if (status) status(files[start + i]);
-      if (entries[static_cast<size_t>(i)]) Append(std::move(*entries[static_cast<size_t>(i)]));
+      if (entries[static_cast<size_t>(i)])
+        Append(std::move(*entries[static_cast<size_t>(i)]));
+      else
+        Unreadable << files[start + i];
     }
   }
 
@@ -282,6 +287,7 @@ QStringList TFrameCatalogue::CopyToUserAdditions(const QStringList& files) {
 }
 
 void TFrameCatalogue::AddCopiedFiles(const QStringList& targets, const TCatalogueStatus& status) {
+  Unreadable.clear();
   if (targets.isEmpty()) return;
   // A copy whose name is catalogued already (replaced, or now shadowing a
   // common file) would appear twice: those need the whole catalogue anew.
@@ -295,7 +301,7 @@ void TFrameCatalogue::AddCopiedFiles(const QStringList& targets, const TCatalogu
   } else {
     for (const QString& t : targets) {
       if (status) status(QStringLiteral("загрузка ") + ExtractFileName(t));
-      LoadAdditionFile(t);
+      if (!LoadAdditionFile(t)) Unreadable << t;
     }
   }
 }
@@ -328,7 +334,24 @@ QStringList RunAddFilesCommand(TFrameCatalogue& catalogue, const TAddFilesHooks&
       for (const QString& name : copied) cache->Forget(name);
     catalogue.AddCopiedFiles(targets, hooks.ShowStatus);
   }
+  // A copy the catalogue could not read never appears in it: it is named
+  // and taken out of the user's folder again.
+  QStringList added, refused;
+  for (const QString& t : targets) {
+    if (catalogue.Unreadable.contains(t)) {
+      refused << ExtractFileName(t);
+      QFile::remove(t);
+    } else {
+      added << ExtractFileName(t);
+    }
+  }
   if (hooks.ShowStatus) hooks.ShowStatus(QString());
-  if (!copied.isEmpty()) Ui().MessageBox(MsgAdditionsAdded, CaptionAdditionsAdded, mbOK, TMsgIcon::None, mbOK);
-  return copied;
+  if (!refused.isEmpty()) {
+    QString text = MsgAdditionsNotRead + u'\r' + FailureTexts(refused);
+    if (!added.isEmpty()) text = MsgAdditionsAdded + u'\r' + text;
+    Ui().MessageBox(text, CaptionAddError, mbOK, TMsgIcon::Error, mbOK);
+  } else if (!added.isEmpty()) {
+    Ui().MessageBox(MsgAdditionsAdded, CaptionAdditionsAdded, mbOK, TMsgIcon::None, mbOK);
+  }
+  return added;
 }

@@ -52,6 +52,11 @@ inline const QString CaptionAddError = QStringLiteral("Ошибка добавл
 inline const QString CaptionCopyError = QStringLiteral("Ошибка копирования");
 inline const QString MsgAdditionsAdded = QStringLiteral("Рамки и макеты были добавлены.");
 inline const QString CaptionAdditionsAdded = QStringLiteral("Добавление рамок и макетов ");
+// Followed by the files, one a line.
+inline const QString MsgAdditionsNotRead =
+    QStringLiteral("Не добавлены (файл повреждён или не является рамкой или макетом):");
+inline const QString MsgCatalogueUnreadable =
+    QStringLiteral("Эти файлы рамок и макетов не прочитаны и не показаны в каталоге:");
 // "Файл " + name + " с таким именем уже существует. Заменить его?"
 QString MsgAdditionExists(const QString& name);
 // "Файл " + name + " не добавлен (ошибка копирования файла)."
@@ -107,6 +112,10 @@ class TFrameCatalogue {
   // Set once the user agreed to overwrite a file in the add command; never
   // cleared: from then on every addition rebuilds the whole catalogue.
   bool CatalogueFileReplaced = false;
+
+  // Full paths of the files the last LoadShablons or AddCopiedFiles could not
+  // read (damaged, or no frame or template inside), in the order tried.
+  QStringList Unreadable;
 
   // Rebuilds the whole catalogue from both Additions folders. `status` (may be
   // empty) first shows MsgSearchingTemplates, then each full path as it is
@@ -171,10 +180,11 @@ struct TAddFilesHooks {
 // Yes goes on, and only when the project did close), lets the user choose the
 // files, copies and adds them (TFrameCatalogue::CopyToUserAdditions and
 // AddCopiedFiles, the hourglass shown while the catalogue grows),
-// clears the status text and, when at least one file was copied, tells the
-// user. Frames of the copied names are dropped from `cache` (when given): a
+// clears the status text and tells the user which files were added and
+// which could not be read (those copies are removed again, so they are not
+// refused at every start). Frames of the copied names are dropped from `cache` (when given): a
 // replaced file, or a user's file now shadowing a common one, must not be
-// served from memory. Returns the bare names of the files copied; the
+// served from memory. Returns the bare names of the files added; the
 // catalogue changed when the list is not empty.
 QStringList RunAddFilesCommand(TFrameCatalogue& catalogue, const TAddFilesHooks& hooks,
                                TFrameCache* cache = nullptr);

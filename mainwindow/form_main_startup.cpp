@@ -2,11 +2,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 
 #include "core/base/paths.h"
+#include "core/base/uiservices.h"
 #include "core/document/project.h"
+#include "core/page/page_render.h"
 #include "mainwindow/catalogue_widgets.h"
 #include "core/settings/appconsts.h"
 #include "face/facelib.h"
@@ -244,6 +247,13 @@ void TFormMain::FormDestroy() {
 void TFormMain::LoadCatalogue(TPathLabel* statusLabel) {
   fCtx.Catalogue.LoadShablons(statusLabel ? PathLabelStatus(statusLabel) : TCatalogueStatus());
   FillCatalogueViews();
+  // One message for all the files left out, rather than silence.
+  if (!fCtx.Catalogue.Unreadable.isEmpty()) {
+    QStringList names;
+    for (const QString& f : fCtx.Catalogue.Unreadable) names << QDir::toNativeSeparators(f);
+    Ui().MessageBox(MsgCatalogueUnreadable + u'\r' + FailureTexts(names), MsgAttention, mbOK, TMsgIcon::Warning,
+                    mbOK);
+  }
 }
 
 void TFormMain::FillCatalogueViews() {

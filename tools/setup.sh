@@ -33,7 +33,10 @@ jobs=$(nproc)
 case "$mode" in
   run)
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DALBUMORA_TESTS=OFF -DALBUMORA_BENCH=OFF >/dev/null
-    cmake --build build -j "$jobs"
+    # Only what runs: the program, its converter and the frames and templates
+    # it ships; no tests, fuzz replays or developer tools.
+    echo "Building Albumora (the first build takes several minutes) ..."
+    cmake --build build -j "$jobs" --target albumora albPSDConverter albumora_default_data
     exec ./build/app/albumora
     ;;
   test)

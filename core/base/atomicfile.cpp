@@ -2,7 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+
+#include "core/base/sysreason.h"
 
 namespace {
 std::atomic<int> gInjectedFailures{0};
@@ -15,15 +16,6 @@ bool TakeInjectedFailure() {
   return false;
 }
 
-// The reason of a failed write: what the file says, or, when it only knows
-// that something failed (a write that stopped short of its size), the
-// system's error of that write.
-QString FailureReason(const QFileDevice& file, int systemError) {
-  QString reason = file.errorString();
-  const bool vague = reason.isEmpty() || reason == QLatin1String("Unknown error");
-  if (vague && systemError != 0) reason = QString::fromLocal8Bit(std::strerror(systemError));
-  return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
-}
 }  // namespace
 
 void InjectAtomicWriteFailures(int count) { gInjectedFailures = count < 0 ? 0 : count; }
@@ -37,13 +29,15 @@ TAtomicFile::~TAtomicFile() {
 bool TAtomicFile::Open() {
   fFailed = false;
   fError.clear();
+  errno = 0;
   fOpen = fFile.open(QIODevice::WriteOnly);
   if (!fOpen) {
+    const int err = errno;
     fFailed = true;
-    fError = fFile.errorString();
+    fError = FileFailureReason(fFile, err);
   } else if (TakeInjectedFailure()) {
     fFailed = true;
-    fError = QStringLiteral("No space left on device");
+    fError = SystemReasonText(ENOSPC);
   }
   return fOpen;
 }
@@ -54,7 +48,7 @@ bool TAtomicFile::Write(const char* data, qint64 size) {
   if (fFile.write(data, size) != size) {
     const int err = errno;
     fFailed = true;
-    fError = FailureReason(fFile, err);
+    fError = FileFailureReason(fFile, err);
     return false;
   }
   return true;
@@ -71,7 +65,7 @@ bool TAtomicFile::Commit() {
   errno = 0;
   if (!fFile.commit()) {
     const int err = errno;
-    fError = FailureReason(fFile, err);
+    fError = FileFailureReason(fFile, err);
     return false;
   }
   return true;

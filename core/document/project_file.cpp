@@ -19,6 +19,7 @@
 #include "core/base/numeric.h"
 #include "core/base/parallel.h"
 #include "core/base/paths.h"
+#include "core/base/stale_temps.h"
 #include "core/base/uiservices.h"
 #include "core/document/item_records.h"
 #include "core/document/project.h"
@@ -383,6 +384,7 @@ bool TalbProject::SaveToFStream(const QString& path) {
     TAtomicFile file(path);
     ok = file.Open() && WriteProject(file, persons, graphs) && file.Commit();
     if (!ok) LastErrorText = file.ErrorString();
+    RemoveStaleTemps(path, [](const QByteArray& head) { return HasProjectMagic(head); });
   } catch (const std::exception& e) {
     LastErrorText = QString::fromStdString(e.what());
   }
@@ -712,6 +714,7 @@ bool TalbProject::Open(const QString& fname) {
     Ui().MessageBox(MsgNoFileName, MsgError, mbOK | mbCancel, TMsgIcon::Error, mbOK);
     return false;
   }
+  RemoveStaleTemps(fname, [](const QByteArray& head) { return HasProjectMagic(head); });
   QFile file(fname);
   if (!file.open(QIODevice::ReadOnly)) return RefuseFile(fname, MsgProjectUnreadable, file.errorString());
   const qint64 size = file.size();

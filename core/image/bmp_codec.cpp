@@ -75,7 +75,10 @@ THeader ReadHeader(TBinReader& in) {
     h.colorsUsed = in.ReadUInt32();
     in.Skip(4);  // important colours
     if (w <= 0) Fail("width is not positive");
-    if (rawHeight == 0 || rawHeight == INT32_MIN) Fail("height is zero");
+    if (rawHeight == 0) Fail("height is zero");
+    // A negative height means rows stored top-down; this one has no positive
+    // counterpart in 32 bits.
+    if (rawHeight == INT32_MIN) Fail("height -2147483648 is out of range");
     h.width = w;
     h.topDown = rawHeight < 0;
     h.height = rawHeight < 0 ? -rawHeight : rawHeight;

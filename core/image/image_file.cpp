@@ -20,14 +20,14 @@ constexpr int kSavedJpegQuality = 100;
 
 std::vector<TImageFormat> BuildFormats() {
   const QString jpeg = QStringLiteral("JPEG Image File");
-  const QString png = QStringLiteral("Portable Network Graphics");
-  const QString tiff = QStringLiteral("TIFF Image File");
+  const QString png = QStringLiteral("Изображение PNG");
+  const QString tiff = QStringLiteral("Изображение TIFF");
   std::vector<TImageFormat> t = {
       {QStringLiteral(".jpg"), jpeg, TImageCodec::Jpeg, true, true},
       {QStringLiteral(".jpeg"), jpeg, TImageCodec::Jpeg, true, true},
       {QStringLiteral(".jpe"), jpeg, TImageCodec::Jpeg, true, true},
       {QStringLiteral(".bmp"), QStringLiteral("Bitmaps"), TImageCodec::Bmp, true, true},
-      {QStringLiteral(".pcx"), QStringLiteral("PCX Image File"), TImageCodec::Pcx, true, true},
+      {QStringLiteral(".pcx"), QStringLiteral("Изображение PCX"), TImageCodec::Pcx, true, true},
       {QStringLiteral(".png"), png, TImageCodec::Png, true, true},
       {QStringLiteral(".pcl"), png, TImageCodec::Png, true, false},
       {QStringLiteral(".tif"), tiff, TImageCodec::Tiff, true, false},
@@ -39,7 +39,7 @@ std::vector<TImageFormat> BuildFormats() {
     bool known = false;
     for (size_t i = 0; i < own; ++i) known = known || t[i].ext == ext;
     if (!known)
-      t.push_back({ext, QString::fromLatin1(f).toUpper() + QStringLiteral(" Image"), TImageCodec::QtReader, false, false});
+      t.push_back({ext, QStringLiteral("Изображение ") + QString::fromLatin1(f).toUpper(), TImageCodec::QtReader, false, false});
   }
   return t;
 }
@@ -114,7 +114,7 @@ QString ImageOpenFilter() {
     i = j;
   }
   const QString a = all.join(QLatin1Char(';'));
-  return QStringLiteral("All (%1)|%1|").arg(a) + entries.join(QLatin1Char('|'));
+  return QStringLiteral("Все изображения (%1)|%1|").arg(a) + entries.join(QLatin1Char('|'));
 }
 
 bool LoadImageFile(const QString& fileName, TBitmap32& bitmap, int scaleIndex, TJpegCutShort cutShort) {
@@ -186,7 +186,12 @@ bool WriteImageFile(const QString& fileName, const TBitmap32& bitmap, int dpi, Q
         throw EImageError("no writer");
     }
     QString why;
-    if (!SaveFileAtomic(fileName, bytes, &why)) throw EImageError(why);
+    if (!SaveFileAtomic(fileName, bytes, &why)) {
+      // The fixed text, then what the system said, so the user knows whether
+      // the disk is full, the folder read-only or missing.
+      if (error) *error = failed + u'\r' + why;
+      return false;
+    }
     return true;
   } catch (const std::bad_alloc&) {
     if (error) *error = QStringLiteral("Не достаточно ресурсов для выполнения сохранения!");

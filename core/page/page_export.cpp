@@ -62,8 +62,11 @@ class TExport {
 
   // Drops the file and says it could not be written.
   bool FileFailed(const QString& path) {
+    const QString reason = fWriter.SystemReason();
     fWriter.Cancel();
-    fFailures.push_back({-1, MsgLayerFileNotWritten.arg(path)});
+    QString text = MsgLayerFileNotWritten.arg(path);
+    if (!reason.isEmpty()) text += u'\r' + reason;
+    fFailures.push_back({-1, text});
     return false;
   }
 

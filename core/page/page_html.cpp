@@ -62,12 +62,13 @@ bool WriteHtmlPage(const QString& folder, const QString& title, const TBitmap32&
       const int smallDpi = std::max(1, Round(double(dpi) * size.width() / page.Width()));
       EncodeJPEGStream(small, jpeg, HtmlJpegQuality(options.Quality), smallDpi);
     }
-    if (!SaveFileAtomic(picturePath, jpeg)) {
-      error = QStringLiteral("Невозможно записать файл \"%1\".").arg(picturePath);
+    QString why;
+    if (!SaveFileAtomic(picturePath, jpeg, &why)) {
+      error = QStringLiteral("Невозможно записать файл \"%1\".").arg(picturePath) + u'\r' + why;
       return false;
     }
-    if (!SaveFileAtomic(indexPath, HtmlPageText(title, kHtmlPictureName, size).toUtf8())) {
-      error = QStringLiteral("Невозможно записать файл \"%1\".").arg(indexPath);
+    if (!SaveFileAtomic(indexPath, HtmlPageText(title, kHtmlPictureName, size).toUtf8(), &why)) {
+      error = QStringLiteral("Невозможно записать файл \"%1\".").arg(indexPath) + u'\r' + why;
       return false;
     }
   } catch (const std::exception& e) {

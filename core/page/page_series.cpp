@@ -1,5 +1,6 @@
 #include "core/page/page_series.h"
 
+#include <QFileInfo>
 #include <exception>
 #include <future>
 #include <memory>
@@ -104,10 +105,12 @@ bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeri
   auto finishPending = [&] {
     if (!pending.valid()) return;
     const QString error = pending.get();
-    if (error.isEmpty())
+    if (error.isEmpty()) {
       result.Pages[pendingPage].Written = true;
-    else
+    } else {
       fail(error);
+      result.Stopped = true;
+    }
   };
   auto writer = [dpi](std::shared_ptr<const TBitmap32> page, QString name) {
     QString error;
@@ -130,6 +133,9 @@ bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeri
       for (const TPageFailure& f : pageFailures) fail(f.Text);
       if (made) {
         finishPending();
+        // The folder takes no more files (read-only, gone, full): every
+        // further page would fail the same way after a long render.
+        if (result.Stopped) break;
         const bool overlap =
             options.Overlap && int64_t(page->Width()) * page->Height() <= kSeriesOverlapMaxPixels;
         if (overlap) {
@@ -137,10 +143,13 @@ bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeri
           pendingPage = result.Pages.size() - 1;
         } else {
           const QString error = writer(page, name);
-          if (error.isEmpty())
+          if (error.isEmpty()) {
             result.Pages.back().Written = true;
-          else
+          } else {
             fail(error);
+            result.Stopped = true;
+            break;
+          }
         }
       }
       if (progress && !progress(k + 1, total)) {
@@ -157,5 +166,29 @@ bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeri
       fail(PageErrorText(e2));
     }
   }
-  return !result.Cancelled && result.Written() == total;
+  return !result.Cancelled && !result.Stopped && result.Written() == total;
+}
+
+bool MakePrintViewO2A(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options, int srcInd,
+                      const QString& prefixFName, bool useFIO, TBitmap32& page, QStringList& failures) {
+  failures.clear();
+  page.Delete();
+  const int slot = OneForAllSlot(project);
+  if (slot < 0 || srcInd == slot || srcInd < 0 || srcInd >= project.FileList().Count()) return true;
+  TPageRenderOptions render = options;
+  render.SlotPupil = srcInd;
+  std::vector<TPageFailure> pageFailures;
+  const bool made = MakeResultBitmap(project, frames, render, page, pageFailures);
+  for (const TPageFailure& f : pageFailures) failures << f.Text;
+  if (!made) return false;
+  const QFileInfo prefix(prefixFName);
+  const QString caption = project.FileList().GetPhFile(srcInd)->Caption();
+  const int number = srcInd - project.CountInLevel(0) + 1;
+  const QString name = SeriesFileName(prefix.path(), prefix.fileName(), number, caption, useFIO);
+  QString error;
+  if (!WriteImageFile(name, page, options.Dpi, &error)) {
+    failures << error;
+    return false;
+  }
+  return true;
 }

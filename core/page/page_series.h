@@ -56,13 +56,16 @@ struct TSeriesPage {
 struct TSeriesResult {
   std::vector<TSeriesPage> Pages;  // in the order of the series, as far as it went
   bool Cancelled = false;
+  // A page could not be written (the folder is read-only, gone or full): the
+  // series ended there instead of rendering pages that would fail alike.
+  bool Stopped = false;
   int Written() const;
 };
 
 // Renders and writes the page of every pupil. `progress`, when given, hears
 // (pages done, pages in all) after each page and may return false to stop the
 // series there. A page whose render failed writes no file; a file that cannot
-// be written is left out too. Everything that went wrong is gathered in
+// be written stops the series (Stopped). Everything that went wrong is gathered in
 // `failures`, each message once however many pages it concerned. True when
 // every page was written.
 bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeriesOptions& options,
@@ -72,3 +75,13 @@ bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeri
 // Pages larger than this many pixels are written before the next one renders,
 // so that no more than one page is held besides the render's own.
 constexpr int64_t kSeriesOverlapMaxPixels = int64_t(40) * 1000 * 1000;
+
+// One page of the series on its own: the page of the person at `srcInd` with
+// that person in the one-for-all slot, rendered into `page` and written as
+// <prefixFName>(NN).jpg or, with `useFIO`, <prefixFName>(NN)-<caption>.jpg,
+// NN being the person's number after the teachers. The person already in the
+// slot (or a project without one) gives no page and no file. False, with the
+// reasons in `failures`, when the page could not be made or written; persons
+// left out of the page are listed there too.
+bool MakePrintViewO2A(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options, int srcInd,
+                      const QString& prefixFName, bool useFIO, TBitmap32& page, QStringList& failures);

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <exception>
 #include <new>
 
 #include "core/base/binstream.h"
+#include "core/base/sysreason.h"
 #include "core/frames/frame_stream.h"
 #include "core/image/image_error.h"
 #include "core/image/png_codec.h"
@@ -32,6 +34,8 @@ QString CaptionLayerName(const QString& caption) { return QStringLiteral("Под
 
 // ---------------------------------------------------------------- writer
 
+void WriteStreamString(TBinWriter& stream, const QString& s) { stream.WriteStr(s); }
+
 TLayeredTempWriter::TLayeredTempWriter() = default;
 TLayeredTempWriter::~TLayeredTempWriter() { Cancel(); }
 
@@ -41,8 +45,17 @@ bool TLayeredTempWriter::Fail(const QString& why) {
   return false;
 }
 
+bool TLayeredTempWriter::FileFail(const QString& what, int systemError) {
+  fReason = fFile ? FileFailureReason(*fFile, systemError) : SystemReasonText(systemError);
+  return Fail(QStringLiteral("%1: %2").arg(what, fReason));
+}
+
 bool TLayeredTempWriter::Put(const QByteArray& bytes) {
-  if (fFile->write(bytes) != bytes.size()) return Fail(QStringLiteral("cannot write %1: %2").arg(fFile->fileName(), fFile->errorString()));
+  errno = 0;
+  if (fFile->write(bytes) != bytes.size()) {
+    const int err = errno;
+    return FileFail(QStringLiteral("невозможно записать %1").arg(fFile->fileName()), err);
+  }
   return true;
 }
 
@@ -54,14 +67,18 @@ void TLayeredTempWriter::Cancel() {
 bool TLayeredTempWriter::Open(const QString& path, int width, int height, int dpi, int layerCount) {
   Cancel();
   fError.clear();
+  fReason.clear();
   fWritten = fSkipped = 0;
-  if (!PageSizeOk(width, height)) return Fail(QStringLiteral("page size %1 x %2 is not allowed").arg(width).arg(height));
-  if (dpi < 1 || dpi > kLayeredTempMaxDpi) return Fail(QStringLiteral("resolution %1 is not allowed").arg(dpi));
+  if (!PageSizeOk(width, height)) return Fail(QStringLiteral("недопустимый размер страницы %1 x %2").arg(width).arg(height));
+  if (dpi < 1 || dpi > kLayeredTempMaxDpi) return Fail(QStringLiteral("недопустимое разрешение %1").arg(dpi));
   if (layerCount < 0 || layerCount > kLayeredTempMaxLayers)
-    return Fail(QStringLiteral("layer count %1 is not allowed").arg(layerCount));
+    return Fail(QStringLiteral("недопустимое число слоёв %1").arg(layerCount));
   fFile = std::make_unique<QSaveFile>(path);
-  if (!fFile->open(QIODevice::WriteOnly))
-    return Fail(QStringLiteral("cannot create %1: %2").arg(path, fFile->errorString()));
+  errno = 0;
+  if (!fFile->open(QIODevice::WriteOnly)) {
+    const int err = errno;
+    return FileFail(QStringLiteral("невозможно создать %1").arg(path), err);
+  }
   fAnnounced = layerCount;
   TBinWriter out;
   WriteStreamString(out, kLayeredTempSignature);
@@ -84,26 +101,26 @@ QByteArray TLayeredTempWriter::EncodePicture(const TBitmap32& pixels) {
 
 bool TLayeredTempWriter::WriteLayer(int opacity, int left, int top, bool visible, const QString& name,
                                     const TBitmap32& pixels) {
-  if (!fFile) return Fail(fError.isEmpty() ? QStringLiteral("the layer file is not open") : fError);
+  if (!fFile) return Fail(fError.isEmpty() ? QStringLiteral("файл слоёв не открыт") : fError);
   QByteArray png;
   try {
     png = EncodePicture(pixels);
   } catch (const std::exception& e) {
-    return Fail(QStringLiteral("layer \"%1\": %2").arg(name, QString::fromUtf8(e.what())));
+    return Fail(QStringLiteral("слой \"%1\": %2").arg(name, QString::fromUtf8(e.what())));
   }
   return WriteEncodedLayer(opacity, left, top, visible, name, png);
 }
 
 bool TLayeredTempWriter::WriteEncodedLayer(int opacity, int left, int top, bool visible, const QString& name,
                                            const QByteArray& picture) {
-  if (!fFile) return Fail(fError.isEmpty() ? QStringLiteral("the layer file is not open") : fError);
+  if (!fFile) return Fail(fError.isEmpty() ? QStringLiteral("файл слоёв не открыт") : fError);
   if (picture.isEmpty()) {
     ++fSkipped;
     return true;
   }
   if (fWritten >= fAnnounced)
-    return Fail(QStringLiteral("more layers than the %1 announced").arg(fAnnounced));
-  if (name.size() > kLayeredTempMaxNameUnits) return Fail(QStringLiteral("layer name too long"));
+    return Fail(QStringLiteral("слоёв больше, чем объявлено (%1)").arg(fAnnounced));
+  if (name.size() > kLayeredTempMaxNameUnits) return Fail(QStringLiteral("слишком длинное имя слоя"));
   TBinWriter out;
   out.WriteInt32(opacity < 0 ? 0 : (opacity > 255 ? 255 : opacity));
   out.WriteInt32(left);
@@ -117,12 +134,17 @@ bool TLayeredTempWriter::WriteEncodedLayer(int opacity, int left, int top, bool 
 }
 
 bool TLayeredTempWriter::Finish() {
-  if (!fFile) return Fail(fError.isEmpty() ? QStringLiteral("the layer file is not open") : fError);
+  if (!fFile) return Fail(fError.isEmpty() ? QStringLiteral("файл слоёв не открыт") : fError);
   TBinWriter out;
   out.WriteInt32(kLayeredTempEndMarker);
   if (!Put(out.Bytes())) return false;
+  errno = 0;
   const bool ok = fFile->commit();
-  if (!ok) fError = QStringLiteral("cannot write %1: %2").arg(fFile->fileName(), fFile->errorString());
+  if (!ok) {
+    const int err = errno;
+    fReason = FileFailureReason(*fFile, err);
+    fError = QStringLiteral("невозможно записать %1: %2").arg(fFile->fileName(), fReason);
+  }
   fFile.reset();
   return ok;
 }
@@ -137,18 +159,18 @@ bool TLayeredTempReader::ReadHeader(TLayeredTempHeader& header) {
   try {
     const int32_t n = in.ReadInt32();
     if (n != kSignatureUnits || in.ReadUtf16(kSignatureUnits) != kLayeredTempSignature)
-      throw EStreamError("not a layer file (wrong signature)");
+      throw EStreamError("не файл слоёв (неверная подпись)");
     TLayeredTempHeader h;
     h.Width = in.ReadInt32();
     h.Height = in.ReadInt32();
     h.Dpi = in.ReadInt32();
     h.LayerCount = in.ReadInt32();
     if (!PageSizeOk(h.Width, h.Height))
-      throw EStreamError(QStringLiteral("page size %1 x %2 is not allowed").arg(h.Width).arg(h.Height).toStdString());
+      throw EStreamError(QStringLiteral("недопустимый размер страницы %1 x %2").arg(h.Width).arg(h.Height).toStdString());
     if (h.Dpi < 1 || h.Dpi > kLayeredTempMaxDpi)
-      throw EStreamError(QStringLiteral("resolution %1 is not allowed").arg(h.Dpi).toStdString());
+      throw EStreamError(QStringLiteral("недопустимое разрешение %1").arg(h.Dpi).toStdString());
     if (h.LayerCount < 0 || h.LayerCount > kLayeredTempMaxLayers)
-      throw EStreamError(QStringLiteral("layer count %1 is not allowed").arg(h.LayerCount).toStdString());
+      throw EStreamError(QStringLiteral("недопустимое число слоёв %1").arg(h.LayerCount).toStdString());
     header = h;
     fAnnounced = h.LayerCount;
     fPos = in.Position();
@@ -158,7 +180,7 @@ bool TLayeredTempReader::ReadHeader(TLayeredTempHeader& header) {
     return true;
   } catch (const std::exception& e) {
     fFailed = true;
-    fError = QStringLiteral("header: %1").arg(QString::fromUtf8(e.what()));
+    fError = QStringLiteral("заголовок: %1").arg(QString::fromUtf8(e.what()));
     return false;
   }
 }
@@ -167,7 +189,7 @@ TLayeredTempReader::TStep TLayeredTempReader::ReadRecord(TLayeredTempRecord& rec
   if (fFailed) return TStep::Error;
   if (fAnnounced < 0) {
     fFailed = true;
-    fError = QStringLiteral("the header was not read");
+    fError = QStringLiteral("заголовок не прочитан");
     return TStep::Error;
   }
   TBinReader in(fData, fSize);
@@ -176,20 +198,20 @@ TLayeredTempReader::TStep TLayeredTempReader::ReadRecord(TLayeredTempRecord& rec
     in.Seek(fPos);
     const int32_t opacity = in.ReadInt32();
     if (opacity == kLayeredTempEndMarker) {
-      if (!in.AtEnd()) throw EStreamError(QStringLiteral("%1 bytes after the end marker").arg(in.Remaining()).toStdString());
+      if (!in.AtEnd()) throw EStreamError(QStringLiteral("%1 байт после метки конца").arg(in.Remaining()).toStdString());
       fPos = in.Position();
       return TStep::End;
     }
     if (opacity < 0 || opacity > 255)
-      throw EStreamError(QStringLiteral("opacity %1 out of range").arg(opacity).toStdString());
-    if (fRecords >= fAnnounced) throw EStreamError("more layers than the header announces, or no end marker");
+      throw EStreamError(QStringLiteral("непрозрачность %1 вне диапазона").arg(opacity).toStdString());
+    if (fRecords >= fAnnounced) throw EStreamError("слоёв больше, чем указано в заголовке, или нет метки конца");
     TLayeredTempRecord r;
     r.Index = fRecords + 1;
     r.Opacity = opacity;
     r.Left = in.ReadInt32();
     r.Top = in.ReadInt32();
     const uint8_t visible = in.ReadUInt8();
-    if (visible > 1) throw EStreamError(QStringLiteral("visible flag %1 is neither 0 nor 1").arg(visible).toStdString());
+    if (visible > 1) throw EStreamError(QStringLiteral("признак видимости %1 не 0 и не 1").arg(visible).toStdString());
     r.Visible = visible == 1;
     r.Name = in.ReadStr(kLayeredTempMaxNameUnits);
     const TPngInfo png = ScanPNG(in);  // well-formed chunks inside the file, size within the cap
@@ -199,7 +221,7 @@ TLayeredTempReader::TStep TLayeredTempReader::ReadRecord(TLayeredTempRecord& rec
     r.PictureHeight = png.height;
     // The layer's far edges must be page coordinates too.
     if (int64_t(r.Left) + png.width > INT32_MAX || int64_t(r.Top) + png.height > INT32_MAX)
-      throw EStreamError("layer reaches past the largest coordinate");
+      throw EStreamError("слой выходит за наибольшую координату");
     in.Skip(png.length);
     fPos = in.Position();
     ++fRecords;
@@ -207,7 +229,7 @@ TLayeredTempReader::TStep TLayeredTempReader::ReadRecord(TLayeredTempRecord& rec
     return TStep::Layer;
   } catch (const std::exception& e) {
     fFailed = true;
-    fError = QStringLiteral("layer record %1 at byte %2: %3").arg(fRecords + 1).arg(start).arg(QString::fromUtf8(e.what()));
+    fError = QStringLiteral("слой %1 (байт %2): %3").arg(fRecords + 1).arg(start).arg(QString::fromUtf8(e.what()));
     return TStep::Error;
   }
 }
@@ -226,7 +248,7 @@ bool TLayeredTempReader::DecodePicture(const TLayeredTempRecord& record, TBitmap
     // Not a fault of the file: the caller tells the user memory ran out.
     throw;
   } catch (const std::exception& e) {
-    error = QStringLiteral("layer record %1: %2").arg(record.Index).arg(QString::fromUtf8(e.what()));
+    error = QStringLiteral("слой %1: %2").arg(record.Index).arg(QString::fromUtf8(e.what()));
     return false;
   }
 }

@@ -73,6 +73,12 @@ struct TLayeredTempLayer {
   TBitmap32 Pixels;  // straight ARGB
 };
 
+class TBinWriter;
+
+// A string of the layer file: Int32 count n of UTF-16 code units, then the
+// n units (2n bytes, little-endian, no terminator).
+void WriteStreamString(TBinWriter& stream, const QString& s);
+
 class TLayeredTempWriter {
  public:
   TLayeredTempWriter();
@@ -110,9 +116,13 @@ class TLayeredTempWriter {
   int LayersWritten() const { return fWritten; }
   int LayersSkipped() const { return fSkipped; }
   QString ErrorString() const { return fError; }
+  // The system's reason, in Russian, when the file itself could not be
+  // created or written (empty for other failures).
+  QString SystemReason() const { return fReason; }
 
  private:
   bool Fail(const QString& why);
+  bool FileFail(const QString& what, int systemError);
   bool Put(const QByteArray& bytes);
 
   std::unique_ptr<QSaveFile> fFile;
@@ -120,6 +130,7 @@ class TLayeredTempWriter {
   int fWritten = 0;
   int fSkipped = 0;
   QString fError;
+  QString fReason;
 };
 
 // A layer record whose picture is located and checked for size but not decoded.

@@ -1,6 +1,7 @@
 #include "core/psd/psd_writer.h"
 
 #include <QSaveFile>
+#include <cerrno>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <limits>
 
 #include "core/base/parallel.h"
+#include "core/base/sysreason.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -197,8 +199,15 @@ QByteArray PascalName(const QString& name) {
   return utf8;
 }
 
-bool WriteAll(QIODevice& device, const char* data, int64_t size) { return device.write(data, size) == size; }
-bool WriteAll(QIODevice& device, const QByteArray& bytes) { return device.write(bytes) == bytes.size(); }
+// errno is cleared first, so that a failure leaves the write's own reason.
+bool WriteAll(QIODevice& device, const char* data, int64_t size) {
+  errno = 0;
+  return device.write(data, size) == size;
+}
+bool WriteAll(QIODevice& device, const QByteArray& bytes) {
+  errno = 0;
+  return device.write(bytes) == bytes.size();
+}
 
 }  // namespace
 
@@ -248,14 +257,14 @@ void PackBitsEncode(const uint8_t* src, int count, std::vector<uint8_t>& out) {
 TPsdWriter::TPsdWriter(int width, int height, int dpi, TPsdCompression compression)
     : fWidth(width), fHeight(height), fDpi(dpi), fCompression(compression) {
   if (width < 1 || height < 1 || width > kPsdMaxSide || height > kPsdMaxSide)
-    Fail(QStringLiteral("a page of %1 x %2 pixels does not fit a PSD file (at most %3 per side)")
+    Fail(QStringLiteral("страница %1 x %2 точек не помещается в файл PSD (не более %3 точек по стороне)")
              .arg(width)
              .arg(height)
              .arg(kPsdMaxSide));
   else if (dpi < 1 || dpi > 32767)
-    Fail(QStringLiteral("resolution %1 does not fit a PSD file").arg(dpi));
+    Fail(QStringLiteral("разрешение %1 не помещается в файл PSD").arg(dpi));
   else if (!fComposite.SetSize(width, height))
-    Fail(QStringLiteral("not enough memory for a page of %1 x %2 pixels").arg(width).arg(height));
+    Fail(QStringLiteral("недостаточно памяти для страницы %1 x %2 точек").arg(width).arg(height));
 }
 
 bool TPsdWriter::Fail(const QString& why) {
@@ -267,12 +276,12 @@ bool TPsdWriter::Fail(const QString& why) {
 bool TPsdWriter::AddLayer(const QString& name, int left, int top, int opacity, bool visible, const TBitmap32& pixels) {
   if (!fValid) return false;
   const int w = pixels.Width(), h = pixels.Height();
-  if (pixels.Empty()) return Fail(QStringLiteral("layer \"%1\" has no pixels").arg(name));
+  if (pixels.Empty()) return Fail(QStringLiteral("слой \"%1\" пуст").arg(name));
   if (w > kPsdMaxSide || h > kPsdMaxSide)
-    return Fail(QStringLiteral("layer \"%1\" of %2 x %3 pixels does not fit a PSD file").arg(name).arg(w).arg(h));
+    return Fail(QStringLiteral("слой \"%1\" размером %2 x %3 точек не помещается в файл PSD").arg(name).arg(w).arg(h));
   if (int64_t(left) + w > std::numeric_limits<int32_t>::max() || int64_t(top) + h > std::numeric_limits<int32_t>::max())
-    return Fail(QStringLiteral("layer \"%1\" reaches past the largest coordinate").arg(name));
-  if (LayerCount() >= kPsdMaxLayers) return Fail(QStringLiteral("more than %1 layers").arg(kPsdMaxLayers));
+    return Fail(QStringLiteral("слой \"%1\" выходит за наибольшую координату").arg(name));
+  if (LayerCount() >= kPsdMaxLayers) return Fail(QStringLiteral("больше %1 слоёв").arg(kPsdMaxLayers));
 
   TStoredLayer layer;
   layer.Name = name;
@@ -306,7 +315,7 @@ bool TPsdWriter::AddLayer(const QString& name, int left, int top, int opacity, b
     layer.Channels = LayerChannels(pixels, fCompression == TPsdCompression::PackBits, merge);
     fLayers.push_back(std::move(layer));
   } catch (const std::bad_alloc&) {
-    return Fail(QStringLiteral("not enough memory for layer \"%1\"").arg(name));
+    return Fail(QStringLiteral("недостаточно памяти для слоя \"%1\"").arg(name));
   }
   return true;
 }
@@ -385,12 +394,17 @@ bool TPsdWriter::WriteTo(QIODevice& device) {
   try {
     return WriteFile(device);
   } catch (const std::bad_alloc&) {
-    return Fail(QStringLiteral("not enough memory to write the PSD file"));
+    return Fail(QStringLiteral("недостаточно памяти для записи файла PSD"));
   }
 }
 
 bool TPsdWriter::WriteFile(QIODevice& device) {
-  auto writeFailed = [&] { return Fail(QStringLiteral("cannot write the PSD file: %1").arg(device.errorString())); };
+  auto writeFailed = [&] {
+    const int err = errno;
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    return Fail(QStringLiteral("файл PSD не записан: %1")
+                    .arg(file ? FileFailureReason(*file, err) : device.errorString()));
+  };
 
   TBigEndian head;
   head.Tag("8BPS");
@@ -416,7 +430,7 @@ bool TPsdWriter::WriteFile(QIODevice& device) {
   const bool pad = layerInfo % 2 != 0;
   if (pad) ++layerInfo;
   if (layerInfo + 8 > std::numeric_limits<uint32_t>::max())
-    return Fail(QStringLiteral("the layers take more than a PSD file can hold"));
+    return Fail(QStringLiteral("слои занимают больше, чем вмещает файл PSD"));
   head.U32(static_cast<uint32_t>(layerInfo + 8));
   head.U32(static_cast<uint32_t>(layerInfo));
   // A negative count: the merged picture's first extra channel is its transparency.
@@ -465,11 +479,19 @@ bool TPsdWriter::WriteFile(QIODevice& device) {
 bool TPsdWriter::Save(const QString& fileName) {
   if (!fValid) return false;
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) return Fail(QStringLiteral("cannot create %1: %2").arg(fileName, file.errorString()));
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly)) {
+    const int err = errno;
+    return Fail(QStringLiteral("невозможно создать %1: %2").arg(fileName, FileFailureReason(file, err)));
+  }
   if (!WriteTo(file)) {
     file.cancelWriting();
     return false;
   }
-  if (!file.commit()) return Fail(QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString()));
+  errno = 0;
+  if (!file.commit()) {
+    const int err = errno;
+    return Fail(QStringLiteral("невозможно записать %1: %2").arg(fileName, FileFailureReason(file, err)));
+  }
   return true;
 }

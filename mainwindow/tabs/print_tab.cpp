@@ -124,7 +124,6 @@ void TPrintTab::BuildPage() {
   SG6ImageProps->horizontalHeader()->setStretchLastSection(true);
   body->addWidget(SG6ImageProps);
 
-  // The margins of the printed page; the group stays hidden, its values are used.
   gbMargins = new QGroupBox(QStringLiteral(" Поля (мм.) "), left);
   auto* margins = new QFormLayout(gbMargins);
   SETopMargin = MarginEdit(gbMargins);
@@ -135,6 +134,8 @@ void TPrintTab::BuildPage() {
   margins->addRow(QStringLiteral("Нижнее"), SEBottomMargin);
   margins->addRow(QStringLiteral("Левое"), SELeftMargin);
   margins->addRow(QStringLiteral("Правое"), SERightMargin);
+  // Kept hidden and unused: the page is laid out to its edges and prints on
+  // the whole sheet at its own size.
   gbMargins->setVisible(false);
   body->addWidget(gbMargins);
   body->addStretch(1);
@@ -219,15 +220,6 @@ int TPrintTab::ChosenPupil() const {
   return cbStudents->currentData().toInt();
 }
 
-TPrintMarginsMm TPrintTab::Margins() const {
-  TPrintMarginsMm m;
-  m.Left = SELeftMargin->value();
-  m.Top = SETopMargin->value();
-  m.Right = SERightMargin->value();
-  m.Bottom = SEBottomMargin->value();
-  return m;
-}
-
 void TPrintTab::FillImageProps() {
   const TBitmap32& b = ImagePrn->Bitmap;
   const QStringList names = {QStringLiteral("DPI"), QStringLiteral("Размер изображения"),
@@ -273,7 +265,7 @@ void TPrintTab::SetPrintScrollMode(bool on) {
 void TPrintTab::ImagePrnMouseDown(const TLayerMouseEvent& e) {
   if (e.Button != Qt::LeftButton) return;
   fMousePressed = true;
-  fScrollStart = e.BitmapPos;
+  Print_ScrollStart = e.BitmapPos;
   SetPrintScrollMode(true);
 }
 
@@ -281,8 +273,8 @@ void TPrintTab::ImagePrnMouseMove(const TLayerMouseEvent& e) {
   if (!fMousePressed) return;
   // The picture follows the mouse: the point taken stays under it.
   const double s = ImagePrn->Scale();
-  ImagePrn->Scroll((fScrollStart.x() - e.BitmapPos.x()) * s, (fScrollStart.y() - e.BitmapPos.y()) * s);
-  fScrollStart = ImagePrn->ControlToBitmap(e.ControlPos);
+  ImagePrn->Scroll((Print_ScrollStart.x() - e.BitmapPos.x()) * s, (Print_ScrollStart.y() - e.BitmapPos.y()) * s);
+  Print_ScrollStart = ImagePrn->ControlToBitmap(e.ControlPos);
 }
 
 void TPrintTab::ImagePrnMouseUp(const TLayerMouseEvent&) {

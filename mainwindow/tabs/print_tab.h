@@ -102,8 +102,6 @@ class TPrintTab : public QObject {
   void sePrnDPIChange();
   // The person index of the pupil chosen in cbStudents, -1 without.
   int ChosenPupil() const;
-  // The margins of the hidden group " Поля (мм.) ".
-  TPrintMarginsMm Margins() const;
 
   // ---- Controls ----
   QSpinBox* sePrnDPI = nullptr;
@@ -149,5 +147,5 @@ class TPrintTab : public QObject {
   TMainContext& fCtx;
   TCacheFrames fFrames;
   bool fMousePressed = false;
-  QPointF fScrollStart;
+  QPointF Print_ScrollStart;
 };

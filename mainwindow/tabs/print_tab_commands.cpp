@@ -2,6 +2,7 @@
 // page series for each pupil, the layered export and the web page.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPageLayout>
@@ -33,7 +34,7 @@ const QString kSaveTitle = QStringLiteral("Сохранение Образа п�
 const QString kSaveFilter = QStringLiteral(
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
 const QString kPsdTitle = QStringLiteral("Экспорт в PSD формат");
-const QString kPsdFilter = QStringLiteral("Photoshop (*.psd)|*.psd");
+const QString kPsdFilter = QStringLiteral("Файл PSD (*.psd)|*.psd");
 
 // The folder a save dialog opens in: the project's.
 QString ProjectFolder() {
@@ -117,12 +118,20 @@ void TPrintTab::SBSavePictureClick() {
 bool TPrintTab::PrintTo(QPrinter& printer) {
   QString error;
   bool ok = false;
+  double scale = 1;
   {
     TBusyCursor busy;
-    ok = PrintBitmap(printer, ImagePrn->Bitmap, CurrentProject->PrnDPI(), Margins(), error);
+    ok = PrintBitmap(printer, ImagePrn->Bitmap, CurrentProject->PrnDPI(), error, &scale);
   }
-  if (!ok) ShowError(error, MsgError);
-  return ok;
+  if (!ok) {
+    ShowError(error, MsgError);
+    return false;
+  }
+  // The page prints at its own size; a smaller sheet is the one case where
+  // the user gets something else, so the status bar says so.
+  const QString note = PrintScaleNote(scale);
+  if (!note.isEmpty()) fCtx.Shell.ShowStatus(note);
+  return true;
 }
 
 void TPrintTab::SBPrintClick() {
@@ -176,8 +185,11 @@ void TPrintTab::sbBatchSaveClick() {
     const int total = static_cast<int>(pupils.size());
     const QString summary = QStringLiteral("Сохранено файлов: %1 из %2.").arg(result.Written()).arg(total);
     fCtx.Shell.ShowStatus(summary);
-    if (!failures.isEmpty())
-      ShowFailures(summary + u'\r' + failures.join(u'\r'));
+    if (result.Stopped)
+      ShowFailures(QStringLiteral("Сохранение остановлено: файл страницы не записан.\r") + summary + u'\r' +
+                   FailureTexts(failures));
+    else if (!failures.isEmpty())
+      ShowFailures(summary + u'\r' + FailureTexts(failures));
     else if (result.Cancelled)
       ShowInfo(QStringLiteral("Сохранение прервано.\r") + summary, MsgAttention);
   }); };
@@ -207,6 +219,12 @@ bool TPrintTab::MakePSD(const QString& destFileName, const TPsdExportOptions& op
   if (!CurrentProject) return false;
   TalbProject& prj = *CurrentProject;
   IPageFrameSource& frames = Frames();
+  // Minutes of rendering are worth nothing without the program that makes
+  // the file of them.
+  if (!ConverterAvailable(ConverterPath)) {
+    ShowFailures(MsgConverterMissing.arg(ConverterPath));
+    return false;
+  }
   // The export needs the memory the print image holds.
   ClearPrintImage();
 
@@ -243,12 +261,20 @@ bool TPrintTab::MakePSD(const QString& destFileName, const TPsdExportOptions& op
     return false;
   }
   const TConverterOutcome run = RunPsdConverter(fCtx.Shell.Window(), ConverterPath, temp, destFileName);
-  if (run.Cancelled) {
-    fCtx.Shell.ShowStatus(QStringLiteral("Экспорт в PSD формат прерван."));
-    return false;
-  }
   if (!run.Ok) {
-    ShowFailures(layerFailures.isEmpty() ? run.Message : run.Message + u'\r' + layerFailures);
+    // The layer file of a run that made nothing would only fill the folder.
+    QString leftover;
+    if (QFileInfo::exists(temp) && !QFile::remove(temp))
+      leftover = FormatMsg(QStringLiteral("Файл слоёв \"%s\" не удалён."), QDir::toNativeSeparators(temp));
+    if (run.Cancelled) {
+      fCtx.Shell.ShowStatus(QStringLiteral("Экспорт в PSD формат прерван."));
+      ShowFailures(leftover);
+      return false;
+    }
+    QStringList texts{run.Message};
+    if (!leftover.isEmpty()) texts << leftover;
+    if (!layerFailures.isEmpty()) texts << layerFailures;
+    ShowFailures(texts.join(u'\r'));
     return false;
   }
   fCtx.Shell.ShowStatus(QStringLiteral("Сохранено: ") + QDir::toNativeSeparators(destFileName));
@@ -275,12 +301,19 @@ void TPrintTab::btnConvertToHTMLClick() {
   HtmlOpenAfter = pars.cbxOpenResFile->isChecked();
   const QString folder = Ui().GetFolderName(QStringLiteral("Папка для web странички"), ProjectFolder());
   if (folder.isEmpty()) return;
-  const QString index = JoinPath(folder, kHtmlIndexName);
-  if (QFileInfo::exists(index) &&
-      Ui().MessageBox(FormatMsg(QStringLiteral("Файл \"%s\" уже существует.\rЗаменить его?"),
-                                QDir::toNativeSeparators(index)),
-                      MsgAttention, mbYes | mbNo, TMsgIcon::Question, mbNo) != mbYes)
-    return;
+  // Both files are replaced: a picture saved there as page.jpg would be lost
+  // to the small web copy as surely as an index.html.
+  QStringList present;
+  for (const QString& name : {kHtmlIndexName, kHtmlPictureName}) {
+    const QString path = JoinPath(folder, name);
+    if (QFileInfo::exists(path)) present << QDir::toNativeSeparators(path);
+  }
+  if (!present.isEmpty()) {
+    const QString text = present.size() == 1
+                             ? FormatMsg(QStringLiteral("Файл \"%s\" уже существует.\rЗаменить его?"), present[0])
+                             : QStringLiteral("Файлы \"%1\" и \"%2\" уже существуют.\rЗаменить их?").arg(present[0], present[1]);
+    if (Ui().MessageBox(text, MsgAttention, mbYes | mbNo, TMsgIcon::Question, mbNo) != mbYes) return;
+  }
   ConvertToHTML(folder, HtmlOptions, HtmlOpenAfter);
 }
 

@@ -76,6 +76,41 @@ TEST(CatalogueAdd, NewFilesAreCopiedAndAppended) {
   EXPECT_FALSE(c.CatalogueFileReplaced);
 }
 
+TEST(CatalogueAdd, FilesThatCannotBeReadAreNamedAndNotClaimedAdded) {
+  const struct {
+    const char* what;
+    bool withGood;  // a readable frame chosen beside the damaged files
+  } cases[] = {{"only damaged files", false}, {"damaged beside a good one", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDataDirs dirs;
+    catfix::WriteFrame(dirs.CommonAdd(), "z.alf", "Z");
+    TFrameCatalogue c2;
+    c2.LoadShablons();
+    TScopedUiRecorder ui;
+    TWindow w;
+    const QString broken = JoinPath(dirs.Outside(), "broken.alf");
+    const QString noTemplate = JoinPath(dirs.Outside(), "empty.alm");
+    catfix::WriteBytes(broken, QByteArray(400, '\x01'));
+    catfix::WriteBytes(noTemplate, QByteArray());
+    w.chosen = {broken, noTemplate};
+    if (c.withGood) w.chosen << catfix::WriteFrame(dirs.Outside(), "good.alf", "Good");
+    const QStringList added = RunAddFilesCommand(c2, w.Hooks());
+
+    EXPECT_EQ(added, c.withGood ? QStringList{"good.alf"} : QStringList());
+    EXPECT_EQ(c2.AllFrames(), c.withGood ? QStringList({"z.alf", "good.alf"}) : QStringList{"z.alf"});
+    ASSERT_EQ(ui->messages.size(), 1u);
+    const QString text = ui->messages[0].text;
+    EXPECT_EQ(text.startsWith(MsgAdditionsAdded), c.withGood) << text.toStdString();
+    EXPECT_TRUE(text.contains(MsgAdditionsNotRead + "\rbroken.alf\rempty.alm")) << text.toStdString();
+    EXPECT_FALSE(text.contains("good.alf"));
+    EXPECT_EQ(ui->messages[0].caption, CaptionAddError);
+    // The refused copies do not stay to be refused at every start.
+    EXPECT_FALSE(QFile::exists(JoinPath(dirs.UserAdd(), "broken.alf")));
+    EXPECT_FALSE(QFile::exists(JoinPath(dirs.UserAdd(), "empty.alm")));
+  }
+}
+
 TEST(CatalogueAdd, OverwriteIsAskedAndOnceAgreedEveryAdditionRebuilds) {
   TDataDirs dirs;
   catfix::WriteFrame(dirs.UserAdd(), "u.alf", "Old");

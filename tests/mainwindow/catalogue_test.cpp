@@ -106,6 +106,9 @@ TEST(Catalogue, UnreadableFilesAddNothingAnywhere) {
   c.LoadShablons();
   EXPECT_EQ(c.AllMakets(), QStringList({"good.alm"}));
   EXPECT_EQ(c.AllFrames(), QStringList({"good.alf"}));
+  // Every file left out is named, for one message at start.
+  EXPECT_EQ(c.Unreadable, QStringList({JoinPath(dirs.CommonAdd(), "garbage.alm"), JoinPath(dirs.CommonAdd(), "cut.alf"),
+                                       JoinPath(dirs.UserAdd(), "empty.alf"), JoinPath(dirs.UserAdd(), "garbage.alf")}));
   ExpectParallel(c);
   EXPECT_FALSE(c.LoadAdditionFile(JoinPath(dirs.UserAdd(), "garbage.alf")));
   EXPECT_FALSE(c.LoadAdditionFile(JoinPath(dirs.Outside(), "notes.txt")));

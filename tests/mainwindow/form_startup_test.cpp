@@ -2,7 +2,9 @@
 // last project, the close question with its three answers, and the settings
 // written at the end.
 #include <QFileInfo>
+#include <cerrno>
 
+#include "core/base/sysreason.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {
@@ -26,6 +28,20 @@ TEST_F(MainWindowTest, StartsWithTheCatalogueAndShowsTheWelcomePanel) {
   EXPECT_EQ(f.ProjectTab()->tv1_Files->topLevelItemCount(), 2);
   EXPECT_EQ(f.ProjectTab()->tv1_Files->topLevelItem(0)->text(0), QStringLiteral("Педагоги"));
   EXPECT_EQ(f.FramingTab()->tv3_Files->topLevelItem(1)->text(0), QStringLiteral("Ученики"));
+}
+
+TEST_F(MainWindowTest, FrameAndTemplateFilesThatCannotBeReadAreNamedInOneMessageAtStart) {
+  catfix::WriteBytes(CommonAdditions() + "/broken.alf", QByteArray(300, '\x01'));
+  catfix::WriteBytes(CommonAdditions() + "/broken.alm", QByteArray());
+  TFormMain& f = MakeForm();
+  EXPECT_FALSE(f.TerminateRequested());
+  ASSERT_EQ(ui->messages.size(), 1u) << MessageTexts().join("|").toStdString();
+  const QString text = ui->messages[0].text;
+  EXPECT_TRUE(text.startsWith(MsgCatalogueUnreadable + u'\r')) << text.toStdString();
+  EXPECT_TRUE(text.contains(CommonAdditions() + "/broken.alm")) << text.toStdString();
+  EXPECT_TRUE(text.contains(CommonAdditions() + "/broken.alf")) << text.toStdString();
+  // The readable files are all there.
+  EXPECT_EQ(f.Context().Catalogue.FrameCount(), 2);
 }
 
 class EmptyCatalogueTest : public MainWindowTest {
@@ -121,7 +137,7 @@ TEST_F(MainWindowTest, CloseQuestionAnswersDecideWhetherTheWindowCloses) {
       {"cancel stays open", mbCancel, 0, false, false, {MsgProjectChanged}},
       {"no closes without saving", mbNo, 0, true, false, {MsgProjectChanged}},
       {"yes saves and closes", mbYes, 0, true, true, {MsgProjectChanged}},
-      {"a failed save stays open", mbYes, 1, false, false, {MsgProjectChanged, MsgCannotSaveProject + "\rNo space left on device"}},
+      {"a failed save stays open", mbYes, 1, false, false, {MsgProjectChanged, MsgCannotSaveProject + u'\r' + SystemReasonText(ENOSPC)}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -3,8 +3,10 @@
 // that fail, save as, and the preview stored with the project.
 #include <QFileInfo>
 #include <QPointer>
+#include <cerrno>
 
 #include "core/base/numeric.h"
+#include "core/base/sysreason.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {
@@ -186,7 +188,7 @@ TEST_F(MainWindowTest, EverySavePathReportsAFailedSaveAndKeepsTheProject) {
     r.command(f);
     InjectAtomicWriteFailures(0);
     // The fixed text, then the reason of the failed write.
-    EXPECT_TRUE(MessageTexts().contains(MsgCannotSaveProject + "\rNo space left on device"))
+    EXPECT_TRUE(MessageTexts().contains(MsgCannotSaveProject + u'\r' + SystemReasonText(ENOSPC)))
         << MessageTexts().join("|").toStdString();
     EXPECT_EQ(CurrentProject, before);
     ASSERT_NE(CurrentProject, nullptr);
@@ -226,7 +228,7 @@ TEST_F(MainWindowTest, SaveAsAsksBeforeReplacingAndKeepsTheOldNameWhenItFails) {
   InjectAtomicWriteFailures(1);
   f.aSaveAsProject->trigger();
   InjectAtomicWriteFailures(0);
-  EXPECT_TRUE(MessageTexts().contains(MsgCannotSaveProject + "\rNo space left on device"));
+  EXPECT_TRUE(MessageTexts().contains(MsgCannotSaveProject + u'\r' + SystemReasonText(ENOSPC)));
   EXPECT_EQ(CurrentProject->FileName(), file);
   EXPECT_EQ(f.windowTitle(), title);
   EXPECT_FALSE(RecentProjects.contains(taken));

@@ -346,7 +346,7 @@ TEST_F(PrintTabTest, PrintingToAPdfFileGivesOnePageWithThePictureAtItsSize) {
   };
   const TCase cases[] = {
       {QPageSize::A4, "Page size:\\s+595(\\.\\d+)? x 842 pts", 100, 100},  // at its own size, centred
-      {QPageSize::A6, "Page size:\\s+297(\\.\\d+)? x 420 pts", 118, 85},  // shrunk to 85 mm within the margins
+      {QPageSize::A6, "Page size:\\s+297(\\.\\d+)? x 420 pts", 101, 98.6},  // shrunk to the sheet's 148 mm height
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.size);
@@ -361,8 +361,12 @@ TEST_F(PrintTabTest, PrintingToAPdfFileGivesOnePageWithThePictureAtItsSize) {
       printer->setPageOrientation(QPageLayout::Portrait);
       return int(QDialog::Accepted);
     };
+    form->StatusText->clear();
     Tab().SBPrint->click();
     EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join('\n').toStdString();
+    // Only a shrunk page is noted, with its scale.
+    EXPECT_EQ(form->StatusText->text().contains(QStringLiteral("в масштабе 98,9 %")), c.paper == QPageSize::A6)
+        << form->StatusText->text().toStdString();
     const TToolRun info = RunTool("pdfinfo", {pdf});
     ASSERT_TRUE(info.ok);
     EXPECT_TRUE(QString::fromUtf8(info.out).contains(QRegularExpression("Pages:\\s+1\n"))) << info.out.toStdString();
@@ -397,36 +401,77 @@ TEST_F(PrintTabTest, PrintingToAPdfFileGivesOnePageWithThePictureAtItsSize) {
   }
 }
 
+TEST_F(PrintTabTest, AnA4PageAt300DpiPrintsOnA4AtItsOwnSize) {
+  if (QStandardPaths::findExecutable("pdfinfo").isEmpty() || QStandardPaths::findExecutable("pdfimages").isEmpty())
+    GTEST_SKIP() << "poppler-utils is not installed; tools/setup.sh installs it";
+  CurrentProject->SetPaperSize(210, 297);
+  CurrentProject->SetPrnDPI(300);
+  Tab().SBPreview->click();
+  ASSERT_EQ(Image().Width(), 2480);
+  ASSERT_EQ(Image().Height(), 3507);
+  const QString pdf = Folder("print") + QStringLiteral("/a4.pdf");
+  execModal = [&](QDialog* d) {
+    auto* dialog = qobject_cast<QPrintDialog*>(d);
+    if (!dialog) return int(QDialog::Rejected);
+    // The paper the page asks for is already offered.
+    EXPECT_EQ(dialog->printer()->pageLayout().pageSize().id(), QPageSize::A4);
+    dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog->printer()->setOutputFileName(pdf);
+    return int(QDialog::Accepted);
+  };
+  form->StatusText->clear();
+  Tab().SBPrint->click();
+  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join('\n').toStdString();
+  EXPECT_FALSE(form->StatusText->text().contains(QStringLiteral("масштабе")));
+  const TToolRun info = RunTool("pdfinfo", {pdf});
+  ASSERT_TRUE(info.ok);
+  EXPECT_TRUE(QString::fromUtf8(info.out).contains(QRegularExpression("Pages:\\s+1\n"))) << info.out.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(info.out).contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 842(\\.\\d+)? pts")))
+      << info.out.toStdString();
+  const TToolRun images = RunTool("pdfimages", {"-list", pdf});
+  ASSERT_TRUE(images.ok);
+  const QStringList lines = QString::fromUtf8(images.out).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3) << images.out.toStdString();
+  const QStringList f = lines[2].simplified().split(' ');
+  EXPECT_EQ(f[3], "2480");
+  EXPECT_EQ(f[4], "3507");
+  EXPECT_EQ(f[12], "300");
+  EXPECT_EQ(f[13], "300");
+}
+
 TEST_F(PrintTabTest, PlacementKeepsThePictureSizeCentredAndShrinksOnlyToFit) {
   const QRectF a4(0, 0, 4960, 7016);  // 600 DPI
   struct TCase {
+    const char* what;
     QSize image;
     int dpi;
-    TPrintMarginsMm margins;
     QRectF expected;
+    double scale;
+    double sheetWidth = 4960;
   };
   const TCase cases[] = {
-      {{300, 600}, 100, {}, {2480 - 900, 3508 - 1800, 1800, 3600}},
-      {{2480, 3507}, 300, {}, QRectF()},  // A4 at 300: shrunk to the 190 x 277 mm inside the margins
-      {{100, 100}, 100, {10000, 10000, 10000, 10000}, {2480 - 300, 3508 - 300, 600, 600}},
+      {"smaller than the sheet", {300, 600}, 100, {2480 - 900, 3508 - 1800, 1800, 3600}, 1},
+      // 2480 x 3507 at 300 DPI is a hair inside A4: its own size, no margins.
+      {"A4 on A4", {2480, 3507}, 300, {0, 1, 4960, 7014}, 1},
+      // A sheet rounded to whole points is a hair smaller than the page.
+      {"A4 on a sheet 0.2 mm narrower", {2480, 3507}, 300, {-2.5, 1, 4960, 7014}, 1, 4955},
+      {"taller than the sheet", {600, 1403}, 100, {2480 - 3600 * 7016 / 8418.0 / 2, 0, 3600 * 7016 / 8418.0, 7016},
+       7016 / 8418.0},
+      {"wider than the sheet", {992, 100}, 100, {0, 3508 - 250, 4960, 500}, 4960 / 5952.0},
   };
   for (const TCase& c : cases) {
-    const QRectF r = PrintPlacement(c.image, c.dpi, a4, 600, c.margins);
-    if (c.expected.isNull()) {
-      const double inside = 600 / 25.4;
-      EXPECT_NEAR(r.center().x(), 2480, 1e-6);
-      EXPECT_NEAR(r.center().y(), 3508, 1e-6);
-      EXPECT_LE(r.width(), 4960 - 20 * inside + 1e-6);
-      EXPECT_LE(r.height(), 7016 - 20 * inside + 1e-6);
-      EXPECT_NEAR(r.width() / r.height(), 2480.0 / 3507.0, 1e-6);
-      continue;
-    }
-    EXPECT_NEAR(r.left(), c.expected.left(), 1e-6);
-    EXPECT_NEAR(r.top(), c.expected.top(), 1e-6);
-    EXPECT_NEAR(r.width(), c.expected.width(), 1e-6);
-    EXPECT_NEAR(r.height(), c.expected.height(), 1e-6);
+    SCOPED_TRACE(c.what);
+    const TPrintPlacement r = PrintPlacement(c.image, c.dpi, QRectF(0, 0, c.sheetWidth, 7016), 600);
+    EXPECT_NEAR(r.Target.left(), c.expected.left(), 1e-6);
+    EXPECT_NEAR(r.Target.top(), c.expected.top(), 1e-6);
+    EXPECT_NEAR(r.Target.width(), c.expected.width(), 1e-6);
+    EXPECT_NEAR(r.Target.height(), c.expected.height(), 1e-6);
+    EXPECT_NEAR(r.Scale, c.scale, 1e-9);
+    EXPECT_EQ(PrintScaleNote(r.Scale).isEmpty(), c.scale == 1);
   }
-  EXPECT_TRUE(PrintPlacement(QSize(), 100, a4, 600, {}).isEmpty());
+  EXPECT_TRUE(PrintPlacement(QSize(), 100, a4, 600).Target.isEmpty());
+  EXPECT_TRUE(PrintPlacement(QSize(10, 10), 0, a4, 600).Target.isEmpty());
+  EXPECT_EQ(PrintScaleNote(0.7071), QStringLiteral("Лист меньше страницы: страница напечатана в масштабе 70,7 %."));
 }
 
 TEST_F(PrintTabTest, SeriesWritesAPagePerPupilAndLeavesTheProjectAsItWas) {
@@ -583,10 +628,12 @@ TEST_F(PrintTabTest, ExportMakesAPsdThatTwoReadersOpenWithEveryLayer) {
 TEST_F(PrintTabTest, ConverterThatIsMissingOrFailsIsReported) {
   const QString folder = Folder("fail");
   const QString dest = folder + "/page.psd";
+  const QString temp = folder + "/albconvert.tmp";
   struct TCase {
     const char* what;
     QString program;
     QString message;
+    bool oldDest;  // a file of the destination's name is there before
   };
   const QString missing = Root() + "/bin/none";
   // Marked executable, but nothing the system can start.
@@ -596,17 +643,23 @@ TEST_F(PrintTabTest, ConverterThatIsMissingOrFailsIsReported) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("\x7f" "ELF\x02\x01 not a program");
   }
+  const QString crash = Script("crash", "kill -9 $$");
   const TCase cases[] = {
-      {"missing", missing, MsgConverterMissing.arg(missing)},
+      {"missing", missing, MsgConverterMissing.arg(missing), false},
       {"error status", Script("fails", "echo 'Файл слоёв повреждён.' >&2; exit 1"),
-       MsgConverterFailed.arg(1) + "\rФайл слоёв повреждён."},
-      {"no result", Script("silent", "exit 0"), MsgConverterNoResult.arg(dest)},
-      {"crash", Script("crash", "kill -9 $$"), MsgConverterFailed.arg(-1)},
-      {"not a program", notProgram, MsgConverterNotStarted.arg(notProgram)},
+       MsgConverterFailed.arg(1) + "\rФайл слоёв повреждён.", false},
+      {"no result", Script("silent", "exit 0"), MsgConverterNoResult.arg(dest), false},
+      {"old file left untouched", Script("lazy", "exit 0"), MsgConverterLeftOldFile.arg(dest), true},
+      {"crash", crash, MsgConverterCrashed.arg(crash), false},
+      {"not a program", notProgram, MsgConverterNotStarted.arg(notProgram), false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     ui->messages.clear();
+    QFile::remove(dest);
+    if (c.oldDest) {
+      ASSERT_TRUE(albumora::test::WriteFileBytes(dest, "an older export"));
+    }
     Tab().ConverterPath = c.program;
     CurrentProject->SetChanged(true);
     EXPECT_FALSE(Tab().MakePSD(dest, TPsdExportOptions()));
@@ -614,9 +667,21 @@ TEST_F(PrintTabTest, ConverterThatIsMissingOrFailsIsReported) {
     EXPECT_EQ(ui->messages[0].text, c.message);
     EXPECT_EQ(ui->messages[0].caption, MsgError);
     EXPECT_TRUE(CurrentProject->Changed());
-    EXPECT_FALSE(QFile::exists(dest));
+    EXPECT_EQ(QFile::exists(dest), c.oldDest);
+    // Nothing of a failed run stays behind.
+    EXPECT_FALSE(QFile::exists(temp));
   }
   EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(PrintTabTest, AMissingConverterIsFoundOutBeforeAnythingIsRendered) {
+  Tab().SBPreview->click();
+  ASSERT_FALSE(Image().Empty());
+  Tab().ConverterPath = Root() + "/bin/none";
+  const QString folder = Folder("early");
+  EXPECT_FALSE(Tab().MakePSD(folder + "/page.psd", TPsdExportOptions()));
+  EXPECT_TRUE(QDir(folder).isEmpty());
+  EXPECT_FALSE(Image().Empty());  // the print image was not given up for nothing
 }
 
 TEST_F(PrintTabTest, ConverterIsWaitedForWithAModalWindowThatCanStopIt) {
@@ -638,6 +703,7 @@ TEST_F(PrintTabTest, ConverterIsWaitedForWithAModalWindowThatCanStopIt) {
   EXPECT_TRUE(sawModal);
   EXPECT_TRUE(ui->messages.empty());
   EXPECT_FALSE(QFile::exists(dest));
+  EXPECT_FALSE(QFile::exists(folder + "/albconvert.tmp"));  // a stopped run leaves no layer file
 }
 
 TEST_F(PrintTabTest, WebPageHoldsThePictureAtTheScreenWidth) {
@@ -667,14 +733,44 @@ TEST_F(PrintTabTest, WebPageHoldsThePictureAtTheScreenWidth) {
   EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(folder + "/index.html")});
   EXPECT_EQ(Tab().HtmlOptions.ScreenWidth, 800);
 
-  // A page already there is replaced only when the user agrees.
-  QFile::remove(folder + "/page.jpg");
+  // Either file already there is replaced only when the user agrees: a
+  // print JPEG saved as page.jpg is not lost to the small web picture.
+  const QByteArray print("a print picture");
+  struct TCase {
+    const char* what;
+    bool index, picture;
+  };
+  const TCase cases[] = {{"page only", true, false}, {"picture only", false, true}, {"both", true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(folder + "/index.html");
+    QFile::remove(folder + "/page.jpg");
+    if (c.index) {
+      ASSERT_TRUE(albumora::test::WriteFileBytes(folder + "/index.html", "a page"));
+    }
+    if (c.picture) {
+      ASSERT_TRUE(albumora::test::WriteFileBytes(folder + "/page.jpg", print));
+    }
+    ui->messages.clear();
+    ui->fileNames.push_back(folder);
+    ui->answers.push_back(mbNo);
+    Tab().btnConvertToHTML->click();
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_TRUE(ui->messages[0].text.contains(QStringLiteral("уже существу")));
+    EXPECT_EQ(ui->messages[0].text.contains("page.jpg"), c.picture);
+    EXPECT_EQ(ui->messages[0].text.contains("index.html"), c.index);
+    EXPECT_EQ(QFile::exists(folder + "/page.jpg"), c.picture);
+    if (c.picture) {
+      EXPECT_EQ(ReadFileBytes(folder + "/page.jpg"), print);
+    }
+  }
+  // Agreed: both are replaced.
+  ui->messages.clear();
   ui->fileNames.push_back(folder);
-  ui->answers.push_back(mbNo);
+  ui->answers.push_back(mbYes);
   Tab().btnConvertToHTML->click();
-  ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_TRUE(ui->messages[0].text.contains(QStringLiteral("уже существует")));
-  EXPECT_FALSE(QFile::exists(folder + "/page.jpg"));
+  EXPECT_EQ(ui->messages.size(), 1u);
+  EXPECT_NE(ReadFileBytes(folder + "/page.jpg"), print);
 }
 
 }  // namespace

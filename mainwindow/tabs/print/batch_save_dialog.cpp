@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <cerrno>
 
 #include "core/base/paths.h"
+#include "core/base/sysreason.h"
 #include "core/base/uiservices.h"
 #include "core/page/page_series.h"
 #include "core/settings/appconsts.h"
@@ -98,8 +100,10 @@ void TFormBatchSave::btnOkClick() {
     if (Ui().MessageBox(FormatMsg(QStringLiteral("Папка \"%s\" не существует.\rСоздать её?"), folder),
                         MsgAttention, mbYes | mbNo, TMsgIcon::Question, mbYes) != mbYes)
       return;
+    errno = 0;
     if (!QDir().mkpath(folder)) {
-      ShowError(FormatMsg(QStringLiteral("Невозможно создать папку \"%s\"."), folder), MsgError);
+      const QString reason = LastSystemReason();
+      ShowError(FormatMsg(QStringLiteral("Невозможно создать папку \"%s\"."), folder) + u'\r' + reason, MsgError);
       return;
     }
   }

@@ -2,29 +2,73 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <sys/stat.h>
 
 #include "core/psd/layered_temp.h"
 
 QString DefaultPsdConverterPath() { return QCoreApplication::applicationDirPath() + u'/' + kPsdConverterName; }
 
+namespace {
+// What identifies one version of a file: a converter that replaced or
+// rewrote the destination changes it, an old file left alone keeps it.
+struct TFileStamp {
+  bool Exists = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  timespec Modified{};
+  timespec Changed{};
+  off_t Size = 0;
+
+  static TFileStamp Of(const QString& path) {
+    TFileStamp s;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return s;
+    s.Exists = true;
+    s.Device = st.st_dev;
+    s.Inode = st.st_ino;
+    s.Modified = st.st_mtim;
+    s.Changed = st.st_ctim;
+    s.Size = st.st_size;
+    return s;
+  }
+  bool SameAs(const TFileStamp& o) const {
+    return Exists == o.Exists && Device == o.Device && Inode == o.Inode && Size == o.Size &&
+           Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec &&
+           Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
+  }
+};
+}  // namespace
+
+bool ConverterAvailable(const QString& program) {
+  const QFileInfo exe(program);
+  return exe.isFile() && exe.isExecutable();
+}
+
+bool ExecProgram(QProcess& process, const QString& program, const QString& workDir, const QStringList& params) {
+  process.setProgram(QFileInfo(program).absoluteFilePath());
+  process.setArguments(params);
+  process.setWorkingDirectory(workDir);
+  process.start();
+  return process.state() != QProcess::NotRunning;
+}
+
 TConverterOutcome RunPsdConverter(QWidget* owner, const QString& program, const QString& layerFile,
                                   const QString& psdFile) {
   TConverterOutcome out;
-  const QFileInfo exe(program);
-  if (!exe.isFile() || !exe.isExecutable()) {
+  if (!ConverterAvailable(program)) {
     out.Message = MsgConverterMissing.arg(program);
     return out;
   }
+  const QFileInfo exe(program);
   QProcess process;
-  process.setProgram(exe.absoluteFilePath());
-  process.setArguments({layerFile, psdFile});
-  process.setWorkingDirectory(exe.absolutePath());
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.setStandardOutputFile(QProcess::nullDevice());
+  const TFileStamp before = TFileStamp::Of(psdFile);
 
   QProgressDialog wait(owner);
   wait.setObjectName(QStringLiteral("ConverterWait"));
@@ -48,8 +92,7 @@ TConverterOutcome RunPsdConverter(QWidget* owner, const QString& program, const 
     process.kill();
   });
 
-  process.start();
-  if (process.state() != QProcess::NotRunning) {
+  if (ExecProgram(process, exe.absoluteFilePath(), exe.absolutePath(), {layerFile, psdFile})) {
     wait.show();
     loop.exec();
   }
@@ -65,14 +108,23 @@ TConverterOutcome RunPsdConverter(QWidget* owner, const QString& program, const 
     return out;
   }
   const QString said = QString::fromUtf8(process.readAllStandardError()).trimmed();
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    out.Message = MsgConverterFailed.arg(code);
+  if (process.exitStatus() != QProcess::NormalExit) {
+    out.Message = MsgConverterCrashed.arg(program);
+    if (!said.isEmpty()) out.Message += u'\r' + said;
+    return out;
+  }
+  if (process.exitCode() != 0) {
+    out.Message = MsgConverterFailed.arg(process.exitCode());
     if (!said.isEmpty()) out.Message += u'\r' + said;
     return out;
   }
   if (!QFileInfo(psdFile).isFile()) {
     out.Message = MsgConverterNoResult.arg(psdFile);
+    return out;
+  }
+  // Success is a file this run wrote, not one left from before.
+  if (before.Exists && TFileStamp::Of(psdFile).SameAs(before)) {
+    out.Message = MsgConverterLeftOldFile.arg(psdFile);
     return out;
   }
   out.Ok = true;

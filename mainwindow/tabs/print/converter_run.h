@@ -3,11 +3,14 @@
 // with a modal progress window: the program's own process is watched (its end
 // closes the window, no polling), the user cannot touch the main window
 // meanwhile, and "Отмена" stops the converter. Every way it can go wrong is
-// told apart: the program missing, not starting, ending with an error status
-// (its own explanation from the standard error passed on) or leaving no file.
+// told apart: the program missing, not starting, crashing, ending with an
+// error status (its own explanation from the standard error passed on),
+// leaving no file, or leaving an older file of that name untouched.
 
 #include <QString>
+#include <QStringList>
 
+class QProcess;
 class QWidget;
 
 struct TConverterOutcome {
@@ -19,6 +22,14 @@ struct TConverterOutcome {
 // The converter beside the running program.
 QString DefaultPsdConverterPath();
 
+// Whether `program` is there and may be run.
+bool ConverterAvailable(const QString& program);
+
+// Starts `program` (by its absolute path, no shell) with `params` in
+// `workDir` as a new process of `process`, without waiting for it. True when
+// the process was started.
+bool ExecProgram(QProcess& process, const QString& program, const QString& workDir, const QStringList& params);
+
 // Starts `program` with (layerFile, psdFile) and waits until it has ended.
 TConverterOutcome RunPsdConverter(QWidget* owner, const QString& program, const QString& layerFile,
                                   const QString& psdFile);
@@ -27,3 +38,7 @@ inline const QString MsgConverterMissing = QStringLiteral("Программа п
 inline const QString MsgConverterNotStarted = QStringLiteral("Невозможно запустить программу преобразования \"%1\".");
 inline const QString MsgConverterFailed = QStringLiteral("Преобразование в PSD формат не выполнено (код %1).");
 inline const QString MsgConverterNoResult = QStringLiteral("Файл \"%1\" не создан.");
+inline const QString MsgConverterCrashed =
+    QStringLiteral("Программа преобразования \"%1\" завершилась аварийно. Файл PSD не создан.");
+inline const QString MsgConverterLeftOldFile =
+    QStringLiteral("Программа преобразования не записала файл \"%1\": прежний файл остался без изменений.");

@@ -1,29 +1,36 @@
 #include "mainwindow/tabs/print/print_page.h"
 
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
 
-QRectF PrintPlacement(const QSize& imagePx, int imageDpi, const QRectF& paper, double deviceDpi,
-                      const TPrintMarginsMm& m) {
-  if (imagePx.isEmpty() || imageDpi <= 0 || deviceDpi <= 0 || paper.isEmpty()) return QRectF();
-  const double perMm = deviceDpi / 25.4;
-  QRectF area = paper.adjusted(std::max(0.0, m.Left) * perMm, std::max(0.0, m.Top) * perMm,
-                               -std::max(0.0, m.Right) * perMm, -std::max(0.0, m.Bottom) * perMm);
-  if (area.width() <= 0 || area.height() <= 0) area = paper;
+TPrintPlacement PrintPlacement(const QSize& imagePx, int imageDpi, const QRectF& paper, double deviceDpi) {
+  TPrintPlacement out;
+  if (imagePx.isEmpty() || imageDpi <= 0 || deviceDpi <= 0 || paper.isEmpty()) return out;
   double w = imagePx.width() * deviceDpi / imageDpi;
   double h = imagePx.height() * deviceDpi / imageDpi;
-  const double fit = std::min(area.width() / w, area.height() / h);
-  if (fit < 1) {
+  const double fit = std::min(paper.width() / w, paper.height() / h);
+  // A page a hair larger than its sheet prints at its own size, its edges
+  // cut by that hair: 2480 pixels at 300 DPI are 209.97 mm, and a driver's
+  // A4 may be 595 points, 209.9 mm.
+  if (fit < 1 - kPrintSizeSlack) {
+    out.Scale = fit;
     w *= fit;
     h *= fit;
   }
-  return QRectF(area.center().x() - w / 2, area.center().y() - h / 2, w, h);
+  out.Target = QRectF(paper.center().x() - w / 2, paper.center().y() - h / 2, w, h);
+  return out;
 }
 
-bool PrintBitmap(QPrinter& printer, const TBitmap32& image, int imageDpi, const TPrintMarginsMm& margins,
-                 QString& error) {
+QString PrintScaleNote(double scale) {
+  if (scale >= 1 || scale <= 0) return QString();
+  return QStringLiteral("Лист меньше страницы: страница напечатана в масштабе %1 %.")
+      .arg(QLocale(QLocale::Russian).toString(scale * 100, 'f', 1));
+}
+
+bool PrintBitmap(QPrinter& printer, const TBitmap32& image, int imageDpi, QString& error, double* scale) {
   error.clear();
   if (image.Empty()) {
     error = QStringLiteral("Нет изображения для печати.");
@@ -53,10 +60,11 @@ bool PrintBitmap(QPrinter& printer, const TBitmap32& image, int imageDpi, const 
     error = QStringLiteral("Принтер недоступен.");
     return false;
   }
-  const QRectF target = PrintPlacement(picture.size(), imageDpi, printer.paperRect(QPrinter::DevicePixel),
-                                       printer.resolution(), margins);
+  const TPrintPlacement place =
+      PrintPlacement(picture.size(), imageDpi, printer.paperRect(QPrinter::DevicePixel), printer.resolution());
+  if (scale) *scale = place.Scale;
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter.drawImage(target, picture);
+  painter.drawImage(place.Target, picture);
   if (!painter.end()) {
     error = QStringLiteral("Печать не выполнена.");
     return false;

@@ -1,7 +1,8 @@
 #pragma once
-// The print image on paper: at its own resolution (so a page made for A4 at
-// 300 DPI prints at the size of A4), centred within the margins, and shrunk,
-// proportions kept, only when it does not fit inside them.
+// The print image on paper: at its own physical size (a page made for A4 at
+// 300 DPI prints at the size of A4, 300 pixels to the inch), centred on the
+// whole sheet, and shrunk, proportions kept, only when the sheet is smaller
+// than the page. No margins are added: the page is laid out to its edges.
 
 #include <QRectF>
 #include <QSize>
@@ -11,18 +12,25 @@
 
 class QPrinter;
 
-struct TPrintMarginsMm {
-  double Left = 10, Top = 10, Right = 10, Bottom = 10;
+struct TPrintPlacement {
+  QRectF Target;      // on the sheet, in device pixels
+  double Scale = 1;   // 1 at the page's own size, below 1 when shrunk
 };
 
-// Where a picture of `imagePx` pixels at `imageDpi` goes on a sheet `paper`
-// (device pixels at `deviceDpi`): its own size, centred in the sheet less the
-// margins, scaled down when larger. Margins that leave no room are ignored.
-// Empty for an empty picture or a resolution that is not positive.
-QRectF PrintPlacement(const QSize& imagePx, int imageDpi, const QRectF& paper, double deviceDpi,
-                      const TPrintMarginsMm& margins);
+// How much larger than the sheet (a fraction) a page may be and still print
+// at its own size.
+inline constexpr double kPrintSizeSlack = 0.005;
 
-// Prints the picture on one sheet of `printer` (full page, the margins are
-// ours). False with the reason in `error` when the printer cannot be used.
-bool PrintBitmap(QPrinter& printer, const TBitmap32& image, int imageDpi, const TPrintMarginsMm& margins,
-                 QString& error);
+// Where a picture of `imagePx` pixels at `imageDpi` goes on a sheet `paper`
+// (device pixels at `deviceDpi`). Empty target for an empty picture, sheet or
+// a resolution that is not positive.
+TPrintPlacement PrintPlacement(const QSize& imagePx, int imageDpi, const QRectF& paper, double deviceDpi);
+
+// The status bar's note for a page printed smaller than its size ("" at its
+// own size).
+QString PrintScaleNote(double scale);
+
+// Prints the picture on one sheet of `printer`. False with the reason in
+// `error` when the printer cannot be used; `scale`, when given, receives the
+// scale it was printed at.
+bool PrintBitmap(QPrinter& printer, const TBitmap32& image, int imageDpi, QString& error, double* scale = nullptr);

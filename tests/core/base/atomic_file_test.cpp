@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/base/atomicfile.h"
+#include "core/base/sysreason.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(AtomicFile, AWriteThatStopsShortKeepsTheOldFileAndGivesTheSystemsReason) {
     ok = SaveFileAtomic(path, big, &error);
   }
   EXPECT_FALSE(ok);
-  EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+  EXPECT_EQ(error, SystemReasonText(EFBIG));
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("the old project"));

@@ -812,6 +812,42 @@ TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFile) {
   EXPECT_NE(TProjectEnv::ReadBytes(path), before);
 }
 
+// A save killed between writing its temporary copy and renaming it leaves
+// the copy; the next open or save of that project removes it, and nothing
+// else.
+TEST_F(ProjectFileTest, OpenAndSaveRemoveOnlyOurStaleTemporaryCopies) {
+  const QString path = Saved("keep.alw");
+  const QByteArray project = TProjectEnv::ReadBytes(path);
+  const struct {
+    const char* name;
+    bool projectBytes;
+    bool removed;
+  } files[] = {
+      {"keep.alw.UFSGhc", true, true},    // our copy
+      {"keep.alw.9xQ2aB", true, true},    // our copy
+      {"keep.alw.backup", true, false},   // a name the user gave
+      {"keep.alw.X1y2Z3", false, false},  // not a project inside
+      {"keep.alw.UFSGh", true, false},    // not our name's shape
+      {"other.alw.UFSGhc", true, false},  // another project's
+      {"keep.alwUFSGhc1", true, false},
+  };
+  for (const bool byOpen : {true, false}) {
+    SCOPED_TRACE(byOpen ? "open" : "save");
+    for (const auto& f : files)
+      TProjectEnv::WriteBytes(env.Projects() + f.name, f.projectBytes ? project : QByteArray(200, 'x'));
+    auto p = TalbProject::CreateFromFile(path, nullptr);
+    ASSERT_TRUE(p);
+    if (!byOpen) {
+      // Made again after the open, so only the save can remove them.
+      for (const auto& f : files)
+        TProjectEnv::WriteBytes(env.Projects() + f.name, f.projectBytes ? project : QByteArray(200, 'x'));
+      ASSERT_TRUE(p->Save());
+    }
+    for (const auto& f : files) EXPECT_EQ(QFileInfo::exists(env.Projects() + f.name), !f.removed) << f.name;
+    EXPECT_EQ(TProjectEnv::ReadBytes(path).left(64), project.left(64));
+  }
+}
+
 TEST_F(ProjectFileTest, SaveWithoutFileNameAsks) {
   TalbProject p{QString()};
   p.SetName("x");

@@ -223,4 +223,28 @@ TEST(BmpCodec, BrokenDataThrowsAndLeavesTheBitmap) {
   }
 }
 
+TEST(BmpCodec, ABadHeightIsRefusedWithItsOwnReason) {
+  QByteArray good;
+  EncodeBMPStream(PhotoLike(8, 8), good);
+  const struct {
+    int32_t height;
+    const char* reason;
+  } cases[] = {
+      {0, "height is zero"},
+      {INT32_MIN, "height -2147483648 is out of range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    QByteArray b = good;
+    for (int i = 0; i < 4; ++i) b[22 + i] = char(uint32_t(c.height) >> (8 * i));
+    TBitmap32 bitmap;
+    try {
+      DecodeBMPStream(bitmap, b);
+      ADD_FAILURE() << "accepted";
+    } catch (const EImageError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
 }  // namespace

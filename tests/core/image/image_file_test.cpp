@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <QImage>
 #include <QTemporaryDir>
 #include <functional>
 
 #include "core/base/atomicfile.h"
+#include "core/base/sysreason.h"
 #include "core/base/uiservices.h"
 #include "core/image/bmp_codec.h"
 #include "core/image/image_file.h"
@@ -137,15 +139,16 @@ TEST(ImageFile, FailedSavesReturnFalseAndKeepThePreviousFile) {
     QString path;
     const TBitmap32* picture;
     int injectedFailures;
+    int systemError;  // the reason given after the fixed text (0: none)
   };
   const TBitmap32 empty;
   const TCase cases[] = {
-      {"unknown extension", dir.filePath(QStringLiteral("p.gif")), &pic, 0},
-      {"read-only format", dir.filePath(QStringLiteral("p.tif")), &pic, 0},
-      {"no extension", dir.filePath(QStringLiteral("noext")), &pic, 0},
-      {"missing folder", dir.filePath(QStringLiteral("no/such/folder/p.jpg")), &pic, 0},
-      {"disk full", dir.filePath(QStringLiteral("p.png")), &pic, 1},
-      {"empty picture", dir.filePath(QStringLiteral("p.bmp")), &empty, 0},
+      {"unknown extension", dir.filePath(QStringLiteral("p.gif")), &pic, 0, 0},
+      {"read-only format", dir.filePath(QStringLiteral("p.tif")), &pic, 0, 0},
+      {"no extension", dir.filePath(QStringLiteral("noext")), &pic, 0, 0},
+      {"missing folder", dir.filePath(QStringLiteral("no/such/folder/p.jpg")), &pic, 0, ENOENT},
+      {"disk full", dir.filePath(QStringLiteral("p.png")), &pic, 1, ENOSPC},
+      {"empty picture", dir.filePath(QStringLiteral("p.bmp")), &empty, 0, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,10 +160,12 @@ TEST(ImageFile, FailedSavesReturnFalseAndKeepThePreviousFile) {
     InjectAtomicWriteFailures(0);
     ASSERT_EQ(ui->messages.size(), 1u);
     const auto& m = ui->messages[0];
-    EXPECT_EQ(m.text, QStringLiteral("Cохранение в %1 не выполнено!\rРазмер %2x%3")
-                          .arg(c.path)
-                          .arg(c.picture->Width())
-                          .arg(c.picture->Height()));
+    QString expected = QStringLiteral("Cохранение в %1 не выполнено!\rРазмер %2x%3")
+                           .arg(c.path)
+                           .arg(c.picture->Width())
+                           .arg(c.picture->Height());
+    if (c.systemError != 0) expected += u'\r' + SystemReasonText(c.systemError);
+    EXPECT_EQ(m.text, expected);
     EXPECT_EQ(m.caption, QStringLiteral("Ошибка!"));
     EXPECT_EQ(m.buttons, mbOK | mbCancel);
     if (existed) {
@@ -228,7 +233,7 @@ TEST(ImageFile, PhotoExtensionsComeFromTheTable) {
 
 TEST(ImageFile, OpenFilterListsEveryReadableFormat) {
   const QString f = ImageOpenFilter();
-  EXPECT_TRUE(f.startsWith(QStringLiteral("All (*.jpg;*.jpeg;*.jpe;*.bmp;*.pcx;*.png;*.pcl;*.tif;*.tiff")));
+  EXPECT_TRUE(f.startsWith(QStringLiteral("Все изображения (*.jpg;*.jpeg;*.jpe;*.bmp;*.pcx;*.png;*.pcl;*.tif;*.tiff")));
   EXPECT_TRUE(f.contains(QStringLiteral("|JPEG Image File (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|")));
   EXPECT_TRUE(f.contains(QStringLiteral("|Bitmaps (*.bmp)|*.bmp|")));
   EXPECT_TRUE(f.contains(QStringLiteral("*.ppm")));

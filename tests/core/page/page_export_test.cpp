@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 
+#include "core/base/sysreason.h"
 #include "core/pixel/pixel_parallel.h"
 #include "core/psd/layered_temp.h"
 #include "tests/core/page/page_output_env.h"
@@ -290,7 +292,7 @@ TEST_F(PageExportTest, AnExportThatCannotBeMadeLeavesNoFileAndTheProjectAsItWas)
     const QString missing = fEnv.env.Env().Root() + "gone/albconvert.tmp";
     EXPECT_FALSE(WriteLayeredExport(prj, fEnv.env.Frames, Options(), missing, failures));
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].Text, MsgLayerFileNotWritten.arg(missing));
+    EXPECT_EQ(failures[0].Text, MsgLayerFileNotWritten.arg(missing) + u'\r' + SystemReasonText(ENOENT));
     EXPECT_FALSE(QFile::exists(missing));
     // A page too large for memory.
     TLayeredExportOptions huge = Options();

@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 
+#include "core/base/sysreason.h"
 #include "core/image/jpeg_codec.h"
 #include "tests/core/page/page_output_env.h"
 
@@ -84,7 +86,8 @@ TEST(PageHtml, AFolderThatCannotBeWrittenIsReported) {
   QString error;
   const QString gone = dir.filePath(QStringLiteral("gone"));
   EXPECT_FALSE(WriteHtmlPage(gone, QStringLiteral("x"), page, 300, THtmlPageOptions(), error));
-  EXPECT_EQ(error, QStringLiteral("Невозможно записать файл \"%1\".").arg(gone + "/page.jpg"));
+  EXPECT_EQ(error, QStringLiteral("Невозможно записать файл \"%1\".").arg(gone + "/page.jpg") + u'\r' +
+                       SystemReasonText(ENOENT));
   EXPECT_FALSE(WriteHtmlPage(dir.path(), QStringLiteral("x"), TBitmap32(), 300, THtmlPageOptions(), error));
   EXPECT_FALSE(error.isEmpty());
 }

@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 
+#include "core/base/sysreason.h"
 #include "core/image/jpeg_codec.h"
 #include "tests/core/page/page_output_env.h"
 
@@ -161,13 +163,74 @@ TEST_F(PageSeriesTest, PagesThatCannotBeMadeOrWrittenAreReportedOnce) {
   EXPECT_EQ(failures, QStringList{QStringLiteral(" Кадр Учитель не подготовлен! Не найдена рамка.\r")});
   EXPECT_EQ(result.Written(), 4);
 
-  // A folder that is not there: each page's file is reported.
+  // A folder that is not there: the first page that cannot be written stops
+  // the series, with the system's reason; the other pages are not rendered.
   const QString gone = fEnv.env.Env().Root() + "gone";
-  EXPECT_FALSE(MakePupilSeries(prj, fEnv.env.Frames, Options(gone), result, failures));
-  EXPECT_EQ(result.Written(), 0);
-  ASSERT_EQ(failures.size(), 1 + 4);
-  EXPECT_TRUE(failures[1].startsWith(QStringLiteral("Cохранение в ") + gone + QStringLiteral("/Стр(01)-Иванов.jpg")));
+  for (const bool overlap : {true, false}) {
+    SCOPED_TRACE(overlap ? "overlapped" : "one after another");
+    TSeriesOptions o = Options(gone);
+    o.Overlap = overlap;
+    EXPECT_FALSE(MakePupilSeries(prj, fEnv.env.Frames, o, result, failures));
+    EXPECT_EQ(result.Written(), 0);
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_FALSE(result.Cancelled);
+    // Overlapped, the next page is already rendered when the write fails.
+    EXPECT_EQ(result.Pages.size(), overlap ? 2u : 1u);
+    ASSERT_EQ(failures.size(), 1 + 1);
+    EXPECT_TRUE(failures[1].startsWith(QStringLiteral("Cохранение в ") + gone + QStringLiteral("/Стр(01)-Иванов.jpg")));
+    EXPECT_TRUE(failures[1].endsWith(u'\r' + SystemReasonText(ENOENT))) << failures[1].toStdString();
+  }
   EXPECT_EQ(fEnv.env.SavedBytes(), teacherless);
+}
+
+TEST_F(PageSeriesTest, OnePageOfTheSeriesOnItsOwnIsTheSeriesPage) {
+  TalbProject& prj = fEnv.Project();
+  const QByteArray before = fEnv.env.SavedBytes();
+  const QString series = Folder("series");
+  TSeriesOptions plain = Options(series);
+  plain.Overlap = false;
+  TSeriesResult result;
+  QStringList failures;
+  ASSERT_TRUE(MakePupilSeries(prj, fEnv.env.Frames, plain, result, failures));
+
+  const QString single = Folder("single");
+  const struct {
+    int person;
+    bool useFIO;
+    const char* file;  // nullptr: nothing is written
+  } cases[] = {
+      {1, true, "Стр(01)-Иванов.jpg"},
+      {4, false, "Стр(04).jpg"},
+      {TOutputPage::kSlot, true, nullptr},  // already in the slot
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.person);
+    TBitmap32 page;
+    EXPECT_TRUE(MakePrintViewO2A(prj, fEnv.env.Frames, plain.Render, c.person, single + QStringLiteral("/Стр"),
+                                 c.useFIO, page, failures));
+    EXPECT_TRUE(failures.isEmpty());
+    if (!c.file) {
+      EXPECT_TRUE(page.Empty());
+      continue;
+    }
+    const QString name = QString::fromUtf8(c.file);
+    ASSERT_TRUE(QFile::exists(single + u'/' + name));
+    // The same page the series writes for that pupil (the series names by
+    // caption).
+    const QString inSeries = result.Pages[size_t(c.person - 1)].FileName;
+    QFile a(single + u'/' + name), b(inSeries);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+  }
+  EXPECT_EQ(QDir(single).entryList(QDir::Files).size(), 2);
+  EXPECT_EQ(fEnv.env.SavedBytes(), before);
+
+  // A page that cannot be written says why.
+  TBitmap32 page;
+  EXPECT_FALSE(MakePrintViewO2A(prj, fEnv.env.Frames, plain.Render, 1, single + QStringLiteral("/gone/Стр"), false,
+                                page, failures));
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_TRUE(failures[0].endsWith(SystemReasonText(ENOENT)));
 }
 
 TEST_F(PageSeriesTest, StoppingAfterAPageKeepsWhatWasWritten) {

@@ -56,6 +56,23 @@ TEST(LayeredTemp, LayerCountsAndNamesOfTheExport) {
   EXPECT_EQ(LayeredTempPath(QStringLiteral("/albums/5a/page.psd")), QStringLiteral("/albums/5a/albconvert.tmp"));
 }
 
+TEST(LayeredTemp, StringsAreACountOfUtf16UnitsAndTheUnits) {
+  const struct {
+    const char16_t* text;
+    QByteArray bytes;
+  } cases[] = {
+      {u"", QByteArray("\0\0\0\0", 4)},
+      {u"ab", QByteArray("\x02\0\0\0a\0b\0", 8)},
+      {u"Я", QByteArray("\x01\0\0\0\x2F\x04", 6)},
+      {u"\U0001F600", QByteArray("\x02\0\0\0\x3D\xD8\x00\xDE", 8)},  // two units, as they are
+  };
+  for (const auto& c : cases) {
+    TBinWriter out;
+    WriteStreamString(out, QString::fromUtf16(c.text));
+    EXPECT_EQ(out.Bytes(), c.bytes) << QString::fromUtf16(c.text).toStdString();
+  }
+}
+
 TEST(LayeredTemp, FileIsLaidOutByteForByte) {
   QTemporaryDir dir;
   const QString path = dir.filePath("layout.tmp");
@@ -154,7 +171,7 @@ TEST(LayeredTemp, WriterFailuresLeaveThePreviousFile) {
     ASSERT_TRUE(w.Open(path, 10, 10, 72, 1));
     ASSERT_TRUE(w.WriteLayer(255, 0, 0, true, "one", psdfix::Flat(1, 1, 0xFF000000)));
     EXPECT_FALSE(w.WriteLayer(255, 0, 0, true, "two", psdfix::Flat(1, 1, 0xFF000000)));
-    EXPECT_TRUE(w.ErrorString().contains("more layers")) << w.ErrorString().toStdString();
+    EXPECT_TRUE(w.ErrorString().contains(QStringLiteral("слоёв больше"))) << w.ErrorString().toStdString();
     EXPECT_FALSE(w.Finish());
   }
   EXPECT_EQ(ReadFileBytes(path), QByteArray("previous"));
@@ -201,22 +218,22 @@ TEST(LayeredTemp, ReaderRefusesDamagedFields) {
     int32_t value;
     const char* error;
   } cases[] = {
-      {"signature length", 0, 4, 15, "signature"},
-      {"signature text", 4, 4, 0x00620062, "signature"},
-      {"zero width", 36, 4, 0, "page size"},
-      {"negative height", 40, 4, -5, "page size"},
-      {"width past the largest picture", 36, 4, 100000, "page size"},
-      {"zero resolution", 44, 4, 0, "resolution"},
-      {"negative layer count", 48, 4, -1, "layer count"},
-      {"absurd layer count", 48, 4, 1000000, "layer count"},
-      {"fewer layers announced than written", 48, 4, 1, "more layers"},
-      {"opacity above 255", 52, 4, 256, "opacity 256"},
-      {"negative opacity", 52, 4, -1, "opacity -1"},
-      {"visible flag 2", 64, 1, 2, "visible flag"},
+      {"signature length", 0, 4, 15, "подпись"},
+      {"signature text", 4, 4, 0x00620062, "подпись"},
+      {"zero width", 36, 4, 0, "размер страницы"},
+      {"negative height", 40, 4, -5, "размер страницы"},
+      {"width past the largest picture", 36, 4, 100000, "размер страницы"},
+      {"zero resolution", 44, 4, 0, "разрешение"},
+      {"negative layer count", 48, 4, -1, "число слоёв"},
+      {"absurd layer count", 48, 4, 1000000, "число слоёв"},
+      {"fewer layers announced than written", 48, 4, 1, "слоёв больше"},
+      {"opacity above 255", 52, 4, 256, "непрозрачность 256"},
+      {"negative opacity", 52, 4, -1, "непрозрачность -1"},
+      {"visible flag 2", 64, 1, 2, "признак видимости"},
       {"negative name length", 65, 4, -3, "string"},
       {"absurd name length", 65, 4, 0x7FFFFFFF, "string"},
       {"broken PNG signature", 73, 4, 0x12345678, "PNG"},
-      {"layer reaching past the coordinates", 56, 4, INT_MAX - 2, "largest coordinate"},
+      {"layer reaching past the coordinates", 56, 4, INT_MAX - 2, "наибольшую координату"},
   };
   for (const auto& c : cases) {
     QByteArray bad = good;
@@ -228,7 +245,7 @@ TEST(LayeredTemp, ReaderRefusesDamagedFields) {
     std::vector<TLayeredTempLayer> layers;
     QString error;
     EXPECT_FALSE(ReadLayeredTemp(bad, header, layers, &error)) << c.what;
-    EXPECT_TRUE(error.contains(QLatin1String(c.error))) << c.what << ": " << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << c.what << ": " << error.toStdString();
   }
   {
     QByteArray bad = good + QByteArray("\0", 1);
@@ -236,7 +253,7 @@ TEST(LayeredTemp, ReaderRefusesDamagedFields) {
     std::vector<TLayeredTempLayer> layers;
     QString error;
     EXPECT_FALSE(ReadLayeredTemp(bad, header, layers, &error));
-    EXPECT_TRUE(error.contains("after the end marker")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("после метки конца"))) << error.toStdString();
   }
   {  // the end marker replaced by a valid opacity: the file ends inside a record
     QByteArray bad = good;

@@ -83,7 +83,7 @@ TEST(PsdConvert, FailuresAreExplainedAndKeepThePreviousFile) {
          b[b.lastIndexOf("IDAT") + 10] ^= 0x5A;  // chunks intact, content not
          ASSERT_TRUE(WriteFileBytes(t, b));
        },
-       false, false, TPsdConvertStatus::BadLayerFile, "layer record 4"},
+       false, false, TPsdConvertStatus::BadLayerFile, "слой 4"},
       {"page too large for the format",
        [](const QString& t) {
          TLayeredTempWriter w;

@@ -89,7 +89,6 @@ bool TLayeredTempWriter::Open(const QString& path, int width, int height, int dp
   return Put(out.Bytes());
 }
 
-void WriteStreamString(TBinWriter& stream, const QString& s) { stream.WriteStr(s); }
 
 QByteArray TLayeredTempWriter::EncodePicture(const TBitmap32& pixels) {
   QByteArray png;

@@ -73,12 +73,6 @@ struct TLayeredTempLayer {
   TBitmap32 Pixels;  // straight ARGB
 };
 
-class TBinWriter;
-
-// A string of the layer file: Int32 count n of UTF-16 code units, then the
-// n units (2n bytes, little-endian, no terminator).
-void WriteStreamString(TBinWriter& stream, const QString& s);
-
 class TLayeredTempWriter {
  public:
   TLayeredTempWriter();

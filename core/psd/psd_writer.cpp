@@ -255,7 +255,7 @@ TPsdWriter::TPsdWriter(int width, int height, int dpi, TPsdCompression compressi
   else if (dpi < 1 || dpi > 32767)
     Fail(QStringLiteral("resolution %1 does not fit a PSD file").arg(dpi));
   else if (!fComposite.SetSize(width, height))
-    Fail(QStringLiteral("not enough memory for a page of %1 x %2 pixels").arg(width).arg(height));
+    Fail(QStringLiteral("недостаточно памяти для страницы %1 x %2 точек").arg(width).arg(height));
 }
 
 bool TPsdWriter::Fail(const QString& why) {
@@ -306,7 +306,7 @@ bool TPsdWriter::AddLayer(const QString& name, int left, int top, int opacity, b
     layer.Channels = LayerChannels(pixels, fCompression == TPsdCompression::PackBits, merge);
     fLayers.push_back(std::move(layer));
   } catch (const std::bad_alloc&) {
-    return Fail(QStringLiteral("not enough memory for layer \"%1\"").arg(name));
+    return Fail(QStringLiteral("недостаточно памяти для слоя \"%1\"").arg(name));
   }
   return true;
 }
@@ -385,7 +385,7 @@ bool TPsdWriter::WriteTo(QIODevice& device) {
   try {
     return WriteFile(device);
   } catch (const std::bad_alloc&) {
-    return Fail(QStringLiteral("not enough memory to write the PSD file"));
+    return Fail(QStringLiteral("недостаточно памяти для записи файла PSD"));
   }
 }
 

@@ -44,6 +44,12 @@ case "$mode" in
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DALBUMORA_SANITIZE=ON \
       -DALBUMORA_BENCH=OFF >/dev/null
     cmake --build build-test -j "$jobs"
+    # A sanitized program cannot start within an address-space limit, so the
+    # converter's low-memory test runs a plain converter: only that target of
+    # the release build "run" uses (shared with it, so neither builds it twice).
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DALBUMORA_TESTS=OFF -DALBUMORA_BENCH=OFF >/dev/null
+    cmake --build build -j "$jobs" --target albPSDConverter
+    export ALBUMORA_PLAIN_PSD_CONVERTER="$top/build/app/albPSDConverter"
     cd build-test
     QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest -j "$jobs" --output-on-failure --timeout 600
     ;;

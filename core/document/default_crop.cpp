@@ -21,3 +21,9 @@ bool StoreDefaultCrop(const TalbProject& project, TalbPerson& p) {
   p.FrameRightBottom = rb;
   return true;
 }
+
+QString PersonFrameName(const TalbProject& project, const TalbPerson& p) {
+  if (!p.isDefFileFrame) return p.FileFrame;
+  const QString& level = p.Level() == 0 ? project.DefFileFrame0() : project.DefFileFrame1();
+  return level.isEmpty() ? p.FileFrame : level;
+}

@@ -7,6 +7,7 @@
 // the same crop, so what the framing tab shows is what the page shows.
 
 #include <QPoint>
+#include <QString>
 
 #include "core/document/crop_refit.h"
 
@@ -24,3 +25,10 @@ bool PersonDefaultCrop(TalbPerson& p, double aspect, const TFacePlacement& place
 // level's frame size the aspect), when p has no crop with an area yet. True
 // when a crop was stored.
 bool StoreDefaultCrop(const TalbProject& project, TalbPerson& p);
+
+// The frame person p is drawn with: a person on its level's default frame
+// shows that frame whatever name it keeps (a project read from an older file
+// may keep a name its level left behind), any other person the frame it
+// names. The framing tab, the page, the one-for-all refit and every render
+// ask here, so they never differ on which frame a person has.
+QString PersonFrameName(const TalbProject& project, const TalbPerson& p);

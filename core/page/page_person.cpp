@@ -118,7 +118,7 @@ TPersonLook PersonLook(const TalbProject& project, int index) {
     look.Angle = project.O2A_Angle;
     look.Opacity = ClampByte(project.O2A_Transparent);
   } else {
-    look.FrameName = p->FileFrame;
+    look.FrameName = PersonFrameName(project, *p);
     look.WidthMm = p->Width_mm();
     look.HeightMm = p->Height_mm();
     look.Font = p->EFont;
@@ -173,7 +173,7 @@ TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& fra
     // for this drawing only; frames outside the catalogue refit nothing.
     TFacePlacement slotFrame, ownFrame;
     if (job.Look.Slot && frames.FacePlacement(job.Look.FrameName, slotFrame) &&
-        frames.FacePlacement(job.Person->FileFrame, ownFrame))
+        frames.FacePlacement(PersonFrameName(project, *job.Person), ownFrame))
       RefitCrop(job.CropLT, job.CropRB, ownFrame, slotFrame);
   } catch (const std::exception& e) {
     job.Frame.reset();

@@ -212,8 +212,7 @@ int TFramingTab::SelectedPersonIndex() const {
 }
 
 QString TFramingTab::ShownFrameName(const TalbPerson& p) const {
-  if (!p.isDefFileFrame || !CurrentProject) return p.FileFrame;
-  return p.Level() == 0 ? CurrentProject->DefFileFrame0() : CurrentProject->DefFileFrame1();
+  return CurrentProject ? PersonFrameName(*CurrentProject, p) : p.FileFrame;
 }
 
 void TFramingTab::PersonChanged(int index, int state) {

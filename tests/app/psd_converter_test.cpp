@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "core/psd/layered_temp.h"
@@ -99,13 +101,34 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+// A converter built without sanitizers: the one ALBUMORA_PLAIN_PSD_CONVERTER
+// names (the test script builds one beside a sanitized build), else this
+// build's own when it is plain; empty when there is none.
+QString PlainConverterPath() {
+  const QString named = qEnvironmentVariable("ALBUMORA_PLAIN_PSD_CONVERTER");
+  if (!named.isEmpty()) return named;
+  return kSanitized ? QString() : QStringLiteral(ALBUMORA_PSD_CONVERTER_PATH);
+}
+
+// Whether a message says nothing in English: apart from the file names it
+// quotes and the format's name, no word of three or more Latin letters.
+bool WithoutEnglish(QString message, const QStringList& fileNames) {
+  for (const QString& name : fileNames) message.remove(name);
+  message.remove(QStringLiteral("PSD"));
+  return !message.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}")));
+}
+
 // A machine short of memory: the converter runs within 256 MB of address
 // space. Pages of these sizes fit there only in part: the picture, the
 // layer's planes or the threads that pack them run out of room. Each run
 // ends by itself, converted or with a message and no file, never ended by
 // the runtime; the largest says that memory ran out.
 TEST(PsdConverterProgram, RunningOutOfMemoryEndsWithAMessage) {
-  if (kSanitized) GTEST_SKIP() << "a sanitized program cannot run within an address-space limit";
+  const QString converter = PlainConverterPath();
+  if (converter.isEmpty())
+    GTEST_SKIP() << "this converter is sanitized and cannot run within an address-space limit; "
+                    "ALBUMORA_PLAIN_PSD_CONVERTER names none built without sanitizers";
+  ASSERT_TRUE(QFileInfo(converter).isExecutable()) << "no converter program at " << converter.toStdString();
   for (const int side : {4300, 4500, 4700, 8000}) {
     SCOPED_TRACE(side);
     QTemporaryDir dir;
@@ -124,7 +147,7 @@ TEST(PsdConverterProgram, RunningOutOfMemoryEndsWithAMessage) {
       const rlimit limit{256ull << 20, 256ull << 20};
       setrlimit(RLIMIT_AS, &limit);
     });
-    p.start(QStringLiteral(ALBUMORA_PSD_CONVERTER_PATH), {temp, dest});
+    p.start(converter, {temp, dest});
     ASSERT_TRUE(p.waitForStarted(30000)) << p.errorString().toStdString();
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
@@ -134,13 +157,14 @@ TEST(PsdConverterProgram, RunningOutOfMemoryEndsWithAMessage) {
       EXPECT_TRUE(QFile::exists(dest));
     } else {
       EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
-      EXPECT_FALSE(err.isEmpty());
+      // Shown to the user as it is, under the export's own message.
+      EXPECT_TRUE(err.contains(QStringLiteral("недостаточно памяти"), Qt::CaseInsensitive)) << err.toStdString();
+      EXPECT_TRUE(WithoutEnglish(err, {temp, dest})) << err.toStdString();
       EXPECT_FALSE(QFile::exists(dest));
       EXPECT_TRUE(QFile::exists(temp));  // kept for another try
     }
     if (side == 8000) {
       EXPECT_EQ(p.exitCode(), 3);
-      EXPECT_TRUE(err.contains(QStringLiteral("Недостаточно памяти"))) << err.toStdString();
     }
   }
 }

@@ -245,6 +245,76 @@ TEST_F(CompositorTest, OneProjectGivesTheSamePagesAroundAnUnrelatedEdit) {
   ExpectSameAsFullRebuild();
 }
 
+// Pupils on their level's default frame may keep the name of a frame the level
+// had before (older project files name one for every person). What they show
+// is the level's frame, on the canvas and the print alike, and the one-for-all
+// refit starts from that frame's face placement: bringing the kept names up
+// to date, or editing a caption on the framing tab, changes no pixel.
+TEST_F(CompositorTest, DefaultFramePupilsLookTheSameWhateverFrameNameTheyKeep) {
+  // A frame of its own colour that places the face otherwise than the others.
+  TAlboFrame wide = catfix::MakeFrame(QStringLiteral("Широкая"), 40, 50, Color32(40, 160, 200));
+  wide.FaceScale = 1.0;
+  wide.FaceShiftX = 0;
+  wide.FaceShiftY = 0;
+  WriteFrameFile(JoinPath(CommonAdditions(), QStringLiteral("wide.alf")), wide, 4);
+  MakeClass(1, 4);
+  Prj().SetDefFileFrame1(QStringLiteral("wide.alf"));
+  Prj().SetDefFileFrame_O2A(QStringLiteral("gold.alf"));
+  Prj().SetFrameSize_O2A(60, 75);
+  Prj().O2A_Index = 2;
+  // Pupil 2 holds the one-for-all slot, pupil 3 is drawn as the others.
+  for (int i : {2, 3}) Prj().FileList().Get(i)->FileFrame = QStringLiteral("default.alf");
+  TCacheFrames source(form->Context().FrameCache, &form->Catalogue());
+  auto print = [&] {
+    TPageRenderOptions options;
+    options.Dpi = 120;
+    TBitmap32 page;
+    std::vector<TPageFailure> failures;
+    EXPECT_TRUE(MakeResultBitmap(Prj(), source, options, page, failures));
+    EXPECT_TRUE(failures.empty());
+    return page;
+  };
+  EnterLayout();
+  const int first = Prj().FileListIndent();
+  EXPECT_TRUE(Prj().FileList().Get(3)->ReadyBMP == Prj().FileList().Get(4)->ReadyBMP);
+  const TBitmap32 slotBefore = Canvas().PageLayer(first + 2)->Bitmap;
+  const TBitmap32 pupilBefore = Canvas().PageLayer(first + 3)->Bitmap;
+  const TBitmap32 printBefore = print();
+
+  struct Edit {
+    const char* what;
+    std::function<void()> apply;
+  } edits[] = {
+      {"caption changed and changed back on the framing tab",
+       [&] {
+         ui->answers.push_back(mbNo);
+         form->RequestTab(tabFraming);
+         TFramingTab& framing = *form->FramingTab();
+         framing.tv3_Files->Select(form->Trees().NodeOfPerson(framing.tv3_Files, 2));
+         const QString caption = framing.CaptionPanel->MemoScribe->toPlainText();
+         framing.CaptionPanel->MemoScribe->setPlainText(QStringLiteral("Другая подпись"));
+         framing.CaptionPanel->MemoScribe->setPlainText(caption);
+       }},
+      {"kept frame names brought up to date",
+       [&] {
+         for (int i : {2, 3}) {
+           Prj().FileList().Get(i)->FileFrame = QStringLiteral("wide.alf");
+           Prj().ChangesList().AddEvent(i, ggPhoto, csAll);
+         }
+       }},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    e.apply();
+    EnterLayout();
+    Tab().MakeEditView(false, true);  // what is queued while the tab stays open
+    EXPECT_TRUE(Canvas().PageLayer(first + 2)->Bitmap == slotBefore);
+    EXPECT_TRUE(Canvas().PageLayer(first + 3)->Bitmap == pupilBefore);
+    EXPECT_TRUE(print() == printBefore);
+    ExpectSameAsFullRebuild();
+  }
+}
+
 TEST_F(CompositorTest, PersonNeverPlacedGoesToThePageCentre) {
   MakeClass(0, 2);
   EnterLayout();

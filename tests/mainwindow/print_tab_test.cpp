@@ -225,8 +225,11 @@ TEST_F(PrintTabTest, FailuresOfARenderAreShownInOneMessage) {
   // when no folder has it nor the default.
   QFile::remove(CommonAdditions() + "/default.alf");
   form->Context().FrameCache.Clear();
-  CurrentProject->FileList().Get(2)->SetFileFrame(QStringLiteral("gold.alf"), 0, 0.8);
-  CurrentProject->FileList().Get(3)->SetFileFrame(QStringLiteral("gold.alf"), 0, 0.8);
+  // Two persons with a frame of their own, as the framing tab leaves them.
+  for (int i : {2, 3}) {
+    CurrentProject->FileList().Get(i)->SetFileFrame(QStringLiteral("gold.alf"), 0, 0.8);
+    CurrentProject->FileList().Get(i)->isDefFileFrame = false;
+  }
   CurrentProject->FileList().Get(3)->SetMmSize(0, 0);
   Tab().SBPreview->click();
   ASSERT_EQ(ui->messages.size(), 1u);

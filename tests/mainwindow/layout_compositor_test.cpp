@@ -196,6 +196,38 @@ TEST_F(CompositorTest, TheFirstViewOfThePageFitsTheCanvasAsItIsLaidOut) {
   EXPECT_DOUBLE_EQ(Canvas().ivCanvas->Scale(), zoomed);
 }
 
+// Another paper or orientation makes a page of another shape: a view that
+// still shows the whole page fits the new one; a view the user zoomed keeps
+// its zoom.
+TEST_F(CompositorTest, APageOfAnotherSizeIsFittedAgainUnlessTheUserZoomed) {
+  MakeClass(1, 3);
+  form->show();
+  EnterLayout();
+  QCoreApplication::processEvents();
+  auto fit = [this] {
+    return 0.9 * std::min(double(Canvas().ivCanvas->width()) / Canvas().PageWidth(),
+                          double(Canvas().ivCanvas->height()) / Canvas().PageHeight());
+  };
+  auto turnPaper = [this] {
+    Prj().SetPaperOrientation(Prj().PaperOrientation() == TPaperOrientation::poPortrait
+                                  ? TPaperOrientation::poLandScape
+                                  : TPaperOrientation::poPortrait);
+    form->RequestTab(tabLayoutChoice);
+    EnterLayout();
+    QCoreApplication::processEvents();
+  };
+  const double before = Canvas().ivCanvas->Scale();
+  ASSERT_NEAR(before, fit(), 1e-9);
+  turnPaper();
+  EXPECT_NEAR(Canvas().ivCanvas->Scale(), fit(), 1e-9);
+  EXPECT_NE(Canvas().ivCanvas->Scale(), before);
+
+  Canvas().ZoomInc();
+  const double zoomed = Canvas().ivCanvas->Scale();
+  turnPaper();
+  EXPECT_DOUBLE_EQ(Canvas().ivCanvas->Scale(), zoomed);
+}
+
 TEST_F(CompositorTest, OneProjectGivesTheSamePagesAroundAnUnrelatedEdit) {
   MakeClass(1, 4);
   Prj().SetDefFileFrame_O2A(QStringLiteral("gold.alf"));

@@ -136,6 +136,8 @@ class TLayoutCanvas : public QObject {
   // stays fitted while the view changes its size (a tab shown for the first
   // time gets its real size only after its layout ran) until the user zooms.
   void FitScale();
+  // True while the view shows the page fitted: from a fit until the user zooms.
+  bool FitPending() const { return fFitPending; }
 
   bool GridOn() const { return SB5Grid->isChecked(); }
   void SetGridOn(bool on);

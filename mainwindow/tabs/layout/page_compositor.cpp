@@ -91,6 +91,9 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
   TChangeEventsList& queue = prj->ChangesList();
   const int G = prj->GraphList().Count(), T = prj->TextList().Count(), P = prj->FileList().Count();
 
+  // The page's size before this call: a page that changes its size (another
+  // paper or orientation) is fitted again while the user has not zoomed.
+  const QSize sizeBefore(canvas.ivCanvas->Bitmap.Width(), canvas.ivCanvas->Bitmap.Height());
   if (prj->NeedRedraw() == 0) {
     // A full rebuild: every item is new.
     queue.Clear();
@@ -204,7 +207,8 @@ bool TPageCompositor::MakeEditView(bool fullRepaint, bool silentMode) {
     queue.ProcessedClear();
   }
 
-  if (!fCtx.EditViewReady && !page.Empty()) canvas.FitScale();
+  const bool resized = !sizeBefore.isEmpty() && sizeBefore != QSize(page.Width(), page.Height());
+  if (!page.Empty() && (!fCtx.EditViewReady || (resized && canvas.FitPending()))) canvas.FitScale();
   canvas.ivCanvas->Changed();
 
   if (!silentMode) {

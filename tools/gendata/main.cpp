@@ -69,6 +69,8 @@ TBitmap32 Ground(TBackground kind, const TPage& page, double pxPerMm) {
   return MakeBackground(kind, static_cast<int>(page.w * pxPerMm), static_cast<int>(page.h * pxPerMm));
 }
 
+// A new project takes the first template by file name, on its own A4 landscape
+// paper: the names sort so that the A4 landscape class comes first.
 std::vector<TTemplateDesign> MakeTemplates() {
   std::vector<TTemplateDesign> out;
   {
@@ -124,7 +126,7 @@ std::vector<TTemplateDesign> MakeTemplates() {
     m.FrameSizes = {36, 45, 32, 40, 0, 0, 0, 0, 80, 100};
     m.FrameCounts = {6, 30, 0, 0, 0};
     m.GroundBMP = Ground(TBackground::Starry, page, 4);
-    out.push_back({QStringLiteral("big_class.alm"), std::move(m)});
+    out.push_back({QStringLiteral("large_class_a3.alm"), std::move(m)});
   }
   return out;
 }

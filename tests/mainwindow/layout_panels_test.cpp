@@ -379,6 +379,9 @@ TEST_F(PanelsTest, SliderButtonsOpenTheSliderOnTheirFieldAndApplyItsPosition) {
   qint64 now = 100000;
   slider.Clock = [&now] { return now; };
   Choose(1);  // the turned graphic
+  // A window away from the screen's edge, so that its own left edge is what
+  // stops the slider.
+  form->move(300, 40);
   struct TCase {
     QToolButton* button;
     QLineEdit* field;
@@ -400,6 +403,8 @@ TEST_F(PanelsTest, SliderButtonsOpenTheSliderOnTheirFieldAndApplyItsPosition) {
     EXPECT_EQ(slider.tbValue->maximum(), c.max);
     EXPECT_EQ(slider.tbValue->value(), c.start.toInt());
     EXPECT_EQ(slider.y(), c.field->mapToGlobal(QPoint(0, c.field->height())).y()) << "just under the field";
+    EXPECT_EQ(slider.x(), std::max(form->geometry().left(), c.field->mapToGlobal(QPoint(0, 0)).x() - 50))
+        << "50 pixels left of the field, never left of the window";
     slider.tbValue->setValue(c.moved);
     slider.hide();
     EXPECT_EQ(c.field->text(), QString::number(c.moved));

@@ -358,9 +358,23 @@ void TLayerPropsPanel::CETransparentChange() {
   if (changed) prj->SetChanged(true);
 }
 
+namespace {
+
+// The layer panel's sliders open under their field with the left edge 50
+// pixels left of it, but never left of the main window.
+void KeepSliderOnTheWindow(const QWidget* field) {
+  if (!FormTrack || !FormTrack->isVisible()) return;
+  const int windowLeft = field->window()->geometry().left();
+  if (FormTrack->x() < windowLeft) FormTrack->move(windowLeft, FormTrack->y());
+}
+
+}  // namespace
+
 void TLayerPropsPanel::BtnTransparentClick() {
   if (!CurrentProject || !FormTrack) return;
-  FormTrack->OpenForEdit(ETransparent, 0, 100, 0, [this] { fCtx.Shell.RunCommand([this] { CETransparentChange(); }); });
+  if (FormTrack->OpenForEdit(ETransparent, 0, 100, 0,
+                             [this] { fCtx.Shell.RunCommand([this] { CETransparentChange(); }); }))
+    KeepSliderOnTheWindow(ETransparent);
 }
 
 // ---- Rotation ----
@@ -415,7 +429,8 @@ void TLayerPropsPanel::CEAngleChange() {
 
 void TLayerPropsPanel::CEAngleButtonClick() {
   if (!CurrentProject || !FormTrack) return;
-  FormTrack->OpenForEdit(EAngle, -180, 180, 0, [this] { fCtx.Shell.RunCommand([this] { CEAngleChange(); }); });
+  if (FormTrack->OpenForEdit(EAngle, -180, 180, 0, [this] { fCtx.Shell.RunCommand([this] { CEAngleChange(); }); }))
+    KeepSliderOnTheWindow(EAngle);
 }
 
 // ---- Colour correction of a graphic ----

@@ -632,7 +632,7 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersons(TBinReader& in
           TBinReader record(base, in.Size());
           record.Seek(offsets[static_cast<size_t>(i)]);
           auto p = makePerson();
-          p->ReadFromFStream(record, v);
+          p->ReadRecordAfterPhoto(record, v, ReadJPEGBytes(record), DeferPersonIcons);
           persons[static_cast<size_t>(i)] = std::move(p);
           ends[static_cast<size_t>(i)] = record.Position();
         } catch (...) {
@@ -655,7 +655,7 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersons(TBinReader& in
   in.Seek(start);
   for (int32_t i = 0; i < P; ++i) {
     auto p = makePerson();
-    p->ReadFromFStream(in, v);
+    p->ReadRecordAfterPhoto(in, v, ReadJPEGBytes(in), DeferPersonIcons);
     persons[static_cast<size_t>(i)] = std::move(p);
     ReportProgress(i, total);
   }
@@ -689,7 +689,7 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersonsAt(const TProje
         TBinReader record = src.Range(at + 8 + n, next, recordBytes);
         auto p = std::make_unique<TalbPerson>(fFileName);
         p->aRoot = fFileList->Root();
-        p->ReadRecordAfterPhoto(record, v, std::move(photo));
+        p->ReadRecordAfterPhoto(record, v, std::move(photo), DeferPersonIcons);
         persons[static_cast<size_t>(i)] = std::move(p);
         ends[static_cast<size_t>(i)] = at + 8 + n + record.Position();
       } catch (...) {
@@ -758,6 +758,7 @@ std::optional<bool> TalbProject::ReadFrom(const TProjectBytes& src, const QStrin
   // the whole file was read: a damaged file leaves this project as it was and
   // never gets bound to it, so nothing can be saved over it.
   auto fresh = std::make_unique<TalbProject>(fname);
+  fresh->DeferPersonIcons = DeferPersonIcons;
   fresh->OnProgressChanged = [this](TalbProject*, int percent) {
     if (OnProgressChanged) OnProgressChanged(this, percent);
   };
@@ -801,8 +802,10 @@ std::optional<bool> TalbProject::ReadFrom(const TProjectBytes& src, const QStrin
   return true;
 }
 
-std::unique_ptr<TalbProject> TalbProject::CreateFromFile(const QString& fname, TalbProgressChange aProgressChanged) {
+std::unique_ptr<TalbProject> TalbProject::CreateFromFile(const QString& fname, TalbProgressChange aProgressChanged,
+                                                         bool deferIcons) {
   auto project = std::make_unique<TalbProject>(fname);
+  project->DeferPersonIcons = deferIcons;
   project->OnProgressChanged = std::move(aProgressChanged);
   if (!project->Open(fname)) return nullptr;
   project->LastError = prjErrNone;

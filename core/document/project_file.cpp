@@ -615,8 +615,8 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersons(TBinReader& in
     return p;
   };
 
-  // Each person's icons need its photo decoded: with the records' offsets
-  // from the table, the persons are read side by side. The table is only
+  // Each person's icons need its photo decoded (unless they are left
+  // pending, DeferPersonIcons): with the records' offsets from the table, the persons are read side by side. The table is only
   // trusted when every record ends exactly where the next one begins; else
   // the records are read one after the other, as they follow each other.
   const int64_t start = in.Position();
@@ -671,8 +671,8 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersonsAt(const TProje
   if (offsets.back() >= src.Size()) throw ELayoutMismatch();
   std::vector<std::unique_ptr<TalbPerson>> persons(static_cast<size_t>(P));
   std::vector<int64_t> ends(static_cast<size_t>(P), -1);
-  // Each person's icons need its photo decoded: the records are read side by
-  // side, each from where the table says it begins to where the next begins.
+  // Each person's icons need its photo decoded (unless they are left
+  // pending, DeferPersonIcons): the records are read side by side, each from where the table says it begins to where the next begins.
   ParallelFor(P, 1, [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       try {

@@ -25,6 +25,18 @@ struct TPersonRow {
   QByteArray photo;  // empty: an ordinary 480 x 400 photo
 };
 
+// The JPEG with its frame header claiming another size: far too many pixels
+// for its bytes, so its header reads but the photo is refused.
+QByteArray ClaimingSize(QByteArray jpeg, int w, int h) {
+  const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+  if (sof < 0) return jpeg;
+  jpeg[sof + 5] = char(h >> 8);
+  jpeg[sof + 6] = char(h & 255);
+  jpeg[sof + 7] = char(w >> 8);
+  jpeg[sof + 8] = char(w & 255);
+  return jpeg;
+}
+
 // Spins the event loop until `done` or a few seconds went by.
 template <class F>
 bool WaitFor(F done) {
@@ -43,15 +55,14 @@ class PersonIconFillerTest : public ::testing::Test {
   // decoded.
   QString WriteProject(const QString& name, int seed) {
     const TFloatRect none{-1, -1, -1, -1};
-    QByteArray cut = TinyJpeg(480, 400, seed + 7);
-    cut.truncate(cut.size() * 2 / 3);
+    const QByteArray claiming = ClaimingSize(TinyJpeg(480, 400, seed + 7), 30000, 20000);
     const std::vector<TPersonRow> rows = {
         {"whole photo", none, 0, {}},
         {"head", {0.3f, 0.2f, 0.6f, 0.55f}, 0, {}},
         {"head, a quarter turn", {0.25f, 0.1f, 0.5f, 0.4f}, 1, {}},
         {"whole photo, half a turn", none, 2, {}},
         {"head, three quarters", {0.4f, 0.3f, 0.7f, 0.6f}, 3, {}},
-        {"cut short", {0.3f, 0.2f, 0.6f, 0.55f}, 0, cut},
+        {"a size its bytes cannot hold", {0.3f, 0.2f, 0.6f, 0.55f}, 1, claiming},
         {"no photo at all", none, 0, QByteArray("\xFF\xD8\xFF\xE0" " not a photo")},
     };
     const QString path = env.Projects() + name;

@@ -147,9 +147,14 @@ void TPersonIconFiller::ApplyReady() {
     }
     if (at < 0) continue;  // deleted, or given another photo (with its icons)
     // Icons made meanwhile by someone who needed them at once are kept; the
-    // handler shows the person's icons either way.
-    list->Get(at)->AdoptIcons(source, std::move(icons));
-    if (OnIconsApplied) OnIconsApplied(at);
+    // handler shows the person's icons either way. This runs from the event
+    // loop: nothing may be thrown out of it, and icons that cannot be shown
+    // leave the old ones.
+    try {
+      list->Get(at)->AdoptIcons(source, std::move(icons));
+      if (OnIconsApplied) OnIconsApplied(at);
+    } catch (...) {
+    }
     if (fRun != run) return;  // the handler ended the run
   }
   if (fNext >= run->Sources.size()) {

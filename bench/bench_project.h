@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QtEndian>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -74,4 +75,19 @@ inline void OpenFloor(const QString& path, int persons) {
       benchmark::DoNotOptimize(eighth.Bits());
     }
   });
+}
+
+// Memory of this process in bytes from /proc/self/status ("VmRSS", "VmHWM").
+inline int64_t StatusBytes(const char* key) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key)) return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').front().toLongLong() * 1024;
+  return 0;
+}
+
+// The peak of this process is reset to what it holds now (Linux).
+inline void ResetPeakMemory() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }

@@ -80,15 +80,6 @@ void BM_SaveProject30x12MP(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveProject30x12MP)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Memory of this process in bytes from /proc/self/status ("VmRSS", "VmHWM").
-int64_t StatusBytes(const char* key) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').front().toLongLong() * 1024;
-  return 0;
-}
-
 void BM_OpenProject30x12MP(benchmark::State& state) {
   const QString path = Fixture().path;
   const double fileBytes = double(QFileInfo(path).size());
@@ -98,10 +89,7 @@ void BM_OpenProject30x12MP(benchmark::State& state) {
     t.start();
     OpenFloor(path, kPersons);
     floorTime += Seconds(t);
-    // The peak of this process is reset to what it holds now (Linux).
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-    clear.close();
+    ResetPeakMemory();
     const int64_t before = StatusBytes("VmRSS:");
     t.restart();
     auto p = TalbProject::CreateFromFile(path, nullptr);

@@ -6,14 +6,18 @@
 //
 // Counters: floor_ms and x_floor (painted window over the floor); icons_ms,
 // the time from the start of the open until the last icon is shown; read_ms,
-// the project read alone with its icons made while reading (no window).
+// the project read alone with its icons made while reading (no window);
+// peak_x_file and rss_x_file, the memory the open added (its peak until the
+// icons were all shown, and what stays) over the file's size.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "bench/bench_project.h"
 #include "core/settings/appconsts.h"
@@ -56,13 +60,16 @@ TWindowBench& Bench() {
 void BM_OpenToPaintedWindow30x12MP(benchmark::State& state) {
   TWindowBench& b = Bench();
   TFormMain& f = *b.form;
-  double openTime = 0, floorTime = 0, iconsTime = 0, readTime = 0;
+  const double fileBytes = double(QFileInfo(b.path).size());
+  double openTime = 0, floorTime = 0, iconsTime = 0, readTime = 0, peak = 0, resident = 0;
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
     OpenFloor(b.path, kClassPersons);
     floorTime += Seconds(t);
 
+    ResetPeakMemory();
+    const int64_t before = StatusBytes("VmRSS:");
     t.restart();
     f.OpenProject(b.path);
     const QPixmap painted = f.grab();  // every widget of the window painted
@@ -71,6 +78,8 @@ void BM_OpenToPaintedWindow30x12MP(benchmark::State& state) {
     if (!CurrentProject || CurrentProject->FileList().Count() != kClassPersons) state.SkipWithError("open failed");
     while (f.Trees().IconsFilling()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     iconsTime += Seconds(t);
+    peak = std::max(peak, double(StatusBytes("VmHWM:") - before));
+    resident = std::max(resident, double(StatusBytes("VmRSS:") - before));
     openTime += s;
     state.SetIterationTime(s);
     f.Action2->trigger();
@@ -85,6 +94,8 @@ void BM_OpenToPaintedWindow30x12MP(benchmark::State& state) {
   state.counters["x_floor"] = openTime / floorTime;
   state.counters["icons_ms"] = iconsTime / n * 1000;
   state.counters["read_ms"] = readTime / n * 1000;
+  state.counters["peak_x_file"] = peak / fileBytes;
+  state.counters["rss_x_file"] = resident / fileBytes;
   state.SetLabel("floor: read whole + 1/8 decodes on all cores");
 }
 BENCHMARK(BM_OpenToPaintedWindow30x12MP)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 // has the photo they were made from and still waits for them.
 
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>

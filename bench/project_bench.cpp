@@ -23,11 +23,7 @@
 
 namespace {
 
-constexpr int kPersons = 30;
-constexpr int kPhotoW = 4000, kPhotoH = 3000;
-constexpr int kDistinctPhotos = 4;
-
-QByteArray PhotoLikeJpeg(int seed) { return ::PhotoLikeJpeg(kPhotoW, kPhotoH, seed); }
+constexpr int kPersons = kClassPersons;
 
 struct TFixture {
   QTemporaryDir dir;
@@ -35,20 +31,8 @@ struct TFixture {
   QString path;
 
   TFixture() {
-    for (int i = 0; i < kDistinctPhotos; ++i) photos.push_back(PhotoLikeJpeg(i));
     path = dir.filePath(QStringLiteral("class.alw"));
-    TalbProject p(path);
-    for (int i = 0; i < kPersons; ++i) {
-      TalbPerson& person = AddBenchPerson(p, photos[static_cast<size_t>(i % kDistinctPhotos)], i < 3 ? 0 : 1);
-      person.SetHeadRect({0.35f, 0.2f, 0.65f, 0.6f});
-      person.Scribe = QStringList{QStringLiteral("Ученик %1").arg(i)};
-      person.FrameLeftTop = QPoint(1200, 300);
-      person.FrameRightBottom = QPoint(2800, 2300);
-      person.ReloadIcons();
-    }
-    p.PreView.SetSize(300, 212);
-    p.PreView.Clear(Color32(240, 240, 240));
-    p.Save();
+    photos = WriteClassProject(path);
   }
 };
 
@@ -96,38 +80,6 @@ void BM_SaveProject30x12MP(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveProject30x12MP)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Memory of this process in bytes from /proc/self/status ("VmRSS", "VmHWM").
-int64_t StatusBytes(const char* key) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').front().toLongLong() * 1024;
-  return 0;
-}
-
-// The floor of an open: the file read whole and each photo decoded at an
-// eighth of its size, as its icons need, one photo at a time on every core.
-void OpenFloor(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return;
-  const QByteArray bytes = f.readAll();
-  std::vector<std::pair<qsizetype, qsizetype>> photos;
-  for (qsizetype at = bytes.indexOf("\xFF\xD8\xFF", 0); at >= 0 && int(photos.size()) <= kPersons;) {
-    const qsizetype n = qFromLittleEndian<int64_t>(bytes.constData() + at - 8);
-    photos.emplace_back(at, n);
-    at = bytes.indexOf("\xFF\xD8\xFF", at + n);
-  }
-  ParallelFor(int(photos.size()), 1, [&](int b, int e) {
-    for (int i = b; i < e; ++i) {
-      TBitmap32 eighth;
-      DecodeJPEGStream(eighth, QByteArray::fromRawData(bytes.constData() + photos[size_t(i)].first,
-                                                       photos[size_t(i)].second),
-                       kJPEGMaxScaleIndex);
-      benchmark::DoNotOptimize(eighth.Bits());
-    }
-  });
-}
-
 void BM_OpenProject30x12MP(benchmark::State& state) {
   const QString path = Fixture().path;
   const double fileBytes = double(QFileInfo(path).size());
@@ -135,12 +87,9 @@ void BM_OpenProject30x12MP(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
-    OpenFloor(path);
+    OpenFloor(path, kPersons);
     floorTime += Seconds(t);
-    // The peak of this process is reset to what it holds now (Linux).
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-    clear.close();
+    ResetPeakMemory();
     const int64_t before = StatusBytes("VmRSS:");
     t.restart();
     auto p = TalbProject::CreateFromFile(path, nullptr);

@@ -213,9 +213,11 @@ void TFormMain::OpenProject(QString fileName) {
     ShowStatus(kStatusLoading);
     ShowProgressForm(QStringLiteral("Открытие проекта"), kStatusLoading + ExtractFileName(fileName), true, 100, 1);
     // A file that cannot be read whole, or is no project, is refused by the
-    // project with its own message; nothing is bound to it then.
+    // project with its own message; nothing is bound to it then. Decoding
+    // every photo for its icons is most of an open: the window shows the
+    // project first and the icons follow (StartIcons below).
     std::unique_ptr<TalbProject> prj = TalbProject::CreateFromFile(
-        fileName, [this](TalbProject* sender, int percent) { ProjectProgress(sender, percent); });
+        fileName, [this](TalbProject* sender, int percent) { ProjectProgress(sender, percent); }, true);
     if (!prj) return;
     CurrentProject = prj.release();
     TalbProject& p = *CurrentProject;
@@ -249,6 +251,7 @@ void TFormMain::OpenProject(QString fileName) {
     fCtx.Trees.FillFileAndIconList();
     fCtx.Trees.ExpandPersonTree(fCtx.Project->tv1_Files, true);
     fCtx.Trees.ExpandPersonTree(fCtx.Framing->tv3_Files, true);
+    fCtx.Trees.StartIcons();
 
     // The views start empty for the new project.
     fCtx.Layout->ClearView();
@@ -336,6 +339,8 @@ void TFormMain::MakePreview() {
 // ---- Project object and views ----
 
 void TFormMain::FreeProject() {
+  // Icons still being made are for this project: they are dropped.
+  fCtx.Trees.CancelIcons();
   TalbProject* old = CurrentProject;
   CurrentProject = nullptr;
   delete old;

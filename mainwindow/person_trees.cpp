@@ -24,7 +24,30 @@ const TalbPerson* PersonOfNode(const QTreeWidgetItem* node) {
 TPersonTrees::TPersonTrees(TMainContext& ctx)
     : ilSmallIconsPhoto(QSize(IconSmallSize + 2, IconSmallSize + 2)),
       ilLargeIconsPhoto(QSize(IconLargeSize + 2, IconLargeSize + 2)),
-      fCtx(ctx) {}
+      fCtx(ctx),
+      fIconFiller([]() -> TalbPersonList* { return CurrentProject ? &CurrentProject->FileList() : nullptr; }, this) {
+  fIconFiller.OnIconsApplied = [this](int i) { ShowPersonIcons(i); };
+}
+
+void TPersonTrees::StartIcons() { fIconFiller.Start(); }
+
+void TPersonTrees::CancelIcons() { fIconFiller.Cancel(); }
+
+void TPersonTrees::ShowPersonIcons(int i) {
+  if (!CurrentProject || !ilSmallIconsPhoto.Valid(i) || !ilLargeIconsPhoto.Valid(i)) return;
+  const TalbPerson* p = CurrentProject->FileList().Get(i);
+  if (!p) return;
+  ilSmallIconsPhoto.Replace(i, PersonIcon(p->IconSmall, IconSmallSize + 2));
+  ilLargeIconsPhoto.Replace(i, PersonIcon(p->IconLarge, IconLargeSize + 2));
+  // Only the person's own nodes change: the icons come one by one.
+  for (TPersonTreeView* tv : {tv1_Files, tv3_Files}) {
+    if (!tv) continue;
+    if (QTreeWidgetItem* node = NodeOfPerson(tv, i)) {
+      const TImageList* images = tv->Images();
+      node->setIcon(0, images && images->Valid(i) ? QIcon(images->Get(i)) : QIcon());
+    }
+  }
+}
 
 void TPersonTrees::Register(TPersonTreeView* tv1, TPersonTreeView* tv3) {
   tv1_Files = tv1;

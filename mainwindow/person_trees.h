@@ -10,6 +10,7 @@
 #include <QPixmap>
 
 #include "core/base/bitmap32.h"
+#include "core/document/person_icon_filler.h"
 #include "widgets/image_list.h"
 #include "widgets/person_tree_view.h"
 
@@ -56,6 +57,15 @@ class TPersonTrees : public QObject {
   void AddPersonNode(int i);
   // Builds person i's icons from `srcBMP` and shows them in both trees.
   void ReloadIcons(int i, const TBitmap32& srcBMP);
+  // Shows person i's own icons in both lists and both trees.
+  void ShowPersonIcons(int i);
+  // The icons a project was opened without are made in the background and
+  // shown as they come; closing the project (or opening another) cancels
+  // that. IconsFilling tells whether icons are still to come.
+  void StartIcons();
+  void CancelIcons();
+  bool IconsFilling() const { return fIconFiller.Running(); }
+  TPersonIconFiller& IconFiller() { return fIconFiller; }
   void SetTreeStateIcons();
   void ExpandPersonTree(TPersonTreeView* view, bool select);
   QTreeWidgetItem* NodeOfPerson(TPersonTreeView* tv, int personIndex) const;
@@ -81,4 +91,5 @@ class TPersonTrees : public QObject {
 
  private:
   TMainContext& fCtx;
+  TPersonIconFiller fIconFiller;
 };

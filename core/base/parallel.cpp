@@ -10,6 +10,14 @@
 
 namespace {
 thread_local bool tInsideWorker = false;
+thread_local int tParallelDepth = 0;  // ParallelFor calls running on this thread
+
+struct TDepthScope {
+  TDepthScope() { ++tParallelDepth; }
+  ~TDepthScope() { --tParallelDepth; }
+  TDepthScope(const TDepthScope&) = delete;
+  TDepthScope& operator=(const TDepthScope&) = delete;
+};
 
 // One call's pieces, shared by the threads that work on it. It lives on the
 // caller's stack; the caller leaves only when no thread uses it any more.
@@ -54,6 +62,7 @@ struct TWorkerPool::TImpl {
   }
 
   void HelperLoop() {
+    const TDepthScope inside;  // a helper only ever runs pieces
     std::unique_lock lk(Lock);
     for (;;) {
       Wake.wait(lk, [&] { return Stop || !Jobs.empty(); });
@@ -136,8 +145,11 @@ int ParallelThreads() {
   return n;
 }
 
+bool InsideParallelFor() { return tParallelDepth > 0; }
+
 void ParallelFor(int count, int minChunk, const std::function<void(int, int)>& body) {
   if (count <= 0) return;
+  const TDepthScope inside;
   minChunk = std::max(1, minChunk);
   if (tInsideWorker || ParallelThreads() <= 1 || count / minChunk < 2) {
     body(0, count);

@@ -25,6 +25,12 @@
 // work then runs on fewer threads, at worst all on the calling one.
 void ParallelFor(int count, int minChunk, const std::function<void(int begin, int end)>& body);
 
+// True while the calling thread is inside a ParallelFor call (its own or a
+// helper's piece): code run from an event loop entered there (a progress box
+// keeping the window painted) can see that other threads may be drawing the
+// same objects right now, and wait.
+bool InsideParallelFor();
+
 // The number of threads ParallelFor can use at most (the calling thread and
 // its helpers).
 int ParallelThreads();

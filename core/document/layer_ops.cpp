@@ -277,7 +277,9 @@ TBitmap32* TalbProject::GetIconSmall(int index) const {
   if (index < 0 || index >= G + T + P) return nullptr;
   if (index < G) return &fGraphList->GetPhFile(index)->IconSmall;
   if (index < G + T) return &fTextList->GetPhText(index - G)->IconSmall;
-  return &fFileList->GetPhFile(index - G - T)->IconSmall;
+  TalbPerson* person = fFileList->GetPhFile(index - G - T);
+  person->EnsureIcons();
+  return &person->IconSmall;
 }
 
 // ---- Automatic positions ----

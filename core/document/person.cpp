@@ -47,6 +47,24 @@ void TurnClockwise(TBitmap32& bmp, int quarterTurns) {
   }
 }
 
+// The scale index that decodes a JPEG photo at >= minScale of its size.
+int ScaleIndexOf(const QByteArray& jpeg, double minScale) {
+  if (jpeg.isEmpty() || !(minScale < 1.0)) return 0;
+  int w = 0, h = 0;
+  if (!ReadJPEGSize(jpeg, w, h) || w <= 0 || h <= 0) return 0;
+  const double s = std::max(minScale, 0.0);
+  return JPEGScaleIndexFor(w, h, static_cast<int>(std::ceil(w * s)), static_cast<int>(std::ceil(h * s)));
+}
+
+bool HeadInside(const TFloatRect& r) {
+  auto in = [](float v) { return v >= 0 && v <= 1; };
+  return in(r.Left) && in(r.Top) && in(r.Right) && in(r.Bottom);
+}
+
+bool SameRect(const TFloatRect& a, const TFloatRect& b) {
+  return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
 // The crop rectangle gets the height that belongs to its width (width/height
 // 0.8) about its vertical centre; a rectangle already in proportion, or not
 // set at all, stays.
@@ -108,10 +126,7 @@ void TalbPerson::SetHeadRect(const TFloatRect& r) {
   }
 }
 
-bool TalbPerson::HeadDefined() const {
-  auto in = [](float v) { return v >= 0 && v <= 1; };
-  return in(fHeadRect.Left) && in(fHeadRect.Top) && in(fHeadRect.Right) && in(fHeadRect.Bottom);
-}
+bool TalbPerson::HeadDefined() const { return HeadInside(fHeadRect); }
 
 void TalbPerson::SetMmSize(double widthMm, double heightMm) {
   fWidth_mm = widthMm;
@@ -135,13 +150,7 @@ QString TalbPerson::PhotoPath() const {
   return found.isEmpty() ? JoinPath(aRoot, bare) : found;
 }
 
-int TalbPerson::ScaleIndexFor(double minScale) const {
-  if (JPEGBuf.isEmpty() || !(minScale < 1.0)) return 0;
-  int w = 0, h = 0;
-  if (!ReadJPEGSize(JPEGBuf, w, h) || w <= 0 || h <= 0) return 0;
-  const double s = std::max(minScale, 0.0);
-  return JPEGScaleIndexFor(w, h, static_cast<int>(std::ceil(w * s)), static_cast<int>(std::ceil(h * s)));
-}
+int TalbPerson::ScaleIndexFor(double minScale) const { return ScaleIndexOf(JPEGBuf, minScale); }
 
 bool TalbPerson::GetBitmap(TBitmap32& dst) {
   double sx = 1, sy = 1;
@@ -225,32 +234,149 @@ QSize TalbPerson::PhotoSize() {
 
 void TalbPerson::IconsFromBMP(const TBitmap32& src) {
   if (src.Empty()) return;
+  fIconsPending = false;
   MakeRoundIcon(src, IconSmall, IconSmallSize, fHeadRect);
   MakeRoundIcon(src, IconLarge, IconLargeSize, fHeadRect);
 }
 
 void TalbPerson::ReloadIcons() {
+  TPersonIcons icons = MakeIcons(IconSource());
+  if (fIconsPending && icons.Outcome == TPersonIcons::TOutcome::Failed) {
+    BitmapWidth = fSizeBeforeDefer[0];
+    BitmapHeight = fSizeBeforeDefer[1];
+  }
+  fIconsPending = false;
+  TakeIcons(std::move(icons));
+}
+
+void TalbPerson::DeferIcons() {
+  if (JPEGBuf.isEmpty()) {
+    ReloadIcons();
+    return;
+  }
+  fIconsPending = true;
+  fSizeBeforeDefer[0] = BitmapWidth;
+  fSizeBeforeDefer[1] = BitmapHeight;
+  // Drawing needs the photo's size before its icons are made; a header that
+  // does not tell it leaves the size to the first decode.
+  int w = 0, h = 0;
+  if (ReadJPEGSize(JPEGBuf, w, h) && w > 0 && h > 0) {
+    if (fAngleOfSrcFile & 1) std::swap(w, h);
+    BitmapWidth = w;
+    BitmapHeight = h;
+  }
+}
+
+void TalbPerson::EnsureIcons() {
+  if (fIconsPending) ReloadIcons();
+}
+
+TPersonIconSource TalbPerson::IconSource() const {
+  TPersonIconSource s;
+  s.Jpeg = JPEGBuf;
+  if (JPEGBuf.isEmpty()) s.Path = PhotoPath();
+  s.Angle = fAngleOfSrcFile;
+  s.Head = fHeadRect;
+  return s;
+}
+
+TPersonIcons TalbPerson::MakeIcons(const TPersonIconSource& source) {
+  TPersonIcons r;
   try {
     // The icon shows a square around the head a third larger on each side;
     // the photo is decoded only as finely as the large icon needs.
     double minScale = 1.0;
     int w = 0, h = 0;
-    if (!JPEGBuf.isEmpty() && ReadJPEGSize(JPEGBuf, w, h) && w > 0 && h > 0) {
+    const QByteArray& jpeg = source.Jpeg;
+    if (!jpeg.isEmpty() && ReadJPEGSize(jpeg, w, h) && w > 0 && h > 0) {
       double side = std::min(w, h);
-      if (HeadDefined()) {
-        const double hw = std::abs(fHeadRect.Right - fHeadRect.Left) * ((fAngleOfSrcFile & 1) ? h : w);
-        const double hh = std::abs(fHeadRect.Bottom - fHeadRect.Top) * ((fAngleOfSrcFile & 1) ? w : h);
+      if (HeadInside(source.Head)) {
+        const TFloatRect& head = source.Head;
+        const double hw = std::abs(head.Right - head.Left) * ((source.Angle & 1) ? h : w);
+        const double hh = std::abs(head.Bottom - head.Top) * ((source.Angle & 1) ? w : h);
         side = std::min(side, std::max(hw, hh) * 5.0 / 3.0);
       }
       minScale = side > 0 ? IconLargeSize / side : 1.0;
     }
     TBitmap32 photo;
-    double sx = 1, sy = 1;
-    if (GetBitmapAtLeast(photo, minScale, sx, sy) && !photo.Empty()) IconsFromBMP(photo);
+    int fullW = 0, fullH = 0;
+    if (!jpeg.isEmpty()) {
+      const int index = ScaleIndexOf(jpeg, minScale);
+      DecodeJPEGStream(photo, jpeg, index);
+      // Only reduced decodes are worth keeping (the screen's): full-size
+      // photos are too large to hold for every person.
+      if (index > 0 && int64_t(photo.Width()) * photo.Height() <= kMaxCachedPhotoPixels) {
+        r.DecodeIndex = index;
+        r.Decode = photo;
+      }
+      if (index == 0 || !ReadJPEGSize(jpeg, fullW, fullH)) {
+        fullW = photo.Width();
+        fullH = photo.Height();
+      }
+    } else {
+      LoadImageFile(source.Path, photo, 0);
+      fullW = photo.Width();
+      fullH = photo.Height();
+    }
+    if (photo.Empty()) {
+      r.Outcome = TPersonIcons::TOutcome::NoPhoto;
+      return r;
+    }
+    TurnClockwise(photo, source.Angle);
+    if (source.Angle & 1) std::swap(fullW, fullH);
+    r.FullWidth = fullW;
+    r.FullHeight = fullH;
+    MakeRoundIcon(photo, r.Small, IconSmallSize, source.Head);
+    MakeRoundIcon(photo, r.Large, IconLargeSize, source.Head);
+    r.Outcome = TPersonIcons::TOutcome::Made;
   } catch (const std::exception&) {
     // A photo that cannot be decoded or found keeps the icons it had; whoever
-    // asked (reading a project, adding a photo) goes on.
+    // asked (reading a project, adding a photo) goes on. A decode already
+    // made is still worth keeping.
+    r.Outcome = TPersonIcons::TOutcome::Failed;
+    r.Small.Delete();
+    r.Large.Delete();
   }
+  return r;
+}
+
+void TalbPerson::TakeIcons(TPersonIcons&& icons) {
+  if (icons.DecodeIndex > 0 && !JPEGBuf.isEmpty()) {
+    fCacheSource = JPEGBuf;
+    fCacheIndex = icons.DecodeIndex;
+    fCachePhoto = std::move(icons.Decode);
+  }
+  switch (icons.Outcome) {
+    case TPersonIcons::TOutcome::Made:
+      // Written only when they differ: drawing on other threads may read them.
+      if (BitmapWidth != icons.FullWidth) BitmapWidth = icons.FullWidth;
+      if (BitmapHeight != icons.FullHeight) BitmapHeight = icons.FullHeight;
+      IconSmall = std::move(icons.Small);
+      IconLarge = std::move(icons.Large);
+      break;
+    case TPersonIcons::TOutcome::NoPhoto:
+      BitmapWidth = BitmapHeight = 0;
+      break;
+    case TPersonIcons::TOutcome::Failed:
+      break;
+  }
+}
+
+bool TalbPerson::AdoptIcons(const TPersonIconSource& source, TPersonIcons&& icons) {
+  if (!fIconsPending || source.Jpeg.isEmpty() || JPEGBuf.constData() != source.Jpeg.constData() ||
+      JPEGBuf.size() != source.Jpeg.size())
+    return false;
+  if (source.Angle != fAngleOfSrcFile || !SameRect(source.Head, fHeadRect)) {
+    ReloadIcons();
+    return true;
+  }
+  fIconsPending = false;
+  if (icons.Outcome == TPersonIcons::TOutcome::Failed) {
+    BitmapWidth = fSizeBeforeDefer[0];
+    BitmapHeight = fSizeBeforeDefer[1];
+  }
+  TakeIcons(std::move(icons));
+  return true;
 }
 
 void TalbPerson::ReplacePhoto(const TBitmap32& src) {
@@ -323,7 +449,7 @@ void TalbPerson::WriteRecordAfterPhoto(TBinWriter& out, int ver) const {
 
 void TalbPerson::ReadFromFStream(TBinReader& in, int ver) { ReadRecordAfterPhoto(in, ver, ReadJPEGBytes(in)); }
 
-void TalbPerson::ReadRecordAfterPhoto(TBinReader& in, int ver, QByteArray jpeg) {
+void TalbPerson::ReadRecordAfterPhoto(TBinReader& in, int ver, QByteArray jpeg, bool deferIcons) {
   // Everything is read before anything changes, so a damaged record leaves
   // the person as it was.
   const TItemPart part = ReadItemPart(in);
@@ -380,7 +506,10 @@ void TalbPerson::ReadRecordAfterPhoto(TBinReader& in, int ver, QByteArray jpeg) 
   TextCenterY = std::isfinite(tcy) ? tcy : 0.0;
   // Files before version 5 hold no scale; nonsense values mean the plain size.
   Scale = (std::isfinite(scale) && scale > 0) ? scale : 1.0;
-  ReloadIcons();
+  if (deferIcons)
+    DeferIcons();
+  else
+    ReloadIcons();
 }
 
 void TalbPerson::ReadFromIniFile(const TIniFile& ini, const QString& s) {

@@ -21,6 +21,30 @@
 inline constexpr int kPhotoQuality = 100;
 inline constexpr int kPhotoDpi = 300;
 
+// What a person's icons are made from, copied out of the person so that they
+// can be made on another thread while the person itself is left alone (and
+// may even be deleted). The copy shares the photo's bytes: as long as it
+// lives, no other photo can have them at the same address.
+struct TPersonIconSource {
+  QByteArray Jpeg;  // the stored photo; empty: the photo is the file Path
+  QString Path;
+  int Angle = 0;  // quarter turns clockwise
+  TFloatRect Head{-1, -1, -1, -1};
+};
+
+// The icons made from a TPersonIconSource, and what decoding the photo for
+// them taught about it.
+struct TPersonIcons {
+  enum class TOutcome { Made, NoPhoto, Failed };
+  TOutcome Outcome = TOutcome::Failed;
+  TBitmap32 Small, Large;
+  int FullWidth = 0, FullHeight = 0;  // the turned photo's full size (Made)
+  // The reduced decode (unturned) worth keeping for later drawing; index -1
+  // when there is none.
+  int DecodeIndex = -1;
+  TBitmap32 Decode;
+};
+
 class TalbPerson : public TalbPrimitive, public TColorCorrected {
  public:
   // The form the project file reader uses; the mm size stays 0 until the
@@ -101,6 +125,27 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   void ReloadIcons();
   void IconsFromBMP(const TBitmap32& src);
 
+  // Icons left to be made later: the project reader can leave them so that
+  // a window shows the project before every photo is decoded. Pending icons
+  // are the blank ones of a new person; anything that rebuilds the icons
+  // (ReloadIcons, IconsFromBMP, a new photo) ends the wait.
+  bool IconsPending() const { return fIconsPending; }
+  // Marks the icons pending when the person has a stored photo (a photo
+  // from a file is loaded at once, as before). The photo's size is taken
+  // from its header meanwhile.
+  void DeferIcons();
+  // Pending icons are made now, on this thread.
+  void EnsureIcons();
+  // What the icons are made from, and making them: MakeIcons touches no
+  // person and may run on any thread.
+  TPersonIconSource IconSource() const;
+  static TPersonIcons MakeIcons(const TPersonIconSource& source);
+  // Takes icons made from `source` when they are still wanted: the icons are
+  // pending and the person's photo, turns and head area are still those of
+  // `source`. When they are pending but the person changed meanwhile, they
+  // are made again here. True when the icons were replaced.
+  bool AdoptIcons(const TPersonIconSource& source, TPersonIcons&& icons);
+
   // The vignette (photo crop set into the frame and cut by its mask) into
   // ReadyBMP at `dpi`. With useOther the size is aWidth x aHeight mm times
   // aScale and the frame keeps its colours (the one-for-all vignette);
@@ -140,7 +185,9 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   // writes only the rest into a buffer; a reader that fetched the photo
   // block itself hands its bytes in with the rest of the record.
   void WriteRecordAfterPhoto(TBinWriter& out, int ver) const;
-  void ReadRecordAfterPhoto(TBinReader& in, int ver, QByteArray photo);
+  // With deferIcons the icons are left pending (DeferIcons) instead of
+  // being made from the photo.
+  void ReadRecordAfterPhoto(TBinReader& in, int ver, QByteArray photo, bool deferIcons = false);
   // A "File" + i section of an old ini project.
   void ReadFromIniFile(const TIniFile& ini, const QString& section) override;
 
@@ -154,6 +201,8 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   QString PhotoPath() const;
   // The scale index that decodes the JPEG photo at >= minScale of its size.
   int ScaleIndexFor(double minScale) const;
+  // Takes made icons and what their decode taught (see TPersonIcons).
+  void TakeIcons(TPersonIcons&& icons);
 
   // The last reduced decode of the JPEG photo (unturned), kept so that
   // drawing the vignette again after an edit does not decode the photo again.
@@ -163,6 +212,11 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   int fCacheIndex = -1;
   TBitmap32 fCachePhoto;
 
+  bool fIconsPending = false;
+  // The photo's size as it was before DeferIcons took it from the header: a
+  // photo that cannot be decoded leaves it so, as making the icons at once
+  // would have.
+  int32_t fSizeBeforeDefer[2] = {-1, -1};
   int fAngleOfSrcFile = 0;
   TFloatRect fHeadRect{-1, -1, -1, -1};
   int fLevel = 0;

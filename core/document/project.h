@@ -120,6 +120,9 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
   double FrameHeight_O2A() const { return fFrameHeight_O2A; }
 
   TalbProgressChange OnProgressChanged;
+  // Set before reading a file: the persons' icons are left pending (see
+  // TalbPerson::IconsPending) for whoever shows the project to make them.
+  bool DeferPersonIcons = false;
 
   // ---- Plain fields ----
 
@@ -232,6 +235,7 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
   void GetFrameCoords(int layerIndex, TFloatPoint& lt, TFloatPoint& lb, TFloatPoint& rt, TFloatPoint& rb,
                       int canvasW, int canvasH, double scl) const;
   TIntRect GetFrameRect(int layerIndex, int canvasW, int canvasH, TFloatPoint& center, double scl) const;
+  // The layer's small icon; a person's pending icons are made first.
   TBitmap32* GetIconSmall(int index) const;
 
   // Automatic positions from the template's frame places.
@@ -257,8 +261,10 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
   // (and, for an old ini project, its picture folder).
   bool OpenFromBytes(const QByteArray& bytes, const QString& fname);
   // A new project read from `fname`, or null when the file was refused (the
-  // message was shown then) or does not exist.
-  static std::unique_ptr<TalbProject> CreateFromFile(const QString& fname, TalbProgressChange aProgressChanged);
+  // message was shown then) or does not exist. With deferIcons the persons'
+  // icons are left pending (DeferPersonIcons).
+  static std::unique_ptr<TalbProject> CreateFromFile(const QString& fname, TalbProgressChange aProgressChanged,
+                                                     bool deferIcons = false);
 
  private:
   TalbProject& operator=(TalbProject&&) = default;

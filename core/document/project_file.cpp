@@ -617,8 +617,8 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersons(TBinReader& in
     return p;
   };
 
-  // Each person's icons need its photo decoded: with the records' offsets
-  // from the table, the persons are read side by side. The table is only
+  // Each person's icons need its photo decoded (unless they are left
+  // pending, DeferPersonIcons): with the records' offsets from the table, the persons are read side by side. The table is only
   // trusted when every record ends exactly where the next one begins; else
   // the records are read one after the other, as they follow each other.
   const int64_t start = in.Position();
@@ -634,7 +634,7 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersons(TBinReader& in
           TBinReader record(base, in.Size());
           record.Seek(offsets[static_cast<size_t>(i)]);
           auto p = makePerson();
-          p->ReadFromFStream(record, v);
+          p->ReadRecordAfterPhoto(record, v, ReadJPEGBytes(record), DeferPersonIcons);
           persons[static_cast<size_t>(i)] = std::move(p);
           ends[static_cast<size_t>(i)] = record.Position();
         } catch (...) {
@@ -657,7 +657,7 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersons(TBinReader& in
   in.Seek(start);
   for (int32_t i = 0; i < P; ++i) {
     auto p = makePerson();
-    p->ReadFromFStream(in, v);
+    p->ReadRecordAfterPhoto(in, v, ReadJPEGBytes(in), DeferPersonIcons);
     persons[static_cast<size_t>(i)] = std::move(p);
     ReportProgress(i, total);
   }
@@ -673,8 +673,8 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersonsAt(const TProje
   if (offsets.back() >= src.Size()) throw ELayoutMismatch();
   std::vector<std::unique_ptr<TalbPerson>> persons(static_cast<size_t>(P));
   std::vector<int64_t> ends(static_cast<size_t>(P), -1);
-  // Each person's icons need its photo decoded: the records are read side by
-  // side, each from where the table says it begins to where the next begins.
+  // Each person's icons need its photo decoded (unless they are left
+  // pending, DeferPersonIcons): the records are read side by side, each from where the table says it begins to where the next begins.
   ParallelFor(P, 1, [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       try {
@@ -691,7 +691,7 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersonsAt(const TProje
         TBinReader record = src.Range(at + 8 + n, next, recordBytes);
         auto p = std::make_unique<TalbPerson>(fFileName);
         p->aRoot = fFileList->Root();
-        p->ReadRecordAfterPhoto(record, v, std::move(photo));
+        p->ReadRecordAfterPhoto(record, v, std::move(photo), DeferPersonIcons);
         persons[static_cast<size_t>(i)] = std::move(p);
         ends[static_cast<size_t>(i)] = at + 8 + n + record.Position();
       } catch (...) {
@@ -761,6 +761,7 @@ std::optional<bool> TalbProject::ReadFrom(const TProjectBytes& src, const QStrin
   // the whole file was read: a damaged file leaves this project as it was and
   // never gets bound to it, so nothing can be saved over it.
   auto fresh = std::make_unique<TalbProject>(fname);
+  fresh->DeferPersonIcons = DeferPersonIcons;
   fresh->OnProgressChanged = [this](TalbProject*, int percent) {
     if (OnProgressChanged) OnProgressChanged(this, percent);
   };
@@ -804,8 +805,10 @@ std::optional<bool> TalbProject::ReadFrom(const TProjectBytes& src, const QStrin
   return true;
 }
 
-std::unique_ptr<TalbProject> TalbProject::CreateFromFile(const QString& fname, TalbProgressChange aProgressChanged) {
+std::unique_ptr<TalbProject> TalbProject::CreateFromFile(const QString& fname, TalbProgressChange aProgressChanged,
+                                                         bool deferIcons) {
   auto project = std::make_unique<TalbProject>(fname);
+  project->DeferPersonIcons = deferIcons;
   project->OnProgressChanged = std::move(aProgressChanged);
   if (!project->Open(fname)) return nullptr;
   project->LastError = prjErrNone;

@@ -1,6 +1,7 @@
 // The two person trees: moves by button and by drag and drop keep the trees,
 // the person list and the saved file in one order; deleting keeps the
 // one-for-all index valid; turning a photo rebuilds its icons from the photo.
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 
@@ -24,7 +25,100 @@ class PersonTreesTest : public MainWindowTest {
   QTreeWidgetItem* Node(TPersonTreeView* tv, int root, int child) { return tv->topLevelItem(root)->child(child); }
   void SelectNode(TPersonTreeView* tv, int root, int child) { tv->Select(Node(tv, root, child)); }
   QString SelectedCaption(TPersonTreeView* tv) { return tv->Selected() ? tv->Selected()->text(0) : QString(); }
+
+  // Gives the persons icons that differ (head areas, turns), saves the
+  // project and closes it; returns its file.
+  QString SaveVariedProject() {
+    for (int i = 0; i < CurrentProject->FileList().Count(); ++i) {
+      TalbPerson* p = CurrentProject->FileList().Get(i);
+      if (i % 2) p->SetHeadRect({0.3f, 0.15f + 0.05f * i, 0.7f, 0.6f});
+      p->SetAngleOfSrcFile(i);
+    }
+    CurrentProject->SetChanged(true);
+    form->aSaveProject->trigger();
+    const QString file = CurrentProject->FileName();
+    form->Action2->trigger();
+    EXPECT_EQ(CurrentProject, nullptr);
+    return file;
+  }
+  // Lets the window run until its icons are all shown.
+  bool WaitForIcons() {
+    QElapsedTimer t;
+    t.start();
+    while (form->Trees().IconsFilling() && t.elapsed() < 20000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return !form->Trees().IconsFilling();
+  }
+  // Both icon lists show exactly the icons that reading `file` with its icons gives.
+  void ExpectIconsOf(const QString& file) {
+    auto expected = TalbProject::CreateFromFile(file, nullptr);
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(CurrentProject->FileList().Count(), expected->FileList().Count());
+    ASSERT_EQ(form->Trees().ilSmallIconsPhoto.Count(), expected->FileList().Count());
+    for (int i = 0; i < expected->FileList().Count(); ++i) {
+      SCOPED_TRACE(i);
+      const TalbPerson& want = *expected->FileList().Get(i);
+      const TalbPerson& got = *CurrentProject->FileList().Get(i);
+      EXPECT_FALSE(got.IconsPending());
+      EXPECT_TRUE(got.IconSmall == want.IconSmall);
+      EXPECT_TRUE(got.IconLarge == want.IconLarge);
+      EXPECT_EQ(form->Trees().ilSmallIconsPhoto.Get(i).toImage(),
+                TPersonTrees::PersonIcon(want.IconSmall, IconSmallSize + 2).toImage());
+      EXPECT_EQ(form->Trees().ilLargeIconsPhoto.Get(i).toImage(),
+                TPersonTrees::PersonIcon(want.IconLarge, IconLargeSize + 2).toImage());
+    }
+  }
 };
+
+TEST_F(PersonTreesTest, AnOpenedProjectIsUsableBeforeItsIconsWhichThenFollow) {
+  TFormMain& f = *form;
+  const QString file = SaveVariedProject();
+  f.OpenProject(file);
+  ASSERT_NE(CurrentProject, nullptr);
+  // The window shows the project before any photo was decoded for an icon:
+  // the trees hold every person, with blank icons for now.
+  for (int i = 0; i < CurrentProject->FileList().Count(); ++i)
+    EXPECT_TRUE(CurrentProject->FileList().Get(i)->IconsPending()) << i;
+  EXPECT_TRUE(f.Trees().IconsFilling());
+  EXPECT_EQ(ListCaptions(0), (QStringList{"Т1", "Т2"}));
+  EXPECT_EQ(Captions(f.ProjectTab()->tv1_Files, 1), (QStringList{"У1", "У2", "У3"}));
+  ExpectTreeMatchesList(f.ProjectTab()->tv1_Files);
+  ExpectTreeMatchesList(f.FramingTab()->tv3_Files);
+  EXPECT_EQ(f.Trees().ilLargeIconsPhoto.Get(1).toImage(),
+            TPersonTrees::PersonIcon(TBitmap32(IconLargeSize, IconLargeSize), IconLargeSize + 2).toImage());
+  // It can be used meanwhile: another tab, a person chosen there.
+  f.ShowTab(tabFraming);
+  EXPECT_EQ(f.ActiveTab(), tabFraming);
+  SelectNode(f.FramingTab()->tv3_Files, 1, 1);
+  EXPECT_EQ(SelectedCaption(f.FramingTab()->tv3_Files), QStringLiteral("У2"));
+
+  ASSERT_TRUE(WaitForIcons());
+  ExpectIconsOf(file);
+  ExpectTreeMatchesList(f.FramingTab()->tv3_Files);
+}
+
+TEST_F(PersonTreesTest, ClosingOrReopeningWhileIconsAreMadeIsSafe) {
+  TFormMain& f = *form;
+  const QString file = SaveVariedProject();
+  // Closed at once, opened twice in a row, each time with icons on their way.
+  f.OpenProject(file);
+  ASSERT_TRUE(f.Trees().IconsFilling());
+  f.Action2->trigger();
+  EXPECT_EQ(CurrentProject, nullptr);
+  EXPECT_FALSE(f.Trees().IconsFilling());
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(f.Trees().ilSmallIconsPhoto.Count(), 0);
+  f.OpenProject(file);
+  f.OpenProject(file);
+  ASSERT_NE(CurrentProject, nullptr);
+  ASSERT_TRUE(WaitForIcons());
+  ExpectIconsOf(file);
+  // The window itself goes while icons are being made.
+  f.OpenProject(file);
+  ASSERT_TRUE(f.Trees().IconsFilling());
+  DestroyForm();
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
 
 TEST_F(PersonTreesTest, ButtonMovesStayInsideTheGroupAndFollowTheList) {
   TFormMain& f = *form;

@@ -168,7 +168,10 @@ void BM_ImportOnePortrait(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
-    if (!DjpegIntoCjpeg(file, peerOut)) state.SkipWithError("djpeg | cjpeg failed");
+    if (!DjpegIntoCjpeg(file, peerOut)) {
+      state.SkipWithError("djpeg | cjpeg failed (are libjpeg-turbo-progs installed?)");
+      break;
+    }
     peerTime += Seconds(t);
     t.restart();
     const TImportedPhoto photo = ReadPhotoForImport(file, FindHeadForImport);

@@ -43,6 +43,17 @@ class CompositorTest : public LayoutTest {
     p->X = x;
     p->Y = y;
   }
+  // The page as the print renders it, at a small resolution; no failure.
+  TBitmap32 PrintAt120Dpi() {
+    TCacheFrames source(form->Context().FrameCache, &form->Catalogue());
+    TPageRenderOptions options;
+    options.Dpi = 120;
+    TBitmap32 page;
+    std::vector<TPageFailure> failures;
+    EXPECT_TRUE(MakeResultBitmap(Prj(), source, options, page, failures));
+    EXPECT_TRUE(failures.empty());
+    return page;
+  }
 };
 
 }  // namespace
@@ -233,20 +244,10 @@ TEST_F(CompositorTest, OneProjectGivesTheSamePagesAroundAnUnrelatedEdit) {
   Prj().SetDefFileFrame_O2A(QStringLiteral("gold.alf"));
   Prj().SetFrameSize_O2A(60, 75);
   Prj().O2A_Index = 2;
-  TCacheFrames source(form->Context().FrameCache, &form->Catalogue());
-  auto print = [&] {
-    TPageRenderOptions options;
-    options.Dpi = 120;
-    TBitmap32 page;
-    std::vector<TPageFailure> failures;
-    EXPECT_TRUE(MakeResultBitmap(Prj(), source, options, page, failures));
-    EXPECT_TRUE(failures.empty());
-    return page;
-  };
   EnterLayout();
   const int slot = Prj().FileListIndent() + 2;
   const TBitmap32 canvasBefore = Canvas().PageLayer(slot)->Bitmap;
-  const TBitmap32 printBefore = print();
+  const TBitmap32 printBefore = PrintAt120Dpi();
 
   // The print tab's page made with another pupil in the slot; on the framing
   // tab the slot's pupil is looked at, then another pupil's caption is
@@ -265,7 +266,7 @@ TEST_F(CompositorTest, OneProjectGivesTheSamePagesAroundAnUnrelatedEdit) {
   EnterLayout();
 
   EXPECT_TRUE(Canvas().PageLayer(slot)->Bitmap == canvasBefore);
-  EXPECT_TRUE(print() == printBefore);
+  EXPECT_TRUE(PrintAt120Dpi() == printBefore);
   ExpectSameAsFullRebuild();
 
   // The layout-choice tab gives the slot to the template's pupil (this
@@ -296,22 +297,12 @@ TEST_F(CompositorTest, DefaultFramePupilsLookTheSameWhateverFrameNameTheyKeep) {
   Prj().O2A_Index = 2;
   // Pupil 2 holds the one-for-all slot, pupil 3 is drawn as the others.
   for (int i : {2, 3}) Prj().FileList().Get(i)->FileFrame = QStringLiteral("default.alf");
-  TCacheFrames source(form->Context().FrameCache, &form->Catalogue());
-  auto print = [&] {
-    TPageRenderOptions options;
-    options.Dpi = 120;
-    TBitmap32 page;
-    std::vector<TPageFailure> failures;
-    EXPECT_TRUE(MakeResultBitmap(Prj(), source, options, page, failures));
-    EXPECT_TRUE(failures.empty());
-    return page;
-  };
   EnterLayout();
   const int first = Prj().FileListIndent();
   EXPECT_TRUE(Prj().FileList().Get(3)->ReadyBMP == Prj().FileList().Get(4)->ReadyBMP);
   const TBitmap32 slotBefore = Canvas().PageLayer(first + 2)->Bitmap;
   const TBitmap32 pupilBefore = Canvas().PageLayer(first + 3)->Bitmap;
-  const TBitmap32 printBefore = print();
+  const TBitmap32 printBefore = PrintAt120Dpi();
 
   struct Edit {
     const char* what;
@@ -342,7 +333,7 @@ TEST_F(CompositorTest, DefaultFramePupilsLookTheSameWhateverFrameNameTheyKeep) {
     Tab().MakeEditView(false, true);  // what is queued while the tab stays open
     EXPECT_TRUE(Canvas().PageLayer(first + 2)->Bitmap == slotBefore);
     EXPECT_TRUE(Canvas().PageLayer(first + 3)->Bitmap == pupilBefore);
-    EXPECT_TRUE(print() == printBefore);
+    EXPECT_TRUE(PrintAt120Dpi() == printBefore);
     ExpectSameAsFullRebuild();
   }
 }

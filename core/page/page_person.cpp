@@ -66,17 +66,26 @@ bool ShrinksTo(const TPageFrame& whole, int w, int h) {
   return w > 0 && h > 0 && w < whole.Picture.Width() && h < whole.Picture.Height();
 }
 
-std::shared_ptr<const TPageFrame> ShrunkFrame(const TPageFrame& whole, int w, int h) {
-  auto sized = std::make_shared<TPageFrame>();
-  sized->Picture = ResizeBitmap(whole.Picture, w, h, TResamplerKind::rkLinear);
-  if (sized->Picture.Empty()) throw std::bad_alloc();
+// The two halves of a shrunk frame, which can be made side by side.
+void ShrinkPicture(const TPageFrame& whole, int w, int h, TPageFrame& sized) {
+  sized.Picture = ResizeBitmap(whole.Picture, w, h, TResamplerKind::rkLinear);
+  if (sized.Picture.Empty()) throw std::bad_alloc();
+}
+
+void ShrinkMask(const TPageFrame& whole, int w, int h, TPageFrame& sized) {
   // A mask of another size than the picture cuts nothing: it is shrunk alike.
   if (whole.Mask.Width() == whole.Picture.Width() && whole.Mask.Height() == whole.Picture.Height()) {
     TBitmap32 grey;
     MaskToBitmap(whole.Mask, grey);
     const TBitmap32 small = ResizeBitmap(grey, w, h, TResamplerKind::rkLinear);
-    if (!sized->Mask.SetSize(w, h) || !BitmapToMask(small, sized->Mask)) throw std::bad_alloc();
+    if (!sized.Mask.SetSize(w, h) || !BitmapToMask(small, sized.Mask)) throw std::bad_alloc();
   }
+}
+
+std::shared_ptr<const TPageFrame> ShrunkFrame(const TPageFrame& whole, int w, int h) {
+  auto sized = std::make_shared<TPageFrame>();
+  ShrinkPicture(whole, w, h, *sized);
+  ShrinkMask(whole, w, h, *sized);
   return sized;
 }
 
@@ -94,34 +103,46 @@ std::shared_ptr<const TPageFrame> TPageFrames::FrameAtSize(const QString& name, 
 }
 
 void TPageFrames::MakeSizes(const std::vector<std::tuple<QString, int, int>>& sizes) {
-  std::vector<std::tuple<QString, int, int>> keys;
-  std::vector<std::shared_ptr<const TPageFrame>> wholes;
-  for (const auto& key : sizes) {
-    if (fSized.count(key) || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
-    std::shared_ptr<const TPageFrame> whole;
-    try {
-      whole = Frame(std::get<0>(key));
-    } catch (const std::exception&) {
-      continue;  // the person asking for it reports the error
+  // Only a head start: what cannot be made here FrameAtSize makes or reports.
+  try {
+    std::vector<std::tuple<QString, int, int>> keys;
+    std::vector<std::shared_ptr<const TPageFrame>> wholes;
+    for (const auto& key : sizes) {
+      if (fSized.count(key) || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+      std::shared_ptr<const TPageFrame> whole;
+      try {
+        whole = Frame(std::get<0>(key));
+      } catch (const std::exception&) {
+        continue;  // the person asking for it reports the error
+      }
+      if (!whole || !ShrinksTo(*whole, std::get<1>(key), std::get<2>(key))) continue;
+      keys.push_back(key);
+      wholes.push_back(std::move(whole));
     }
-    if (!whole || !ShrinksTo(*whole, std::get<1>(key), std::get<2>(key))) continue;
-    keys.push_back(key);
-    wholes.push_back(std::move(whole));
+    // The picture and the mask of each frame, every one a task of its own.
+    std::vector<std::shared_ptr<TPageFrame>> made(keys.size());
+    for (auto& m : made) m = std::make_shared<TPageFrame>();
+    std::vector<char> failed(2 * keys.size(), 0);
+    const int tasks = 2 * static_cast<int>(keys.size());
+    RunSideBySide(
+        tasks,
+        [&](int k) {
+          const size_t i = static_cast<size_t>(k / 2);
+          const int w = std::get<1>(keys[i]), h = std::get<2>(keys[i]);
+          try {
+            if (k % 2 == 0)
+              ShrinkPicture(*wholes[i], w, h, *made[i]);
+            else
+              ShrinkMask(*wholes[i], w, h, *made[i]);
+          } catch (const std::exception&) {
+            failed[static_cast<size_t>(k)] = 1;  // left for FrameAtSize, which reports it for the person
+          }
+        },
+        true, tasks);
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (!failed[2 * i] && !failed[2 * i + 1]) fSized.emplace(keys[i], std::move(made[i]));
+  } catch (const std::exception&) {
   }
-  std::vector<std::shared_ptr<const TPageFrame>> made(keys.size());
-  RunSideBySide(
-      static_cast<int>(keys.size()),
-      [&](int k) {
-        const size_t i = static_cast<size_t>(k);
-        try {
-          made[i] = ShrunkFrame(*wholes[i], std::get<1>(keys[i]), std::get<2>(keys[i]));
-        } catch (const std::exception&) {
-          // Left for FrameAtSize, which reports it for the person.
-        }
-      },
-      true, static_cast<int>(keys.size()));
-  for (size_t i = 0; i < keys.size(); ++i)
-    if (made[i]) fSized.emplace(keys[i], std::move(made[i]));
 }
 
 int OneForAllSlot(const TalbProject& project) {

@@ -157,26 +157,49 @@ bool TalbPerson::GetBitmap(TBitmap32& dst) {
   return GetBitmapAtLeast(dst, 1.0, sx, sy);
 }
 
-bool TalbPerson::GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY) {
+bool TalbPerson::GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY,
+                                  int rowsNeeded) {
   scaleX = scaleY = 1.0;
   TBitmap32 photo;
   int fullW = 0, fullH = 0;
+  // The height of the whole decode when `photo` holds only its top rows.
+  int photoHeight = 0;
   if (!JPEGBuf.isEmpty()) {
     const int index = ScaleIndexFor(minScale);
+    const bool sized = index > 0 && ReadJPEGSize(JPEGBuf, fullW, fullH) && fullW > 0 && fullH > 0;
+    // Of an unturned photo reduced by the decoder, only the rows asked for
+    // (and one more against rounding) are decoded.
+    int rows = 0;
+    if (sized && rowsNeeded > 0 && (fAngleOfSrcFile & 3) == 0) {
+      int scaledW = 0, scaledH = 0;
+      JPEGScaledSize(fullW, fullH, index, scaledW, scaledH);
+      const double r = std::ceil(double(rowsNeeded) * scaledH / fullH) + 1;
+      if (r < scaledH) rows = static_cast<int>(r);
+    }
     if (index > 0 && index == fCacheIndex && fCacheSource.constData() == JPEGBuf.constData() &&
-        fCacheSource.size() == JPEGBuf.size()) {
+        fCacheSource.size() == JPEGBuf.size() &&
+        (fCachePhoto.Height() >= fCacheHeight || (rows > 0 && fCachePhoto.Height() >= rows))) {
       photo = fCachePhoto;
+      if (photo.Height() < fCacheHeight) photoHeight = fCacheHeight;
     } else {
-      DecodeJPEGStream(photo, JPEGBuf, index);
+      int height = 0;
+      if (rows > 0) {
+        height = DecodeJPEGStreamRows(photo, JPEGBuf, index, rows);
+        if (photo.Height() < height) photoHeight = height;
+      } else {
+        DecodeJPEGStream(photo, JPEGBuf, index);
+        height = photo.Height();
+      }
       // Only reduced decodes are kept (the screen's): full-size photos are
       // too large to hold for every person.
       if (index > 0 && int64_t(photo.Width()) * photo.Height() <= kMaxCachedPhotoPixels) {
         fCacheSource = JPEGBuf;
         fCacheIndex = index;
         fCachePhoto = photo;
+        fCacheHeight = height;
       }
     }
-    if (index == 0 || !ReadJPEGSize(JPEGBuf, fullW, fullH)) {
+    if (!sized) {
       fullW = photo.Width();
       fullH = photo.Height();
     }
@@ -191,7 +214,7 @@ bool TalbPerson::GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scale
   }
   if (fullW > 0 && fullH > 0) {
     scaleX = double(photo.Width()) / fullW;
-    scaleY = double(photo.Height()) / fullH;
+    scaleY = double(photoHeight > 0 ? photoHeight : photo.Height()) / fullH;
   }
   TurnClockwise(photo, fAngleOfSrcFile);
   if (fAngleOfSrcFile & 1) {
@@ -345,6 +368,7 @@ void TalbPerson::TakeIcons(TPersonIcons&& icons) {
     fCacheSource = JPEGBuf;
     fCacheIndex = icons.DecodeIndex;
     fCachePhoto = std::move(icons.Decode);
+    fCacheHeight = fCachePhoto.Height();
   }
   switch (icons.Outcome) {
     case TPersonIcons::TOutcome::Made:
@@ -386,6 +410,7 @@ void TalbPerson::ReplacePhoto(const TBitmap32& src) {
   fCacheSource.clear();  // let the old photo's bytes go
   fCacheIndex = -1;
   fCachePhoto.Delete();
+  fCacheHeight = 0;
   BitmapWidth = src.Width();
   BitmapHeight = src.Height();
   // The new picture is the photo as it was shown, already turned: the head

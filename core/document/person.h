@@ -111,8 +111,11 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   // The same at a reduced resolution that still holds at least `minScale` of
   // the full size (JPEG photos decode only what is needed). BitmapWidth and
   // BitmapHeight get the full size; scaleX and scaleY receive the decoded
-  // size over the full size.
-  bool GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY);
+  // size over the full size. With `rowsNeeded` only the rows above that row
+  // of the full-size photo are asked for: dst may then end below them (a
+  // reduced, unturned JPEG photo is decoded only that far), its rows the same
+  // as those of the whole decode.
+  bool GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY, int rowsNeeded = 0);
   bool BitmapEmpty() const { return BitmapWidth == 0 || BitmapHeight == 0; }
   // The photo's full size as it is drawn (after its quarter turns): from the
   // JPEG header or the file's header, decoding the photo only when neither
@@ -211,6 +214,8 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   QByteArray fCacheSource;
   int fCacheIndex = -1;
   TBitmap32 fCachePhoto;
+  // The height of the whole decode; fCachePhoto may hold only its top rows.
+  int fCacheHeight = 0;
 
   bool fIconsPending = false;
   // The photo's size as it was before DeferIcons took it from the header: a

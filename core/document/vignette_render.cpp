@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "core/base/numeric.h"
 #include "core/document/person.h"
@@ -49,7 +50,9 @@ bool TalbPerson::MakeVingetteInto(TBitmap32& dst, int dpi, const TBitmap32& fram
   double sx = 1, sy = 1;
   bool decoded = false;
   try {
-    decoded = GetBitmapAtLeast(photo, std::max(kx, ky), sx, sy) && !photo.Empty();
+    // Rows below the crop are never drawn: they need not be decoded.
+    const int rowsNeeded = static_cast<int>(std::clamp<int64_t>(cb, 1, std::numeric_limits<int>::max()));
+    decoded = GetBitmapAtLeast(photo, std::max(kx, ky), sx, sy, rowsNeeded) && !photo.Empty();
   } catch (const std::exception&) {
     decoded = false;
   }

@@ -119,6 +119,8 @@ struct TDecodeJob {
   const uint8_t* data = nullptr;
   size_t size = 0;
   int scaleIndex = 0;
+  int maxRows = 0;       // decode only the first rows (0: all)
+  int outputHeight = 0;  // the height of the whole decoded picture
   bool headerOnly = false;
   bool refuseCutShort = false;
   int storedWidth = 0, storedHeight = 0;
@@ -170,7 +172,9 @@ bool RunDecode(TDecodeJob& job) {
   cinfo.do_fancy_upsampling = TRUE;
   cinfo.do_block_smoothing = TRUE;
   jpeg_calc_output_dimensions(&cinfo);
-  if (!job.prepare(job, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height))) {
+  job.outputHeight = static_cast<int>(cinfo.output_height);
+  const int wanted = job.maxRows > 0 && job.maxRows < job.outputHeight ? job.maxRows : job.outputHeight;
+  if (!job.prepare(job, static_cast<int>(cinfo.output_width), wanted)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -178,12 +182,12 @@ bool RunDecode(TDecodeJob& job) {
   jpeg_start_decompress(&cinfo);
   TBitmap32& bmp = *job.bitmap;
   if (cinfo.output_components != 4 || static_cast<int>(cinfo.output_width) != bmp.Width() ||
-      static_cast<int>(cinfo.output_height) != bmp.Height())
+      static_cast<int>(cinfo.output_height) != job.outputHeight || wanted != bmp.Height())
     FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG decoder gave an unexpected layout");
   if (job.rowsDone) job.rowsDone(job.rowsArg, 0);
   constexpr int kRowBatch = 16;
   JSAMPROW rows[kRowBatch];
-  while (cinfo.output_scanline < cinfo.output_height) {
+  while (static_cast<int>(cinfo.output_scanline) < wanted) {
     const int first = static_cast<int>(cinfo.output_scanline);
     const int count = std::min<int>(kRowBatch, bmp.Height() - first);
     for (int i = 0; i < count; ++i) rows[i] = reinterpret_cast<JSAMPROW>(bmp.ScanLine(first + i));
@@ -193,7 +197,8 @@ bool RunDecode(TDecodeJob& job) {
       for (int i = 0; i < got; ++i) CmykRowToArgb(bmp.ScanLine(first + i), bmp.Width(), inverted);
     if (job.rowsDone) job.rowsDone(job.rowsArg, first + got);
   }
-  jpeg_finish_decompress(&cinfo);
+  // The rows below those asked for are left undecoded.
+  if (wanted == job.outputHeight) jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return true;
 }
@@ -215,7 +220,8 @@ bool Prepare(TDecodeJob& job, int width, int height) {
 // Decodes into `decoded`; an empty string when it worked, else why not. With
 // Refuse, data that ends early fails too and sets `cutShortSeen`.
 QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int scaleIndex, TJpegCutShort cutShort,
-                   bool& cutShortSeen, void (*rowsDone)(void*, int) = nullptr, void* rowsArg = nullptr) {
+                   bool& cutShortSeen, void (*rowsDone)(void*, int) = nullptr, void* rowsArg = nullptr,
+                   int maxRows = 0, int* outputHeight = nullptr) {
   cutShortSeen = false;
   if (size == 0 || data == nullptr) return QStringLiteral("JPEG data is empty");
   auto jobHolder = std::make_unique<TDecodeJob>();
@@ -230,7 +236,10 @@ QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int sca
   job.rowsDone = rowsDone;
   job.rowsArg = rowsArg;
   job.refuseCutShort = cutShort == TJpegCutShort::Refuse;
-  if (RunDecode(job)) return {};
+  job.maxRows = maxRows;
+  const bool done = RunDecode(job);
+  if (outputHeight) *outputHeight = job.outputHeight;
+  if (done) return {};
   if (failure.isEmpty() && job.refuseCutShort && job.err.cutShort) {
     cutShortSeen = true;
     return kJpegCutShortText;
@@ -239,10 +248,12 @@ QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int sca
   return failure.isEmpty() ? QStringLiteral("JPEG data cannot be decoded") : failure;
 }
 
-void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex, TJpegCutShort cutShort) {
+void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex, TJpegCutShort cutShort,
+            int maxRows = 0, int* outputHeight = nullptr) {
   TBitmap32 decoded;
   bool cutShortSeen = false;
-  const QString failure = DecodeInto(decoded, data, size, scaleIndex, cutShort, cutShortSeen);
+  const QString failure =
+      DecodeInto(decoded, data, size, scaleIndex, cutShort, cutShortSeen, nullptr, nullptr, maxRows, outputHeight);
   if (cutShortSeen) throw EJpegCutShort();
   if (!failure.isEmpty()) throw EImageError(failure);
   bitmap = std::move(decoded);
@@ -416,6 +427,13 @@ void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex, TJ
 
 void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex) {
   DecodeJPEGScaled(bitmap, bytes, scaleIndex);
+}
+
+int DecodeJPEGStreamRows(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex, int rows) {
+  int height = 0;
+  Decode(bitmap, reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), scaleIndex,
+         TJpegCutShort::Fill, std::max(1, rows), &height);
+  return height;
 }
 
 void EncodeJPEGStream(const TBitmap32& bitmap, QByteArray& out, int quality, int dpi) {

@@ -52,6 +52,11 @@ void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex = 0
 
 // The decoder for embedded JPEG blocks: the same decoder, the whole of `bytes`.
 void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex = 0);
+// The first `rows` rows (at least one; all when the picture has fewer) of
+// what DecodeJPEGStream decodes, pixel for pixel the same; the data below
+// them is not decoded where the file allows (a single-scan file). Returns the
+// height of the whole decoded picture.
+int DecodeJPEGStreamRows(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex, int rows);
 
 // Replaces `out` by the baseline JFIF encoding of the colour channels of `bitmap`
 // (alpha is dropped) at `quality` (1..100), with a density of `dpi` dots per inch.

@@ -42,19 +42,12 @@ QString PageErrorText(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
-bool DrawGround(const TalbProject& project, TBitmap32& page, TResamplerKind kind, QString* error) {
-  page.Clear(0xFFFFFFFF);
-  const int W = page.Width(), H = page.Height();
+bool DecodePageGround(const TalbProject& project, int W, int H, TBitmap32& ground, QString* error) {
+  ground.Delete();
   const int style = project.GroundDrawStyle;
-  if (style == 4) {
-    page.Clear(WinColorToColor32(project.GroundColor));
-    return true;
-  }
   if (style < 0 || style > 3) return true;
-
   // Tiled and centred pictures are drawn pixel for pixel; stretched and
   // filled ones need no more pixels than the page has.
-  TBitmap32 s;
   try {
     double minScale = 1.0;
     if ((style == 2 || style == 3) && !project.GroundJPEGBuf.isEmpty()) {
@@ -62,14 +55,27 @@ bool DrawGround(const TalbProject& project, TBitmap32& page, TResamplerKind kind
       if (ReadJPEGSize(project.GroundJPEGBuf, w, h) && w > 0 && h > 0)
         minScale = std::max(double(W) / w, double(H) / h);
     }
-    DecodeGround(project, s, minScale);
+    DecodeGround(project, ground, minScale);
   } catch (const std::exception& e) {
+    ground.Delete();
     if (error) *error = PageErrorText(e);
     return false;
   }
+  return true;
+}
+
+void DrawDecodedGround(const TalbProject& project, TBitmap32& page, TBitmap32& s, bool decoded, TResamplerKind kind) {
+  page.Clear(0xFFFFFFFF);
+  const int W = page.Width(), H = page.Height();
+  const int style = project.GroundDrawStyle;
+  if (style == 4) {
+    page.Clear(WinColorToColor32(project.GroundColor));
+    return;
+  }
+  if (style < 0 || style > 3 || !decoded) return;
   if (s.Width() < 1 || s.Height() < 1) {
     if (style != 3) page.Clear(kGroundMissingColor);
-    return true;
+    return;
   }
   s.DrawMode = TDrawMode::dmOpaque;
   const int sw = s.Width(), sh = s.Height();
@@ -107,7 +113,13 @@ bool DrawGround(const TalbProject& project, TBitmap32& page, TResamplerKind kind
     }
   }
   ApplyTables(page, project);
-  return true;
+}
+
+bool DrawGround(const TalbProject& project, TBitmap32& page, TResamplerKind kind, QString* error) {
+  TBitmap32 s;
+  const bool decoded = DecodePageGround(project, page.Width(), page.Height(), s, error);
+  DrawDecodedGround(project, page, s, decoded, kind);
+  return decoded;
 }
 
 TPageLayer MakeGraphLayer(const TalbImage& graphic, int pageW, int pageH, TResamplerKind kind) {

@@ -26,6 +26,14 @@ inline constexpr TColor32 kGroundMissingColor = 0x00C0C0C0;
 // `kind`, decoded only as finely as the page needs them. False, with `error`
 // set and the page white, when the picture cannot be decoded.
 bool DrawGround(const TalbProject& project, TBitmap32& page, TResamplerKind kind, QString* error = nullptr);
+// DrawGround in two halves, so that the decode can run beside other work
+// while the page is not yet there: the picture a page of W x H pixels draws
+// (empty for styles without one or without a picture; false, with `error`
+// set, when it cannot be decoded), then the page drawn from it and that
+// outcome. Together they draw what DrawGround draws.
+bool DecodePageGround(const TalbProject& project, int W, int H, TBitmap32& ground, QString* error = nullptr);
+void DrawDecodedGround(const TalbProject& project, TBitmap32& page, TBitmap32& ground, bool decoded,
+                       TResamplerKind kind);
 
 // A graphic layer on a page of pageW x pageH pixels: its picture stretched
 // with `kind` into a transparent picture of the size it covers on the page

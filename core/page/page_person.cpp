@@ -59,24 +59,90 @@ std::shared_ptr<const TPageFrame> TPageFrames::Frame(const QString& name) {
   return copy;
 }
 
+namespace {
+
+// A frame shrinks only when it is larger than the size both ways.
+bool ShrinksTo(const TPageFrame& whole, int w, int h) {
+  return w > 0 && h > 0 && w < whole.Picture.Width() && h < whole.Picture.Height();
+}
+
+// The two halves of a shrunk frame, which can be made side by side.
+void ShrinkPicture(const TPageFrame& whole, int w, int h, TPageFrame& sized) {
+  sized.Picture = ResizeBitmap(whole.Picture, w, h, TResamplerKind::rkLinear);
+  if (sized.Picture.Empty()) throw std::bad_alloc();
+}
+
+void ShrinkMask(const TPageFrame& whole, int w, int h, TPageFrame& sized) {
+  // A mask of another size than the picture cuts nothing: it is shrunk alike.
+  if (whole.Mask.Width() == whole.Picture.Width() && whole.Mask.Height() == whole.Picture.Height()) {
+    TBitmap32 grey;
+    MaskToBitmap(whole.Mask, grey);
+    const TBitmap32 small = ResizeBitmap(grey, w, h, TResamplerKind::rkLinear);
+    if (!sized.Mask.SetSize(w, h) || !BitmapToMask(small, sized.Mask)) throw std::bad_alloc();
+  }
+}
+
+std::shared_ptr<const TPageFrame> ShrunkFrame(const TPageFrame& whole, int w, int h) {
+  auto sized = std::make_shared<TPageFrame>();
+  ShrinkPicture(whole, w, h, *sized);
+  ShrinkMask(whole, w, h, *sized);
+  return sized;
+}
+
+}  // namespace
+
 std::shared_ptr<const TPageFrame> TPageFrames::FrameAtSize(const QString& name, int w, int h) {
   std::shared_ptr<const TPageFrame> whole = Frame(name);
-  if (!whole || w <= 0 || h <= 0 || w >= whole->Picture.Width() || h >= whole->Picture.Height()) return whole;
+  if (!whole || !ShrinksTo(*whole, w, h)) return whole;
   const auto key = std::make_tuple(name, w, h);
   const auto it = fSized.find(key);
   if (it != fSized.end()) return it->second;
-  auto sized = std::make_shared<TPageFrame>();
-  sized->Picture = ResizeBitmap(whole->Picture, w, h, TResamplerKind::rkLinear);
-  if (sized->Picture.Empty()) throw std::bad_alloc();
-  // A mask of another size than the picture cuts nothing: it is shrunk alike.
-  if (whole->Mask.Width() == whole->Picture.Width() && whole->Mask.Height() == whole->Picture.Height()) {
-    TBitmap32 grey;
-    MaskToBitmap(whole->Mask, grey);
-    const TBitmap32 small = ResizeBitmap(grey, w, h, TResamplerKind::rkLinear);
-    if (!sized->Mask.SetSize(w, h) || !BitmapToMask(small, sized->Mask)) throw std::bad_alloc();
-  }
+  auto sized = ShrunkFrame(*whole, w, h);
   fSized.emplace(key, sized);
   return sized;
+}
+
+void TPageFrames::MakeSizes(const std::vector<std::tuple<QString, int, int>>& sizes) {
+  // Only a head start: what cannot be made here FrameAtSize makes or reports.
+  try {
+    std::vector<std::tuple<QString, int, int>> keys;
+    std::vector<std::shared_ptr<const TPageFrame>> wholes;
+    for (const auto& key : sizes) {
+      if (fSized.count(key) || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+      std::shared_ptr<const TPageFrame> whole;
+      try {
+        whole = Frame(std::get<0>(key));
+      } catch (const std::exception&) {
+        continue;  // the person asking for it reports the error
+      }
+      if (!whole || !ShrinksTo(*whole, std::get<1>(key), std::get<2>(key))) continue;
+      keys.push_back(key);
+      wholes.push_back(std::move(whole));
+    }
+    // The picture and the mask of each frame, every one a task of its own.
+    std::vector<std::shared_ptr<TPageFrame>> made(keys.size());
+    for (auto& m : made) m = std::make_shared<TPageFrame>();
+    std::vector<char> failed(2 * keys.size(), 0);
+    const int tasks = 2 * static_cast<int>(keys.size());
+    RunSideBySide(
+        tasks,
+        [&](int k) {
+          const size_t i = static_cast<size_t>(k / 2);
+          const int w = std::get<1>(keys[i]), h = std::get<2>(keys[i]);
+          try {
+            if (k % 2 == 0)
+              ShrinkPicture(*wholes[i], w, h, *made[i]);
+            else
+              ShrinkMask(*wholes[i], w, h, *made[i]);
+          } catch (const std::exception&) {
+            failed[static_cast<size_t>(k)] = 1;  // left for FrameAtSize, which reports it for the person
+          }
+        },
+        true, tasks);
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (!failed[2 * i] && !failed[2 * i + 1]) fSized.emplace(keys[i], std::move(made[i]));
+  } catch (const std::exception&) {
+  }
 }
 
 int OneForAllSlot(const TalbProject& project) {
@@ -185,6 +251,16 @@ TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& fra
 
 std::vector<TPersonJob> PreparePersons(const TalbProject& project, TPageFrames& frames, int dpi) {
   const int count = project.FileList().Count();
+  if (dpi > 0) {
+    std::vector<std::tuple<QString, int, int>> sizes;
+    for (int i = 0; i < count; ++i) {
+      if (!project.FileList().GetPhFile(i)) continue;
+      const TPersonLook look = PersonLook(project, i);
+      sizes.emplace_back(look.FrameName, MmToPxTrunc(look.WidthMm * look.SizeScale, dpi),
+                         MmToPxTrunc(look.HeightMm * look.SizeScale, dpi));
+    }
+    frames.MakeSizes(sizes);
+  }
   std::vector<TPersonJob> jobs;
   jobs.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) jobs.push_back(PreparePerson(project, i, frames, dpi));

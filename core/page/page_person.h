@@ -66,6 +66,10 @@ class TPageFrames {
   // made at its own size, decoding no more of the photo than it shows. Each
   // size is made once.
   std::shared_ptr<const TPageFrame> FrameAtSize(const QString& name, int w, int h);
+  // Makes the shrunk frames of these (name, w, h) that FrameAtSize would
+  // make, side by side on all cores (the whole frames are asked for on this
+  // thread). A frame that cannot be had or shrunk is left for FrameAtSize.
+  void MakeSizes(const std::vector<std::tuple<QString, int, int>>& sizes);
   bool FacePlacement(const QString& name, TFacePlacement& placement) {
     return !name.isEmpty() && fSource.GetFacePlacement(name, placement);
   }

@@ -1,9 +1,11 @@
 #include "core/page/page_render.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "core/document/project.h"
 #include "core/page/page_items.h"
@@ -19,14 +21,16 @@ QString LayerFailureText(const QString& name, const QString& reason) {
 
 namespace {
 
-// The background, graphics and texts, in that order, onto the page; each
-// picture is freed once drawn.
-void DrawLowerLayers(const TalbProject& project, TBitmap32& page, const TPageRenderOptions& options,
-                     TResamplerKind kind, std::vector<TPageFailure>& failures) {
+// The background (its picture decoded by DecodePageGround, freed here),
+// graphics and texts, in that order, onto the page; each picture is freed once
+// drawn.
+void DrawLowerLayers(const TalbProject& project, TBitmap32& page, TBitmap32& ground, bool groundDecoded,
+                     const QString& groundError, const TPageRenderOptions& options, TResamplerKind kind,
+                     std::vector<TPageFailure>& failures) {
   const int W = page.Width(), H = page.Height();
-  QString error;
-  if (!DrawGround(project, page, kind, &error))
-    failures.push_back({-1, LayerFailureText(QStringLiteral("Фон"), error)});
+  DrawDecodedGround(project, page, ground, groundDecoded, kind);
+  ground.Delete();
+  if (!groundDecoded) failures.push_back({-1, LayerFailureText(QStringLiteral("Фон"), groundError)});
   const int G = project.GraphList().Count();
   for (int i = 0; i < G; ++i) {
     const TalbImage& g = *project.GraphList().GetPhFile(i);
@@ -50,6 +54,41 @@ void CopyPixels(const TBitmap32& src, TBitmap32& dst) {
   });
 }
 
+TPersonParams PersonParamsFor(const TPageRenderOptions& options, int W, int H) {
+  TPersonParams params;
+  params.Dpi = options.Dpi;
+  params.CaptionQuality = options.CaptionQuality;
+  params.PageW = W;
+  params.PageH = H;
+  params.Resampler = ResamplerFromCode(options.Resampler);
+  return params;
+}
+
+// Starts the cache afresh when the page's settings differ from those it was
+// made with; the frames come from it either way.
+TPageFrames& UseCache(TPageRenderCache& cache, const TalbProject& project, IPageFrameSource& frames,
+                      const TPageRenderOptions& options, int W, int H) {
+  TPageRenderCache::TKey key;
+  key.W = W;
+  key.H = H;
+  key.Dpi = options.Dpi;
+  key.Resampler = options.Resampler;
+  key.CaptionQuality = options.CaptionQuality;
+  key.Persons = project.FileList().Count();
+  key.FrameSize = options.FrameSize;
+  key.Source = &frames;
+  if (!(cache.Key == key) || !cache.Frames) {
+    cache.Key = key;
+    cache.LowerMade = false;
+    cache.Lower.Delete();
+    cache.LowerFailures.clear();
+    cache.Persons.assign(static_cast<size_t>(key.Persons), nullptr);
+    cache.Ahead.clear();
+    cache.Frames = std::make_unique<TPageFrames>(frames, options.FrameSize);
+  }
+  return *cache.Frames;
+}
+
 bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options, TBitmap32& result,
                 std::vector<TPageFailure>& failures) {
   TScopedChangeFlag changeFlag(project);
@@ -64,47 +103,43 @@ bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRende
   const TResamplerKind kind = ResamplerFromCode(options.Resampler);
   SetResampler(page, options.Resampler);
 
-  // The frames are asked for on this thread.
-  const int P = project.FileList().Count();
-  TPageFrames pageFrames(frames, options.FrameSize);
-  const std::vector<TPersonJob> jobs = PreparePersons(project, pageFrames, options.Dpi);
-  TPersonParams params;
-  params.Dpi = options.Dpi;
-  params.CaptionQuality = options.CaptionQuality;
-  params.PageW = W;
-  params.PageH = H;
-  params.Resampler = kind;
-
-  // What an earlier page of the same settings left: the lower layers and the
-  // persons that stand at their own place with their own look on this page
-  // too (all but the slot and the place of the pupil put into it).
+  // What an earlier page of the same settings left: the frames, the lower
+  // layers and the persons that stand at their own place with their own look
+  // on this page too (all but the slot and the place of the pupil put into
+  // it), and those two when they were drawn ahead for this pupil.
   TPageRenderCache* cache = options.Cache;
+  std::optional<TPageFrames> ownFrames;
+  TPageFrames* pageFrames = nullptr;
   if (cache) {
-    TPageRenderCache::TKey key;
-    key.W = W;
-    key.H = H;
-    key.Dpi = options.Dpi;
-    key.Resampler = options.Resampler;
-    key.CaptionQuality = options.CaptionQuality;
-    key.Persons = P;
-    key.FrameSize = options.FrameSize;
-    if (!(cache->Key == key)) {
-      cache->Key = key;
-      cache->LowerMade = false;
-      cache->Lower.Delete();
-      cache->LowerFailures.clear();
-      cache->Persons.assign(static_cast<size_t>(P), nullptr);
-    }
+    pageFrames = &UseCache(*cache, project, frames, options, W, H);
+  } else {
+    ownFrames.emplace(frames, options.FrameSize);
+    pageFrames = &*ownFrames;
   }
   const int slot = OneForAllSlot(project);
   auto ownLook = [&](int i) { return !slotPupil.Active() || (i != slot && i != options.SlotPupil); };
+  TPageRenderCache::TAhead ahead;
+  if (cache && slotPupil.Active()) {
+    const auto it = cache->Ahead.find(options.SlotPupil);
+    if (it != cache->Ahead.end()) {
+      ahead = std::move(it->second);
+      cache->Ahead.erase(it);
+    }
+  }
 
-  // The lower layers go first, their pixel loops on every core that is free,
-  // beside the persons, the largest first. Each finished picture goes onto
-  // the page as soon as everything below it is there, and is freed then (a
-  // kept one stays in the cache), so few finished persons wait in memory; the
-  // order of drawing is always the layer order, so the page does not depend
-  // on timing.
+  // The frames are asked for on this thread.
+  const int P = project.FileList().Count();
+  const std::vector<TPersonJob> jobs = PreparePersons(project, *pageFrames, options.Dpi);
+  const TPersonParams params = PersonParamsFor(options, W, H);
+
+  // The persons are drawn side by side, each on one core, the largest first,
+  // beside the decode of the background's picture; the lower layers come
+  // last, their pixel loops split over every core that has no person left to
+  // draw, so that they fill the cores the last round of persons leaves free
+  // instead of holding one core from the start. Each finished picture goes
+  // onto the page as soon as everything below it is there, and is freed then
+  // (a kept one stays in the cache); the order of drawing is always the layer
+  // order, so the page does not depend on timing.
   std::vector<std::shared_ptr<const TPersonPicture>> pictures(static_cast<size_t>(P));
   std::vector<TPersonStatus> statuses(static_cast<size_t>(P), TPersonStatus::Ok);
   std::vector<QString> reasons(static_cast<size_t>(P));
@@ -112,8 +147,10 @@ bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRende
   std::vector<int> toDraw;
   for (const int i : LargestPersonsFirst(jobs)) {
     const size_t k = static_cast<size_t>(i);
-    if (cache && ownLook(i) && cache->Persons[k]) {
-      pictures[k] = cache->Persons[k];
+    std::shared_ptr<const TPersonPicture> kept;
+    if (cache) kept = ownLook(i) ? cache->Persons[k] : i == slot ? ahead.Slot : ahead.Own;
+    if (kept) {
+      pictures[k] = std::move(kept);
       statuses[k] = pictures[k]->Status;
       reasons[k] = pictures[k]->Reason;
       ready[k] = 1;
@@ -122,6 +159,14 @@ bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRende
     }
   }
   std::vector<TPageFailure> lower;
+
+  // The lower layers wait for the background's decode, which is handed out
+  // first and so always under way by then.
+  const bool lowerKept = cache && cache->LowerMade;
+  TBitmap32 ground;
+  QString groundError;
+  bool groundDecoded = false, groundDone = lowerKept;
+  std::condition_variable groundReady;
 
   std::mutex lock;
   bool lowerDone = false, drawing = false;
@@ -148,15 +193,36 @@ bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRende
     }
     drawing = false;
   };
+  const int groundTask = lowerKept ? -1 : 0;
+  const int firstPersonTask = groundTask + 1;
+  const int lowerTask = firstPersonTask + static_cast<int>(toDraw.size());
   RunSideBySide(
-      static_cast<int>(toDraw.size()) + 1,
+      lowerTask + 1,
       [&](int task) {
-        if (task == 0) {
-          if (cache && cache->LowerMade) {
+        if (task == groundTask) {
+          struct TDone {
+            std::mutex& lock;
+            bool& done;
+            std::condition_variable& ready;
+            ~TDone() {
+              {
+                const std::lock_guard lk(lock);
+                done = true;
+              }
+              ready.notify_all();
+            }
+          } done{lock, groundDone, groundReady};
+          groundDecoded = DecodePageGround(project, W, H, ground, &groundError);
+        } else if (task == lowerTask) {
+          if (lowerKept) {
             CopyPixels(cache->Lower, page);
             lower = cache->LowerFailures;
           } else {
-            DrawLowerLayers(project, page, options, kind, lower);
+            {
+              std::unique_lock lk(lock);
+              groundReady.wait(lk, [&] { return groundDone; });
+            }
+            DrawLowerLayers(project, page, ground, groundDecoded, groundError, options, kind, lower);
             if (cache) {
               cache->Lower.SetSizeForOverwrite(W, H);
               if (!cache->Lower.Empty()) {
@@ -170,7 +236,7 @@ bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRende
           lowerDone = true;
           drawReady(lk);
         } else {
-          const int i = toDraw[static_cast<size_t>(task - 1)];
+          const int i = toDraw[static_cast<size_t>(task - firstPersonTask)];
           const size_t k = static_cast<size_t>(i);
           auto pic = std::make_shared<TPersonPicture>(RenderPerson(jobs[k], params));
           if (cache && ownLook(i)) cache->Persons[k] = pic;
@@ -182,7 +248,7 @@ bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRende
           drawReady(lk);
         }
       },
-      options.Parallel, 1);
+      options.Parallel, [lowerTask](int task) { return task == lowerTask; });
   failures.insert(failures.end(), lower.begin(), lower.end());
 
   const int firstPerson = project.FileListIndent();
@@ -196,6 +262,52 @@ bool RenderPage(TalbProject& project, IPageFrameSource& frames, const TPageRende
 }
 
 }  // namespace
+
+void DrawSlotPagesAhead(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options,
+                        const std::vector<int>& pupils) {
+  TPageRenderCache* cache = options.Cache;
+  const int slot = OneForAllSlot(project);
+  const int W = PageWidthPx(project, options.Dpi), H = PageHeightPx(project, options.Dpi);
+  if (!cache || slot < 0 || W <= 0 || H <= 0) return;
+  try {
+    TScopedChangeFlag changeFlag(project);
+    TPageFrames& pageFrames = UseCache(*cache, project, frames, options, W, H);
+    // Prepared one pupil at a time with that pupil in the slot; the jobs keep
+    // what they need once the pupil is back at its place.
+    std::vector<int> order;
+    std::vector<TPersonJob> slotJobs, ownJobs;
+    for (const int pupil : pupils) {
+      if (cache->Ahead.count(pupil) || std::find(order.begin(), order.end(), pupil) != order.end()) continue;
+      const TScopedSlotPupil slotPupil(project, pupil);
+      if (!slotPupil.Active()) continue;
+      order.push_back(pupil);
+      slotJobs.push_back(PreparePerson(project, slot, pageFrames, options.Dpi));
+      ownJobs.push_back(PreparePerson(project, pupil, pageFrames, options.Dpi));
+    }
+    const TPersonParams params = PersonParamsFor(options, W, H);
+    const size_t n = order.size();
+    std::vector<TPageRenderCache::TAhead> made(n);
+    // Every slot picture is another pupil's, one per core. The own places
+    // all show the pupil the slot has, whose photo decode is kept in that one
+    // person: they are drawn one after another by one task.
+    RunSideBySide(
+        static_cast<int>(n) + 1,
+        [&](int task) {
+          if (task == 0) {
+            for (size_t i = 0; i < n; ++i)
+              made[i].Own = std::make_shared<TPersonPicture>(RenderPerson(ownJobs[i], params));
+          } else {
+            const size_t i = static_cast<size_t>(task - 1);
+            made[i].Slot = std::make_shared<TPersonPicture>(RenderPerson(slotJobs[i], params));
+          }
+        },
+        options.Parallel);
+    for (size_t i = 0; i < n; ++i) cache->Ahead[order[i]] = std::move(made[i]);
+  } catch (const std::exception&) {
+    // Nothing drawn ahead: the pages draw these persons themselves.
+    cache->Ahead.clear();
+  }
+}
 
 QString FailureTexts(const QStringList& texts) {
   QString text;

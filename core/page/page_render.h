@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -72,12 +73,20 @@ struct TPageRenderCache {
   struct TKey {
     int W = 0, H = 0, Dpi = 0, Resampler = -1, CaptionQuality = 0, Persons = -1;
     TPageFrameSize FrameSize = TPageFrameSize::Print;
+    const IPageFrameSource* Source = nullptr;
     bool operator==(const TKey&) const = default;
   } Key;
+  std::unique_ptr<TPageFrames> Frames;  // the frames, shrunk once for every page
   bool LowerMade = false;
   TBitmap32 Lower;
   std::vector<TPageFailure> LowerFailures;
   std::vector<std::shared_ptr<const TPersonPicture>> Persons;  // by person index; null: not drawn yet
+  // The two pictures a page with a pupil in the slot draws anew, drawn ahead
+  // (DrawSlotPagesAhead) by that pupil's index; the page takes them out.
+  struct TAhead {
+    std::shared_ptr<const TPersonPicture> Slot, Own;
+  };
+  std::map<int, TAhead> Ahead;
 };
 
 // Renders the page of `project` into `result` (PageWidthPx x PageHeightPx at
@@ -88,6 +97,17 @@ struct TPageRenderCache {
 // positive or too large for memory).
 bool MakeResultBitmap(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options,
                       TBitmap32& result, std::vector<TPageFailure>& failures);
+
+// For a series of pages, each with one of `pupils` in the one-for-all slot:
+// draws the two pictures each such page draws anew (the slot and the pupil's
+// own place) side by side on all cores, ahead of those pages, into
+// options.Cache, from which the page of each pupil takes them. Pupils that put
+// nothing into the slot, or whose pictures are there already, are left out.
+// Changes nothing in the project (the pupils are put into the slot only to be
+// prepared); on an error nothing is kept and the pages draw those persons
+// themselves. Nothing without options.Cache.
+void DrawSlotPagesAhead(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options,
+                        const std::vector<int>& pupils);
 
 // The message for a background, graphic or text layer that could not be made.
 QString LayerFailureText(const QString& name, const QString& reason);

@@ -108,6 +108,11 @@ TScopedSerialPixels::TScopedSerialPixels() : fOld(ThreadPixelWorkSplit()) { SetT
 TScopedSerialPixels::~TScopedSerialPixels() { SetThreadPixelWorkSplit(fOld); }
 
 void RunSideBySide(int count, const std::function<void(int)>& task, bool parallel, int splitTasks) {
+  RunSideBySide(count, task, parallel, [splitTasks](int i) { return i < splitTasks; });
+}
+
+void RunSideBySide(int count, const std::function<void(int)>& task, bool parallel,
+                   const std::function<bool(int)>& split) {
   if (count <= 0) return;
   std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
   auto run = [&](int i) {
@@ -122,7 +127,7 @@ void RunSideBySide(int count, const std::function<void(int)>& task, bool paralle
   } else {
     ParallelFor(count, 1, [&](int b, int e) {
       for (int i = b; i < e; ++i) {
-        if (i < splitTasks) {
+        if (split(i)) {
           run(i);
         } else {
           const TScopedSerialPixels serial;

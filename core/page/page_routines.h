@@ -100,6 +100,9 @@ void DrawPageLayer(TBitmap32& page, const TPageLayer& layer, TResamplerKind kind
 // thread with the pixel loops split as usual. An error a task throws is
 // passed on after all have ended (the first in task order).
 void RunSideBySide(int count, const std::function<void(int task)>& task, bool parallel, int splitTasks = 0);
+// The same with the tasks that keep their loops split chosen by `split`.
+void RunSideBySide(int count, const std::function<void(int task)>& task, bool parallel,
+                   const std::function<bool(int task)>& split);
 
 // While it lives, every pixel loop the calling thread runs stays on that
 // thread instead of being split over the cores: for work that already draws

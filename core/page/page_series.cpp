@@ -1,10 +1,12 @@
 #include "core/page/page_series.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <memory>
 
+#include "core/base/parallel.h"
 #include "core/base/paths.h"
 #include "core/document/project.h"
 #include "core/image/image_file.h"
@@ -127,6 +129,15 @@ bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeri
       TPageRenderOptions render = options.Render;
       render.SlotPupil = person;
       render.Cache = &cache;
+      // The slot pictures of the next pages, one per core, instead of one
+      // core drawing the slot of each page while the others wait.
+      if (!cache.Ahead.count(person)) {
+        const size_t from = static_cast<size_t>(k);
+        const size_t to = std::min(pupils.size(), from + static_cast<size_t>(std::max(1, ParallelThreads())));
+        DrawSlotPagesAhead(project, frames, render,
+                           std::vector<int>(pupils.begin() + static_cast<std::ptrdiff_t>(from),
+                                            pupils.begin() + static_cast<std::ptrdiff_t>(to)));
+      }
       auto page = std::make_shared<TBitmap32>();
       std::vector<TPageFailure> pageFailures;
       const bool made = MakeResultBitmap(project, frames, render, *page, pageFailures);

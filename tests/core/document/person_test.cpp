@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -145,6 +146,43 @@ TEST(Person, ReducedDecodeKeepsTheFullSizeAndReportsTheScale) {
   EXPECT_DOUBLE_EQ(sy, 0.25);
   EXPECT_EQ(p.BitmapWidth, 600);
   EXPECT_EQ(p.BitmapHeight, 800);
+}
+
+// Only the rows above the crop's bottom are decoded of a reduced photo: the
+// scale is that of the whole decode, the rows are its rows, and the rows kept
+// serve later draws that need no more, never one that needs the whole photo.
+// A turned photo is decoded whole.
+TEST(Person, ADecodeOfTheTopRowsServesOnlyWhatNeedsNoMore) {
+  TalbPerson p(QString{});
+  p.JPEGBuf = TinyJpeg(600, 800);
+  TBitmap32 whole;
+  DecodeJPEGStream(whole, p.JPEGBuf, 2);  // 150 x 200
+  auto sameRows = [&](const TBitmap32& b) {
+    for (int y = 0; y < b.Height(); ++y)
+      if (!std::equal(b.ScanLine(y), b.ScanLine(y) + b.Width(), whole.ScanLine(y))) return false;
+    return b.Width() == whole.Width() && b.Height() <= whole.Height();
+  };
+  double sx = 0, sy = 0;
+  struct TStep {
+    int rowsNeeded;  // of the full-size photo; 0: all
+    int minHeight, maxHeight;
+  } steps[] = {{400, 100, 110}, {200, 100, 110}, {600, 150, 160}, {0, 200, 200}, {400, 200, 200}};
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.rowsNeeded);
+    TBitmap32 photo;
+    ASSERT_TRUE(p.GetBitmapAtLeast(photo, 0.2, sx, sy, step.rowsNeeded));
+    EXPECT_GE(photo.Height(), step.minHeight);
+    EXPECT_LE(photo.Height(), step.maxHeight);
+    EXPECT_TRUE(sameRows(photo));
+    EXPECT_DOUBLE_EQ(sx, 0.25);
+    EXPECT_DOUBLE_EQ(sy, 0.25);
+    EXPECT_EQ(p.BitmapWidth, 600);
+    EXPECT_EQ(p.BitmapHeight, 800);
+  }
+  p.SetAngleOfSrcFile(2);
+  TBitmap32 turned;
+  ASSERT_TRUE(p.GetBitmapAtLeast(turned, 0.2, sx, sy, 400));
+  EXPECT_EQ(turned.Height(), 200);
 }
 
 TEST(Person, AReducedDecodeKeptForRedrawsFollowsEveryChangeOfThePhoto) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/image/jpeg_codec.h"
 #include "image_test_util.h"
 
@@ -127,6 +129,27 @@ TEST(JpegCodec, ReadSizeFromTheHeaderOnly) {
   EXPECT_EQ(w, 33);
   EXPECT_FALSE(ReadJPEGSize(QByteArray("not a jpeg at all"), w, h));
   EXPECT_FALSE(ReadJPEGSize(QByteArray(), w, h));
+}
+
+// The top rows decoded alone are those of the whole decode at every scale,
+// also when the count cuts a block row or passes the bottom.
+TEST(JpegCodec, TheTopRowsAloneAreThoseOfTheWholeDecode) {
+  QByteArray bytes;
+  EncodeJPEGStream(PhotoLike(203, 157), bytes, 90);
+  for (int scale = 0; scale <= 3; ++scale) {
+    TBitmap32 whole;
+    DecodeJPEGScaled(whole, bytes, scale);
+    const int h = whole.Height();
+    for (const int rows : {0, 1, 9, h / 2, h - 1, h, h + 5}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", rows " << rows);
+      TBitmap32 top;
+      EXPECT_EQ(DecodeJPEGStreamRows(top, bytes, scale, rows), h);
+      ASSERT_EQ(top.Width(), whole.Width());
+      ASSERT_EQ(top.Height(), std::clamp(rows, 1, h));
+      for (int y = 0; y < top.Height(); ++y)
+        ASSERT_TRUE(std::equal(top.ScanLine(y), top.ScanLine(y) + top.Width(), whole.ScanLine(y))) << y;
+    }
+  }
 }
 
 TEST(JpegCodec, CmykAndYcckBecomeRgb) {

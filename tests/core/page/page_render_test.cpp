@@ -235,6 +235,40 @@ TEST_F(PageRenderTest, PagesSharingACacheAreThoseDrawnAlone) {
   EXPECT_EQ(Person(4).Caption(), QStringLiteral("Кузнецова"));
 }
 
+// The slot pictures of several pages drawn ahead at once give the pages drawn
+// alone: each page takes its own pupil's, also the pupil who fails at his own
+// place; the pupil already in the slot has none; pictures drawn ahead at
+// another resolution are not used.
+TEST_F(PageRenderTest, SlotPicturesDrawnAheadGiveThePagesDrawnAlone) {
+  Person(3).SetMmSize(0, 0);
+  TPageRenderCache cache;
+  TPageRenderOptions ahead;
+  ahead.Dpi = 150;
+  ahead.Cache = &cache;
+  DrawSlotPagesAhead(*fEnv.Project, fEnv.Frames, ahead, {1, 2, 3, 4, 2});
+  EXPECT_FALSE(cache.Ahead.empty());
+  EXPECT_EQ(Person(4).Caption(), QStringLiteral("Кузнецова"));
+  struct TStep {
+    int slotPupil, dpi;
+  } steps[] = {{2, 150}, {-1, 150}, {3, 150}, {4, 150}, {1, 100}};
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(testing::Message() << "pupil " << step.slotPupil << " at " << step.dpi);
+    TPageRenderOptions options;
+    options.Dpi = step.dpi;
+    options.SlotPupil = step.slotPupil;
+    TBitmap32 alone, shared;
+    std::vector<TPageFailure> aloneFailures, sharedFailures;
+    ASSERT_TRUE(MakeResultBitmap(*fEnv.Project, fEnv.Frames, options, alone, aloneFailures));
+    options.Cache = &cache;
+    ASSERT_TRUE(MakeResultBitmap(*fEnv.Project, fEnv.Frames, options, shared, sharedFailures));
+    EXPECT_TRUE(alone == shared);
+    EXPECT_EQ(PageFailuresText(sharedFailures), PageFailuresText(aloneFailures));
+    EXPECT_EQ(cache.Ahead.count(step.slotPupil), 0u);
+  }
+  EXPECT_TRUE(cache.Ahead.empty());
+  EXPECT_EQ(Person(4).Caption(), QStringLiteral("Кузнецова"));
+}
+
 }  // namespace
 
 // Failure texts are shown one a line, whether or not they end with a line

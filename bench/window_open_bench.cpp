@@ -28,14 +28,16 @@ namespace {
 
 double Seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) * 1e-9; }
 
-// The window over private data folders, and the project file.
+// The window over the shipped frames and templates and private user and
+// project folders, and the project file.
 struct TWindowBench {
   QTemporaryDir dir;
   QString path;
   std::unique_ptr<TFormMain> form;
 
   TWindowBench() {
-    for (const char* var : {"ALBUMORA_COMMON_DIR", "ALBUMORA_USER_DIR", "ALBUMORA_PROJECTS_DIR"})
+    qputenv("ALBUMORA_COMMON_DIR", ALBUMORA_BUILD_DATA_DIR);
+    for (const char* var : {"ALBUMORA_USER_DIR", "ALBUMORA_PROJECTS_DIR"})
       qputenv(var, dir.filePath(QString::fromLatin1(var)).toUtf8());
     InitAppConsts();
     path = dir.filePath(QStringLiteral("class.alw"));

@@ -62,23 +62,32 @@ void BM_SaveProject30x12MP(benchmark::State& state) {
   const QString target = Fixture().dir.filePath(QStringLiteral("saved.alw"));
   const QString copy = Fixture().dir.filePath(QStringLiteral("dd-copy.alw"));
   double saveTime = 0, peerTime = 0;
+  // Whichever writes second often pays for the kernel reclaiming what the
+  // first left dirty, so the two take turns at going first.
+  bool peerFirst = true;
   for (auto _ : state) {
+    auto peer = [&] {
+      QElapsedTimer t;
+      t.start();
+      if (!DdWithFsync(Fixture().path, copy)) state.SkipWithError("dd failed");
+      peerTime += Seconds(t);
+    };
+    if (peerFirst) peer();
     QElapsedTimer t;
     t.start();
-    if (!DdWithFsync(Fixture().path, copy)) state.SkipWithError("dd failed");
-    peerTime += Seconds(t);
-    t.restart();
     if (!p->SaveAs(target)) state.SkipWithError("save failed");
     const double s = Seconds(t);
     saveTime += s;
     state.SetIterationTime(s);
+    if (!peerFirst) peer();
+    peerFirst = !peerFirst;
   }
   state.counters["peer_ms"] = peerTime / double(state.iterations()) * 1000;
   state.counters["x_peer"] = saveTime / peerTime;
   state.SetLabel("peer: dd conv=fsync of the same bytes");
   state.SetBytesProcessed(state.iterations() * QFileInfo(target).size());
 }
-BENCHMARK(BM_SaveProject30x12MP)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProject30x12MP)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OpenProject30x12MP(benchmark::State& state) {
   const QString path = Fixture().path;

@@ -159,6 +159,13 @@ bool TalbPerson::GetBitmap(TBitmap32& dst) {
 
 bool TalbPerson::GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY,
                                   int rowsNeeded) {
+  // All columns: the area is clipped to the photo.
+  const QRect rows = rowsNeeded > 0 ? QRect(0, 0, std::numeric_limits<int>::max(), rowsNeeded) : QRect();
+  return GetBitmapAtLeast(dst, minScale, scaleX, scaleY, rows);
+}
+
+bool TalbPerson::GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY,
+                                  const QRect& areaNeeded) {
   scaleX = scaleY = 1.0;
   TBitmap32 photo;
   int fullW = 0, fullH = 0;
@@ -167,28 +174,43 @@ bool TalbPerson::GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scale
   if (!JPEGBuf.isEmpty()) {
     const int index = ScaleIndexFor(minScale);
     const bool sized = index > 0 && ReadJPEGSize(JPEGBuf, fullW, fullH) && fullW > 0 && fullH > 0;
-    // Of an unturned photo reduced by the decoder, only the rows asked for
-    // (and one more against rounding) are decoded.
-    int rows = 0;
-    if (sized && rowsNeeded > 0 && (fAngleOfSrcFile & 3) == 0) {
-      int scaledW = 0, scaledH = 0;
-      JPEGScaledSize(fullW, fullH, index, scaledW, scaledH);
-      const double r = std::ceil(double(rowsNeeded) * scaledH / fullH) + 1;
-      if (r < scaledH) rows = static_cast<int>(r);
+    int scaledW = 0, scaledH = 0;
+    if (sized) JPEGScaledSize(fullW, fullH, index, scaledW, scaledH);
+    // Of an unturned photo reduced by the decoder, only the area asked for
+    // (one pixel more on each side against rounding) is decoded.
+    QRect wanted = sized ? QRect(0, 0, scaledW, scaledH) : QRect();
+    if (sized && !areaNeeded.isEmpty() && (fAngleOfSrcFile & 3) == 0) {
+      const QRect a = areaNeeded.normalized();
+      const double kx = double(scaledW) / fullW, ky = double(scaledH) / fullH;
+      const double l = std::floor(double(a.left()) * kx) - 1, t = std::floor(double(a.top()) * ky) - 1;
+      const double r = std::ceil((double(a.left()) + a.width()) * kx) + 1;
+      const double b = std::ceil((double(a.top()) + a.height()) * ky) + 1;
+      const int il = static_cast<int>(std::clamp(l, 0.0, double(scaledW)));
+      const int it = static_cast<int>(std::clamp(t, 0.0, double(scaledH)));
+      const int ir = static_cast<int>(std::clamp(r, 0.0, double(scaledW)));
+      const int ib = static_cast<int>(std::clamp(b, 0.0, double(scaledH)));
+      if (ir > il && ib > it) wanted = QRect(il, it, ir - il, ib - it);
     }
     if (index > 0 && index == fCacheIndex && fCacheSource.constData() == JPEGBuf.constData() &&
-        fCacheSource.size() == JPEGBuf.size() &&
-        (fCachePhoto.Height() >= fCacheHeight || (rows > 0 && fCachePhoto.Height() >= rows))) {
+        fCacheSource.size() == JPEGBuf.size() && !fCachePhoto.Empty() &&
+        (sized ? fCacheArea.contains(wanted) : fCacheArea == QRect(0, 0, fCachePhoto.Width(), fCacheHeight))) {
       photo = fCachePhoto;
       if (photo.Height() < fCacheHeight) photoHeight = fCacheHeight;
     } else {
       int height = 0;
-      if (rows > 0) {
-        height = DecodeJPEGStreamRows(photo, JPEGBuf, index, rows);
+      QRect exact;
+      if (sized && wanted != QRect(0, 0, scaledW, scaledH)) {
+        if (wanted.left() == 0 && wanted.top() == 0 && wanted.width() == scaledW) {
+          height = DecodeJPEGStreamRows(photo, JPEGBuf, index, wanted.height());
+          exact = QRect(0, 0, photo.Width(), photo.Height());
+        } else {
+          height = DecodeJPEGStreamRegion(photo, JPEGBuf, index, wanted, exact);
+        }
         if (photo.Height() < height) photoHeight = height;
       } else {
         DecodeJPEGStream(photo, JPEGBuf, index);
         height = photo.Height();
+        exact = QRect(0, 0, photo.Width(), photo.Height());
       }
       // Only reduced decodes are kept (the screen's): full-size photos are
       // too large to hold for every person.
@@ -197,6 +219,7 @@ bool TalbPerson::GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scale
         fCacheIndex = index;
         fCachePhoto = photo;
         fCacheHeight = height;
+        fCacheArea = exact;
       }
     }
     if (!sized) {
@@ -369,6 +392,7 @@ void TalbPerson::TakeIcons(TPersonIcons&& icons) {
     fCacheIndex = icons.DecodeIndex;
     fCachePhoto = std::move(icons.Decode);
     fCacheHeight = fCachePhoto.Height();
+    fCacheArea = QRect(0, 0, fCachePhoto.Width(), fCachePhoto.Height());
   }
   switch (icons.Outcome) {
     case TPersonIcons::TOutcome::Made:
@@ -411,6 +435,7 @@ void TalbPerson::ReplacePhoto(const TBitmap32& src) {
   fCacheIndex = -1;
   fCachePhoto.Delete();
   fCacheHeight = 0;
+  fCacheArea = QRect();
   BitmapWidth = src.Width();
   BitmapHeight = src.Height();
   // The new picture is the photo as it was shown, already turned: the head

@@ -5,6 +5,7 @@
 // pupils (level 1).
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -116,6 +117,12 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   // reduced, unturned JPEG photo is decoded only that far), its rows the same
   // as those of the whole decode.
   bool GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY, int rowsNeeded = 0);
+  // The same for only `areaNeeded` of the full-size photo (unturned): of a
+  // reduced, unturned JPEG photo dst may hold, at the coordinates of the whole
+  // decode, only the rows down to the area's bottom and, where the file allows
+  // it exactly, only the columns about the area (the other pixels zero). The
+  // pixels about the area are those of the whole decode. An empty area: all.
+  bool GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY, const QRect& areaNeeded);
   bool BitmapEmpty() const { return BitmapWidth == 0 || BitmapHeight == 0; }
   // The photo's full size as it is drawn (after its quarter turns): from the
   // JPEG header or the file's header, decoding the photo only when neither
@@ -216,6 +223,8 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   TBitmap32 fCachePhoto;
   // The height of the whole decode; fCachePhoto may hold only its top rows.
   int fCacheHeight = 0;
+  // The pixels of fCachePhoto that are those of the whole decode.
+  QRect fCacheArea;
 
   bool fIconsPending = false;
   // The photo's size as it was before DeferIcons took it from the header: a

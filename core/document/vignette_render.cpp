@@ -50,9 +50,11 @@ bool TalbPerson::MakeVingetteInto(TBitmap32& dst, int dpi, const TBitmap32& fram
   double sx = 1, sy = 1;
   bool decoded = false;
   try {
-    // Rows below the crop are never drawn: they need not be decoded.
-    const int rowsNeeded = static_cast<int>(std::clamp<int64_t>(cb, 1, std::numeric_limits<int>::max()));
-    decoded = GetBitmapAtLeast(photo, std::max(kx, ky), sx, sy, rowsNeeded) && !photo.Empty();
+    // Only the crop is ever drawn: the rest of the photo need not be decoded.
+    constexpr int64_t kFar = std::numeric_limits<int>::max() / 4;
+    const QRect needed(QPoint(int(std::clamp<int64_t>(cl, 0, kFar - 1)), int(std::clamp<int64_t>(ct, 0, kFar - 1))),
+                       QPoint(int(std::clamp<int64_t>(cr, 1, kFar) - 1), int(std::clamp<int64_t>(cb, 1, kFar) - 1)));
+    decoded = GetBitmapAtLeast(photo, std::max(kx, ky), sx, sy, needed) && !photo.Empty();
   } catch (const std::exception&) {
     decoded = false;
   }

@@ -120,6 +120,11 @@ struct TDecodeJob {
   size_t size = 0;
   int scaleIndex = 0;
   int maxRows = 0;       // decode only the first rows (0: all)
+  // With maxRows, the columns [regionLeft, regionRight) from row regionTop
+  // on are enough where the file allows decoding only them (regionRight 0:
+  // all); the pixels decoded exactly end up in exactLeft.. (the rest zero).
+  int regionLeft = 0, regionTop = 0, regionRight = 0;
+  int exactLeft = 0, exactTop = 0, exactRight = 0;
   int outputHeight = 0;  // the height of the whole decoded picture
   bool headerOnly = false;
   bool refuseCutShort = false;
@@ -137,6 +142,16 @@ struct TDecodeJob {
   jpeg_progress_mgr progress;
   jpeg_decompress_struct cinfo;
 };
+
+// Whether a part of the picture decodes to exactly the pixels of the whole
+// decode: a single-pass (not progressive) file whose components all have full
+// resolution, in colours that come out directly.
+bool RegionDecodeIsExact(const jpeg_decompress_struct& cinfo, bool cmyk) {
+  if (cmyk || cinfo.progressive_mode) return false;
+  for (int c = 0; c < cinfo.num_components; ++c)
+    if (cinfo.comp_info[c].h_samp_factor != 1 || cinfo.comp_info[c].v_samp_factor != 1) return false;
+  return true;
+}
 
 // No C++ object with a destructor lives in this frame: libjpeg leaves it by longjmp.
 bool RunDecode(TDecodeJob& job) {
@@ -185,18 +200,47 @@ bool RunDecode(TDecodeJob& job) {
       static_cast<int>(cinfo.output_height) != job.outputHeight || wanted != bmp.Height())
     FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG decoder gave an unexpected layout");
   if (job.rowsDone) job.rowsDone(job.rowsArg, 0);
+  job.exactLeft = 0;
+  job.exactTop = 0;
+  job.exactRight = bmp.Width();
+  if (job.regionRight > 0 && RegionDecodeIsExact(cinfo, cmyk)) {
+    // Each output pixel of such a file comes from its own 8 x 8 block alone
+    // (no chroma upsampling, no block smoothing), so the blocks around the
+    // region need not be turned into pixels. A margin guards the edges.
+    constexpr int kMargin = 8;
+    const int top = std::clamp(job.regionTop - kMargin, 0, wanted - 1);
+    JDIMENSION x = static_cast<JDIMENSION>(std::clamp(job.regionLeft - kMargin, 0, bmp.Width() - 1));
+    const int right = std::clamp(job.regionRight + kMargin, static_cast<int>(x) + 1, bmp.Width());
+    JDIMENSION w = static_cast<JDIMENSION>(right) - x;
+    if (x > 0 || w < static_cast<JDIMENSION>(bmp.Width())) jpeg_crop_scanline(&cinfo, &x, &w);
+    if (top > 0 && static_cast<int>(jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(top))) != top)
+      FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG decoder stopped early");
+    if (static_cast<int>(x + w) > bmp.Width() || w != cinfo.output_width)
+      FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG decoder gave an unexpected layout");
+    job.exactLeft = static_cast<int>(x);
+    job.exactTop = top;
+    job.exactRight = static_cast<int>(x + w);
+    for (int y = 0; y < top; ++y) std::fill_n(bmp.ScanLine(y), bmp.Width(), TColor32(0));
+  }
+  const int xOffset = job.exactLeft;
   constexpr int kRowBatch = 16;
   JSAMPROW rows[kRowBatch];
   while (static_cast<int>(cinfo.output_scanline) < wanted) {
     const int first = static_cast<int>(cinfo.output_scanline);
     const int count = std::min<int>(kRowBatch, bmp.Height() - first);
-    for (int i = 0; i < count; ++i) rows[i] = reinterpret_cast<JSAMPROW>(bmp.ScanLine(first + i));
+    for (int i = 0; i < count; ++i) rows[i] = reinterpret_cast<JSAMPROW>(bmp.ScanLine(first + i) + xOffset);
     const int got = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)));
     if (got <= 0) FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG decoder stopped early");
     if (cmyk)
       for (int i = 0; i < got; ++i) CmykRowToArgb(bmp.ScanLine(first + i), bmp.Width(), inverted);
     if (job.rowsDone) job.rowsDone(job.rowsArg, first + got);
   }
+  if (job.exactLeft > 0 || job.exactRight < bmp.Width())
+    for (int y = job.exactTop; y < wanted; ++y) {
+      TColor32* row = bmp.ScanLine(y);
+      std::fill(row, row + job.exactLeft, TColor32(0));
+      std::fill(row + job.exactRight, row + bmp.Width(), TColor32(0));
+    }
   // The rows below those asked for are left undecoded.
   if (wanted == job.outputHeight) jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
@@ -221,7 +265,8 @@ bool Prepare(TDecodeJob& job, int width, int height) {
 // Refuse, data that ends early fails too and sets `cutShortSeen`.
 QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int scaleIndex, TJpegCutShort cutShort,
                    bool& cutShortSeen, void (*rowsDone)(void*, int) = nullptr, void* rowsArg = nullptr,
-                   int maxRows = 0, int* outputHeight = nullptr) {
+                   int maxRows = 0, int* outputHeight = nullptr, const QRect* region = nullptr,
+                   QRect* exact = nullptr) {
   cutShortSeen = false;
   if (size == 0 || data == nullptr) return QStringLiteral("JPEG data is empty");
   auto jobHolder = std::make_unique<TDecodeJob>();
@@ -237,9 +282,18 @@ QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int sca
   job.rowsArg = rowsArg;
   job.refuseCutShort = cutShort == TJpegCutShort::Refuse;
   job.maxRows = maxRows;
+  if (region && region->width() > 0) {
+    job.regionLeft = region->left();
+    job.regionTop = region->top();
+    job.regionRight = region->left() + region->width();
+  }
   const bool done = RunDecode(job);
   if (outputHeight) *outputHeight = job.outputHeight;
-  if (done) return {};
+  if (done) {
+    if (exact)
+      *exact = QRect(job.exactLeft, job.exactTop, job.exactRight - job.exactLeft, decoded.Height() - job.exactTop);
+    return {};
+  }
   if (failure.isEmpty() && job.refuseCutShort && job.err.cutShort) {
     cutShortSeen = true;
     return kJpegCutShortText;
@@ -249,11 +303,11 @@ QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int sca
 }
 
 void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex, TJpegCutShort cutShort,
-            int maxRows = 0, int* outputHeight = nullptr) {
+            int maxRows = 0, int* outputHeight = nullptr, const QRect* region = nullptr, QRect* exact = nullptr) {
   TBitmap32 decoded;
   bool cutShortSeen = false;
-  const QString failure =
-      DecodeInto(decoded, data, size, scaleIndex, cutShort, cutShortSeen, nullptr, nullptr, maxRows, outputHeight);
+  const QString failure = DecodeInto(decoded, data, size, scaleIndex, cutShort, cutShortSeen, nullptr, nullptr, maxRows,
+                                     outputHeight, region, exact);
   if (cutShortSeen) throw EJpegCutShort();
   if (!failure.isEmpty()) throw EImageError(failure);
   bitmap = std::move(decoded);
@@ -433,6 +487,15 @@ int DecodeJPEGStreamRows(TBitmap32& bitmap, const QByteArray& bytes, int scaleIn
   int height = 0;
   Decode(bitmap, reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), scaleIndex,
          TJpegCutShort::Fill, std::max(1, rows), &height);
+  return height;
+}
+
+int DecodeJPEGStreamRegion(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex, const QRect& region,
+                           QRect& exact) {
+  int height = 0;
+  const QRect wanted = region.normalized();
+  Decode(bitmap, reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), scaleIndex,
+         TJpegCutShort::Fill, std::max(1, wanted.top() + wanted.height()), &height, &wanted, &exact);
   return height;
 }
 

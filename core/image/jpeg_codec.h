@@ -14,6 +14,7 @@
 // take such a picture for a whole one ask for TJpegCutShort::Refuse.
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,14 @@ void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex
 // them is not decoded where the file allows (a single-scan file). Returns the
 // height of the whole decoded picture.
 int DecodeJPEGStreamRows(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex, int rows);
+// Enough of what DecodeJPEGStream decodes to hold `region` (of the decoded
+// picture): the rows down to the region's bottom (as DecodeJPEGStreamRows),
+// of which only `exact` (holding the region) are the pixels of the whole
+// decode, the rest zero. Where that is not exactly the same (progressive or
+// chroma-subsampled files) all columns of the rows are decoded and `exact`
+// is all of them. Returns the height of the whole decoded picture.
+int DecodeJPEGStreamRegion(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex, const QRect& region,
+                           QRect& exact);
 
 // Replaces `out` by the baseline JFIF encoding of the colour channels of `bitmap`
 // (alpha is dropped) at `quality` (1..100), with a density of `dpi` dots per inch.

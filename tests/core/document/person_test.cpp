@@ -185,6 +185,66 @@ TEST(Person, ADecodeOfTheTopRowsServesOnlyWhatNeedsNoMore) {
   EXPECT_EQ(turned.Height(), 200);
 }
 
+// Of a photo stored at full colour resolution only the area about a crop is
+// decoded; that decode is kept for draws inside the area, never served to one
+// that needs more of the photo or all of it.
+TEST(Person, ADecodeOfAnAreaServesOnlyDrawsInsideIt) {
+  TalbPerson p(QString{});
+  TBitmap32 b(600, 800);
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) b.SetPixel(x, y, Color32(uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x ^ y)));
+  EncodeJPEGStream(b, p.JPEGBuf, 100);
+  TBitmap32 whole;
+  DecodeJPEGStream(whole, p.JPEGBuf, 2);  // 150 x 200
+  // Whether `photo` holds the whole decode's pixels at least in `area` (of
+  // the full-size photo), and the whole decode exactly when `all`.
+  auto holds = [&](const TBitmap32& photo, const QRect& area, bool all) {
+    if (photo.Width() != whole.Width() || photo.Height() > whole.Height()) return false;
+    const QRect scaled(area.x() / 4, area.y() / 4, area.width() / 4, area.height() / 4);
+    bool same = true, sameOutside = true;
+    for (int y = 0; y < photo.Height(); ++y)
+      for (int x = 0; x < photo.Width(); ++x) {
+        const bool eq = photo.Pixel(x, y) == whole.Pixel(x, y);
+        if (scaled.contains(x, y)) same = same && eq;
+        else sameOutside = sameOutside && eq;
+      }
+    const bool complete = sameOutside && photo.Height() == whole.Height();
+    return same && complete == all;
+  };
+  double sx = 0, sy = 0;
+  struct TStep {
+    QRect area;  // of the full-size photo; empty: all of it
+    bool all;    // the whole decode is expected
+  } steps[] = {
+      {QRect(240, 320, 120, 160), false},  // decoded about the area
+      {QRect(260, 340, 40, 40), false},    // inside it: kept
+      {QRect(20, 320, 120, 160), false},   // beside it: decoded again
+      {QRect(240, 320, 120, 160), false},
+      {QRect(), true},                     // the whole photo
+      {QRect(240, 320, 120, 160), true},   // inside the whole decode kept
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.area.x() << "," << step.area.y() << " " << step.area.width());
+    TBitmap32 photo;
+    ASSERT_TRUE(p.GetBitmapAtLeast(photo, 0.2, sx, sy, step.area));
+    EXPECT_TRUE(holds(photo, step.area, step.all));
+    EXPECT_DOUBLE_EQ(sx, 0.25);
+    EXPECT_DOUBLE_EQ(sy, 0.25);
+    EXPECT_EQ(p.BitmapWidth, 600);
+    EXPECT_EQ(p.BitmapHeight, 800);
+  }
+  // A decode of an area, then requests of rows and of the whole photo.
+  p.JPEGBuf.detach();
+  TBitmap32 photo;
+  ASSERT_TRUE(p.GetBitmapAtLeast(photo, 0.2, sx, sy, QRect(240, 320, 120, 160)));
+  EXPECT_TRUE(holds(photo, QRect(240, 320, 120, 160), false));
+  ASSERT_TRUE(p.GetBitmapAtLeast(photo, 0.2, sx, sy, 600));
+  EXPECT_TRUE(holds(photo, QRect(0, 0, 600, 600), false));
+  ASSERT_TRUE(p.GetBitmapAtLeast(photo, 0.2, sx, sy, QRect(240, 320, 120, 160)));
+  ASSERT_TRUE(p.GetBitmapAtLeast(photo, 0.2, sx, sy));
+  EXPECT_TRUE(holds(photo, QRect(), true));
+}
+
 TEST(Person, AReducedDecodeKeptForRedrawsFollowsEveryChangeOfThePhoto) {
   auto solid = [](TColor32 c) {
     TBitmap32 b(320, 400);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/image/jpeg_codec.h"
 #include "image_test_util.h"
@@ -148,6 +150,90 @@ TEST(JpegCodec, TheTopRowsAloneAreThoseOfTheWholeDecode) {
       ASSERT_EQ(top.Height(), std::clamp(rows, 1, h));
       for (int y = 0; y < top.Height(); ++y)
         ASSERT_TRUE(std::equal(top.ScanLine(y), top.ScanLine(y) + top.Width(), whole.ScanLine(y))) << y;
+    }
+  }
+}
+
+// A progressive JPEG of `b` with every component at full resolution.
+QByteArray ProgressiveFullColour(const TBitmap32& b) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buf, &size);
+  c.image_width = JDIMENSION(b.Width());
+  c.image_height = JDIMENSION(b.Height());
+  c.input_components = 4;
+  c.in_color_space = JCS_EXT_BGRA;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  for (int k = 0; k < c.num_components; ++k) c.comp_info[k].h_samp_factor = c.comp_info[k].v_samp_factor = 1;
+  jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(b.ScanLine(int(c.next_scanline))));
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  QByteArray out(reinterpret_cast<const char*>(buf), static_cast<qsizetype>(size));
+  std::free(buf);
+  return out;
+}
+
+// A region decoded alone gives the pixels of the whole decode about it, at
+// their places, the rest zero; only a baseline file at full colour resolution
+// skips columns, the others decode whole rows.
+TEST(JpegCodec, ARegionDecodedAloneIsThatOfTheWholeDecode) {
+  const TBitmap32 src = PhotoLike(203, 157);
+  QByteArray fullColour, subsampled;
+  EncodeJPEGStream(src, fullColour, 100);  // 4:4:4, as photos are stored
+  EncodeJPEGStream(src, subsampled, 75);   // 4:2:0
+  struct TFile {
+    const char* name;
+    QByteArray bytes;
+    bool cropped;
+  } files[] = {{"baseline 4:4:4", fullColour, true},
+               {"baseline 4:2:0", subsampled, false},
+               {"progressive 4:4:4", ProgressiveFullColour(src), false}};
+  for (const TFile& file : files) {
+    for (int scale = 0; scale <= 3; ++scale) {
+      TBitmap32 whole;
+      DecodeJPEGScaled(whole, file.bytes, scale);
+      const int w = whole.Width(), h = whole.Height();
+      const QRect regions[] = {
+          QRect(0, 0, 1, 1),          QRect(w - 1, h - 1, 1, 1),     QRect(w / 2, h / 2, 1, 1),
+          QRect(w / 3, h / 4, w / 3, h / 2), QRect(w - 5, 3, 5, h - 3), QRect(0, h / 2, w, h - h / 2),
+          QRect(w / 2, 0, 1, h),      QRect(1, 1, w - 2, h - 2),
+      };
+      for (const QRect& region : regions) {
+        SCOPED_TRACE(testing::Message() << file.name << ", scale " << scale << ", region " << region.x() << ","
+                                        << region.y() << " " << region.width() << "x" << region.height());
+        TBitmap32 part;
+        QRect exact;
+        EXPECT_EQ(DecodeJPEGStreamRegion(part, file.bytes, scale, region, exact), h);
+        ASSERT_EQ(part.Width(), w);
+        ASSERT_EQ(part.Height(), region.y() + region.height());
+        EXPECT_TRUE(exact.contains(region));
+        EXPECT_TRUE(QRect(0, 0, w, part.Height()).contains(exact));
+        if (!file.cropped) {
+          EXPECT_EQ(exact, QRect(0, 0, w, part.Height()));
+        }
+        for (int y = 0; y < part.Height(); ++y)
+          for (int x = 0; x < w; ++x)
+            ASSERT_EQ(part.Pixel(x, y), exact.contains(x, y) ? whole.Pixel(x, y) : TColor32(0)) << x << "," << y;
+      }
+      // Far from the edges the columns and rows about a small region alone
+      // are decoded.
+      if (file.cropped && w >= 100) {
+        TBitmap32 part;
+        QRect exact;
+        DecodeJPEGStreamRegion(part, file.bytes, scale, QRect(w / 2, h / 2, 1, 1), exact);
+        EXPECT_LT(exact.width(), w / 2) << file.name << ", scale " << scale;
+        EXPECT_GT(exact.top(), 0) << file.name << ", scale " << scale;
+      }
     }
   }
 }

@@ -3,7 +3,8 @@
 // each scaled to about MEGAPIXELS and tinted differently, into OUTDIR; with a
 // project name, also a project holding them with their names as captions,
 // each in the default frame of its level with a crop around the face.
-// The program's data folders are the usual ones (or their ALBUMORA_* overrides).
+// The program's data folders are those the program run from this build uses
+// (or their ALBUMORA_* overrides).
 #include <QDir>
 #include <QGuiApplication>
 #include <cmath>
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", file.toLocal8Bit().constData());
   }
   if (project.isEmpty()) return 0;
-  if (!InitAppConsts()) return 1;
+  if (!InitAppConsts(nullptr, QStringLiteral(ALBUMORA_BUILD_DATA_DIR))) return 1;
   TalbProject p(project);
   p.SetName(QStringLiteral("Выпуск"));
   // The shipped template and frame, as a new project in the program gets them.

@@ -2,6 +2,7 @@
 // Opening decodes each photo only as finely as its icons need; the full-size
 // decode of one photo is measured beside it for comparison.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,17 +63,22 @@ void BM_SaveProject30x12MP(benchmark::State& state) {
   const QString target = Fixture().dir.filePath(QStringLiteral("saved.alw"));
   const QString copy = Fixture().dir.filePath(QStringLiteral("dd-copy.alw"));
   double saveTime = 0, peerTime = 0;
-  // Whichever writes second often pays for the kernel reclaiming what the
-  // first left dirty, so the two take turns at going first.
+  // Right after the other one wrote its 200-odd megabytes, a writer pays for
+  // the kernel's work on them (several times its own time on this kind of
+  // machine). So each is timed after a sync and one untimed round of both,
+  // and the two take turns at going first.
+  if (!DdWithFsync(Fixture().path, copy) || !p->SaveAs(target)) state.SkipWithError("warm-up failed");
   bool peerFirst = true;
   for (auto _ : state) {
     auto peer = [&] {
+      sync();
       QElapsedTimer t;
       t.start();
       if (!DdWithFsync(Fixture().path, copy)) state.SkipWithError("dd failed");
       peerTime += Seconds(t);
     };
     if (peerFirst) peer();
+    sync();
     QElapsedTimer t;
     t.start();
     if (!p->SaveAs(target)) state.SkipWithError("save failed");
@@ -87,7 +93,7 @@ void BM_SaveProject30x12MP(benchmark::State& state) {
   state.SetLabel("peer: dd conv=fsync of the same bytes");
   state.SetBytesProcessed(state.iterations() * QFileInfo(target).size());
 }
-BENCHMARK(BM_SaveProject30x12MP)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProject30x12MP)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OpenProject30x12MP(benchmark::State& state) {
   const QString path = Fixture().path;

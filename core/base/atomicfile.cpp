@@ -1,7 +1,14 @@
 #include "core/base/atomicfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <atomic>
 #include <cerrno>
+#include <system_error>
+#include <thread>
 
 #include "core/base/sysreason.h"
 
@@ -15,6 +22,37 @@ bool TakeInjectedFailure() {
   }
   return false;
 }
+
+// Replacing a large file frees its blocks, which takes the file system tens
+// of milliseconds for a few hundred megabytes. Holding the old file open
+// across the rename moves that work to the moment it is closed, which a
+// background thread does, so the caller does not wait for it.
+class TReplacedFileHold {
+ public:
+  explicit TReplacedFileHold(const QString& path) {
+    fFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fFd >= 0 && (::fstat(fFd, &st) != 0 || st.st_size < kWorthHolding)) {
+      ::close(fFd);
+      fFd = -1;
+    }
+  }
+  ~TReplacedFileHold() {
+    if (fFd < 0) return;
+    const int fd = fFd;
+    try {
+      std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+      ::close(fd);
+    }
+  }
+  TReplacedFileHold(const TReplacedFileHold&) = delete;
+  TReplacedFileHold& operator=(const TReplacedFileHold&) = delete;
+
+ private:
+  static constexpr off_t kWorthHolding = 16 * 1024 * 1024;
+  int fFd = -1;
+};
 
 }  // namespace
 
@@ -62,6 +100,7 @@ bool TAtomicFile::Commit() {
     return false;
   }
   fOpen = false;
+  const TReplacedFileHold replaced(fFile.fileName());
   errno = 0;
   if (!fFile.commit()) {
     const int err = errno;

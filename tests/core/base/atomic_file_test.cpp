@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <cstring>
 
@@ -59,4 +61,28 @@ TEST(AtomicFile, AWriteThatStopsShortKeepsTheOldFileAndGivesTheSystemsReason) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("the old project"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // no temporary left behind
+}
+
+// Replacing a large file: the new bytes are there at once, and the old file,
+// held open across the rename so that freeing it costs the caller nothing, is
+// let go soon after (no descriptor is left open).
+TEST(AtomicFile, ALargeFileReplacedGivesTheNewBytesAndLetsTheOldOneGo) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("project.alw");
+  const qsizetype size = 20 << 20;
+  ASSERT_TRUE(SaveFileAtomic(path, QByteArray(size, 'a')));
+  const auto openFiles = [] {
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+  };
+  const qsizetype before = openFiles();
+
+  ASSERT_TRUE(SaveFileAtomic(path, QByteArray(size, 'b')));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray(size, 'b'));
+  f.close();
+  QDeadlineTimer deadline(5000);
+  while (openFiles() > before && !deadline.hasExpired()) QThread::msleep(5);
+  EXPECT_EQ(openFiles(), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }

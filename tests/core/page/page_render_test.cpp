@@ -102,6 +102,21 @@ class PageRenderTest : public testing::Test {
     options.Parallel = parallel;
     return MakeResultBitmap(*fEnv.Project, fEnv.Frames, options, page, failures);
   }
+  // The page with `cache` equals the page drawn alone, failures included;
+  // returns how many persons failed.
+  size_t ExpectTheSamePageWithTheCache(TPageRenderCache& cache, int slotPupil, int dpi) {
+    TPageRenderOptions options;
+    options.Dpi = dpi;
+    options.SlotPupil = slotPupil;
+    TBitmap32 alone, shared;
+    std::vector<TPageFailure> aloneFailures, sharedFailures;
+    EXPECT_TRUE(MakeResultBitmap(*fEnv.Project, fEnv.Frames, options, alone, aloneFailures));
+    options.Cache = &cache;
+    EXPECT_TRUE(MakeResultBitmap(*fEnv.Project, fEnv.Frames, options, shared, sharedFailures));
+    EXPECT_TRUE(alone == shared);
+    EXPECT_EQ(PageFailuresText(sharedFailures), PageFailuresText(aloneFailures));
+    return sharedFailures.size();
+  }
   TalbPerson& Person(int i) { return *fEnv.Project->FileList().GetPhFile(i); }
   // A person's centre on the 590 x 885 page (100 x 150 mm at 150 DPI).
   static QPoint Centre(double x, double y) { return QPoint(int((x + 1) * 590 / 2), int((1 - y) * 885 / 2)); }
@@ -219,18 +234,9 @@ TEST_F(PageRenderTest, PagesSharingACacheAreThoseDrawnAlone) {
   } steps[] = {{1, 150}, {2, 150}, {-1, 150}, {4, 150}, {3, 150}, {1, 150}, {2, 100}, {1, 100}};
   for (const TStep& step : steps) {
     SCOPED_TRACE(testing::Message() << "pupil " << step.slotPupil << " at " << step.dpi);
-    TPageRenderOptions options;
-    options.Dpi = step.dpi;
-    options.SlotPupil = step.slotPupil;
-    TBitmap32 alone, shared;
-    std::vector<TPageFailure> aloneFailures, sharedFailures;
-    ASSERT_TRUE(MakeResultBitmap(*fEnv.Project, fEnv.Frames, options, alone, aloneFailures));
-    options.Cache = &cache;
-    ASSERT_TRUE(MakeResultBitmap(*fEnv.Project, fEnv.Frames, options, shared, sharedFailures));
-    EXPECT_TRUE(alone == shared);
-    EXPECT_EQ(PageFailuresText(sharedFailures), PageFailuresText(aloneFailures));
+    const size_t failures = ExpectTheSamePageWithTheCache(cache, step.slotPupil, step.dpi);
     // In the slot he takes the slot's size and is drawn.
-    EXPECT_EQ(sharedFailures.size(), step.slotPupil == 3 ? 0u : 1u);
+    EXPECT_EQ(failures, step.slotPupil == 3 ? 0u : 1u);
   }
   EXPECT_EQ(Person(4).Caption(), QStringLiteral("Кузнецова"));
 }
@@ -253,16 +259,7 @@ TEST_F(PageRenderTest, SlotPicturesDrawnAheadGiveThePagesDrawnAlone) {
   } steps[] = {{2, 150}, {-1, 150}, {3, 150}, {4, 150}, {1, 100}};
   for (const TStep& step : steps) {
     SCOPED_TRACE(testing::Message() << "pupil " << step.slotPupil << " at " << step.dpi);
-    TPageRenderOptions options;
-    options.Dpi = step.dpi;
-    options.SlotPupil = step.slotPupil;
-    TBitmap32 alone, shared;
-    std::vector<TPageFailure> aloneFailures, sharedFailures;
-    ASSERT_TRUE(MakeResultBitmap(*fEnv.Project, fEnv.Frames, options, alone, aloneFailures));
-    options.Cache = &cache;
-    ASSERT_TRUE(MakeResultBitmap(*fEnv.Project, fEnv.Frames, options, shared, sharedFailures));
-    EXPECT_TRUE(alone == shared);
-    EXPECT_EQ(PageFailuresText(sharedFailures), PageFailuresText(aloneFailures));
+    ExpectTheSamePageWithTheCache(cache, step.slotPupil, step.dpi);
     EXPECT_EQ(cache.Ahead.count(step.slotPupil), 0u);
   }
   EXPECT_TRUE(cache.Ahead.empty());

@@ -200,12 +200,7 @@ bool TalbPerson::GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scale
       int height = 0;
       QRect exact;
       if (sized && wanted != QRect(0, 0, scaledW, scaledH)) {
-        if (wanted.left() == 0 && wanted.top() == 0 && wanted.width() == scaledW) {
-          height = DecodeJPEGStreamRows(photo, JPEGBuf, index, wanted.height());
-          exact = QRect(0, 0, photo.Width(), photo.Height());
-        } else {
-          height = DecodeJPEGStreamRegion(photo, JPEGBuf, index, wanted, exact);
-        }
+        height = DecodeJPEGStreamRegion(photo, JPEGBuf, index, wanted, exact);
         if (photo.Height() < height) photoHeight = height;
       } else {
         DecodeJPEGStream(photo, JPEGBuf, index);

@@ -1,5 +1,6 @@
 #include "core/document/crop_refit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -50,41 +51,71 @@ bool ProperHead(const TFloatRect* h) {
   return in(h->Left) && in(h->Top) && in(h->Right) && in(h->Bottom) && h->Right > h->Left && h->Bottom > h->Top;
 }
 
+// A head area in photo pixels.
+struct THeadBox {
+  double left, top, right, bottom;
+};
+
+// The head area in pixels of a pw x ph photo, its top taken back above the
+// photo when the photo's top edge cuts it: the search clamps an area reaching
+// past the edge, and a hand-set one stops there too, so such an area holds
+// only what the photo shows of the head. Its width (measured from the eyes)
+// still tells the whole head's height. An area cut at a side as well, or at
+// the bottom, is taken as it is: nothing is left to measure it by.
+THeadBox WholeHead(const TFloatRect& h, double pw, double ph) {
+  THeadBox b{h.Left * pw, h.Top * ph, h.Right * pw, h.Bottom * ph};
+  const bool cutTop = b.top < 1, cutLeft = b.left < 1, cutRight = b.right > pw - 1, cutBottom = b.bottom > ph - 1;
+  if (cutTop && !cutLeft && !cutRight && !cutBottom)
+    b.top = std::min(b.top, b.bottom - (b.right - b.left) * kHeadHeightPerWidth);
+  return b;
+}
+
+// Whether a crop of `aspect` is one of 4 : 5, which the project file keeps
+// exactly only as 4k x 5k pixels.
+bool FourByFive(double aspect) { return std::fabs(aspect * 5 - 4) < 1e-9; }
+
 }  // namespace
 
 bool DefaultCrop(QSize photo, const TFloatRect* head, double aspect, const TFacePlacement& placement,
                  QPoint& leftTop, QPoint& rightBottom) {
   if (photo.width() <= 0 || photo.height() <= 0 || !std::isfinite(aspect) || !(aspect > 0)) return false;
   const double pw = photo.width(), ph = photo.height();
-  double cx = pw / 2, cy = ph / 2, w = 0, h = 0;
+  // The largest crop of the aspect that the photo holds.
+  const double fitW = std::min(pw, ph * aspect), fitH = std::min(ph, pw / aspect);
+  double cx = pw / 2, cy = ph / 2, w = fitW, h = fitH;
   if (ProperHead(head)) {
     const TFacePlacement p = ValidPlacement(placement) ? placement : kNeutralFacePlacement;
-    h = double(head->Bottom - head->Top) * ph / (kHeadShareOfCrop * p.Scale);
-    w = h * aspect;
-    const double fx = double(head->Left + head->Right) / 2 * pw;
-    const double fy = double(head->Top + head->Bottom) / 2 * ph;
-    cx = fx + p.X * w / 2;
-    cy = fy - p.Y * h / 2;
-  }
-  if (!(w >= 1 && h >= 1) || !std::isfinite(w) || !std::isfinite(h)) {
-    // No head to go by (or one too small to frame): the whole photo, as far
-    // as the aspect lets it.
-    cx = pw / 2;
-    cy = ph / 2;
-    if (pw / ph > aspect) {
-      h = ph;
-      w = ph * aspect;
-    } else {
-      w = pw;
-      h = pw / aspect;
+    const THeadBox box = WholeHead(*head, pw, ph);
+    const double hh = (box.bottom - box.top) / (kHeadShareOfCrop * p.Scale);
+    const double hw = hh * aspect;
+    // A head too small to frame leaves the whole photo.
+    if (std::isfinite(hh) && std::isfinite(hw) && hh >= 1 && hw >= 1) {
+      const double fx = (box.left + box.right) / 2, fy = (box.top + box.bottom) / 2;
+      // Larger than the photo: shrunk about the head's centre, which keeps the
+      // head where the frame wants it as far as the photo allows.
+      const double s = std::min(1.0, std::min(fitW / hw, fitH / hh));
+      w = hw * s;
+      h = hh * s;
+      cx = fx + p.X * w / 2;
+      cy = fy - p.Y * h / 2;
     }
   }
-  int l, t, r, b;
-  if (!ToCoord(cx - w / 2, l) || !ToCoord(cx + w / 2, r) || !ToCoord(cy - h / 2, t) || !ToCoord(cy + h / 2, b))
-    return false;
-  if (r <= l || b <= t) return false;
+  // Whole pixels, never more than the photo holds.
+  int W = 0, H = 0;
+  if (FourByFive(aspect)) {
+    const int64_t k = std::min<int64_t>(Round64(h / 5), std::min(photo.width() / 4, photo.height() / 5));
+    W = int(4 * k);
+    H = int(5 * k);
+  }
+  if (W < 1 || H < 1) {
+    W = std::clamp(Round(w), 1, photo.width());
+    H = std::clamp(Round(h), 1, photo.height());
+  }
+  // Moved inside the photo.
+  const int l = std::clamp(Round(cx - W / 2.0), 0, photo.width() - W);
+  const int t = std::clamp(Round(cy - H / 2.0), 0, photo.height() - H);
   leftTop = QPoint(l, t);
-  rightBottom = QPoint(r, b);
+  rightBottom = QPoint(l + W, t + H);
   return true;
 }
 

@@ -37,6 +37,13 @@ bool RefitCrop(QPoint& leftTop, QPoint& rightBottom, const TFacePlacement& from,
 // the hair to the chin, at about three fifths of the picture's height.
 inline constexpr double kHeadShareOfCrop = 0.6;
 
+// A whole upright head area as the face search measures it, from the top of
+// the hair to below the chin and from the hair on one side to the hair on the
+// other, is this many times as high as it is wide. A head area cut by the
+// photo's top edge is taken back to this proportion, so that a portrait whose
+// hair the photo cuts is framed from its whole head, like its classmates.
+inline constexpr double kHeadHeightPerWidth = 3.565 / 3.4;
+
 // The placement of a frame that says nothing of the face (older frame files,
 // frames outside the catalogue): the face as it is, centred.
 inline constexpr TFacePlacement kNeutralFacePlacement{1, 0, 0};
@@ -44,16 +51,20 @@ inline constexpr TFacePlacement kNeutralFacePlacement{1, 0, 0};
 // The crop a portrait gets before the user frames it: the head area (`head`,
 // fractions 0..1 of the photo; null or not a proper area: none) put where a
 // frame of `aspect` (width / height) placed like `placement` wants the face,
-// with the meaning RefitCrop gives the placement, so that a later refit to
-// another frame gives what this routine gives for that frame:
+// with the meaning RefitCrop gives the placement:
 //   height H = head height / (kHeadShareOfCrop x Scale), width W = H x aspect,
 //   the head's centre at (cx - X W / 2, cy + Y H / 2) of the crop's centre
 //   (cx, cy), in photo pixels (y down).
-// A crop larger than the photo keeps its proportions and reaches past the
-// photo. Without a head area: the largest rectangle of the aspect centred on
-// the photo. A placement whose scale is not positive counts as neutral. Each
-// edge is rounded half to even. False, with the crop unchanged, for an empty
-// photo or an aspect that is not a positive number.
+// A head area whose top lies on the photo's top edge (and whose sides lie
+// inside) is measured as the whole head would be (kHeadHeightPerWidth).
+// The crop lies inside the photo, since what lies past it would be drawn
+// black: a crop larger than the photo is shrunk about the head's centre to
+// the largest of its aspect that fits, and then moved inside. Without a head
+// area: the largest rectangle of the aspect centred on the photo. A placement
+// whose scale is not positive counts as neutral. On a frame of 4 : 5 the crop
+// is 4k x 5k pixels, so that reading it back keeps it as it is. False, with
+// the crop unchanged, for an empty photo or an aspect that is not a positive
+// number.
 bool DefaultCrop(QSize photo, const TFloatRect* head, double aspect, const TFacePlacement& placement,
                  QPoint& leftTop, QPoint& rightBottom);
 

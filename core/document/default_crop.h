@@ -2,9 +2,10 @@
 // The crop a portrait is drawn with until the user frames it by hand: its
 // head area put where its frame wants the face (DefaultCrop,
 // core/document/crop_refit.h), or the whole photo as far as the frame's
-// aspect lets it when no head area is known. The photo import stores it;
-// the framing tab and every page render draw a person without a crop with
-// the same crop, so what the framing tab shows is what the page shows.
+// aspect lets it when no head area is known. It is never stored: a person
+// keeps no crop until the user sets one, so the crop follows the frame the
+// person is drawn in and a head area marked anew. The framing tab and every
+// page render ask here, so what the framing tab shows is what the page shows.
 
 #include <QPoint>
 #include <QString>
@@ -19,12 +20,6 @@ class TalbProject;
 // size cannot be had or the aspect is not positive.
 bool PersonDefaultCrop(TalbPerson& p, double aspect, const TFacePlacement& placement, QPoint& leftTop,
                        QPoint& rightBottom);
-
-// Stores the default crop in person p, on the default frame of its level
-// (the project's frame object of that level gives the face placement, the
-// level's frame size the aspect), when p has no crop with an area yet. True
-// when a crop was stored.
-bool StoreDefaultCrop(const TalbProject& project, TalbPerson& p);
 
 // The frame person p is drawn with: a person on its level's default frame
 // shows that frame whatever name it keeps (a project read from an older file

@@ -8,7 +8,6 @@
 #include "core/base/numeric.h"
 #include "core/base/parallel.h"
 #include "core/base/paths.h"
-#include "core/document/default_crop.h"
 #include "core/document/icons.h"
 #include "core/document/project.h"
 #include "core/image/exif_thumb.h"
@@ -134,10 +133,10 @@ int AddImportedPhoto(TalbProject& project, const TImportedPhoto& photo, int leve
     p->SetFileFrame(project.DefFileFrame0(), project.DefFrame0().TextCenterX, project.DefFrame0().TextCenterY);
   else
     p->SetFileFrame(project.DefFileFrame1(), project.DefFrame1().TextCenterX, project.DefFrame1().TextCenterY);
+  // The crop stays unset: until the user frames the portrait by hand, every
+  // drawing frames it from its head area for the frame it is drawn in
+  // (PersonDefaultCrop), so a new head area or another frame frames it anew.
   if (photo.Head.found) p->SetHeadRect(photo.Head.rect);
-  // Framed from its head at once; without a head the page centres it until
-  // one is set.
-  if (p->HeadDefined()) StoreDefaultCrop(project, *p);
   p->IconSmall = photo.IconSmall;
   p->IconLarge = photo.IconLarge;
   return index;

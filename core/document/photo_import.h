@@ -74,10 +74,9 @@ TImportedPhoto ReadPhotoForImport(const QString& fileName, const THeadFinder& fi
 // Adds a photo read by ReadPhotoForImport to the project as a person of
 // `level`: one caption line, the file name without folder and extension; the
 // level's default frame; the turns of its EXIF orientation; the head area when
-// one was found, and then the crop that frame wants for it (StoreDefaultCrop);
-// the icons. The
-// index of the new person, or -1 (the project's LastError set) when there is
-// no photo.
+// one was found; the icons. No crop: the portrait is framed from its head
+// (PersonDefaultCrop) until the user frames it by hand. The index of the new
+// person, or -1 (the project's LastError set) when there is no photo.
 int AddImportedPhoto(TalbProject& project, const TImportedPhoto& photo, int level);
 
 // Reads a list of files on worker threads and hands the results out in the

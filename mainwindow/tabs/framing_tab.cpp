@@ -587,9 +587,26 @@ void TFramingTab::btn3_FrameResetClick() {
 
 void TFramingTab::btn3_DetectFaceClick() {
   if (!CurrentProject || !CurrentProject->FileList().Valid(fCtx.CurPhotoIndex)) return;
+  const int index = fCtx.CurPhotoIndex;
+  TalbPerson* p = CurrentProject->FileList().Get(index);
+  const TFloatRect before = p->HeadRect();
   TformDetectFace dlg(fCtx.Shell.Window());
-  dlg.ImageIndex = fCtx.CurPhotoIndex;
+  dlg.ImageIndex = index;
   fCtx.Shell.RunModal(&dlg);
+  p = CurrentProject ? CurrentProject->FileList().Get(index) : nullptr;
+  if (!p) return;
+  const TFloatRect& after = p->HeadRect();
+  if (after.Left == before.Left && after.Top == before.Top && after.Right == before.Right &&
+      after.Bottom == before.Bottom)
+    return;
+  // The icons are cut around the head area.
+  if (!ImageVinSize->Bitmap.Empty()) fCtx.Trees.ReloadIcons(index, ImageVinSize->Bitmap);
+  // A portrait not framed by hand is framed from its head: the page and the
+  // view follow the new area. A crop set by hand stays as it is.
+  if (!p->CropDefined()) {
+    PersonChanged(index, csAll);
+    tv3_FilesClick();
+  }
 }
 
 void TFramingTab::btn3_EditorClick() {

@@ -8,7 +8,6 @@
 
 #include "core/base/paths.h"
 #include "core/base/uiservices.h"
-#include "core/document/default_crop.h"
 #include "core/document/photo_import.h"
 #include "core/document/project.h"
 #include "core/image/exif_thumb.h"
@@ -162,8 +161,6 @@ void TProjectTab::AddPhotoFile(const TImportedPhoto& photo, int level, QStringLi
     p = CurrentProject->FileList().Get(index);
     if (p) {
       p->IconsFromBMP(photo.Reduced);
-      // A head marked by hand frames the portrait as a found one does.
-      if (p->HeadDefined()) StoreDefaultCrop(*CurrentProject, *p);
     }
   }
   StepProgress();

@@ -224,17 +224,26 @@ TEST(CloneSettings, CaptionSettingsAloneRedrawOnlyCaptions) {
   EXPECT_TRUE(f.questions.empty());
 }
 
-TEST(CloneSettings, SourceWithoutACropHasNoPlaceToCopy) {
+TEST(CloneSettings, ASourceFramedFromItsHeadLetsTheTargetsBeFramedFromTheirs) {
   CloneFixture f;
   f.P(1).FrameLeftTop = QPoint(0, 0);
   f.P(1).FrameRightBottom = QPoint(0, 0);
+  f.answer = false;  // pupil 4's head area is not searched
   CloneSettings(f.prj, 1, TCloneChoice(), f.Hooks());
-  // Without a crop the source has no place relative to its head: the targets
-  // keep theirs instead of collapsing to nothing.
-  ExpectCrop(f.P(2), {10, 10}, {110, 135}, "pupil with a crop");
+  // The source has no crop of its own: every drawing frames it from its
+  // head. The targets with a head area lose theirs and are framed the same way.
+  ExpectCrop(f.P(2), {0, 0}, {0, 0}, "pupil with a crop");
   ExpectCrop(f.P(3), {0, 0}, {0, 0}, "pupil without a crop");
+  EXPECT_EQ(f.EventOf(2), csAll);
+  // Declined: pupil 4 keeps its place and takes the rest.
+  ExpectCrop(f.P(4), {40, 40}, {140, 165}, "pupil without a head area");
+  EXPECT_EQ(f.P(4).RCorr(), 20);
   EXPECT_EQ(f.P(2).RCorr(), 20);
-  EXPECT_TRUE(f.questions.empty());
+  // Without the place chosen nothing moves.
+  CloneFixture g;
+  g.P(1).FrameLeftTop = g.P(1).FrameRightBottom = QPoint(0, 0);
+  CloneSettings(g.prj, 1, Only(true, false, true, true, true), g.Hooks());
+  ExpectCrop(g.P(2), {10, 10}, {110, 135}, "place not chosen");
 }
 
 }  // namespace

@@ -119,12 +119,12 @@ TEST_F(FramingTabTest, ChoosingAPersonShowsItsPhotoInItsFrame) {
   Select(2);
   // The frame at one fifth (40 x 50) over the crop the page draws the person
   // with until it is framed: without a head area, the largest rectangle of
-  // the frame's aspect (4 : 5) centred on the 512 x 512 photo. The band
-  // around it, the caption above it.
+  // the frame's aspect (4 : 5, whole multiples of 4 x 5 pixels) centred on
+  // the 512 x 512 photo. The band around it, the caption above it.
   ASSERT_NE(tab->FrameLayer(), nullptr);
   EXPECT_TRUE(tab->FrameLayer()->Visible);
   EXPECT_EQ(tab->FrameLayer()->Bitmap.Width(), 40);
-  ExpectRect(tab->FrameRectInPhoto(), Edges(51, 0, 461, 512), "default place");
+  ExpectRect(tab->FrameRectInPhoto(), Edges(52, 1, 460, 511), "default place");
   EXPECT_FALSE(P(2).CropDefined());
   EXPECT_EQ(tab->Selection(), tab->FrameLayer());
   ASSERT_NE(tab->RBLayer(), nullptr);
@@ -224,7 +224,8 @@ TEST_F(FramingTabTest, APersonNotFramedYetShowsTheCropThePageDrawsItWith) {
   ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(job.CropLT, job.CropRB), "the page's crop");
   // The head (154 x 154 pixels of the photo) at three fifths of the frame's
   // face scale (0.6) of the crop's height.
-  EXPECT_NEAR(tab->FrameRectInPhoto().height(), 0.3 * 512 / (0.6 * 0.6), 1);
+  // face scale (0.6) of the crop's height, in whole multiples of 4 x 5 pixels.
+  EXPECT_NEAR(tab->FrameRectInPhoto().height(), 0.3 * 512 / (0.6 * 0.6), 2.5);
   EXPECT_FALSE(P(2).CropDefined());
   EXPECT_EQ(EventCount(), 0);
   ExpectNoMessages();
@@ -246,7 +247,7 @@ TEST_F(FramingTabTest, LeavingAPersonMarksWhetherItsCropIsSet) {
   EXPECT_EQ(TPersonTreeView::StateIndex(node1), 2);
   // Switching back shows the crop the drag left.
   Select(1);
-  ExpectRect(tab->FrameRectInPhoto(), Edges(56, 5, 466, 517), "crop kept");
+  ExpectRect(tab->FrameRectInPhoto(), Edges(57, 6, 465, 516), "crop kept");
 }
 
 TEST_F(FramingTabTest, CaptionMovesByItsBandAndByTheButtons) {
@@ -337,7 +338,7 @@ TEST_F(FramingTabTest, ChoosingResettingAndReturningToTheDefaultFrame) {
   const QPoint lt = P(1).FrameLeftTop, rb = P(1).FrameRightBottom;
   Settle();
   tab->btn3_FrameReset->click();
-  ExpectRect(tab->FrameRectInPhoto(), Edges(51, 0, 461, 512), "reset place");
+  ExpectRect(tab->FrameRectInPhoto(), Edges(52, 1, 460, 511), "reset place");
   EXPECT_EQ(tab->FrameLayer()->Bitmap.Width(), 30);
   EXPECT_EQ(tab->Selection(), tab->FrameLayer());
   EXPECT_EQ(P(1).FrameLeftTop, lt);
@@ -890,6 +891,46 @@ TEST_F(FramingTabTest, HeadAreaButtonOpensTheDialogForTheShownPerson) {
   EXPECT_FALSE(tab->btn3_DetectFace->isEnabled());
   tab->btn3_DetectFaceClick();
   EXPECT_EQ(shownFor, -1);
+}
+
+TEST_F(FramingTabTest, AHeadMarkedAgainFramesAgainOnlyWhatTheUserDidNotFrame) {
+  Open();
+  P(1).FrameLeftTop = QPoint(156, 131);
+  P(1).FrameRightBottom = QPoint(356, 381);
+  const TFloatRect before{0.3f, 0.05f, 0.6f, 0.35f}, after{0.1f, 0.3f, 0.3f, 0.5f};
+  for (int person : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "person " << person);
+    P(person).SetHeadRect(before);
+    Select(person);
+    const QRectF shown = tab->FrameRectInPhoto();
+    CurrentProject->ChangesList().Clear();
+    // The user marks the head elsewhere in the dialog.
+    execModal = [&](QDialog* d) {
+      if (qobject_cast<TformDetectFace*>(d)) P(person).SetHeadRect(after);
+      return int(QDialog::Accepted);
+    };
+    tab->btn3_DetectFace->click();
+    execModal = nullptr;
+    TCacheFrames source(form->Context().FrameCache, &form->Catalogue());
+    TPageFrames frames(source, TPageFrameSize::Screen);
+    const TPersonJob job = PreparePerson(*CurrentProject, person, frames, CurrentProject->DPI());
+    if (person == 1) {
+      // Framed by hand: the crop stays, in the view and on the page.
+      ExpectRect(tab->FrameRectInPhoto(), shown, "the hand-set crop");
+      EXPECT_EQ(job.CropLT, QPoint(156, 131));
+      EXPECT_EQ(EventCount(), 0);
+    } else {
+      // Framed by the program: framed again from the new head, in the view
+      // and on the page, which is told to redraw it.
+      const QRectF head(0.1 * 512, 0.3 * 512, 0.2 * 512, 0.2 * 512);
+      EXPECT_TRUE(tab->FrameRectInPhoto().contains(head));
+      EXPECT_FALSE(shown.contains(head));
+      ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(job.CropLT, job.CropRB), "the page's crop");
+      EXPECT_FALSE(P(2).CropDefined());
+      EXPECT_EQ(EventCount(), 1);
+    }
+  }
+  ExpectNoMessages();
 }
 
 TEST_F(FramingTabTest, LargePhotosAreDecodedAsFinelyAsTheViewNeeds) {

@@ -56,6 +56,10 @@ TCloneResult CloneSettings(TalbProject& project, int source, const TCloneChoice&
   float dL = 0, dT = 0, dR = 0;
   int sw = 0, sh = 0;
   const bool placeKnown = s->CropDefined() && SizeOf(*s, source, hooks, sw, sh);
+  // A source not framed by hand is framed from its head by the frame it is
+  // drawn in: its place goes over as that, so each target is framed from its
+  // own head the same way.
+  const bool followsHead = !s->CropDefined();
   if (placeKnown) {
     const TFloatRect& head = s->HeadRect();
     dL = head.Left - float(s->FrameLeftTop.x()) / float(sw);
@@ -69,10 +73,15 @@ TCloneResult CloneSettings(TalbProject& project, int source, const TCloneChoice&
     if (!t || i == source || t->Level() != s->Level()) continue;
     bool changed = false;
     bool skipped = false;
-    if (choice.FrameCoord && placeKnown) {
+    if (choice.FrameCoord && (placeKnown || followsHead)) {
       if (!EnsureHead(*t, i, hooks, declined)) {
         // Declined: the place stays as it was. Not found: nothing is copied.
         skipped = !declined;
+      } else if (followsHead) {
+        t->FrameLeftTop = t->FrameRightBottom = QPoint();
+        t->Sized = false;
+        Queue(project, i, csAll);
+        changed = true;
       } else {
         int tw = 0, th = 0;
         if (SizeOf(*t, i, hooks, tw, th)) {

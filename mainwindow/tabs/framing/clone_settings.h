@@ -54,9 +54,11 @@ struct TCloneResult {
 // first, whatever was chosen (when the user declines, or none is found,
 // nothing at all is copied); when the place is copied, a target without a head
 // area is asked for in turn: declined, its place is left alone and the other
-// settings are still copied; not found, that target is left out entirely. A source without a crop or a photo size has no place to copy, and
-// a target's place is kept in its own crop's proportions (the source's crop
-// when the target has none). The frame's kind makes the target show the
+// settings are still copied; not found, that target is left out entirely. A source without a crop (framed
+// from its head until the user frames it) gives the targets no crop either,
+// so each is framed from its own head; a source whose photo size cannot be
+// had has no place to copy; a target's place is kept in its own crop's
+// proportions (the source's crop when the target has none). The frame's kind makes the target show the
 // source's frame: its own frame file and whether it follows its level's
 // default frame, keeping its caption centre.
 TCloneResult CloneSettings(TalbProject& project, int source, const TCloneChoice& choice, const TCloneHooks& hooks);

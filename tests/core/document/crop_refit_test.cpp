@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QRect>
+
 #include "core/document/crop_refit.h"
 
 namespace {
@@ -85,11 +87,13 @@ TEST(RefitCrop, LeavesTheCropAloneWhenNothingSoundCanBeComputed) {
 
 // ---- The crop a portrait gets before it is framed by hand ----
 
-TEST(DefaultCrop, PutsTheHeadWhereTheFrameWantsTheFace) {
+TEST(DefaultCrop, PutsTheHeadWhereTheFrameWantsTheFaceInsideThePhoto) {
   // A 1000 x 1250 photo whose head area (hair to chin) is 300 pixels high,
   // centred at (500, 400).
   const TFloatRect head{0.4f, 0.2f, 0.6f, 0.44f};
   const TFloatRect edgeHead{0.0f, 0.1f, 0.3f, 0.5f};
+  // 600 x 800 pixels centred at (1300, 625) of a 2000 x 1250 photo.
+  const TFloatRect bigHead{0.5f, 0.1f, 0.8f, 0.9f};
   struct Row {
     const char* name;
     QSize photo;
@@ -100,21 +104,28 @@ TEST(DefaultCrop, PutsTheHeadWhereTheFrameWantsTheFace) {
   } rows[] = {
       // Face scale 1: the head fills three fifths of the crop's height, centred.
       {"plain frame", {1000, 1250}, &head, 0.8, {1, 0, 0}, {300, 150}, {700, 650}},
-      // Half the face scale: a crop twice as large; it reaches past the top.
-      {"small face", {1000, 1250}, &head, 0.8, {0.5, 0, 0}, {100, -100}, {900, 900}},
+      // Half the face scale: a crop twice as large, which would reach past the
+      // top: it is moved down into the photo, keeping its size.
+      {"small face", {1000, 1250}, &head, 0.8, {0.5, 0, 0}, {100, 0}, {900, 1000}},
       // The shifts move the crop so that the head lies where the refit keeps it.
       {"shifted face", {1000, 1250}, &head, 0.8, {1, 0.2, 0.1}, {340, 125}, {740, 625}},
       // A frame that says nothing of the face counts as a plain one.
       {"no face scale", {1000, 1250}, &head, 0.8, {0, 0.5, 0.5}, {300, 150}, {700, 650}},
       // Another aspect keeps the height and the head's place.
       {"square frame", {1000, 1250}, &head, 1.0, {1, 0, 0}, {250, 150}, {750, 650}},
-      // A head at the photo's corner: the crop keeps its size and proportions
-      // and reaches past the photo's left and top.
-      {"head at the edge", {300, 400}, &edgeHead, 0.8, {1, 0, 0}, {-62, -13}, {152, 253}},
+      // A head at the photo's corner: 212 x 265 (4:5 in whole pixels, from a
+      // height of 266.7) moved inside from (-61, -12).
+      {"head at the edge", {300, 400}, &edgeHead, 0.8, {1, 0, 0}, {0, 0}, {212, 265}},
+      // A crop of 1333 x 1667 does not fit a 1250-pixel height: shrunk about
+      // the head's centre to the largest 4:5 crop the photo holds.
+      {"head too large for the photo", {2000, 1250}, &bigHead, 0.8, {1, 0, 0}, {800, 0}, {1800, 1250}},
+      {"head too large, shifted", {2000, 1250}, &bigHead, 0.8, {1, -0.2, 0.2}, {700, 0}, {1700, 1250}},
       // No head area: the largest rectangle of the aspect, centred.
       {"no head, tall photo", {800, 1600}, nullptr, 0.8, {0.5, 0.2, 0.2}, {0, 300}, {800, 1300}},
       {"no head, wide photo", {1600, 1000}, nullptr, 0.8, {1, 0, 0}, {400, 0}, {1200, 1000}},
       {"no head, same aspect", {1000, 1250}, nullptr, 0.8, {1, 0, 0}, {0, 0}, {1000, 1250}},
+      // 1000 x 1250 centred on 1001 x 1253: the half pixels round to even.
+      {"no head, odd size", {1001, 1253}, nullptr, 0.8, {1, 0, 0}, {0, 2}, {1000, 1252}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -122,7 +133,48 @@ TEST(DefaultCrop, PutsTheHeadWhereTheFrameWantsTheFace) {
     ASSERT_TRUE(DefaultCrop(r.photo, r.head, r.aspect, r.placement, lt, rb));
     EXPECT_EQ(lt, r.wantLt);
     EXPECT_EQ(rb, r.wantRb);
+    // Nothing of it lies past the photo, and a 4:5 crop is one that reading
+    // a project keeps as it is.
+    EXPECT_TRUE(QRect(QPoint(0, 0), r.photo).contains(QRect(lt, rb - QPoint(1, 1))));
+    if (r.aspect == 0.8) {
+      EXPECT_EQ((rb.x() - lt.x()) * 5, (rb.y() - lt.y()) * 4);
+    }
   }
+}
+
+TEST(DefaultCrop, AHeadCutByTheTopEdgeIsFramedAsTheWholeHead) {
+  // A head 300 pixels wide and as high as a whole head area is, in a
+  // 1200 x 1500 photo, with a part of its height above the top edge: the
+  // search gives only what the photo shows (its top clamped to 0).
+  const double pw = 1200, ph = 1500, left = 450, right = 750;
+  const double whole = (right - left) * kHeadHeightPerWidth;
+  QSize size;
+  for (double cut : {0.0, 0.1, 0.15, 0.3}) {
+    SCOPED_TRACE(testing::Message() << "cut " << cut);
+    const double top = -cut * whole, bottom = top + whole;
+    const TFloatRect shown{float(left / pw), float(std::max(top, 0.0) / ph), float(right / pw),
+                           float(bottom / ph)};
+    for (const TFacePlacement& frame : {TFacePlacement{1, 0, 0}, TFacePlacement{0.9, 0, 0.1}}) {
+      QPoint lt, rb;
+      ASSERT_TRUE(DefaultCrop({1200, 1500}, &shown, 0.8, frame, lt, rb));
+      const QSize crop(rb.x() - lt.x(), rb.y() - lt.y());
+      // The whole head's height sets the crop's, whatever the edge cut off.
+      EXPECT_NEAR(whole / crop.height(), kHeadShareOfCrop * frame.Scale, 0.01);
+      if (frame.Scale == 1) {
+        if (cut > 0) {
+          EXPECT_EQ(crop, size);
+        }
+        size = crop;
+      }
+      EXPECT_GE(lt.y(), 0);
+    }
+  }
+  // A head area cut at a side as well has nothing left to measure it by: it
+  // is taken as it is.
+  const TFloatRect corner{0.0f, 0.0f, 0.25f, 0.1f};
+  QPoint lt, rb;
+  ASSERT_TRUE(DefaultCrop({1200, 1500}, &corner, 0.8, {1, 0, 0}, lt, rb));
+  EXPECT_EQ(rb.y() - lt.y(), 250);  // 150 / 0.6
 }
 
 TEST(DefaultCrop, AnAreaThatIsNoHeadCountsAsNone) {
@@ -155,21 +207,24 @@ TEST(DefaultCrop, AnAreaThatIsNoHeadCountsAsNone) {
 
 TEST(DefaultCrop, RefittingToAnotherFrameGivesThatFramesDefault) {
   // The default crop for one frame carried over by RefitCrop lands where the
-  // default crop for the other frame lies (to the rounding of its edges).
-  const TFloatRect head{0.35f, 0.18f, 0.62f, 0.47f};
+  // default crop for the other frame lies, to the rounding of its edges (a
+  // 4:5 crop is whole multiples of 4 x 5 pixels), as long as both lie inside
+  // the photo.
+  const TFloatRect head{0.45f, 0.4f, 0.55f, 0.5f};
   const TFacePlacement frames[] = {{1, 0, 0}, {0.5, 0, 0}, {0.4, 0, -0.1}, {0.8, 0.15, 0.25}, {0.3, -0.2, 0.4}};
   for (const TFacePlacement& a : frames)
     for (const TFacePlacement& b : frames) {
       QPoint lt, rb, wantLt, wantRb;
-      ASSERT_TRUE(DefaultCrop({3000, 4000}, &head, 0.8, a, lt, rb));
-      ASSERT_TRUE(DefaultCrop({3000, 4000}, &head, 0.8, b, wantLt, wantRb));
+      ASSERT_TRUE(DefaultCrop({6000, 8000}, &head, 0.8, a, lt, rb));
+      ASSERT_TRUE(DefaultCrop({6000, 8000}, &head, 0.8, b, wantLt, wantRb));
       ASSERT_TRUE(RefitCrop(lt, rb, a, b));
       SCOPED_TRACE(testing::Message() << a.Scale << "/" << a.X << "/" << a.Y << " to " << b.Scale << "/" << b.X
                                       << "/" << b.Y);
-      EXPECT_NEAR(lt.x(), wantLt.x(), 2);
-      EXPECT_NEAR(lt.y(), wantLt.y(), 2);
-      EXPECT_NEAR(rb.x(), wantRb.x(), 2);
-      EXPECT_NEAR(rb.y(), wantRb.y(), 2);
+      const double tolerance = 0.002 * (wantRb.y() - wantLt.y());
+      EXPECT_NEAR(lt.x(), wantLt.x(), tolerance);
+      EXPECT_NEAR(lt.y(), wantLt.y(), tolerance);
+      EXPECT_NEAR(rb.x(), wantRb.x(), tolerance);
+      EXPECT_NEAR(rb.y(), wantRb.y(), tolerance);
     }
 }
 

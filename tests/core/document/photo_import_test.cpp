@@ -275,6 +275,9 @@ TEST(PhotoImport, AddedPhotosTakeCaptionDefaultFrameHeadAndPlace) {
     EXPECT_EQ(person->TextCenterX, frame.TextCenterX);
     EXPECT_EQ(person->TextCenterY, frame.TextCenterY);
     EXPECT_EQ(person->HeadDefined(), c.found);
+    // No crop is stored: until the user frames it, every drawing frames the
+    // portrait from its head for the frame it is drawn in.
+    EXPECT_FALSE(person->CropDefined());
     if (c.found) {
       EXPECT_EQ(person->HeadRect().Right, head.Right);
     }

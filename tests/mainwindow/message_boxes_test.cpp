@@ -1,8 +1,10 @@
 // Messages as the user sees them: the updater's question and error in the
 // message box the program really builds (within 1366 x 768, on a test screen
-// that is no wider; its text never read as markup).
+// that is no wider; its text never read as markup), and help that cannot be
+// found or opened.
 
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextDocument>
@@ -162,6 +164,57 @@ TEST_F(MessageBoxesTest, TheFailedDownloadShowsTheInstallersAddressAsItIs) {
         << c.name;
     EXPECT_EQ(probe.messages[0].icon, TMsgIcon::Error) << c.name;
     ExpectFitsTheScreen(s, c.name);
+  }
+}
+
+TEST_F(MessageBoxesTest, HelpThatIsMissingOrCannotBeOpenedSaysSoFromEveryEntryPoint) {
+  struct TEntry {
+    const char* name;
+    std::function<void(TFormMain&)> open;
+  };
+  const TEntry entries[] = {
+      {"F1",
+       [](TFormMain& f) {
+         QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+         QCoreApplication::sendEvent(&f, &press);
+         QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
+         QCoreApplication::sendEvent(&f, &release);
+       }},
+      {"menu item",
+       [](TFormMain& f) {
+         for (QAction* a : f.mnuHelp->actions())
+           if (a->text() == QStringLiteral("Справка")) a->trigger();
+       }},
+      {"welcome panel", [](TFormMain& f) { f.pnlWelcome->btnHelp->click(); }},
+  };
+  const QString missing = Root() + QStringLiteral("/нет/albumora.chm");
+  const QString present = Root() + QStringLiteral("/albumora.chm");
+  catfix::WriteBytes(present, "help");
+  struct TCase {
+    QString file;
+    QString message;
+  };
+  // The test platform has no desktop program to open a file with.
+  const TCase cases[] = {
+      {missing, QStringLiteral("Файл справки не найден:\r\n%1").arg(missing)},
+      {present, FormatMsg(QStringLiteral("Невозможно открыть \"%s\"."), present)},
+  };
+  SetUi(&*ui);
+  TFormMain& f = MakeForm();
+  f.show();
+  f.activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(f.pnlWelcome->isVisible());
+  for (const auto& e : entries) {
+    for (const auto& c : cases) {
+      f.HelpFile = c.file;
+      ui->messages.clear();
+      e.open(f);
+      ASSERT_EQ(ui->messages.size(), 1u) << e.name << " " << c.file.toStdString();
+      EXPECT_EQ(ui->messages[0].text.toStdString(), c.message.toStdString()) << e.name;
+      EXPECT_EQ(ui->messages[0].caption, MsgError) << e.name;
+      EXPECT_EQ(ui->messages[0].icon, TMsgIcon::Error) << e.name;
+    }
   }
 }
 

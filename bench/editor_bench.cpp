@@ -33,7 +33,7 @@ void BM_Dab(benchmark::State& state) {
   const auto kind = TDabKind(state.range(0));
   TBitmap32 pic = Photo();
   const TBitmap32& snap = Photo();
-  TBrushWeights w;
+  TBrushWeight w;
   const TWeightScale scale = (kind == TDabKind::Dodge || kind == TDabKind::Burn || kind == TDabKind::HistoryBrush)
                                  ? TWeightScale::Tone
                                  : (kind == TDabKind::Desaturate || kind == TDabKind::Saturate) ? TWeightScale::Sponge
@@ -41,7 +41,7 @@ void BM_Dab(benchmark::State& state) {
   w.Build(kBrush, 50, 50, scale);
   const TBitmap32 tile = BuildPaintTile(kBrush, 50, 50, 0xFF336699u);
   TDabInputs in;
-  in.weights = &w;
+  in.brushWeight = &w;
   in.snapshot = &snap;
   in.source = &snap;
   in.paintTile = &tile;
@@ -189,10 +189,10 @@ QPoint LatencyPoint(int i) { return QPoint(400 + (i * 23) % 2200, 1200 + (i % 7)
 void BM_FilterDabLatency(benchmark::State& state) {
   const TDabKind kind = state.range(0) == 0 ? TDabKind::Blur : TDabKind::Sharpen;
   TBitmap32 pic = NoisyPortrait();
-  TBrushWeights w;
+  TBrushWeight w;
   w.Build(kBrush, 50, 50, TWeightScale::Brush);
   TDabInputs in;
-  in.weights = &w;
+  in.brushWeight = &w;
   ReportLatency(state, [&](int i) { ApplyDab(pic, in, kind, LatencyPoint(i)); });
 }
 BENCHMARK(BM_FilterDabLatency)->ArgName("sharpen")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,11 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
 
 QString QtFileFilter(const QString& filter) {
   if (!filter.contains(u'|')) return filter;
@@ -16,8 +20,53 @@ QString QtFileFilter(const QString& filter) {
   return out.join(QStringLiteral(";;"));
 }
 
-int TDialogUiServices::MessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon,
-                                  int defaultButton) {
+namespace {
+// Qt keeps a message box whose text wraps at about half the screen's width
+// and lets it grow downwards, so long text pushes the buttons below the
+// screen. Such a box is widened, as far as the screen allows, until it fits.
+class TFittingMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+  // A widened box prefers the size it was given.
+  QSize sizeHint() const override { return fFitted.isValid() ? fFitted : QMessageBox::sizeHint(); }
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    QMessageBox::showEvent(e);  // sizes the box and places it
+    if (FitScreen()) adjustPosition(parentWidget());
+  }
+
+ private:
+  bool FitScreen() {
+    QScreen* s = screen();
+    QLayout* l = layout();
+    // Without wrapping, a wider box is no lower.
+    if (!s || !l || !l->hasHeightForWidth()) return false;
+    const QRect room = s->availableGeometry();
+    // The window's frame, or a title bar's height while it is not known yet.
+    const QSize frame = frameGeometry().size() - size();
+    const int frameHeight = frame.height() > 0 ? frame.height() : style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int maxHeight = room.height() - frameHeight;
+    const int maxWidth = room.width() - std::max(0, frame.width());
+    if (height() <= maxHeight || width() >= maxWidth) return false;
+    int w = width();
+    int h = l->totalHeightForWidth(w);
+    while (h > maxHeight && w < maxWidth) {
+      w = std::min(maxWidth, w + 40);
+      h = l->totalHeightForWidth(w);
+    }
+    fFitted = QSize(w, h);
+    setFixedSize(fFitted);
+    return true;
+  }
+
+  QSize fFitted;
+};
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon,
+                                            int defaultButton, QWidget* owner) {
   QMessageBox::StandardButtons qb;
   if (buttons & mbOK) qb |= QMessageBox::Ok;
   if (buttons & mbYes) qb |= QMessageBox::Yes;
@@ -29,18 +78,28 @@ int TDialogUiServices::MessageBox(const QString& text, const QString& caption, i
                                : icon == TMsgIcon::Information ? QMessageBox::Information
                                : icon == TMsgIcon::Question    ? QMessageBox::Question
                                                                : QMessageBox::NoIcon;
-  QMessageBox box(qi, caption, DisplayText(text), qb, fOwner);
+  std::unique_ptr<QMessageBox> box = std::make_unique<TFittingMessageBox>(qi, caption, QString(), qb, owner);
+  // Messages carry names, addresses and notes from outside: they are shown as
+  // they are, never read as markup.
+  box->setTextFormat(Qt::PlainText);
+  box->setText(DisplayText(text));
   // Russian captions whatever the system's language.
   const std::pair<QMessageBox::StandardButton, const char16_t*> captions[] = {
       {QMessageBox::Ok, u"ОК"}, {QMessageBox::Yes, u"Да"}, {QMessageBox::No, u"Нет"}, {QMessageBox::Cancel, u"Отмена"}};
-  for (const auto& [button, text] : captions)
-    if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf16(text));
+  for (const auto& [button, label] : captions)
+    if (QAbstractButton* b = box->button(button)) b->setText(QString::fromUtf16(label));
   const QMessageBox::StandardButton def = defaultButton == mbYes      ? QMessageBox::Yes
                                           : defaultButton == mbNo     ? QMessageBox::No
                                           : defaultButton == mbCancel ? QMessageBox::Cancel
                                                                       : QMessageBox::Ok;
-  if (qb & def) box.setDefaultButton(def);
-  switch (box.exec()) {
+  if (qb & def) box->setDefaultButton(def);
+  return box;
+}
+
+int TDialogUiServices::MessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon,
+                                  int defaultButton) {
+  const std::unique_ptr<QMessageBox> box = MakeMessageBox(text, caption, buttons, icon, defaultButton, fOwner);
+  switch (box->exec()) {
     case QMessageBox::Ok: return mbOK;
     case QMessageBox::Yes: return mbYes;
     case QMessageBox::No: return mbNo;

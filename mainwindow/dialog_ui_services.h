@@ -5,9 +5,18 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 #include "core/base/textcodec.h"
 #include "core/base/uiservices.h"
+
+class QMessageBox;
+
+// The message box MessageBox shows, built but not shown: the text as plain
+// text (line breaks as DisplayText makes them), Russian button captions, the
+// default button.
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon,
+                                            int defaultButton, QWidget* owner = nullptr);
 
 class TDialogUiServices : public IUiServices {
  public:

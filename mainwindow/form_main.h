@@ -158,6 +158,10 @@ class TFormMain : public QMainWindow, public IMainShell {
 
   // Runs a window of the program modally; tests replace it to answer for the user.
   std::function<int(QDialog*)> ExecModal;
+  // The help file "Справка" opens: the program's name with ".chm", beside the
+  // program (tests point it elsewhere).
+  QString HelpFile = DefaultHelpFileName();
+  static QString DefaultHelpFileName();
 
   bool ProjectWasOpened = false;
   int GaugePosition = 0;

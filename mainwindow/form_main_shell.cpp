@@ -330,10 +330,20 @@ void OpenWithDesktop(const QUrl& url, const QString& shown) {
 }
 }  // namespace
 
-void TFormMain::aHelpExecute() {
+QString TFormMain::DefaultHelpFileName() {
   const QFileInfo exe(QCoreApplication::applicationFilePath());
-  const QString help = exe.absolutePath() + u'/' + exe.completeBaseName() + QStringLiteral(".chm");
-  OpenWithDesktop(QUrl::fromLocalFile(help), help);
+  return exe.absolutePath() + u'/' + exe.completeBaseName() + QStringLiteral(".chm");
+}
+
+void TFormMain::aHelpExecute() {
+  // The desktop's opener reports success once it has started, whether or not
+  // the file is there, so a missing file is told here.
+  const QFileInfo help(HelpFile);
+  if (!help.isFile()) {
+    ShowError(QStringLiteral("Файл справки не найден:\r\n%1").arg(HelpFile), MsgError);
+    return;
+  }
+  OpenWithDesktop(QUrl::fromLocalFile(help.absoluteFilePath()), HelpFile);
 }
 
 void TFormMain::aAboutExecute() {

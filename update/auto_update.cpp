@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStorageInfo>
+#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 #include <limits>
@@ -76,6 +77,52 @@ void ResetSettings() {
   FailedInstallerSHA256.clear();
   LastRefusalNotice.clear();
   UpdateNotes.clear();
+}
+
+// Every character a message box may end a line at: CR and LF, the breaks of
+// the Unicode line rules (vertical tab, form feed, next line, the line and
+// paragraph separators) and the frame marks Qt's text documents break at.
+// Text from outside is cut by these, so what is cut is what is shown.
+bool IsLineBreak(QChar c) {
+  switch (c.unicode()) {
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+    case 0xFDD0:
+    case 0xFDD1: return true;
+    default: return false;
+  }
+}
+
+// Splits at every line break; CR LF is one.
+QStringList SplitAtLineBreaks(const QString& text) {
+  QStringList lines;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!IsLineBreak(text[i])) continue;
+    lines.append(text.mid(start, i - start));
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  lines.append(text.mid(start));
+  return lines;
+}
+
+// An address as a message shows it: on one line, each line break in it
+// %-encoded as an address bar shows it.
+QString ShownAddress(const QString& url) {
+  QString out;
+  for (QChar c : url) {
+    if (IsLineBreak(c))
+      out += QString::fromLatin1(QUrl::toPercentEncoding(QString(c)));
+    else
+      out += c;
+  }
+  return out;
 }
 
 // A notice as kept in one ini line.
@@ -264,7 +311,9 @@ void RemoveUpdateLeftovers() {
 }
 
 QString LimitReleaseNotes(const QString& notes, int maxLines, int maxChars) {
-  QStringList lines = notes.split(QStringLiteral("\r\n"));
+  // Every break a message box honours ends a line here, so that no line of
+  // the cut shows as many.
+  QStringList lines = SplitAtLineBreaks(notes);
   while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   if (lines.isEmpty()) return QString();
   const QString ellipsis = QStringLiteral("…");
@@ -483,7 +532,7 @@ void TfrmAutoUpdate::ThreadNotify(TMegaThread* sender, int data) {
     case unDownloadFailed: {
       AdoptState(worker->State);
       const QString why = worker->State.FailureText;
-      ShowError(QStringLiteral("Ошибка загрузки обновления (%1)").arg(LastInstallerURL) +
+      ShowError(QStringLiteral("Ошибка загрузки обновления (%1)").arg(ShownAddress(LastInstallerURL)) +
                     (why.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + why),
                 MsgError);
       break;

@@ -121,7 +121,9 @@ void RunInstaller();
 void RemoveUpdateLeftovers();
 // Release notes as the question shows them: at most `maxLines` lines of at
 // most `maxChars` characters, a cut marked with "…"; each line followed by
-// "\r\n", then one more "\r\n" (empty for no notes).
+// "\r\n", then one more "\r\n" (empty for no notes). A line ends at CR, LF,
+// CR LF and every other break a message box honours (vertical tab, form feed,
+// U+0085, U+2028, U+2029), each shown as an ordinary line break.
 QString LimitReleaseNotes(const QString& notes, int maxLines = 15, int maxChars = 120);
 
 // "update.ini" in the user data folder (empty without one).

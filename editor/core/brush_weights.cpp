@@ -4,7 +4,7 @@
 
 #include "core/base/numeric.h"
 
-void TBrushWeights::Build(int size, int exposure, int hardness, TWeightScale scale) {
+void TBrushWeight::Build(int size, int exposure, int hardness, TWeightScale scale) {
   const int s = ClampInt(size, 1, kMaxBrushSize);
   const int e = ClampInt(exposure, kMinBrushLevel, kMaxBrushLevel);
   const int h = ClampInt(hardness, kMinBrushLevel, kMaxBrushLevel);
@@ -39,7 +39,7 @@ void TBrushWeights::Build(int size, int exposure, int hardness, TWeightScale sca
 }
 
 TBitmap32 BuildPaintTile(int size, int exposure, int hardness, TColor32 color) {
-  TBrushWeights w;
+  TBrushWeight w;
   w.Build(size, exposure, hardness, TWeightScale::Brush);
   TBitmap32 tile(w.Size(), w.Size());
   const TColor32 rgb = color & 0x00FFFFFFu;

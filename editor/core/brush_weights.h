@@ -27,7 +27,7 @@ enum class TWeightScale { Brush, Tone, Sponge };
 // HalfBrushSize: size div 2, at least 1.
 inline int HalfBrushSize(int size) { return size / 2 > 1 ? size / 2 : 1; }
 
-class TBrushWeights {
+class TBrushWeight {
  public:
   // Size is kept within 1..600, exposure and hardness within 2..99.
   void Build(int size, int exposure, int hardness, TWeightScale scale);

@@ -70,7 +70,7 @@ void FilterInBands(TBitmap32& tile, int border, Filter filter) {
 // 2-pixel border, with the brush weights as alpha, into `out`. Column sums
 // slide down the rows and the row sum slides along them: the same bytes as
 // the 25-tap convolution at a fraction of its work.
-void BoxBlurWeighted(const TBitmap32& src, const TBrushWeights& wts, TBitmap32& out) {
+void BoxBlurWeighted(const TBitmap32& src, const TBrushWeight& wts, TBitmap32& out) {
   constexpr int R = 2;
   const int s = wts.Size(), w = src.Width();
   out.SetSizeForOverwrite(s, s);
@@ -121,7 +121,7 @@ void BoxBlurWeighted(const TBitmap32& src, const TBrushWeights& wts, TBitmap32& 
 // by 6, cut toward zero and clamped) of the S x S pixels inside `src`'s
 // 1-pixel border, with the brush weights as alpha, into `out`; pixels of
 // weight 0 take no part in the blend and are not filtered.
-void SharpenWeighted(const TBitmap32& src, const TBrushWeights& wts, TBitmap32& out) {
+void SharpenWeighted(const TBitmap32& src, const TBrushWeight& wts, TBitmap32& out) {
   const int s = wts.Size();
   out.SetSizeForOverwrite(s, s);
   auto channel = [](TColor32 c, TColor32 up, TColor32 down, TColor32 left, TColor32 right, int shift) {
@@ -150,7 +150,7 @@ void SharpenWeighted(const TBitmap32& src, const TBrushWeights& wts, TBitmap32& 
 
 // Alpha of the tile's inner S x S pixels (from `border` on) := the weight; the
 // border's alpha := 0, so only the dab square takes part in the blend.
-void WeightsToAlpha(TBitmap32& tile, const TBrushWeights& wts, int border) {
+void WeightsToAlpha(TBitmap32& tile, const TBrushWeight& wts, int border) {
   const int s = wts.Size();
   for (int y = 0; y < tile.Height(); ++y) {
     TColor32* p = tile.ScanLine(y);
@@ -175,7 +175,7 @@ void ClearOutside(TBitmap32& tile, const QRect& keep) {
 }
 
 // Every colour channel of each pixel through table[value][weight].
-void ToneTransform(TBitmap32& tile, const TBrushWeights& wts, const TToneTable& table) {
+void ToneTransform(TBitmap32& tile, const TBrushWeight& wts, const TToneTable& table) {
   for (int y = 0; y < tile.Height(); ++y) {
     TColor32* p = tile.ScanLine(y);
     const uint8_t* row = wts.Row(y);
@@ -203,8 +203,8 @@ void Desaturate(TBitmap32& tile) {
 }  // namespace
 
 QRect ApplyDab(TBitmap32& picture, const TDabInputs& in, TDabKind kind, QPoint p) {
-  if (!in.weights || in.weights->Empty()) return QRect(p, QSize(0, 0));
-  const TBrushWeights& wts = *in.weights;
+  if (!in.brushWeight || in.brushWeight->Empty()) return QRect(p, QSize(0, 0));
+  const TBrushWeight& wts = *in.brushWeight;
   const int s = wts.Size();
   const QRect q = DabSquare(p, s);
   if (picture.Empty() || !q.intersects(picture.BoundsRect())) return q;

@@ -24,9 +24,9 @@ void EnsureBrushToneTables();
 // The square a dab of `size` covers around `p`.
 inline QRect DabSquare(QPoint p, int size) { return QRect(p.x() - size / 2, p.y() - size / 2, size, size); }
 
-// What the kernels read besides the picture. The weights fix the dab size.
+// What the kernels read besides the picture. The brush weight fixes the dab size.
 struct TDabInputs {
-  const TBrushWeights* weights = nullptr;
+  const TBrushWeight* brushWeight = nullptr;
   const TSelectionCoverage* selection = nullptr;  // none: paint everywhere
   int toneRange = 0;                    // dodge and burn: 0 all, 1 shadows, 2 midtones, 3 highlights
   const TBitmap32* snapshot = nullptr;  // the picture as it was when the stroke began (clone source)

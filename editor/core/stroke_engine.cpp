@@ -106,14 +106,14 @@ void TStrokeEngine::BeginPainting(QPoint p, int modifiers) {
     case tlBlur:
     case tlSharpen:
     case tlCloneStamp:
-    case tlEraser: fWeights.Build(size, Brush.exposure, Brush.hardness, TWeightScale::Brush); break;
+    case tlEraser: BrushWeight.Build(size, Brush.exposure, Brush.hardness, TWeightScale::Brush); break;
     case tlDodge:
     case tlBurn:
-    case tlHistoryBrush: fWeights.Build(size, Brush.exposure, Brush.hardness, TWeightScale::Tone); break;
-    case tlSponge: fWeights.Build(size, Brush.exposure, Brush.hardness, TWeightScale::Sponge); break;
+    case tlHistoryBrush: BrushWeight.Build(size, Brush.exposure, Brush.hardness, TWeightScale::Tone); break;
+    case tlSponge: BrushWeight.Build(size, Brush.exposure, Brush.hardness, TWeightScale::Sponge); break;
     case tlPaint:
       // The weights give the dab its size; the tile carries them as its alpha.
-      fWeights.Build(size, Brush.exposure, Brush.hardness, TWeightScale::Brush);
+      BrushWeight.Build(size, Brush.exposure, Brush.hardness, TWeightScale::Brush);
       fPaintTile = BuildPaintTile(size, Brush.exposure, Brush.hardness, Brush.color);
       break;
     case tlLiquify: fLiquify.PrepareLiquify(pic.Width(), pic.Height(), size, Brush.exposure); break;
@@ -145,12 +145,12 @@ void TStrokeEngine::Dab(QPoint p, bool modifier) {
       default: return;  // the smudge, the fill and the picker have no dab
     }
     TDabInputs in;
-    in.weights = &fWeights;
+    in.brushWeight = &BrushWeight;
     in.selection = fSelection.get();
     in.toneRange = Brush.toneRange;
     // Before the dab changes its square, the square's before pixels are kept;
     // the clone stamp also reads its source square from the before picture.
-    const QRect target = DabSquare(p, fWeights.Size());
+    const QRect target = DabSquare(p, BrushWeight.Size());
     fSnapshot.Save(pic, target);
     if (kind == TDabKind::CloneStamp) fSnapshot.Save(pic, target.translated(StampDelta));
     in.snapshot = &fSnapshot.Pixels();
@@ -161,7 +161,7 @@ void TStrokeEngine::Dab(QPoint p, bool modifier) {
       square = ApplyDab(pic, in, kind, p);
     } catch (const std::exception&) {
       // A dab that fails is dropped; what it wrote stays and is repainted.
-      square = DabSquare(p, fWeights.Size());
+      square = DabSquare(p, BrushWeight.Size());
     }
   }
   ++fDabs;
@@ -170,7 +170,7 @@ void TStrokeEngine::Dab(QPoint p, bool modifier) {
 
 bool TStrokeEngine::DabsAlongTo(QPoint p, bool modifier) {
   // A dab lands on a whole pixel, so steps under one pixel would only repeat dabs.
-  const int size = fWeights.Size();
+  const int size = BrushWeight.Size();
   const double spacing = std::max(1.0, size / 6.0);
   const double dx = p.x() - fLastDab.x(), dy = p.y() - fLastDab.y();
   const double length = std::hypot(dx, dy);
@@ -222,7 +222,7 @@ void TStrokeEngine::Tick(QPoint cursor, bool leftDown, uint32_t now) {
   if (!fPainting || !RepeatsWhileResting(fStrokeTool)) return;
   if (now - fLastEdited < kRepeatPause) return;
   fLastDab = QPointF(cursor);
-  fEditRect |= DabSquare(cursor, fWeights.Size());
+  fEditRect |= DabSquare(cursor, BrushWeight.Size());
   Dab(cursor, AltKeyHeld);
   fLastEdited = now;
 }

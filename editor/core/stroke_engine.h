@@ -118,7 +118,7 @@ class TStrokeEngine {
 
   TStrokeSnapshot fSnapshot;  // the picture at the press, kept from stroke to stroke
   std::shared_ptr<const TSelectionCoverage> fSelection;
-  TBrushWeights fWeights;
+  TBrushWeight BrushWeight;  // the brush's weight profile, built at each press
   TBitmap32 fPaintTile;
   TLiquify fLiquify;
 };

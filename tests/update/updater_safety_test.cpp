@@ -268,6 +268,20 @@ TEST(ReleaseNotes, AreCutToLinesAndCharacters) {
   for (const auto& c : cases) EXPECT_EQ(LimitReleaseNotes(c.notes, 3, 8), c.shown) << c.notes.toStdString();
 }
 
+// A message box ends a line at more than CR and LF; each such break ends a
+// line of the cut as well, so that no line of it shows as many.
+TEST(ReleaseNotes, EveryLineBreakOfAMessageBoxEndsALine) {
+  const QString breaks[] = {QStringLiteral("\r"),   QStringLiteral("\n"),   QStringLiteral("\v"),
+                            QStringLiteral("\f"),   QString(QChar(0x0085)), QString(QChar(0x2028)),
+                            QString(QChar(0x2029)), QString(QChar(0xFDD0)), QString(QChar(0xFDD1))};
+  for (const QString& b : breaks) {
+    const QString notes = QStringLiteral("12345678") + b + QStringLiteral("2") + b + QStringLiteral("3") + b +
+                          QStringLiteral("4") + QStringLiteral("\r\n\r\n");
+    EXPECT_EQ(LimitReleaseNotes(notes, 3, 8), QStringLiteral("12345678\r\n2\r\n3\r\n…\r\n\r\n"))
+        << "U+" << QString::number(b[0].unicode(), 16).toStdString();
+  }
+}
+
 // At start, what nothing needs any more goes: partial downloads when no
 // download is due, the installer when it is not due to run.
 TEST_F(UpdaterTest, LeftoversGoWhenNothingNeedsThem) {

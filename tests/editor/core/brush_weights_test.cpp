@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(BrushWeights, KnownValues) {
+TEST(BrushWeight, KnownValues) {
   struct Row {
     const char* what;
     int size, exposure, hardness;
@@ -42,15 +42,15 @@ TEST(BrushWeights, KnownValues) {
       {"out-of-range levels are clamped to 99", 10, 500, 500, TWeightScale::Tone, 5, 5, 99},
   };
   for (const Row& r : rows) {
-    TBrushWeights w;
+    TBrushWeight w;
     w.Build(r.size, r.exposure, r.hardness, r.scale);
     ASSERT_EQ(w.Size(), r.size) << r.what;
     EXPECT_EQ(w.At(r.x, r.y), r.weight) << r.what;
   }
 }
 
-TEST(BrushWeights, ProfileIsSymmetricAndFallsOffFromTheCentre) {
-  TBrushWeights w;
+TEST(BrushWeight, ProfileIsSymmetricAndFallsOffFromTheCentre) {
+  TBrushWeight w;
   w.Build(31, 60, 30, TWeightScale::Brush);
   const int h = HalfBrushSize(31);
   for (int y = 0; y < 31; ++y)
@@ -64,7 +64,7 @@ TEST(BrushWeights, ProfileIsSymmetricAndFallsOffFromTheCentre) {
   for (int x = h; x + 1 < 31; ++x) EXPECT_GE(w.At(x, h), w.At(x + 1, h)) << x;
 }
 
-TEST(BrushWeights, PaintTileCarriesTheWeightAsAlpha) {
+TEST(BrushWeight, PaintTileCarriesTheWeightAsAlpha) {
   const TBitmap32 tile = BuildPaintTile(10, 20, 20, 0xFF123456u);
   ASSERT_EQ(tile.Width(), 10);
   EXPECT_EQ(tile.Pixel(5, 5), 0x33123456u);  // core weight 51

@@ -19,8 +19,8 @@ TBitmap32 Filled(int w, int h, TColor32 c) {
   return b;
 }
 
-TBrushWeights Weights(TWeightScale scale, int size = 4) {
-  TBrushWeights w;
+TBrushWeight Weights(TWeightScale scale, int size = 4) {
+  TBrushWeight w;
   w.Build(size, 99, 99, scale);
   return w;
 }
@@ -57,9 +57,9 @@ TEST(DabKernels, CentrePixelOfEachKernel) {
   for (const Row& r : rows) {
     TBitmap32 pic = Filled(12, 12, r.picture);
     const TBitmap32 other = Filled(12, 12, r.other);
-    const TBrushWeights w = Weights(r.scale);
+    const TBrushWeight w = Weights(r.scale);
     TDabInputs in;
-    in.weights = &w;
+    in.brushWeight = &w;
     in.source = &other;
     in.snapshot = &other;
     in.stampDelta = QPoint(3, 2);
@@ -88,9 +88,9 @@ TEST(DabKernels, BlurAndSharpenFilterAroundOneBrightPixel) {
   for (const Row& r : rows) {
     TBitmap32 pic = Filled(12, 12, Grey(0));
     pic.SetPixel(6, 6, Grey(255));
-    const TBrushWeights w = Weights(TWeightScale::Brush);
+    const TBrushWeight w = Weights(TWeightScale::Brush);
     TDabInputs in;
-    in.weights = &w;
+    in.brushWeight = &w;
     ApplyDab(pic, in, r.kind, QPoint(6, 6));
     EXPECT_EQ(pic.Pixel(r.at.x(), r.at.y()), r.expected) << int(r.kind) << " at " << r.at.x() << "," << r.at.y();
   }
@@ -99,7 +99,7 @@ TEST(DabKernels, BlurAndSharpenFilterAroundOneBrightPixel) {
 // The blur and sharpen brushes as the general filters give them: the dab's
 // square with its border (edge pixels repeated outwards) through the
 // convolution, the weights as alpha, blended.
-void ReferenceFilterDab(TBitmap32& pic, const TBrushWeights& w, TDabKind kind, QPoint p,
+void ReferenceFilterDab(TBitmap32& pic, const TBrushWeight& w, TDabKind kind, QPoint p,
                         const TSelectionCoverage* sel) {
   const int border = kind == TDabKind::Blur ? 2 : 1;
   const QRect q = DabSquare(p, w.Size()).adjusted(-border, -border, border, border);
@@ -145,11 +145,11 @@ TEST(DabKernels, BlurAndSharpenGiveTheConvolutionsBytes) {
                       {16, 50, {35, 25}, false}, {31, 20, {3, 47}, true}, {60, 80, {60, 10}, true}};
   for (TDabKind kind : {TDabKind::Blur, TDabKind::Sharpen})
     for (const Row& r : rows) {
-      TBrushWeights w;
+      TBrushWeight w;
       w.Build(r.size, 90, r.hardness, TWeightScale::Brush);
       TBitmap32 fast = noise, reference = noise;
       TDabInputs in;
-      in.weights = &w;
+      in.brushWeight = &w;
       in.selection = r.selection ? &sel : nullptr;
       ApplyDab(fast, in, kind, r.at);
       ReferenceFilterDab(reference, w, kind, r.at, in.selection);
@@ -163,9 +163,9 @@ TEST(DabKernels, StrokesAlongTheBorderKeepItsColour) {
   // picture at its corners and sides.
   for (TDabKind kind : {TDabKind::Blur, TDabKind::Sharpen}) {
     TBitmap32 pic = Filled(10, 10, Grey(180));
-    const TBrushWeights w = Weights(TWeightScale::Brush, 8);
+    const TBrushWeight w = Weights(TWeightScale::Brush, 8);
     TDabInputs in;
-    in.weights = &w;
+    in.brushWeight = &w;
     for (QPoint p : {QPoint(0, 0), QPoint(9, 9), QPoint(0, 5), QPoint(5, 9)}) ApplyDab(pic, in, kind, p);
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 10; ++x) ASSERT_EQ(pic.Pixel(x, y), Grey(180)) << int(kind) << " " << x << "," << y;
@@ -174,10 +174,10 @@ TEST(DabKernels, StrokesAlongTheBorderKeepItsColour) {
 
 TEST(DabKernels, PaintUsesItsTileAndDabsHalfOutsideChangeOnlyTheInside) {
   TBitmap32 pic = Filled(6, 6, Grey(200));
-  const TBrushWeights w = Weights(TWeightScale::Brush);
+  const TBrushWeight w = Weights(TWeightScale::Brush);
   const TBitmap32 tile = BuildPaintTile(4, 99, 99, Color32(10, 20, 30));
   TDabInputs in;
-  in.weights = &w;
+  in.brushWeight = &w;
   in.paintTile = &tile;
   EXPECT_EQ(ApplyDab(pic, in, TDabKind::Paint, QPoint(0, 0)), QRect(-2, -2, 4, 4));
   // (10*252 + 200*3) / 255 = 12.2, (20*252 + 600) / 255 = 22.1, (30*252 + 600) / 255 = 32
@@ -192,9 +192,9 @@ TEST(DabKernels, CloneCopiesOnlySourcePixelsInsideThePicture) {
   // has no source and stays as it was.
   TBitmap32 pic = Filled(12, 12, Grey(200));
   TBitmap32 snap = Filled(12, 12, Grey(0));
-  const TBrushWeights w = Weights(TWeightScale::Brush, 6);  // core covers distance <= 2
+  const TBrushWeight w = Weights(TWeightScale::Brush, 6);  // core covers distance <= 2
   TDabInputs in;
-  in.weights = &w;
+  in.brushWeight = &w;
   in.snapshot = &snap;
   in.stampDelta = QPoint(-6, 0);  // source square of the dab at (6, 6) spans x = -3..2
   ApplyDab(pic, in, TDabKind::CloneStamp, QPoint(6, 6));
@@ -205,7 +205,7 @@ TEST(DabKernels, CloneCopiesOnlySourcePixelsInsideThePicture) {
 
 TEST(DabKernels, SelectionKeepsUnselectedPixels) {
   TBitmap32 pic = Filled(12, 12, Grey(100));
-  const TBrushWeights w = Weights(TWeightScale::Brush);
+  const TBrushWeight w = Weights(TWeightScale::Brush);
   TSelectionCoverage sel;
   sel.width = 12;
   sel.height = 12;
@@ -213,7 +213,7 @@ TEST(DabKernels, SelectionKeepsUnselectedPixels) {
   for (int y = 0; y < 12; ++y)
     for (int x = 6; x < 12; ++x) sel.alpha[size_t(y * 12 + x)] = 255;  // the right half
   TDabInputs in;
-  in.weights = &w;
+  in.brushWeight = &w;
   in.selection = &sel;
   ApplyDab(pic, in, TDabKind::Eraser, QPoint(6, 6));
   EXPECT_EQ(pic.Pixel(5, 6), Grey(100));
@@ -223,9 +223,9 @@ TEST(DabKernels, SelectionKeepsUnselectedPixels) {
 TEST(DabKernels, MissingInputsChangeNothing) {
   TBitmap32 pic = Filled(8, 8, Grey(90));
   const TBitmap32 before = pic;
-  const TBrushWeights w = Weights(TWeightScale::Brush);
+  const TBrushWeight w = Weights(TWeightScale::Brush);
   TDabInputs in;
-  in.weights = &w;
+  in.brushWeight = &w;
   for (TDabKind kind : {TDabKind::Paint, TDabKind::HistoryBrush, TDabKind::CloneStamp}) ApplyDab(pic, in, kind, QPoint(4, 4));
   EXPECT_EQ(pic, before);
   TDabInputs none;

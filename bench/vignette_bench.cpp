@@ -3,7 +3,9 @@
 // 100. At screen resolution the page uses the fifth-size copy of the frame, at
 // print resolution the whole frame; the photo is decoded only as finely as the
 // frame needs (an eighth of each side on screen, half for print). The full
-// and the eighth decode are measured alongside for comparison.
+// and the eighth decode are measured alongside for comparison, and the first
+// vignette of a 6000 x 4000 camera portrait stored on its side beside the same
+// portrait stored upright.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_photos.h"
@@ -57,6 +59,56 @@ void BM_CaptionOnly(benchmark::State& state) { RunPortrait(state, 2, false); }
 BENCHMARK(BM_VignetteWithCaption)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VignetteWithCaptionRedraw)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CaptionOnly)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A camera portrait of 6000 x 4000: stored on its side with the EXIF tag
+// that turns it a quarter clockwise (what the import records as
+// AngleOfSrcFile 1), or the same picture stored upright. The first vignette
+// (fresh photo bytes each time) of the same crop, on screen (200 dpi) and for
+// print (300 dpi); range(1) 1 is the photo on its side.
+const QByteArray& CameraPortraitJpeg(bool onItsSide) {
+  static const TBitmap32 side = SmoothPhoto(6000, 4000);
+  static const QByteArray stored[2] = {[] {
+                                         TBitmap32 upright = side;
+                                         upright.Rotate90();
+                                         QByteArray out;
+                                         EncodeJPEGStream(upright, out, 100);
+                                         return out;
+                                       }(),
+                                       [] {
+                                         QByteArray out;
+                                         EncodeJPEGStream(side, out, 100);
+                                         return out;
+                                       }()};
+  return stored[onItsSide ? 1 : 0];
+}
+
+void BM_FirstVignetteOfA6000x4000Portrait(benchmark::State& state) {
+  const int dpi = static_cast<int>(state.range(0));
+  const bool onItsSide = state.range(1) != 0;
+  const TAlboFrame frame = dpi >= 300 ? OrnamentFrame(1000, 1250) : OrnamentFrame(200, 250);
+  TalbPerson p(QStringLiteral("bench.alw"), 25.0, 31.25, QString());
+  p.JPEGBuf = CameraPortraitJpeg(onItsSide);
+  p.SetAngleOfSrcFile(onItsSide ? 1 : 0);
+  // The crop in pixels of the portrait as it is shown (4000 x 6000).
+  p.FrameLeftTop = QPoint(800, 1200);
+  p.FrameRightBottom = QPoint(3200, 4200);
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.JPEGBuf.detach();  // the same photo in new bytes: no kept decode
+    state.ResumeTiming();
+    if (!p.MakeVingette(dpi, frame.Frame, frame.MaskBMP, false, 0, 0, 0)) state.SkipWithError("vignette failed");
+    benchmark::DoNotOptimize(p.ReadyBMP.Bits());
+  }
+  state.SetLabel(onItsSide ? "on its side (EXIF turn)" : "upright");
+}
+BENCHMARK(BM_FirstVignetteOfA6000x4000Portrait)
+    ->ArgNames({"dpi", "side"})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Args({300, 0})
+    ->Args({300, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PhotoFullDecode(benchmark::State& state) {
   TalbPerson p(QString{});

@@ -47,6 +47,76 @@ void TurnClockwise(TBitmap32& bmp, int quarterTurns) {
   }
 }
 
+// Where `r` (of a picture of width x height) lies once the picture is turned
+// `quarterTurns` clockwise.
+QRect TurnedRect(const QRect& r, int quarterTurns, int width, int height) {
+  switch (quarterTurns & 3) {
+    case 1:
+      return QRect(height - (r.y() + r.height()), r.x(), r.height(), r.width());
+    case 2:
+      return QRect(width - (r.x() + r.width()), height - (r.y() + r.height()), r.width(), r.height());
+    case 3:
+      return QRect(r.y(), width - (r.x() + r.width()), r.height(), r.width());
+    default:
+      return r;
+  }
+}
+
+// `part` of `src`, the decode of a width x height picture (src may hold only
+// its top rows), turned `quarterTurns` clockwise and set where it lies in the
+// whole picture turned: the result is as wide as that and reaches down to the
+// part's bottom; the pixels outside the part are zero. Only what src holds
+// of the part is read.
+TBitmap32 TurnedPart(const TBitmap32& src, const QRect& part, int quarterTurns, int width, int height) {
+  const int turns = quarterTurns & 3;
+  const QRect held = part & QRect(0, 0, std::min(width, src.Width()), std::min(height, src.Height()));
+  const int outW = (turns & 1) ? height : width;
+  const QRect t = TurnedRect(held, turns, width, height);
+  TBitmap32 out;
+  const int outH = t.y() + t.height();
+  if (!out.SetSizeForOverwrite(outW, outH)) throw EImageError("Not enough memory for the turned photo");
+  // Each pixel is written once: zero around the part, the part below.
+  for (int y = 0; y < outH; ++y) {
+    TColor32* row = out.ScanLine(y);
+    if (y < t.y()) {
+      std::fill(row, row + outW, TColor32(0));
+    } else {
+      std::fill(row, row + t.x(), TColor32(0));
+      std::fill(row + t.x() + t.width(), row + outW, TColor32(0));
+    }
+  }
+  // Source (x, y) goes to out.Bits()[origin + x * dx + y * dy].
+  const int64_t w = width, h = height, ow = outW;
+  int64_t origin = 0, dx = 1, dy = ow;
+  switch (turns) {
+    case 1:  // to (h - 1 - y, x)
+      origin = h - 1, dx = ow, dy = -1;
+      break;
+    case 2:  // to (w - 1 - x, h - 1 - y)
+      origin = (h - 1) * ow + w - 1, dx = -1, dy = -ow;
+      break;
+    case 3:  // to (y, w - 1 - x)
+      origin = (w - 1) * ow, dx = -ow, dy = 1;
+      break;
+    default:
+      break;
+  }
+  // In tiles, so that the rows written across stay in the cache.
+  constexpr int kTile = 64;
+  TColor32* bits = out.Bits();
+  const int right = held.x() + held.width(), bottom = held.y() + held.height();
+  for (int y0 = held.y(); y0 < bottom; y0 += kTile)
+    for (int x0 = held.x(); x0 < right; x0 += kTile) {
+      const int y1 = std::min(y0 + kTile, bottom), x1 = std::min(x0 + kTile, right);
+      for (int y = y0; y < y1; ++y) {
+        const TColor32* row = src.ScanLine(y);
+        TColor32* to = bits + (origin + x0 * dx + y * dy);
+        for (int x = x0; x < x1; ++x, to += dx) *to = row[x];
+      }
+    }
+  return out;
+}
+
 // The scale index that decodes a JPEG photo at >= minScale of its size.
 int ScaleIndexOf(const QByteArray& jpeg, double minScale) {
   if (jpeg.isEmpty() || !(minScale < 1.0)) return 0;
@@ -167,45 +237,60 @@ bool TalbPerson::GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scale
 bool TalbPerson::GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY,
                                   const QRect& areaNeeded) {
   scaleX = scaleY = 1.0;
+  const int turns = fAngleOfSrcFile & 3;
+  // The decode as the file stores it (unturned): `stored` is either `photo`
+  // or the kept decode, of whose pixels only `have` are those of the whole
+  // decode (the others zero); its whole height is `storedHeight`, from which
+  // it may hold only the top rows.
   TBitmap32 photo;
-  int fullW = 0, fullH = 0;
-  // The height of the whole decode when `photo` holds only its top rows.
-  int photoHeight = 0;
+  const TBitmap32* stored = &photo;
+  QRect have;
+  int storedHeight = 0;
+  int fullW = 0, fullH = 0;  // the stored photo's full size
   if (!JPEGBuf.isEmpty()) {
     const int index = ScaleIndexFor(minScale);
     const bool sized = index > 0 && ReadJPEGSize(JPEGBuf, fullW, fullH) && fullW > 0 && fullH > 0;
     int scaledW = 0, scaledH = 0;
     if (sized) JPEGScaledSize(fullW, fullH, index, scaledW, scaledH);
-    // Of an unturned photo reduced by the decoder, only the area asked for
-    // (one pixel more on each side against rounding) is decoded.
+    // Of a photo reduced by the decoder only the area asked for (one pixel
+    // more on each side against rounding) is decoded. The area is one of the
+    // photo as it is shown, turned: its part of the reduced photo so turned
+    // is found first, then where that lies in the stored photo, pixel for
+    // pixel, so that the turned decode of it is that of the whole decode.
     QRect wanted = sized ? QRect(0, 0, scaledW, scaledH) : QRect();
-    if (sized && !areaNeeded.isEmpty() && (fAngleOfSrcFile & 3) == 0) {
+    if (sized && !areaNeeded.isEmpty()) {
+      const bool across = turns & 1;
+      const int shownW = across ? scaledH : scaledW, shownH = across ? scaledW : scaledH;
       const QRect a = areaNeeded.normalized();
-      const double kx = double(scaledW) / fullW, ky = double(scaledH) / fullH;
+      const double kx = double(shownW) / (across ? fullH : fullW), ky = double(shownH) / (across ? fullW : fullH);
       const double l = std::floor(double(a.left()) * kx) - 1, t = std::floor(double(a.top()) * ky) - 1;
       const double r = std::ceil((double(a.left()) + a.width()) * kx) + 1;
       const double b = std::ceil((double(a.top()) + a.height()) * ky) + 1;
-      const int il = static_cast<int>(std::clamp(l, 0.0, double(scaledW)));
-      const int it = static_cast<int>(std::clamp(t, 0.0, double(scaledH)));
-      const int ir = static_cast<int>(std::clamp(r, 0.0, double(scaledW)));
-      const int ib = static_cast<int>(std::clamp(b, 0.0, double(scaledH)));
-      if (ir > il && ib > it) wanted = QRect(il, it, ir - il, ib - it);
+      const int il = static_cast<int>(std::clamp(l, 0.0, double(shownW)));
+      const int it = static_cast<int>(std::clamp(t, 0.0, double(shownH)));
+      const int ir = static_cast<int>(std::clamp(r, 0.0, double(shownW)));
+      const int ib = static_cast<int>(std::clamp(b, 0.0, double(shownH)));
+      if (ir > il && ib > it) wanted = TurnedRect(QRect(il, it, ir - il, ib - it), 4 - turns, shownW, shownH);
     }
+    // The kept decode and its area are those of the stored photo, as `wanted` is.
     if (index > 0 && index == fCacheIndex && fCacheSource.constData() == JPEGBuf.constData() &&
         fCacheSource.size() == JPEGBuf.size() && !fCachePhoto.Empty() &&
         (sized ? fCacheArea.contains(wanted) : fCacheArea == QRect(0, 0, fCachePhoto.Width(), fCacheHeight))) {
-      photo = fCachePhoto;
-      if (photo.Height() < fCacheHeight) photoHeight = fCacheHeight;
+      // Turned, it is read where it is kept; upright, dst gets a copy.
+      if (turns != 0) {
+        stored = &fCachePhoto;
+      } else {
+        photo = fCachePhoto;
+      }
+      have = fCacheArea;
+      storedHeight = fCacheHeight;
     } else {
-      int height = 0;
-      QRect exact;
       if (sized && wanted != QRect(0, 0, scaledW, scaledH)) {
-        height = DecodeJPEGStreamRegion(photo, JPEGBuf, index, wanted, exact);
-        if (photo.Height() < height) photoHeight = height;
+        storedHeight = DecodeJPEGStreamRegion(photo, JPEGBuf, index, wanted, have);
       } else {
         DecodeJPEGStream(photo, JPEGBuf, index);
-        height = photo.Height();
-        exact = QRect(0, 0, photo.Width(), photo.Height());
+        storedHeight = photo.Height();
+        have = QRect(0, 0, photo.Width(), photo.Height());
       }
       // Only reduced decodes are kept (the screen's): full-size photos are
       // too large to hold for every person.
@@ -213,31 +298,36 @@ bool TalbPerson::GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scale
         fCacheSource = JPEGBuf;
         fCacheIndex = index;
         fCachePhoto = photo;
-        fCacheHeight = height;
-        fCacheArea = exact;
+        fCacheHeight = storedHeight;
+        fCacheArea = have;
       }
     }
     if (!sized) {
-      fullW = photo.Width();
-      fullH = photo.Height();
+      fullW = stored->Width();
+      fullH = storedHeight;
     }
   } else {
     LoadImageFile(PhotoPath(), photo, 0);
     fullW = photo.Width();
     fullH = photo.Height();
+    storedHeight = photo.Height();
+    have = QRect(0, 0, photo.Width(), photo.Height());
   }
-  if (photo.Empty()) {
+  if (stored->Empty()) {
     BitmapWidth = BitmapHeight = 0;
     return false;
   }
+  // The scales are those of the whole decode, whatever part of it is held.
   if (fullW > 0 && fullH > 0) {
-    scaleX = double(photo.Width()) / fullW;
-    scaleY = double(photoHeight > 0 ? photoHeight : photo.Height()) / fullH;
+    scaleX = double(stored->Width()) / fullW;
+    scaleY = double(storedHeight) / fullH;
   }
-  TurnClockwise(photo, fAngleOfSrcFile);
-  if (fAngleOfSrcFile & 1) {
-    std::swap(fullW, fullH);
-    std::swap(scaleX, scaleY);
+  if (turns != 0) {
+    photo = TurnedPart(*stored, have, turns, stored->Width(), storedHeight);
+    if (turns & 1) {
+      std::swap(fullW, fullH);
+      std::swap(scaleX, scaleY);
+    }
   }
   BitmapWidth = fullW;
   BitmapHeight = fullH;

@@ -111,17 +111,18 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   bool GetBitmap(TBitmap32& dst) override;
   // The same at a reduced resolution that still holds at least `minScale` of
   // the full size (JPEG photos decode only what is needed). BitmapWidth and
-  // BitmapHeight get the full size; scaleX and scaleY receive the decoded
-  // size over the full size. With `rowsNeeded` only the rows above that row
-  // of the full-size photo are asked for: dst may then end below them (a
-  // reduced, unturned JPEG photo is decoded only that far), its rows the same
-  // as those of the whole decode.
+  // BitmapHeight get the full size; scaleX and scaleY receive the size of the
+  // whole decode over the full size (both turned). With `rowsNeeded` only the
+  // rows above that row of the full-size photo (turned) are asked for, as the
+  // area of all its columns down to there below.
   bool GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY, int rowsNeeded = 0);
-  // The same for only `areaNeeded` of the full-size photo (unturned): of a
-  // reduced, unturned JPEG photo dst may hold, at the coordinates of the whole
-  // decode, only the rows down to the area's bottom and, where the file allows
-  // it exactly, only the columns about the area (the other pixels zero). The
-  // pixels about the area are those of the whole decode. An empty area: all.
+  // The same for only `areaNeeded` of the full-size photo as it is shown
+  // (turned). Of a reduced JPEG photo only the stored photo's part that turns
+  // into the area is decoded: dst then holds, at the coordinates of the whole
+  // decode turned, only the rows down to the bottom of what was decoded and,
+  // where the file allows it exactly, only the columns about the area (the
+  // other pixels zero); it is as wide as the whole decode turned. The pixels
+  // about the area are those of the whole decode turned. An empty area: all.
   bool GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY, const QRect& areaNeeded);
   bool BitmapEmpty() const { return BitmapWidth == 0 || BitmapHeight == 0; }
   // The photo's full size as it is drawn (after its quarter turns): from the
@@ -223,7 +224,8 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   TBitmap32 fCachePhoto;
   // The height of the whole decode; fCachePhoto may hold only its top rows.
   int fCacheHeight = 0;
-  // The pixels of fCachePhoto that are those of the whole decode.
+  // The pixels of fCachePhoto that are those of the whole decode, in the
+  // stored photo's pixels (unturned) as the rest of the kept decode.
   QRect fCacheArea;
 
   bool fIconsPending = false;

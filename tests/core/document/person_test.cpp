@@ -151,7 +151,8 @@ TEST(Person, ReducedDecodeKeepsTheFullSizeAndReportsTheScale) {
 // Only the rows above the crop's bottom are decoded of a reduced photo: the
 // scale is that of the whole decode, the rows are its rows, and the rows kept
 // serve later draws that need no more, never one that needs the whole photo.
-// A turned photo is decoded whole.
+// Turned upside down, its top rows are the stored photo's bottom rows: of a
+// chroma-subsampled file, which decodes only whole rows, all rows.
 TEST(Person, ADecodeOfTheTopRowsServesOnlyWhatNeedsNoMore) {
   TalbPerson p(QString{});
   p.JPEGBuf = TinyJpeg(600, 800);
@@ -243,6 +244,159 @@ TEST(Person, ADecodeOfAnAreaServesOnlyDrawsInsideIt) {
   ASSERT_TRUE(p.GetBitmapAtLeast(photo, 0.2, sx, sy, QRect(240, 320, 120, 160)));
   ASSERT_TRUE(p.GetBitmapAtLeast(photo, 0.2, sx, sy));
   EXPECT_TRUE(holds(photo, QRect(), true));
+}
+
+// A photo stored at full colour resolution (as the import stores photos)
+// whose pixels all differ, so that a pixel put in the wrong place shows.
+QByteArray PatternJpeg(int w, int h) {
+  TBitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.SetPixel(x, y, Color32(uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x ^ y)));
+  QByteArray jpeg;
+  EncodeJPEGStream(b, jpeg, 100);
+  return jpeg;
+}
+
+// The whole decode at `scaleIndex` as the photo is shown, turned `turns`
+// quarters clockwise.
+TBitmap32 WholeDecodeTurned(const QByteArray& jpeg, int scaleIndex, int turns) {
+  TBitmap32 b;
+  DecodeJPEGStream(b, jpeg, scaleIndex);
+  for (int i = 0; i < turns; ++i) b.Rotate90();
+  return b;
+}
+
+// A photo stored on its side (turned by its EXIF tag when shown) decodes only
+// the stored part under the area asked for: at the turned coordinates the
+// pixels about the area are those of the whole decode turned, everything else
+// it holds is too or zero, and it holds far less than the whole decode.
+TEST(Person, AnAreaOfATurnedPhotoDecodedAloneIsThatOfTheWholeDecodeTurned) {
+  constexpr int kStoredW = 803, kStoredH = 597;  // odd sizes: the reduced sides are rounded up
+  const QByteArray jpeg = PatternJpeg(kStoredW, kStoredH);
+  const struct {
+    double minScale;
+    int index;
+  } scales[] = {{0.5, 1}, {0.25, 2}, {0.125, 3}};
+  for (int turns = 1; turns <= 3; ++turns) {
+    const int w = (turns & 1) ? kStoredH : kStoredW, h = (turns & 1) ? kStoredW : kStoredH;  // as shown
+    const int qw = w / 4, qh = h / 4;
+    const struct {
+      const char* name;
+      QRect area;    // of the photo as shown, full size
+      int rowsOnly;  // asked for as its top rows
+    } areas[] = {
+        {"inside", QRect(w / 3, h / 3, qw, qh), 0},
+        {"at the left edge", QRect(0, h / 3, qw, qh), 0},
+        {"at the top edge", QRect(w / 3, 0, qw, qh), 0},
+        {"at the right edge", QRect(w - qw, h / 3, qw, qh), 0},
+        {"at the bottom edge", QRect(w / 3, h - qh, qw, qh), 0},
+        {"the top rows", QRect(0, 0, w, qh), qh},
+    };
+    for (const auto& scale : scales) {
+      const TBitmap32 whole = WholeDecodeTurned(jpeg, scale.index, turns);
+      for (const auto& a : areas) {
+        SCOPED_TRACE(testing::Message() << turns << " turns, 1/" << (1 << scale.index) << ", " << a.name);
+        TalbPerson p(QString{});
+        p.JPEGBuf = jpeg;
+        p.SetAngleOfSrcFile(turns);
+        TBitmap32 photo;
+        double sx = 0, sy = 0;
+        ASSERT_TRUE(a.rowsOnly > 0 ? p.GetBitmapAtLeast(photo, scale.minScale, sx, sy, a.rowsOnly)
+                                   : p.GetBitmapAtLeast(photo, scale.minScale, sx, sy, a.area));
+        EXPECT_EQ(p.BitmapWidth, w);
+        EXPECT_EQ(p.BitmapHeight, h);
+        EXPECT_DOUBLE_EQ(sx, double(whole.Width()) / w);
+        EXPECT_DOUBLE_EQ(sy, double(whole.Height()) / h);
+        ASSERT_EQ(photo.Width(), whole.Width());
+        ASSERT_LE(photo.Height(), whole.Height());
+        // The area in pixels of the decode, as a caller finds it with the scales.
+        const int l = int(std::floor(a.area.left() * sx)), t = int(std::floor(a.area.top() * sy));
+        const int r = int(std::ceil((a.area.left() + a.area.width()) * sx));
+        const int b = int(std::ceil((a.area.top() + a.area.height()) * sy));
+        const QRect about = QRect(l, t, r - l, b - t) & QRect(0, 0, whole.Width(), whole.Height());
+        ASSERT_LE(about.top() + about.height(), photo.Height());
+        int64_t held = 0;
+        for (int y = 0; y < photo.Height(); ++y)
+          for (int x = 0; x < photo.Width(); ++x) {
+            const TColor32 got = photo.Pixel(x, y), want = whole.Pixel(x, y);
+            if (about.contains(x, y)) {
+              ASSERT_EQ(got, want) << x << "," << y;
+            } else {
+              ASSERT_TRUE(got == want || got == 0) << x << "," << y;
+            }
+            held += got != 0;
+          }
+        EXPECT_LT(held, int64_t(whole.Width()) * whole.Height() / 2);
+      }
+    }
+  }
+}
+
+// The decode of a turned photo is kept as the file stores it, with the part
+// it holds in the stored photo's pixels: it serves a later draw inside that
+// part, never one beside it, nor one at the place the area has in the stored
+// photo's pixels, nor the top rows or the whole photo.
+TEST(Person, AKeptDecodeOfATurnedPhotoServesOnlyDrawsInsideIt) {
+  const QByteArray jpeg = PatternJpeg(600, 800);
+  const QRect area(440, 40, 120, 160);  // of the photo as shown
+  const struct {
+    int turns;
+    QRect stored;  // where `area` is in the stored photo
+  } cases[] = {{1, QRect(40, 240, 160, 120)}, {2, QRect(40, 600, 120, 160)}, {3, QRect(400, 440, 160, 120)}};
+  for (const auto& c : cases) {
+    const TBitmap32 whole = WholeDecodeTurned(jpeg, 2, c.turns);  // a quarter of each side
+    const int w = whole.Width() * 4, h = whole.Height() * 4;
+    // Whether `photo` holds the whole decode's pixels at least in `area` (of
+    // the full-size photo as shown), and the whole decode exactly when `all`.
+    auto holds = [&](const TBitmap32& photo, const QRect& area, bool all) {
+      if (photo.Width() != whole.Width() || photo.Height() > whole.Height()) return false;
+      const QRect scaled(area.x() / 4, area.y() / 4, area.width() / 4, area.height() / 4);
+      if (scaled.y() + scaled.height() > photo.Height()) return false;
+      bool same = true, sameOutside = true;
+      for (int y = 0; y < photo.Height(); ++y)
+        for (int x = 0; x < photo.Width(); ++x) {
+          const bool eq = photo.Pixel(x, y) == whole.Pixel(x, y);
+          if (scaled.contains(x, y)) same = same && eq;
+          else sameOutside = sameOutside && eq;
+        }
+      const bool complete = sameOutside && photo.Height() == whole.Height();
+      return same && complete == all;
+    };
+    TalbPerson p(QString{});
+    p.JPEGBuf = jpeg;
+    p.SetAngleOfSrcFile(c.turns);
+    const QRect beside = area.translated(-240, 0);
+    ASSERT_FALSE(area.contains(c.stored));
+    const struct {
+      QRect area;  // of the photo as shown; empty: all of it
+      int rows;    // asked for as the top rows
+      bool all;    // the whole decode is expected
+    } steps[] = {
+        {area, 0, false},                       // decoded about the area
+        {QRect(460, 60, 40, 40), 0, false},     // inside it: kept
+        {c.stored, 0, false},                   // decoded again
+        {area, 0, false},                       //
+        {beside, 0, false},                     // decoded again
+        {area, 0, false},                       //
+        {QRect(0, 0, w, h / 2), h / 2, false},  // the top rows: decoded again
+        {area, 0, false},                       //
+        {QRect(), 0, true},                     // the whole photo
+        {area, 0, true},                        // inside the whole decode kept
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(testing::Message() << c.turns << " turns, " << step.area.x() << "," << step.area.y() << " "
+                                      << step.area.width() << "x" << step.area.height());
+      TBitmap32 photo;
+      double sx = 0, sy = 0;
+      ASSERT_TRUE(step.rows > 0 ? p.GetBitmapAtLeast(photo, 0.2, sx, sy, step.rows)
+                                : p.GetBitmapAtLeast(photo, 0.2, sx, sy, step.area));
+      EXPECT_TRUE(holds(photo, step.area.isEmpty() ? QRect(0, 0, w, h) : step.area, step.all));
+      EXPECT_DOUBLE_EQ(sx, 0.25);
+      EXPECT_DOUBLE_EQ(sy, 0.25);
+      EXPECT_EQ(p.BitmapWidth, w);
+      EXPECT_EQ(p.BitmapHeight, h);
+    }
+  }
 }
 
 TEST(Person, AReducedDecodeKeptForRedrawsFollowsEveryChangeOfThePhoto) {

@@ -1,7 +1,12 @@
-// Atomic writes: a write that stops short keeps the old file and says why.
+// Atomic writes: a write that stops short keeps the old file and says why;
+// what the old file was (its permissions, a symbolic link to it) carries over
+// to the new one.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +45,20 @@ class TFileSizeLimit {
   bool fSet = false;
 };
 
+qsizetype OpenFiles() {
+  return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every name in the folder, hidden ones and pipes included.
+QStringList Names(const QString& dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 }  // namespace
 
 TEST(AtomicFile, AWriteThatStopsShortKeepsTheOldFileAndGivesTheSystemsReason) {
@@ -71,10 +90,7 @@ TEST(AtomicFile, ALargeFileReplacedGivesTheNewBytesAndLetsTheOldOneGo) {
   const QString path = dir.filePath("project.alw");
   const qsizetype size = 20 << 20;
   ASSERT_TRUE(SaveFileAtomic(path, QByteArray(size, 'a')));
-  const auto openFiles = [] {
-    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
-  };
-  const qsizetype before = openFiles();
+  const qsizetype before = OpenFiles();
 
   ASSERT_TRUE(SaveFileAtomic(path, QByteArray(size, 'b')));
   QFile f(path);
@@ -82,7 +98,68 @@ TEST(AtomicFile, ALargeFileReplacedGivesTheNewBytesAndLetsTheOldOneGo) {
   EXPECT_EQ(f.readAll(), QByteArray(size, 'b'));
   f.close();
   QDeadlineTimer deadline(5000);
-  while (openFiles() > before && !deadline.hasExpired()) QThread::msleep(5);
-  EXPECT_EQ(openFiles(), before);
+  while (OpenFiles() > before && !deadline.hasExpired()) QThread::msleep(5);
+  EXPECT_EQ(OpenFiles(), before);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// What the user set up around a file outlives its replacement: the old
+// file's permissions, and a symbolic link that led to it. A new file gets the
+// usual permissions.
+TEST(AtomicFile, AReplacedFileKeepsItsPermissionsAndItsLinks) {
+  QTemporaryDir dir;
+  const QString real = dir.filePath("real.alw");
+  ASSERT_TRUE(SaveFileAtomic(real, QByteArray("old")));
+  ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+  const QString link = dir.filePath("link.alw");
+  ASSERT_TRUE(QFile::link(QStringLiteral("real.alw"), link));
+
+  ASSERT_TRUE(SaveFileAtomic(link, QByteArray("new")));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(ReadAll(real), QByteArray("new"));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(SaveFileAtomic(dir.filePath("fresh.alw"), QByteArray("x")));
+  ::umask(mask);
+  ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("fresh.alw")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(Names(dir.path()), (QStringList{"fresh.alw", "link.alw", "real.alw"}));
+}
+
+// A write given up (not committed, or failed on the way) leaves the old
+// file and no temporary copy. Where the system allows, the copy has no name
+// while it is written, so not even a write cut short by a crash leaves one.
+TEST(AtomicFile, AWriteGivenUpLeavesTheOldFileAndNoCopy) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("project.alw");
+  ASSERT_TRUE(SaveFileAtomic(path, QByteArray("old")));
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed copy" : "named copy");
+    UseUnnamedTempFiles(unnamed);
+    {
+      TAtomicFile f(path);
+      ASSERT_TRUE(f.Open());
+      ASSERT_TRUE(f.Write(QByteArray(200 << 10, 'n')));  // past the buffer, so the copy has bytes
+      EXPECT_EQ(Names(dir.path()).size(), unnamed ? 1 : 2);
+    }
+    EXPECT_EQ(Names(dir.path()), QStringList{"project.alw"});
+    EXPECT_EQ(ReadAll(path), QByteArray("old"));
+    {
+      TAtomicFile f(path);
+      InjectAtomicWriteFailures(1);
+      ASSERT_TRUE(f.Open());
+      EXPECT_FALSE(f.Write(QByteArray("new")));
+      EXPECT_FALSE(f.Commit());
+      EXPECT_EQ(f.ErrorString().toStdString(), SystemReasonText(ENOSPC).toStdString());
+    }
+    EXPECT_EQ(Names(dir.path()), QStringList{"project.alw"});
+    EXPECT_EQ(ReadAll(path), QByteArray("old"));
+    ASSERT_TRUE(SaveFileAtomic(path, QByteArray("new")));
+    EXPECT_EQ(ReadAll(path), QByteArray("new"));
+    ASSERT_TRUE(SaveFileAtomic(path, QByteArray("old")));
+  }
+  UseUnnamedTempFiles(true);
 }

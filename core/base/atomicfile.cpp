@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <system_error>
+#include <mutex>
 #include <thread>
 
 #include "core/base/stale_temps.h"
@@ -21,12 +21,24 @@ std::atomic<int> gInjectedFailures{0};
 
 std::atomic<bool> gUnnamedTemps{true};
 
+std::mutex gHookMutex;
+std::function<void()> gCloserThreadStartHook;
+
 bool TakeInjectedFailure() {
   int n = gInjectedFailures.load();
   while (n > 0) {
     if (gInjectedFailures.compare_exchange_weak(n, n - 1)) return true;
   }
   return false;
+}
+
+void RunCloserThreadStartHook() {
+  std::function<void()> hook;
+  {
+    const std::lock_guard lock(gHookMutex);
+    hook = gCloserThreadStartHook;
+  }
+  if (hook) hook();
 }
 
 // An unnamed file gets its name through its entry under /proc, as nothing
@@ -45,23 +57,32 @@ constexpr qint64 kMaxChunk = qint64(1) << 30;
 // Replacing a large file frees its blocks, which takes the file system tens
 // of milliseconds for a few hundred megabytes. Holding the old file open
 // across the rename moves that work to the moment it is closed, which a
-// background thread does, so the caller does not wait for it.
+// background thread does, so the caller does not wait for it. Only a regular
+// file is held, and opening it never waits: a name that has become a named
+// pipe or a device meanwhile is not opened at all, and O_NONBLOCK keeps the
+// open from waiting for a writer or a lease.
 class TReplacedFileHold {
  public:
   explicit TReplacedFileHold(const QByteArray& target) {
-    fFd = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (fFd >= 0 && (::fstat(fFd, &st) != 0 || st.st_size < kWorthHolding)) {
-      ::close(fFd);
-      fFd = -1;
+    if (::lstat(target.constData(), &st) != 0 || !Worth(st)) return;
+    const int fd = ::open(target.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::fstat(fd, &st) == 0 && Worth(st)) {
+      fFd = fd;
+    } else {
+      ::close(fd);
     }
   }
   ~TReplacedFileHold() {
     if (fFd < 0) return;
     const int fd = fFd;
     try {
+      RunCloserThreadStartHook();
       std::thread([fd] { ::close(fd); }).detach();
-    } catch (const std::system_error&) {
+    } catch (...) {
+      // No thread to be had, for whatever reason: the caller waits for the
+      // close, and nothing else changes.
       ::close(fd);
     }
   }
@@ -69,6 +90,8 @@ class TReplacedFileHold {
   TReplacedFileHold& operator=(const TReplacedFileHold&) = delete;
 
  private:
+  static bool Worth(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_size >= kWorthHolding; }
+
   static constexpr off_t kWorthHolding = 16 * 1024 * 1024;
   int fFd = -1;
 };
@@ -78,6 +101,15 @@ class TReplacedFileHold {
 void InjectAtomicWriteFailures(int count) { gInjectedFailures = count < 0 ? 0 : count; }
 
 void UseUnnamedTempFiles(bool allowed) { gUnnamedTemps = allowed; }
+
+void SetCloserThreadStartHook(std::function<void()> hook) {
+  const std::lock_guard lock(gHookMutex);
+  gCloserThreadStartHook = std::move(hook);
+}
+
+QString NotRegularFileReason() {
+  return QStringLiteral("Это не обычный файл, а именованный канал, устройство или сокет");
+}
 
 QString AtomicWriteTarget(const QString& path) {
   QFileInfo info(path);
@@ -112,6 +144,9 @@ bool TAtomicFile::Open() {
   const bool exists = ::stat(fTarget.constData(), &st) == 0;
   if (exists) {
     if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+    // Renaming over a named pipe or a device would take it away from whatever
+    // uses it, and opening one may wait for ever.
+    if (!S_ISREG(st.st_mode)) return Fail(NotRegularFileReason());
     if (::access(fTarget.constData(), W_OK) != 0) return Fail(errno);
   } else if (errno != ENOENT) {
     return Fail(errno);

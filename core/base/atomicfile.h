@@ -6,11 +6,13 @@
 //
 // The temporary file has a name of our own (core/base/stale_temps.h) and stays
 // locked while it is written, so that the removal of leftovers of killed
-// writes, here or in another copy of the program, never takes it. A symbolic
-// link keeps leading to the written file.
+// writes, here or in another copy of the program, never takes it. A name
+// that is not a regular file (a named pipe, a device, a socket) is refused,
+// never replaced or opened; a symbolic link keeps leading to the written file.
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class TAtomicFile {
@@ -53,6 +55,9 @@ bool SaveFileAtomic(const QString& path, const QByteArray& bytes, QString* error
 // lead.
 QString AtomicWriteTarget(const QString& path);
 
+// Why a write onto a named pipe, a device or a socket is refused.
+QString NotRegularFileReason();
+
 // For tests: the next `count` atomic writes fail as on a full disk (after part of
 // the data was written to the temporary file).
 void InjectAtomicWriteFailures(int count);
@@ -61,3 +66,7 @@ void InjectAtomicWriteFailures(int count);
 // system allows it (the usual way); off, each is named from its creation, as on
 // file systems that have no unnamed files.
 void UseUnnamedTempFiles(bool allowed);
+
+// For tests: called where a write starts the background thread that closes a
+// large file it replaced; what it throws stands for a thread that cannot start.
+void SetCloserThreadStartHook(std::function<void()> hook);

@@ -1,11 +1,13 @@
-// Atomic writes: a write that stops short keeps the old file and says why;
-// what the old file was (its permissions, a symbolic link to it) carries over
-// to the new one.
+// Atomic writes: a write that stops short keeps the old file and says why; a
+// name that is not a regular file is refused at once; what the old file was
+// (its permissions, a symbolic link to it) carries over to the new one.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QThread>
 #include <csignal>
 #include <cstring>
+#include <future>
 
 #include "core/base/atomicfile.h"
 #include "core/base/sysreason.h"
@@ -101,6 +104,71 @@ TEST(AtomicFile, ALargeFileReplacedGivesTheNewBytesAndLetsTheOldOneGo) {
   while (OpenFiles() > before && !deadline.hasExpired()) QThread::msleep(5);
   EXPECT_EQ(OpenFiles(), before);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// When no thread can be started to close the replaced file, whatever the
+// reason, the write closes it itself and succeeds.
+TEST(AtomicFile, AReplacedFileIsClosedInPlaceWhenNoThreadStarts) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("project.alw");
+  const qsizetype size = 20 << 20;
+  ASSERT_TRUE(SaveFileAtomic(path, QByteArray(size, 'a')));
+  const qsizetype before = OpenFiles();
+  int starts = 0;
+  SetCloserThreadStartHook([&starts] {
+    ++starts;
+    throw 42;  // not even a std::exception
+  });
+  QString error;
+  const bool ok = SaveFileAtomic(path, QByteArray(size, 'b'), &error);
+  SetCloserThreadStartHook(nullptr);
+  EXPECT_TRUE(ok) << error.toStdString();
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(OpenFiles(), before);  // closed already, not some time later
+  EXPECT_EQ(ReadAll(path), QByteArray(size, 'b'));
+  EXPECT_EQ(Names(dir.path()), QStringList{"project.alw"});
+}
+
+// A named pipe, a link to one, or a socket under the name: the write is
+// refused at once with a reason, and the name stays what it was. (Opening a
+// pipe to read waits for a writer; the guard below opens its writing end if
+// the write hangs there, so the test ends either way.)
+TEST(AtomicFile, ANameThatIsNotARegularFileIsRefusedAtOnce) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("pipe.alw");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+  const QString link = dir.filePath("link.alw");
+  ASSERT_TRUE(QFile::link(fifo, link));
+  const QString socketPath = dir.filePath("socket.alw");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const QByteArray socketName = QFile::encodeName(socketPath);
+  ASSERT_LT(size_t(socketName.size()), sizeof(addr.sun_path));
+  std::memcpy(addr.sun_path, socketName.constData(), size_t(socketName.size()));
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+  const QStringList names = Names(dir.path());
+
+  for (const QString& path : {fifo, link, socketPath}) {
+    SCOPED_TRACE(path.toStdString());
+    // Big enough for the old file to be worth holding, were it a file.
+    const QByteArray bytes(20 << 20, 'x');
+    QString error;
+    auto write = std::async(std::launch::async, [&] { return SaveFileAtomic(path, bytes, &error); });
+    if (write.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      const int unblock = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+      write.wait();
+      if (unblock >= 0) ::close(unblock);
+      ADD_FAILURE() << "the write waited on the pipe";
+    }
+    EXPECT_FALSE(write.get());
+    EXPECT_EQ(error.toStdString(), NotRegularFileReason().toStdString());
+    EXPECT_EQ(Names(dir.path()), names);
+  }
+  EXPECT_EQ(QFileInfo(fifo).isFile(), false);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  ::close(sock);
 }
 
 // What the user set up around a file outlives its replacement: the old

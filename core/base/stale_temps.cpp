@@ -75,7 +75,10 @@ bool RemoveIfStale(int dirFd, const char* name, const std::function<bool(const Q
   struct stat locked {};
   if (::fstat(fd.Get(), &locked) != 0 || !S_ISREG(locked.st_mode)) return false;
   if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;  // a live write, or no locks here
-  if (!isOurs(ReadHead(fd.Get()))) return false;
+  // An empty file may be a write's copy in the moment between its creation
+  // and its lock; it is never taken, whatever `isOurs` says of no bytes.
+  const QByteArray head = ReadHead(fd.Get());
+  if (head.isEmpty() || !isOurs(head)) return false;
   struct stat named {};
   if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (named.st_dev != locked.st_dev || named.st_ino != locked.st_ino) return false;

@@ -16,7 +16,9 @@
 
 namespace {
 
-bool OursHead(const QByteArray& head) { return head.startsWith("OURS"); }
+// A format check that takes anything but a foreign head, no bytes included,
+// so that only the remover's own rules keep an empty copy.
+bool OursHead(const QByteArray& head) { return !head.startsWith("FOREIGN"); }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -71,9 +73,9 @@ TEST(StaleTemps, OurNamesAreOursAloneAndFitTheFileSystem) {
   EXPECT_EQ(Names(dir.path()), QStringList{longest});
 }
 
-// A candidate is removed only when it is ours, nobody holds its lock, and it
-// is a regular file; a write in progress in this process keeps its copy and
-// then commits.
+// A candidate is removed only when it is a regular file (not a pipe, not a
+// link), nobody holds its lock, and it has bytes that are ours; a write in
+// progress in this process keeps its copy and then commits.
 TEST(StaleTemps, OnlyUnlockedCopiesOfOurFormatAreRemoved) {
   QTemporaryDir dir;
   const QString path = dir.filePath("class.alw");
@@ -85,7 +87,7 @@ TEST(StaleTemps, OnlyUnlockedCopiesOfOurFormatAreRemoved) {
   const QString linked = "class.alw.~albumora-tmp~Link0001";
   const QString empty = "class.alw.~albumora-tmp~Empty001";
   WriteFile(dir.filePath(stale), "OURS left by a killed save");
-  WriteFile(dir.filePath(foreign), "not a file of this format");
+  WriteFile(dir.filePath(foreign), "FOREIGN, not a file of this format");
   WriteFile(dir.filePath(locked), "OURS held by some process");
   WriteFile(dir.filePath(empty), "");
   WriteFile(dir.filePath("target.alw"), "OURS the target of a link");

@@ -1,12 +1,14 @@
 #pragma once
 // Temporary copies of atomic writes. A file is written to a temporary file
-// beside it and renamed over it at the end; a program killed between the two
-// leaves the copy, as large as the file itself. The copy is named after the
-// file, followed by a marker and eight random letters and digits
-// ("class.alw.~albumora-tmp~Uf3Ghc9q"), a shape no user gives a file. While a
-// write fills the copy it holds an exclusive lock (flock) on it, so another
-// copy of the program, or another save of this one, can tell a live copy from
-// a leftover.
+// beside it and renamed over it at the end. The copy is named after the file,
+// followed by a marker and eight random letters and digits
+// ("class.alw.~albumora-tmp~Uf3Ghc9q"), a shape no user gives a file. Where the
+// system allows it gets that name only just before the rename; elsewhere it
+// has it from the start, and a program killed before the rename leaves the
+// copy, as large as the file itself. From before the copy has content under
+// its name until it is renamed or removed, the write holds an exclusive lock
+// (flock) on it, so another copy of the program, or another save of this one,
+// can tell a live copy from a leftover.
 //
 // The next save or open of that file removes leftovers, and only those: a name
 // of that shape that nobody holds locked and whose content begins as the file's

@@ -1,11 +1,19 @@
 #pragma once
 // Writing a file never destroys the previous good one: the data goes to a
 // temporary file in the same folder, which replaces the target only after every
-// byte was written and flushed. Any failure leaves the old file byte for byte.
+// byte was written and flushed to the disk. Any failure leaves the old file
+// byte for byte and removes the temporary one.
+//
+// The temporary file has a name of our own (core/base/stale_temps.h) and stays
+// locked while it is written, so that the removal of leftovers of killed
+// writes, here or in another copy of the program, never takes it. A name
+// that is not a regular file (a named pipe, a device, a socket) is refused,
+// never replaced or opened; a symbolic link keeps leading to the written file.
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
+#include <functional>
+#include <vector>
 
 class TAtomicFile {
  public:
@@ -22,15 +30,43 @@ class TAtomicFile {
   QString ErrorString() const { return fError; }
 
  private:
-  QSaveFile fFile;
+  bool Fail(int systemError);
+  bool Fail(const QString& reason);
+  bool WriteAll(const char* data, qint64 size);
+  bool Flush();
+  bool NameTemp();
+  void Discard();
+
+  QString fPath;
+  QByteArray fTarget;   // the file replaced, symbolic links followed
+  QByteArray fFolder;   // where the temporary file is, with a trailing "/"
+  QString fTargetName;  // the replaced file's own name, which the temporary one's begins with
+  QByteArray fTemp;     // the temporary file's name; empty while it has none
+  int fFd = -1;
+  std::vector<char> fBuffer;
   QString fError;
   bool fFailed = false;
-  bool fOpen = false;
 };
 
 // The whole of `bytes` into `path`, atomically. False (with a reason) on failure.
 bool SaveFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// The file a write of `path` replaces: `path`, or where its symbolic links
+// lead.
+QString AtomicWriteTarget(const QString& path);
+
+// Why a write onto a named pipe, a device or a socket is refused.
+QString NotRegularFileReason();
+
 // For tests: the next `count` atomic writes fail as on a full disk (after part of
 // the data was written to the temporary file).
 void InjectAtomicWriteFailures(int count);
+
+// For tests: whether a temporary file may start without a name where the
+// system allows it (the usual way); off, each is named from its creation, as on
+// file systems that have no unnamed files.
+void UseUnnamedTempFiles(bool allowed);
+
+// For tests: called where a write starts the background thread that closes a
+// large file it replaced; what it throws stands for a thread that cannot start.
+void SetCloserThreadStartHook(std::function<void()> hook);

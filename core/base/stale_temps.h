@@ -1,21 +1,36 @@
 #pragma once
-// Leftovers of atomic writes. A file is written to a temporary name beside it
-// and renamed over it at the end; a program killed between the two leaves the
-// temporary copy, as large as the file itself, under the file's name followed
-// by a dot and six random letters and digits ("class.alw.UFSGhc"). The next
-// save or open of that file removes such copies, and only those: a name of
-// that shape whose content begins as the file's own format does.
+// Temporary copies of atomic writes. A file is written to a temporary file
+// beside it and renamed over it at the end. The copy is named after the file,
+// followed by a marker and eight random letters and digits
+// ("class.alw.~albumora-tmp~Uf3Ghc9q"), a shape no user gives a file. Where the
+// system allows it gets that name only just before the rename; elsewhere it
+// has it from the start, and a program killed before the rename leaves the
+// copy, as large as the file itself. From before the copy has content under
+// its name until it is renamed or removed, the write holds an exclusive lock
+// (flock) on it, so another copy of the program, or another save of this one,
+// can tell a live copy from a leftover.
+//
+// The next save or open of that file removes leftovers, and only those: a name
+// of that shape that nobody holds locked and whose content begins as the file's
+// own format does. A name of any other shape ("class.alw.Backup",
+// "class.alw.123456", the names older versions gave their copies) is never
+// touched.
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
 
-// Whether `name` (a bare file name) is one our atomic writes of `target`'s
-// file name give their temporary copies.
-bool IsStaleTempName(const QString& name, const QString& targetName);
+// A new name (without folder) for a temporary copy of a file named
+// `targetName`: a different one each call.
+QString NewTempName(const QString& targetName);
 
-// Removes the temporary copies of `target` left in its folder whose first
-// bytes (up to kStaleTempHeadBytes) `isOurs` accepts. Returns how many were
-// removed; files that cannot be removed are left alone.
+// Whether `name` (a bare file name) has the shape NewTempName gives the
+// temporary copies of `targetName`.
+bool IsTempName(const QString& name, const QString& targetName);
+
+// Removes the temporary copies of `target` left in its folder that no write
+// holds and whose first bytes (up to kStaleTempHeadBytes) `isOurs` accepts.
+// Returns how many were removed; anything that cannot be checked or removed
+// is left alone.
 int RemoveStaleTemps(const QString& target, const std::function<bool(const QByteArray& head)>& isOurs);
 inline constexpr int kStaleTempHeadBytes = 64;

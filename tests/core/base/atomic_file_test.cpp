@@ -1,7 +1,14 @@
-// Atomic writes: a write that stops short keeps the old file and says why.
+// Atomic writes: a write that stops short keeps the old file and says why; a
+// name that is not a regular file is refused at once; what the old file was
+// (its permissions, a symbolic link to it) carries over to the new one.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +17,7 @@
 #include <QThread>
 #include <csignal>
 #include <cstring>
+#include <future>
 
 #include "core/base/atomicfile.h"
 #include "core/base/sysreason.h"
@@ -39,6 +47,20 @@ class TFileSizeLimit {
   void (*fOldSignal)(int) = nullptr;
   bool fSet = false;
 };
+
+qsizetype OpenFiles() {
+  return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every name in the folder, hidden ones and pipes included.
+QStringList Names(const QString& dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 }  // namespace
 
@@ -71,10 +93,7 @@ TEST(AtomicFile, ALargeFileReplacedGivesTheNewBytesAndLetsTheOldOneGo) {
   const QString path = dir.filePath("project.alw");
   const qsizetype size = 20 << 20;
   ASSERT_TRUE(SaveFileAtomic(path, QByteArray(size, 'a')));
-  const auto openFiles = [] {
-    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
-  };
-  const qsizetype before = openFiles();
+  const qsizetype before = OpenFiles();
 
   ASSERT_TRUE(SaveFileAtomic(path, QByteArray(size, 'b')));
   QFile f(path);
@@ -82,7 +101,133 @@ TEST(AtomicFile, ALargeFileReplacedGivesTheNewBytesAndLetsTheOldOneGo) {
   EXPECT_EQ(f.readAll(), QByteArray(size, 'b'));
   f.close();
   QDeadlineTimer deadline(5000);
-  while (openFiles() > before && !deadline.hasExpired()) QThread::msleep(5);
-  EXPECT_EQ(openFiles(), before);
+  while (OpenFiles() > before && !deadline.hasExpired()) QThread::msleep(5);
+  EXPECT_EQ(OpenFiles(), before);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// When no thread can be started to close the replaced file, whatever the
+// reason, the write closes it itself and succeeds.
+TEST(AtomicFile, AReplacedFileIsClosedInPlaceWhenNoThreadStarts) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("project.alw");
+  const qsizetype size = 20 << 20;
+  ASSERT_TRUE(SaveFileAtomic(path, QByteArray(size, 'a')));
+  const qsizetype before = OpenFiles();
+  int starts = 0;
+  SetCloserThreadStartHook([&starts] {
+    ++starts;
+    throw 42;  // not even a std::exception
+  });
+  QString error;
+  const bool ok = SaveFileAtomic(path, QByteArray(size, 'b'), &error);
+  SetCloserThreadStartHook(nullptr);
+  EXPECT_TRUE(ok) << error.toStdString();
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(OpenFiles(), before);  // closed already, not some time later
+  EXPECT_EQ(ReadAll(path), QByteArray(size, 'b'));
+  EXPECT_EQ(Names(dir.path()), QStringList{"project.alw"});
+}
+
+// A named pipe, a link to one, or a socket under the name: the write is
+// refused at once with a reason, and the name stays what it was. (Opening a
+// pipe to read waits for a writer; the guard below opens its writing end if
+// the write hangs there, so the test ends either way.)
+TEST(AtomicFile, ANameThatIsNotARegularFileIsRefusedAtOnce) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("pipe.alw");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+  const QString link = dir.filePath("link.alw");
+  ASSERT_TRUE(QFile::link(fifo, link));
+  const QString socketPath = dir.filePath("socket.alw");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const QByteArray socketName = QFile::encodeName(socketPath);
+  ASSERT_LT(size_t(socketName.size()), sizeof(addr.sun_path));
+  std::memcpy(addr.sun_path, socketName.constData(), size_t(socketName.size()));
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+  const QStringList names = Names(dir.path());
+
+  for (const QString& path : {fifo, link, socketPath}) {
+    SCOPED_TRACE(path.toStdString());
+    // Big enough for the old file to be worth holding, were it a file.
+    const QByteArray bytes(20 << 20, 'x');
+    QString error;
+    auto write = std::async(std::launch::async, [&] { return SaveFileAtomic(path, bytes, &error); });
+    if (write.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      const int unblock = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+      write.wait();
+      if (unblock >= 0) ::close(unblock);
+      ADD_FAILURE() << "the write waited on the pipe";
+    }
+    EXPECT_FALSE(write.get());
+    EXPECT_EQ(error.toStdString(), NotRegularFileReason().toStdString());
+    EXPECT_EQ(Names(dir.path()), names);
+  }
+  EXPECT_EQ(QFileInfo(fifo).isFile(), false);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  ::close(sock);
+}
+
+// What the user set up around a file outlives its replacement: the old
+// file's permissions, and a symbolic link that led to it. A new file gets the
+// usual permissions.
+TEST(AtomicFile, AReplacedFileKeepsItsPermissionsAndItsLinks) {
+  QTemporaryDir dir;
+  const QString real = dir.filePath("real.alw");
+  ASSERT_TRUE(SaveFileAtomic(real, QByteArray("old")));
+  ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+  const QString link = dir.filePath("link.alw");
+  ASSERT_TRUE(QFile::link(QStringLiteral("real.alw"), link));
+
+  ASSERT_TRUE(SaveFileAtomic(link, QByteArray("new")));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(ReadAll(real), QByteArray("new"));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(SaveFileAtomic(dir.filePath("fresh.alw"), QByteArray("x")));
+  ::umask(mask);
+  ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("fresh.alw")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(Names(dir.path()), (QStringList{"fresh.alw", "link.alw", "real.alw"}));
+}
+
+// A write given up (not committed, or failed on the way) leaves the old
+// file and no temporary copy. Where the system allows, the copy has no name
+// while it is written, so not even a write cut short by a crash leaves one.
+TEST(AtomicFile, AWriteGivenUpLeavesTheOldFileAndNoCopy) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("project.alw");
+  ASSERT_TRUE(SaveFileAtomic(path, QByteArray("old")));
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed copy" : "named copy");
+    UseUnnamedTempFiles(unnamed);
+    {
+      TAtomicFile f(path);
+      ASSERT_TRUE(f.Open());
+      ASSERT_TRUE(f.Write(QByteArray(200 << 10, 'n')));  // past the buffer, so the copy has bytes
+      EXPECT_EQ(Names(dir.path()).size(), unnamed ? 1 : 2);
+    }
+    EXPECT_EQ(Names(dir.path()), QStringList{"project.alw"});
+    EXPECT_EQ(ReadAll(path), QByteArray("old"));
+    {
+      TAtomicFile f(path);
+      InjectAtomicWriteFailures(1);
+      ASSERT_TRUE(f.Open());
+      EXPECT_FALSE(f.Write(QByteArray("new")));
+      EXPECT_FALSE(f.Commit());
+      EXPECT_EQ(f.ErrorString().toStdString(), SystemReasonText(ENOSPC).toStdString());
+    }
+    EXPECT_EQ(Names(dir.path()), QStringList{"project.alw"});
+    EXPECT_EQ(ReadAll(path), QByteArray("old"));
+    ASSERT_TRUE(SaveFileAtomic(path, QByteArray("new")));
+    EXPECT_EQ(ReadAll(path), QByteArray("new"));
+    ASSERT_TRUE(SaveFileAtomic(path, QByteArray("old")));
+  }
+  UseUnnamedTempFiles(true);
 }

@@ -814,7 +814,9 @@ TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFile) {
 
 // A save killed between writing its temporary copy and renaming it leaves
 // the copy; the next open or save of that project removes it, and nothing
-// else.
+// else: not the user's copies beside the project, whatever their names, nor
+// the copy a save in progress (here or in another copy of the program) is
+// writing.
 TEST_F(ProjectFileTest, OpenAndSaveRemoveOnlyOurStaleTemporaryCopies) {
   const QString path = Saved("keep.alw");
   const QByteArray project = TProjectEnv::ReadBytes(path);
@@ -823,28 +825,51 @@ TEST_F(ProjectFileTest, OpenAndSaveRemoveOnlyOurStaleTemporaryCopies) {
     bool projectBytes;
     bool removed;
   } files[] = {
-      {"keep.alw.UFSGhc", true, true},    // our copy
-      {"keep.alw.9xQ2aB", true, true},    // our copy
-      {"keep.alw.backup", true, false},   // a name the user gave
-      {"keep.alw.X1y2Z3", false, false},  // not a project inside
-      {"keep.alw.UFSGh", true, false},    // not our name's shape
-      {"other.alw.UFSGhc", true, false},  // another project's
-      {"keep.alwUFSGhc1", true, false},
+      {"keep.alw.~albumora-tmp~UFSGhc9x", true, true},    // left by a killed save
+      {"keep.alw.~albumora-tmp~9xQ2aB00", true, true},    // left by a killed save
+      {"keep.alw.~albumora-tmp~X1y2Z3q4", false, false},  // not a project inside
+      {"keep.alw.Backup", true, false},                   // names the user gave
+      {"keep.alw.Copy01", true, false},
+      {"keep.alw.v2save", true, false},
+      {"keep.alw.2024ok", true, false},
+      {"keep.alw.123456", true, false},
+      {"keep.alw.OTHER1", true, false},
+      {"keep.alw.backup", true, false},
+      {"keep.alw.UFSGhc", true, false},  // what older versions named their copies
+      {"other.alw.~albumora-tmp~UFSGhc9x", true, false},  // another project's
+      {"keep.alw~albumora-tmp~UFSGhc9x", true, false},
+  };
+  const auto writeFiles = [&] {
+    for (const auto& f : files)
+      TProjectEnv::WriteBytes(env.Projects() + f.name, f.projectBytes ? project : QByteArray(200, 'x'));
   };
   for (const bool byOpen : {true, false}) {
     SCOPED_TRACE(byOpen ? "open" : "save");
-    for (const auto& f : files)
-      TProjectEnv::WriteBytes(env.Projects() + f.name, f.projectBytes ? project : QByteArray(200, 'x'));
+    writeFiles();
+    // A save of the same project in progress, its copy already holding more
+    // than a project's head (named from its start, as where the system has
+    // no unnamed files, so it is there to be found).
+    UseUnnamedTempFiles(false);
+    TAtomicFile live(path);
+    const bool opened = live.Open();
+    UseUnnamedTempFiles(true);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(live.Write(project + QByteArray(200 << 10, '\0')));
+    QStringList liveCopy = QDir(env.Projects()).entryList({"keep.alw.~albumora-tmp~*"}, QDir::Files);
+    for (const auto& f : files) liveCopy.removeOne(QString::fromUtf8(f.name));
+    ASSERT_EQ(liveCopy.size(), 1);
     auto p = TalbProject::CreateFromFile(path, nullptr);
     ASSERT_TRUE(p);
     if (!byOpen) {
       // Made again after the open, so only the save can remove them.
-      for (const auto& f : files)
-        TProjectEnv::WriteBytes(env.Projects() + f.name, f.projectBytes ? project : QByteArray(200, 'x'));
+      writeFiles();
       ASSERT_TRUE(p->Save());
     }
     for (const auto& f : files) EXPECT_EQ(QFileInfo::exists(env.Projects() + f.name), !f.removed) << f.name;
+    EXPECT_TRUE(QFileInfo::exists(env.Projects() + liveCopy[0]));
+    EXPECT_TRUE(live.Commit()) << live.ErrorString().toStdString();
     EXPECT_EQ(TProjectEnv::ReadBytes(path).left(64), project.left(64));
+    TProjectEnv::WriteBytes(path, project);
   }
 }
 

@@ -1,0 +1,123 @@
+// Leftovers of killed writes: only names of our own shape, unlocked, with our
+// content, are removed; a write in progress keeps its temporary copy.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "core/base/atomicfile.h"
+#include "core/base/stale_temps.h"
+
+namespace {
+
+// A format check that takes anything but a foreign head, no bytes included,
+// so that only the remover's own rules keep an empty copy.
+bool OursHead(const QByteArray& head) { return !head.startsWith("FOREIGN"); }
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QStringList Names(const QString& dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+// Our temporary names carry a marker no user types, and stay within the
+// 255 bytes a file name may have however long the file's own name is.
+TEST(StaleTemps, OurNamesAreOursAloneAndFitTheFileSystem) {
+  const QString longName = QString(120, QChar(u'ж')) + QStringLiteral(".alw");  // 244 bytes
+  const QString longest = QString(251, u'a') + QStringLiteral(".alw");            // 255 bytes
+  for (const QString& target : {QStringLiteral("class.alw"), longName, longest}) {
+    const QString a = NewTempName(target), b = NewTempName(target);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(IsTempName(a, target)) << a.toStdString();
+    EXPECT_LE(QFile::encodeName(a).size(), 255) << a.toStdString();
+    EXPECT_FALSE(IsTempName(target, target));
+  }
+  const struct {
+    const char* name;
+    bool ours;
+  } cases[] = {
+      {"class.alw.~albumora-tmp~Uf3Ghc9q", true},
+      {"class.alw.~albumora-tmp~00000000", true},
+      {"class.alw.Backup", false},  // the user's names, and what older versions made
+      {"class.alw.Copy01", false},
+      {"class.alw.123456", false},
+      {"class.alw.OTHER1", false},
+      {"class.alw.UFSGhc", false},
+      {"class.alw.~albumora-tmp~Uf3Ghc9", false},    // too short
+      {"class.alw.~albumora-tmp~Uf3Ghc9qq", false},  // too long
+      {"class.alw.~albumora-tmp~Uf3Ghc9-", false},
+      {"class.alw.~albumora-tmp~Uf3Ghc9ж", false},
+      {"other.alw.~albumora-tmp~Uf3Ghc9q", false},  // another file's
+      {"class.alw~albumora-tmp~Uf3Ghc9q", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsTempName(QString::fromUtf8(c.name), "class.alw"), c.ours) << c.name;
+
+  // A file of the longest name is written and its leftover found.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(longest);
+  ASSERT_TRUE(SaveFileAtomic(path, QByteArray("OURS new")));
+  WriteFile(dir.filePath(NewTempName(longest)), "OURS left");
+  EXPECT_EQ(RemoveStaleTemps(path, OursHead), 1);
+  EXPECT_EQ(Names(dir.path()), QStringList{longest});
+}
+
+// A candidate is removed only when it is a regular file (not a pipe, not a
+// link), nobody holds its lock, and it has bytes that are ours; a write in
+// progress in this process keeps its copy and then commits.
+TEST(StaleTemps, OnlyUnlockedCopiesOfOurFormatAreRemoved) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("class.alw");
+  ASSERT_TRUE(SaveFileAtomic(path, QByteArray("OURS old")));
+  const QString stale = "class.alw.~albumora-tmp~Stale001";
+  const QString foreign = "class.alw.~albumora-tmp~Foreign1";
+  const QString locked = "class.alw.~albumora-tmp~Locked01";
+  const QString fifo = "class.alw.~albumora-tmp~Fifo0001";
+  const QString linked = "class.alw.~albumora-tmp~Link0001";
+  const QString empty = "class.alw.~albumora-tmp~Empty001";
+  WriteFile(dir.filePath(stale), "OURS left by a killed save");
+  WriteFile(dir.filePath(foreign), "FOREIGN, not a file of this format");
+  WriteFile(dir.filePath(locked), "OURS held by some process");
+  WriteFile(dir.filePath(empty), "");
+  WriteFile(dir.filePath("target.alw"), "OURS the target of a link");
+  ASSERT_TRUE(QFile::link("target.alw", dir.filePath(linked)));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(fifo)).constData(), 0644), 0);
+  const int holder = ::open(QFile::encodeName(dir.filePath(locked)).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  // A copy named from its start, as where the system has no unnamed files, so
+  // it is there to be found while it is written.
+  UseUnnamedTempFiles(false);
+  TAtomicFile live(path);
+  const bool opened = live.Open();
+  UseUnnamedTempFiles(true);
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(live.Write(QByteArray("OURS new") + QByteArray(200 << 10, 'n')));  // past the buffer
+  const QStringList before = Names(dir.path());
+  ASSERT_EQ(before.size(), 9);
+
+  EXPECT_EQ(RemoveStaleTemps(path, OursHead), 1);
+  QStringList expected = before;
+  expected.removeOne(stale);
+  EXPECT_EQ(Names(dir.path()), expected);
+
+  EXPECT_TRUE(live.Commit()) << live.ErrorString().toStdString();
+  ::close(holder);  // now a leftover like any other
+  EXPECT_EQ(RemoveStaleTemps(path, OursHead), 1);
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(locked)));
+  QFile result(path);
+  ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(result.readAll().startsWith("OURS new"));
+}

@@ -177,6 +177,8 @@ bool TLayeredTempReader::ReadHeader(TLayeredTempHeader& header) {
     fFailed = false;
     fError.clear();
     return true;
+  } catch (const std::bad_alloc&) {
+    throw;  // not the file's fault: the caller tells the user memory ran out
   } catch (const std::exception& e) {
     fFailed = true;
     fError = QStringLiteral("заголовок: %1").arg(QString::fromUtf8(e.what()));
@@ -226,6 +228,8 @@ TLayeredTempReader::TStep TLayeredTempReader::ReadRecord(TLayeredTempRecord& rec
     ++fRecords;
     record = std::move(r);
     return TStep::Layer;
+  } catch (const std::bad_alloc&) {
+    throw;  // not the file's fault: the caller tells the user memory ran out
   } catch (const std::exception& e) {
     fFailed = true;
     fError = QStringLiteral("слой %1 (байт %2): %3").arg(fRecords + 1).arg(start).arg(QString::fromUtf8(e.what()));

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "core/psd/layered_temp.h"
 #include "tests/app/program_run.h"
@@ -177,6 +178,50 @@ TEST(PsdConverterProgram, RunningOutOfMemoryEndsWithAMessage) {
         EXPECT_TRUE(QFile::exists(temp));  // kept for another try
       }
     }
+  }
+}
+
+// The layer file cut short while the converter reads it, at several moments
+// of its run: the converter ends by itself, converted (the cut came after
+// the reading) or with a message that the file could not be read (or is
+// damaged, when it was cut before it was opened), never brought down.
+TEST(PsdConverterProgram, LayerFileCutShortWhileConvertedEndsWithAMessage) {
+  QTemporaryDir dir;
+  const QString dest = dir.filePath("page.psd");
+  const QString temp = LayeredTempPath(dest);
+  constexpr int kLayers = 24;
+  {
+    TLayeredTempWriter w;
+    ASSERT_TRUE(w.Open(temp, 800, 600, 300, kLayers));
+    for (int i = 0; i < kLayers; ++i)
+      ASSERT_TRUE(w.WriteLayer(255, i * 20, i * 10, true, QStringLiteral("Слой %1").arg(i),
+                               psdfix::Noise(300, 300, uint32_t(i + 1))));
+    ASSERT_TRUE(w.Finish());
+  }
+  const QByteArray whole = albumora::test::ReadFileBytes(temp);
+  for (const int delayMs : {0, 5, 10, 20, 40, 80, 160}) {
+    SCOPED_TRACE(delayMs);
+    ASSERT_TRUE(albumora::test::WriteFileBytes(temp, whole));
+    QFile::remove(dest);
+    QProcess p;
+    p.start(QStringLiteral(ALBUMORA_PSD_CONVERTER_PATH), {temp, dest});
+    ASSERT_TRUE(p.waitForStarted(30000)) << p.errorString().toStdString();
+    QThread::msleep(static_cast<unsigned long>(delayMs));
+    // Cut in place, as another program would: the converter's open file
+    // shrinks under it. A converter already done has removed it.
+    const bool cut = QFile(temp).resize(whole.size() / 3);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    if (p.exitCode() == 0) {
+      EXPECT_TRUE(QFile::exists(dest));
+      continue;
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Невозможно прочитать файл слоёв")) || err.contains(QStringLiteral("повреждён")))
+        << err.toStdString();
+    EXPECT_FALSE(QFile::exists(dest));
   }
 }
 

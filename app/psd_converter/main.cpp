@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "core/psd/psd_convert.h"
 
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
   TPsdConvertStatus status;
   try {
     status = ConvertLayeredTempToPsd(layerFile, psdFile, message);
+  } catch (const std::bad_alloc&) {
+    message = QStringLiteral("Недостаточно памяти для создания файла \"%1\"").arg(psdFile);
+    status = TPsdConvertStatus::WriteFailed;
   } catch (const std::exception& e) {
     message = QStringLiteral("Ошибка: %1").arg(QString::fromUtf8(e.what()));
     status = TPsdConvertStatus::WriteFailed;

@@ -32,6 +32,8 @@ QString SystemReasonText(int systemError) {
     case EMFILE:
     case ENFILE:
       return QStringLiteral("Открыто слишком много файлов");
+    case ENOEXEC:
+      return QStringLiteral("Файл не является программой");
     case ENOMEM:
       return QStringLiteral("Недостаточно памяти");
     case EBUSY:

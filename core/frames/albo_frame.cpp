@@ -1,7 +1,13 @@
 #include "core/frames/albo_frame.h"
 
 #include <QFile>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <new>
 
 #include "core/base/binstream.h"
 #include "core/base/numeric.h"
@@ -18,34 +24,84 @@ namespace {
 
 constexpr int64_t kMagicBytes = 19 * 2;
 
-// The file's bytes, mapped when possible so that reading only a file's head
-// touches only its first pages. `holder` keeps the mapping or the copy alive.
-bool LoadFileBytes(const QString& fileName, QFile& file, QByteArray& bytes, QString& error) {
-  if (fileName.isEmpty() || !QFile::exists(fileName)) {
-    error = QStringLiteral("file not found: ") + fileName;
-    return false;
-  }
-  file.setFileName(fileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = file.errorString();
-    return false;
-  }
-  const qint64 size = file.size();
-  if (size > 0) {
-    if (uchar* p = file.map(0, size)) {
-      bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(p), static_cast<qsizetype>(size));
-      return true;
+// A frame file read piece by piece with pread, never mapped: a file cut short
+// or failing while it is read gives an error, never a fault. Its size is taken
+// when it is opened; the pieces read are private copies.
+class TFrameFile {
+ public:
+  bool Open(const QString& fileName, QString& error) {
+    if (fileName.isEmpty() || !QFile::exists(fileName)) {
+      error = QStringLiteral("file not found: ") + fileName;
+      return false;
     }
+    fFile.setFileName(fileName);
+    if (!fFile.open(QIODevice::ReadOnly)) {
+      error = fFile.errorString();
+      return false;
+    }
+    fSize = std::max<qint64>(0, fFile.size());
+    return true;
   }
-  bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    error = file.errorString();
-    return false;
+  int64_t Size() const { return fSize; }
+
+  // Makes `bytes` the first `count` bytes of the file (count <= Size()),
+  // reading only what it does not hold yet.
+  bool ReadHead(int64_t count, QByteArray& bytes, QString& error) {
+    int64_t have = std::min<int64_t>(bytes.size(), count);
+    bytes.resize(static_cast<qsizetype>(count));
+    while (have < count) {
+      const ssize_t got = ::pread(fFile.handle(), bytes.data() + have,
+                                  static_cast<size_t>(std::min<int64_t>(count - have, int64_t(1) << 30)), have);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        error = got == 0 ? QStringLiteral("the frame file %1 ended at byte %2 while it was read (%3 bytes when opened)")
+                               .arg(fFile.fileName())
+                               .arg(have)
+                               .arg(fSize)
+                         : QStringLiteral("cannot read the frame file %1: %2")
+                               .arg(fFile.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+        bytes.clear();
+        return false;
+      }
+      have += got;
+    }
+    return true;
   }
-  return true;
+
+ private:
+  QFile fFile;
+  int64_t fSize = 0;
+};
+
+// Whether `bytes`, the start of a current-form file, hold its whole head
+// (everything up to the face placement), or already show that it is no head
+// (a version this program does not know).
+bool HoldsHead(const QByteArray& bytes) {
+  try {
+    TBinReader in(bytes);
+    in.Skip(kMagicBytes);
+    const int32_t version = in.ReadInt32();
+    if (version < kFrameVersionMin || version > kFrameVersionMax) return true;
+    if (version > 1) in.Skip(ScanPNG(in).length);
+    if (version > 2) in.Skip(ScanPNG(in).length);
+    QString name;
+    ReadStr(in, name);
+    in.Skip(4 * 4);
+    if (version >= 4) in.Skip(3 * 8);
+    return true;
+  } catch (const std::exception&) {
+    return false;  // the head goes on past these bytes, or is damaged
+  }
 }
 
+// The catalogue reads the heads of every frame: the first piece read holds
+// the head of most files.
+constexpr int64_t kFirstHeadPiece = 128 * 1024;
+
 QString ErrorText(const QString& fileName, const std::exception& e) {
+  // Memory running out says nothing about the file.
+  if (dynamic_cast<const std::bad_alloc*>(&e))
+    return QStringLiteral("not enough memory to read the frame file %1").arg(fileName);
   return QStringLiteral("damaged frame file %1: %2").arg(fileName, QString::fromUtf8(e.what()));
 }
 
@@ -107,9 +163,14 @@ void TAlboFrame::Assign(const TAlboFrame& source) {
 }
 
 bool TAlboFrame::ReadFromFile(const QString& fileName) {
-  QFile file;
+  TFrameFile file;
   QByteArray bytes;
-  if (!LoadFileBytes(fileName, file, bytes, LastError)) return false;
+  try {
+    if (!file.Open(fileName, LastError) || !file.ReadHead(file.Size(), bytes, LastError)) return false;
+  } catch (const std::bad_alloc& e) {
+    LastError = ErrorText(fileName, e);
+    return false;
+  }
   return ReadFromBytes(bytes, fileName);
 }
 
@@ -212,9 +273,22 @@ bool TAlboFrame::ReadLegacyFormat(const QByteArray& bytes, const QString& fileNa
 
 bool TAlboFrame::ReadIconFromFile(const QString& fileName, TBitmap32& dst, TBitmap32& dstMask, double& faceScale,
                                   double& faceX, double& faceY) {
-  QFile file;
+  TFrameFile file;
+  if (!file.Open(fileName, LastError)) return false;
+  // Only the head is read: a first piece, doubled until the head fits in it
+  // or it is the whole file (whose faults the head read then reports).
   QByteArray bytes;
-  if (!LoadFileBytes(fileName, file, bytes, LastError)) return false;
+  int64_t count = std::min(file.Size(), kFirstHeadPiece);
+  try {
+    for (;;) {
+      if (!file.ReadHead(count, bytes, LastError)) return false;
+      if (count == file.Size() || !HasFrameMagic(bytes) || HoldsHead(bytes)) break;
+      count = std::min(file.Size(), count * 2);
+    }
+  } catch (const std::bad_alloc& e) {
+    LastError = ErrorText(fileName, e);
+    return false;
+  }
   return ReadIconFromBytes(bytes, dst, dstMask, faceScale, faceX, faceY);
 }
 
@@ -243,6 +317,9 @@ bool TAlboFrame::ReadIconFromBytes(const QByteArray& bytes, TBitmap32& dst, TBit
       sx = in.ReadDouble();
       sy = in.ReadDouble();
     }
+  } catch (const std::bad_alloc&) {
+    LastError = QStringLiteral("not enough memory to read the frame file's head");
+    return false;
   } catch (const std::exception& e) {
     LastError = QStringLiteral("damaged frame file head: ") + QString::fromUtf8(e.what());
     return false;

@@ -63,7 +63,8 @@ class TAlboFrame {
 
   // Reads a whole frame (current form, else the old form) and builds its
   // icons. False (LastError set, the frame unchanged) for an empty name, a
-  // missing file or a file that cannot be read.
+  // missing file or a file that cannot be read, also one cut short or
+  // failing while it is read (it is read, never mapped).
   bool ReadFromFile(const QString& fileName);
   bool ReadFromBytes(const QByteArray& bytes, const QString& fileName);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/base/numeric.h"
@@ -35,7 +36,22 @@ struct TPngJob {
   unsigned char* out = nullptr;
   size_t outSize = 0, outCapacity = 0;
   char message[256] = {0};
+  // An allocation of libpng's, zlib's or ours failed: the job then ends in
+  // std::bad_alloc, never in an error that calls the picture damaged.
+  bool outOfMemory = false;
 };
+
+// libpng and the zlib streams it runs allocate through these, so a refused
+// allocation is known for what it is whatever text libpng gives its error.
+png_voidp MallocFn(png_structp png, png_alloc_size_t size) {
+  void* p = std::malloc(size);
+  if (!p) {
+    if (auto* job = static_cast<TPngJob*>(png_get_mem_ptr(png))) job->outOfMemory = true;
+  }
+  return p;
+}
+
+void FreeFn(png_structp, png_voidp p) { std::free(p); }
 
 [[noreturn]] void ErrorFn(png_structp png, png_const_charp text) {
   auto* job = static_cast<TPngJob*>(png_get_error_ptr(png));
@@ -58,7 +74,10 @@ void WriteFn(png_structp png, png_bytep src, png_size_t length) {
     size_t cap = job->outCapacity ? job->outCapacity : 64 * 1024;
     while (cap - job->outSize < length) cap *= 2;
     auto* p = static_cast<unsigned char*>(std::realloc(job->out, cap));
-    if (!p) png_error(png, "out of memory");
+    if (!p) {
+      job->outOfMemory = true;
+      png_error(png, "out of memory");
+    }
     job->out = p;
     job->outCapacity = cap;
   }
@@ -70,15 +89,16 @@ void FlushFn(png_structp) {}
 
 // No C++ object with a destructor lives in this frame: libpng leaves it by longjmp.
 bool RunRead(TPngJob& job) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, ErrorFn, WarningFn);
+  png_structp png =
+      png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job, ErrorFn, WarningFn, &job, MallocFn, FreeFn);
   if (!png) {
-    std::snprintf(job.message, sizeof job.message, "PNG error: out of memory");
+    job.outOfMemory = true;
     return false;
   }
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    std::snprintf(job.message, sizeof job.message, "PNG error: out of memory");
+    job.outOfMemory = true;
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
@@ -125,6 +145,10 @@ bool PrepareRead(TPngJob& job, int width, int height, int bitsPerPixel) {
     job.rows->resize(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) (*job.rows)[static_cast<size_t>(y)] = reinterpret_cast<png_bytep>(job.bitmap->ScanLine(y));
     return true;
+  } catch (const std::bad_alloc&) {
+    // Carried past libpng's C frames by the flag, thrown again by the caller.
+    job.outOfMemory = true;
+    return false;
   } catch (const std::exception& e) {
     *job.failure = QString::fromUtf8(e.what());
     return false;
@@ -132,15 +156,16 @@ bool PrepareRead(TPngJob& job, int width, int height, int bitsPerPixel) {
 }
 
 bool RunWrite(TPngJob& job, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, ErrorFn, WarningFn);
+  png_structp png =
+      png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &job, ErrorFn, WarningFn, &job, MallocFn, FreeFn);
   if (!png) {
-    std::snprintf(job.message, sizeof job.message, "PNG error: out of memory");
+    job.outOfMemory = true;
     return false;
   }
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    std::snprintf(job.message, sizeof job.message, "PNG error: out of memory");
+    job.outOfMemory = true;
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
@@ -186,6 +211,7 @@ void DecodePNGStream(TBitmap32& bitmap, const QByteArray& bytes) {
   job->prepare = PrepareRead;
   job->failure = &failure;
   if (!RunRead(*job)) {
+    if (job->outOfMemory) throw std::bad_alloc();
     if (!failure.isEmpty()) throw EImageError(failure);
     throw EImageError(job->message);
   }
@@ -211,5 +237,6 @@ void EncodePNGStream(const TBitmap32& bitmap, QByteArray& out, int dpi, TPngComp
     }
   }
   std::free(job->out);
+  if (!ok && job->outOfMemory) throw std::bad_alloc();
   if (!ok) throw EImageError(job->message);
 }

@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -150,12 +154,93 @@ bool TLayeredTempWriter::Finish() {
 
 // ---------------------------------------------------------------- reader
 
+namespace {
+// The fields of a record before its name's units: opacity, left, top, the
+// visibility flag and the name's count.
+constexpr int64_t kRecordFixedBytes = 4 + 4 + 4 + 1 + 4;
+constexpr int64_t kHeaderBytes = 4 + 2 * kSignatureUnits + 4 * 4;
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+// The file could not be read: it is not the file's content that is at fault.
+class EReadFailed : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+}  // namespace
+
 TLayeredTempReader::TLayeredTempReader(const void* data, int64_t size)
     : fData(static_cast<const uint8_t*>(data)), fSize(size < 0 ? 0 : size) {}
 
+TLayeredTempReader::TLayeredTempReader(const QFileDevice& file)
+    : fFd(file.handle()), fSize(std::max<qint64>(0, file.size())) {}
+
+void TLayeredTempReader::ReadAt(int64_t pos, void* dst, int64_t count) const {
+  if (pos < 0 || count < 0 || count > fSize - pos) throw EStreamError("unexpected end of file");
+  if (fFd < 0) {
+    if (count > 0) std::memcpy(dst, fData + pos, static_cast<size_t>(count));
+    return;
+  }
+  char* out = static_cast<char*>(dst);
+  while (count > 0) {
+    const ssize_t got = ::pread(fFd, out, static_cast<size_t>(std::min<int64_t>(count, int64_t(1) << 30)), pos);
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 0)
+      throw EReadFailed(
+          QStringLiteral("файл стал короче во время чтения (при открытии в нём было %1 байт)").arg(fSize).toStdString());
+    if (got < 0) throw EReadFailed(LastSystemReason().toStdString());
+    out += got;
+    pos += got;
+    count -= got;
+  }
+}
+
+TBinReader TLayeredTempReader::Piece(int64_t pos, int64_t count, QByteArray& storage) const {
+  if (pos < 0 || count < 0 || count > fSize - pos) throw EStreamError("unexpected end of file");
+  if (fFd < 0) return TBinReader(fData + pos, count);
+  storage = QByteArray(static_cast<qsizetype>(count), Qt::Uninitialized);
+  ReadAt(pos, storage.data(), count);
+  return TBinReader(storage.constData(), storage.size());
+}
+
+QByteArray TLayeredTempReader::PictureAt(int64_t pos) const {
+  if (fFd < 0) {
+    const TPngInfo png = ScanPNG(TBinReader(fData + pos, fSize - pos));
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(fData + pos), static_cast<qsizetype>(png.length));
+  }
+  // The chunks' lengths give the image's end; the bytes are then read at
+  // once and ScanPNG checks them whole.
+  uint8_t head[8];
+  if (fSize - pos < 8) throw EStreamError("bad PNG image: no signature");
+  ReadAt(pos, head, 8);
+  if (std::memcmp(head, kPngSignature, 8) != 0) throw EStreamError("bad PNG image: no signature");
+  int64_t end = pos + 8;
+  for (;;) {
+    if (fSize - end < 12) throw EStreamError("bad PNG image: ends before IEND");
+    ReadAt(end, head, 8);
+    const uint32_t len = BigEndian32(head);
+    if (len > 0x7FFFFFFFu || int64_t(len) > fSize - end - 12) throw EStreamError("bad PNG image: chunk longer than the data");
+    end += 12 + int64_t(len);
+    if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+  }
+  QByteArray bytes(static_cast<qsizetype>(end - pos), Qt::Uninitialized);
+  ReadAt(pos, bytes.data(), end - pos);
+  return bytes;
+}
+
+void TLayeredTempReader::Fail(const QString& where, const std::exception& e) {
+  fFailed = true;
+  fReadFailed = dynamic_cast<const EReadFailed*>(&e) != nullptr;
+  fError = QStringLiteral("%1: %2").arg(where, QString::fromUtf8(e.what()));
+}
+
 bool TLayeredTempReader::ReadHeader(TLayeredTempHeader& header) {
-  TBinReader in(fData, fSize);
   try {
+    QByteArray storage;
+    TBinReader in = Piece(0, std::min(fSize, kHeaderBytes), storage);
     const int32_t n = in.ReadInt32();
     if (n != kSignatureUnits || in.ReadUtf16(kSignatureUnits) != kLayeredTempSignature)
       throw EStreamError("не файл слоёв (неверная подпись)");
@@ -175,11 +260,13 @@ bool TLayeredTempReader::ReadHeader(TLayeredTempHeader& header) {
     fPos = in.Position();
     fRecords = 0;
     fFailed = false;
+    fReadFailed = false;
     fError.clear();
     return true;
+  } catch (const std::bad_alloc&) {
+    throw;  // not the file's fault: the caller tells the user memory ran out
   } catch (const std::exception& e) {
-    fFailed = true;
-    fError = QStringLiteral("заголовок: %1").arg(QString::fromUtf8(e.what()));
+    Fail(QStringLiteral("заголовок"), e);
     return false;
   }
 }
@@ -191,14 +278,15 @@ TLayeredTempReader::TStep TLayeredTempReader::ReadRecord(TLayeredTempRecord& rec
     fError = QStringLiteral("заголовок не прочитан");
     return TStep::Error;
   }
-  TBinReader in(fData, fSize);
   const int64_t start = fPos;
   try {
-    in.Seek(fPos);
+    QByteArray storage;
+    TBinReader in = Piece(fPos, std::min(fSize - fPos, kRecordFixedBytes), storage);
     const int32_t opacity = in.ReadInt32();
     if (opacity == kLayeredTempEndMarker) {
-      if (!in.AtEnd()) throw EStreamError(QStringLiteral("%1 байт после метки конца").arg(in.Remaining()).toStdString());
-      fPos = in.Position();
+      const int64_t after = fSize - fPos - 4;
+      if (after > 0) throw EStreamError(QStringLiteral("%1 байт после метки конца").arg(after).toStdString());
+      fPos = fSize;
       return TStep::End;
     }
     if (opacity < 0 || opacity > 255)
@@ -212,35 +300,40 @@ TLayeredTempReader::TStep TLayeredTempReader::ReadRecord(TLayeredTempRecord& rec
     const uint8_t visible = in.ReadUInt8();
     if (visible > 1) throw EStreamError(QStringLiteral("признак видимости %1 не 0 и не 1").arg(visible).toStdString());
     r.Visible = visible == 1;
-    r.Name = in.ReadStr(kLayeredTempMaxNameUnits);
-    const TPngInfo png = ScanPNG(in);  // well-formed chunks inside the file, size within the cap
-    r.PictureOffset = in.Position();
+    const int32_t units = in.ReadInt32();
+    if (units < 0 || units > kLayeredTempMaxNameUnits) throw EStreamError("bad string length");
+    int64_t pos = fPos + kRecordFixedBytes;
+    QByteArray nameStorage;
+    TBinReader name = Piece(pos, std::min(fSize - pos, int64_t(units) * 2), nameStorage);
+    r.Name = name.ReadUtf16(units);
+    pos += int64_t(units) * 2;
+    r.Picture = PictureAt(pos);
+    const TPngInfo png = ScanPNG(TBinReader(r.Picture));  // well-formed chunks, size within the cap
+    r.PictureOffset = pos;
     r.PictureLength = png.length;
     r.PictureWidth = png.width;
     r.PictureHeight = png.height;
     // The layer's far edges must be page coordinates too.
     if (int64_t(r.Left) + png.width > INT32_MAX || int64_t(r.Top) + png.height > INT32_MAX)
       throw EStreamError("слой выходит за наибольшую координату");
-    in.Skip(png.length);
-    fPos = in.Position();
+    fPos = pos + png.length;
     ++fRecords;
     record = std::move(r);
     return TStep::Layer;
+  } catch (const std::bad_alloc&) {
+    throw;  // not the file's fault: the caller tells the user memory ran out
   } catch (const std::exception& e) {
-    fFailed = true;
-    fError = QStringLiteral("слой %1 (байт %2): %3").arg(fRecords + 1).arg(start).arg(QString::fromUtf8(e.what()));
+    Fail(QStringLiteral("слой %1 (байт %2)").arg(fRecords + 1).arg(start), e);
     return TStep::Error;
   }
 }
 
 bool TLayeredTempReader::DecodePicture(const TLayeredTempRecord& record, TBitmap32& pixels, QString& error) const {
   try {
-    TBinReader in(fData, fSize);
-    in.Seek(record.PictureOffset);
-    bool alphaUsed = false;
     TBitmap32 decoded;
-    LoadPNGWithAlpha(decoded, in, alphaUsed);
-    if (in.Position() != record.PictureOffset + record.PictureLength) throw EStreamError("picture moved");
+    DecodePNGStream(decoded, record.Picture);
+    if (decoded.Width() != record.PictureWidth || decoded.Height() != record.PictureHeight)
+      throw EStreamError("bad PNG image: decoded size differs from its header");
     pixels = std::move(decoded);
     return true;
   } catch (const std::bad_alloc&) {

@@ -17,6 +17,7 @@
 // when Finish succeeds. The reader is bounded: every count and size is checked
 // against the bytes left and the limits below before anything is allocated.
 
+#include <QByteArray>
 #include <QSaveFile>
 #include <QString>
 #include <cstdint>
@@ -33,6 +34,7 @@ inline const QString kPsdConverterName = QStringLiteral("albPSDConverter");
 inline const QString kLayeredTempSignature = QStringLiteral("albumora project");
 constexpr int32_t kLayeredTempEndMarker = -1000;
 
+class TBinReader;
 class TBinWriter;
 // A string of the layer file: Int32 count of UTF-16 units, then the units
 // (nothing after a count of 0).
@@ -139,40 +141,64 @@ struct TLayeredTempRecord {
   int64_t PictureLength = 0;
   int PictureWidth = 0;
   int PictureHeight = 0;
+  QByteArray Picture;  // the PNG image: read from a file, or a view of the bytes held in memory
 };
 
-// Reads a layer file held in memory record by record, so that a caller can deal
-// with one layer's pixels at a time. Any fault (short data, wrong signature, a
-// value out of range, a broken picture, bytes after the end marker) stops the
-// reading with ErrorString() saying what and where.
+// Reads a layer file record by record, so that a caller can deal with one
+// layer's pixels at a time. Any fault (short data, wrong signature, a value out
+// of range, a broken picture, bytes after the end marker) stops the reading
+// with ErrorString() saying what and where.
 class TLayeredTempReader {
  public:
   enum class TStep { Layer, End, Error };
 
+  // The file's bytes held in memory (kept by the caller while the reader and
+  // its records are used).
   TLayeredTempReader(const void* data, int64_t size);
+  // An open file, read piece by piece with pread and never mapped, so that a
+  // file cut short or failing while it is read gives an error (ReadFailed())
+  // and never a fault. Its size is taken now; it must stay open while the
+  // reader is used.
+  explicit TLayeredTempReader(const QFileDevice& file);
 
   bool ReadHeader(TLayeredTempHeader& header);
   // The next record into `layer` (Layer), the end of the file (End), or Error.
   // Call after a successful ReadHeader.
   TStep ReadLayer(TLayeredTempLayer& layer);
 
-  // As ReadLayer, but the picture is only located: its chunks are walked and its
-  // size checked. DecodePicture decodes it later; it changes nothing in the
-  // reader, so several records can be decoded at once on different threads.
+  // As ReadLayer, but the picture is only read (from a file) and its chunks
+  // walked and its size checked. DecodePicture decodes it later; it changes
+  // nothing in the reader, so several records can be decoded at once on
+  // different threads.
   // A picture that does not fit in memory throws std::bad_alloc (the file is
   // not at fault); any other failure is the file's, told in `error`.
   TStep ReadRecord(TLayeredTempRecord& record);
   bool DecodePicture(const TLayeredTempRecord& record, TBitmap32& pixels, QString& error) const;
 
   QString ErrorString() const { return fError; }
+  // Whether the reading stopped because the file could not be read (it ended
+  // before the size it had when opened, or the system failed a read) rather
+  // than for what it holds.
+  bool ReadFailed() const { return fReadFailed; }
 
  private:
-  const uint8_t* fData;
-  int64_t fSize;
+  // `count` bytes at `pos` of the file, as a reader whose positions count
+  // from `pos`; bytes of a file are read into `storage`. Throws when the file
+  // does not hold them.
+  TBinReader Piece(int64_t pos, int64_t count, QByteArray& storage) const;
+  void ReadAt(int64_t pos, void* dst, int64_t count) const;
+  // The bytes of the PNG image at `pos`, up to the end of its IEND chunk.
+  QByteArray PictureAt(int64_t pos) const;
+  void Fail(const QString& where, const std::exception& e);
+
+  const uint8_t* fData = nullptr;
+  int fFd = -1;
+  int64_t fSize = 0;
   int64_t fPos = 0;
   int32_t fAnnounced = -1;
   int fRecords = 0;
   bool fFailed = false;
+  bool fReadFailed = false;
   QString fError;
 };
 

@@ -2,10 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <exception>
+#include <new>
 #include <vector>
 
 #include "core/base/parallel.h"
+#include "core/base/sysreason.h"
 #include "core/psd/layered_temp.h"
 
 namespace {
@@ -13,6 +16,12 @@ constexpr int64_t kBatchPixels = int64_t(32) * 1024 * 1024;
 
 QString Damaged(const QString& file, const QString& why) {
   return QStringLiteral("Файл слоёв \"%1\" повреждён: %2").arg(file, why);
+}
+
+QString ReaderFailure(const QString& file, const TLayeredTempReader& reader) {
+  if (reader.ReadFailed())
+    return QStringLiteral("Невозможно прочитать файл слоёв \"%1\": %2").arg(file, reader.ErrorString());
+  return Damaged(file, reader.ErrorString());
 }
 }  // namespace
 
@@ -24,31 +33,20 @@ TPsdConvertStatus ConvertLayeredTempToPsd(const QString& layerFile, const QStrin
     return TPsdConvertStatus::BadArguments;
   }
   QFile file(layerFile);
+  errno = 0;
   if (!file.open(QIODevice::ReadOnly)) {
-    message = QStringLiteral("Невозможно открыть файл слоёв \"%1\": %2").arg(layerFile, file.errorString());
+    const int err = errno;
+    message = QStringLiteral("Невозможно открыть файл слоёв \"%1\": %2").arg(layerFile, FileFailureReason(file, err));
     return TPsdConvertStatus::BadLayerFile;
-  }
-  // Mapped rather than read, so a large file costs no copy; a file that cannot be
-  // mapped (or is empty) is read instead.
-  QByteArray bytes;
-  const uchar* data = nullptr;
-  int64_t length = file.size();
-  if (length > 0) data = file.map(0, length);
-  if (!data) {
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-      message = QStringLiteral("Невозможно прочитать файл слоёв \"%1\": %2").arg(layerFile, file.errorString());
-      return TPsdConvertStatus::BadLayerFile;
-    }
-    data = reinterpret_cast<const uchar*>(bytes.constData());
-    length = bytes.size();
   }
 
   try {
-    TLayeredTempReader reader(data, length);
+    // Read piece by piece, never mapped: a layer file cut short while it is
+    // read is told as such, and cannot bring the program down.
+    TLayeredTempReader reader(file);
     TLayeredTempHeader header;
     if (!reader.ReadHeader(header)) {
-      message = Damaged(layerFile, reader.ErrorString());
+      message = ReaderFailure(layerFile, reader);
       return TPsdConvertStatus::BadLayerFile;
     }
     TPsdWriter writer(header.Width, header.Height, header.Dpi, compression);
@@ -69,7 +67,7 @@ TPsdConvertStatus ConvertLayeredTempToPsd(const QString& layerFile, const QStrin
         TLayeredTempRecord record;
         const auto step = reader.ReadRecord(record);
         if (step == TLayeredTempReader::TStep::Error) {
-          message = Damaged(layerFile, reader.ErrorString());
+          message = ReaderFailure(layerFile, reader);
           return TPsdConvertStatus::BadLayerFile;
         }
         if (step == TLayeredTempReader::TStep::End) {
@@ -82,7 +80,10 @@ TPsdConvertStatus ConvertLayeredTempToPsd(const QString& layerFile, const QStrin
       std::vector<TBitmap32> pictures(batch.size());
       std::vector<QString> errors(batch.size());
       ParallelFor(int(batch.size()), 1, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) reader.DecodePicture(batch[size_t(i)], pictures[size_t(i)], errors[size_t(i)]);
+        for (int i = begin; i < end; ++i) {
+          reader.DecodePicture(batch[size_t(i)], pictures[size_t(i)], errors[size_t(i)]);
+          batch[size_t(i)].Picture = QByteArray();  // its pixels are what is kept now
+        }
       });
       for (size_t i = 0; i < batch.size(); ++i) {
         if (!errors[i].isEmpty()) {

@@ -221,8 +221,8 @@ bool TPrintTab::MakePSD(const QString& destFileName, const TPsdExportOptions& op
   IPageFrameSource& frames = Frames();
   // Minutes of rendering are worth nothing without the program that makes
   // the file of them.
-  if (!ConverterAvailable(ConverterPath)) {
-    ShowFailures(MsgConverterMissing.arg(ConverterPath));
+  if (const QString problem = ConverterStartProblem(ConverterPath); !problem.isEmpty()) {
+    ShowFailures(problem);
     return false;
   }
   // The export needs the memory the print image holds.

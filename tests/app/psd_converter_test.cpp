@@ -9,11 +9,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "core/psd/layered_temp.h"
 #include "tests/app/program_run.h"
 #include "tests/core/psd/psd_fixtures.h"
 #include "tests/support/psd_reader.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -119,18 +121,21 @@ bool WithoutEnglish(QString message, const QStringList& fileNames) {
 }
 
 // A machine short of memory: the converter runs within 256 MB of address
-// space. Pages of these sizes fit there only in part: the picture, the
-// layer's planes or the threads that pack them run out of room. Each run
-// ends by itself, converted or with a message and no file, never ended by
-// the runtime; the largest says that memory ran out.
+// space. Pages of these sizes fit there only in part: the decoded picture,
+// the layer's planes, the threads that pack them or the page itself run out
+// of room (which, on a given machine, moves with the size and the timing of
+// the threads), so each page is converted ten times. Each run ends by
+// itself, converted or with a message that memory ran out and no file,
+// never ended by the runtime and never calling the layer file damaged; the
+// largest page never fits.
 TEST(PsdConverterProgram, RunningOutOfMemoryEndsWithAMessage) {
   const QString converter = PlainConverterPath();
   if (converter.isEmpty())
     GTEST_SKIP() << "this converter is sanitized and cannot run within an address-space limit; "
                     "ALBUMORA_PLAIN_PSD_CONVERTER names none built without sanitizers";
   ASSERT_TRUE(QFileInfo(converter).isExecutable()) << "no converter program at " << converter.toStdString();
-  for (const int side : {4300, 4500, 4700, 8000}) {
-    SCOPED_TRACE(side);
+  constexpr int kRuns = 10;
+  for (const int side : {4300, 4700, 5500, 6500, 8000}) {
     QTemporaryDir dir;
     const QString dest = dir.filePath("page.psd");
     const QString temp = LayeredTempPath(dest);
@@ -142,30 +147,81 @@ TEST(PsdConverterProgram, RunningOutOfMemoryEndsWithAMessage) {
       ASSERT_TRUE(w.WriteLayer(255, 0, 0, true, QStringLiteral("Фон"), pixels));
       ASSERT_TRUE(w.Finish());
     }
+    const QByteArray layerFile = albumora::test::ReadFileBytes(temp);
+    for (int run = 0; run < kRuns; ++run) {
+      SCOPED_TRACE(QStringLiteral("side %1, run %2").arg(side).arg(run + 1).toStdString());
+      if (!QFile::exists(temp)) {
+        ASSERT_TRUE(albumora::test::WriteFileBytes(temp, layerFile));  // a converted one was removed
+      }
+      QFile::remove(dest);
+      QProcess p;
+      p.setChildProcessModifier([] {
+        const rlimit limit{256ull << 20, 256ull << 20};
+        setrlimit(RLIMIT_AS, &limit);
+      });
+      p.start(converter, {temp, dest});
+      ASSERT_TRUE(p.waitForStarted(30000)) << p.errorString().toStdString();
+      ASSERT_TRUE(p.waitForFinished(120000));
+      const QString err = QString::fromUtf8(p.readAllStandardError());
+      ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+      EXPECT_FALSE(err.contains(QStringLiteral("terminate"))) << err.toStdString();
+      EXPECT_FALSE(err.contains(QStringLiteral("повреждён"))) << err.toStdString();
+      if (p.exitCode() == 0) {
+        EXPECT_NE(side, 8000);
+        EXPECT_TRUE(QFile::exists(dest));
+      } else {
+        EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
+        // Shown to the user as it is, under the export's own message.
+        EXPECT_TRUE(err.contains(QStringLiteral("недостаточно памяти"), Qt::CaseInsensitive)) << err.toStdString();
+        EXPECT_TRUE(WithoutEnglish(err, {temp, dest})) << err.toStdString();
+        EXPECT_FALSE(QFile::exists(dest));
+        EXPECT_TRUE(QFile::exists(temp));  // kept for another try
+      }
+    }
+  }
+}
+
+// The layer file cut short while the converter reads it, at several moments
+// of its run: the converter ends by itself, converted (the cut came after
+// the reading) or with a message that the file could not be read (or is
+// damaged, when it was cut before it was opened), never brought down.
+TEST(PsdConverterProgram, LayerFileCutShortWhileConvertedEndsWithAMessage) {
+  QTemporaryDir dir;
+  const QString dest = dir.filePath("page.psd");
+  const QString temp = LayeredTempPath(dest);
+  constexpr int kLayers = 24;
+  {
+    TLayeredTempWriter w;
+    ASSERT_TRUE(w.Open(temp, 800, 600, 300, kLayers));
+    for (int i = 0; i < kLayers; ++i)
+      ASSERT_TRUE(w.WriteLayer(255, i * 20, i * 10, true, QStringLiteral("Слой %1").arg(i),
+                               psdfix::Noise(300, 300, uint32_t(i + 1))));
+    ASSERT_TRUE(w.Finish());
+  }
+  const QByteArray whole = albumora::test::ReadFileBytes(temp);
+  for (const int delayMs : {0, 5, 10, 20, 40, 80, 160}) {
+    SCOPED_TRACE(delayMs);
+    ASSERT_TRUE(albumora::test::WriteFileBytes(temp, whole));
+    QFile::remove(dest);
     QProcess p;
-    p.setChildProcessModifier([] {
-      const rlimit limit{256ull << 20, 256ull << 20};
-      setrlimit(RLIMIT_AS, &limit);
-    });
-    p.start(converter, {temp, dest});
+    p.start(QStringLiteral(ALBUMORA_PSD_CONVERTER_PATH), {temp, dest});
     ASSERT_TRUE(p.waitForStarted(30000)) << p.errorString().toStdString();
+    QThread::msleep(static_cast<unsigned long>(delayMs));
+    // Cut in place, as another program would: the converter's open file
+    // shrinks under it. A converter already done has removed it.
+    const bool cut = QFile(temp).resize(whole.size() / 3);
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
-    EXPECT_FALSE(err.contains(QStringLiteral("terminate"))) << err.toStdString();
     if (p.exitCode() == 0) {
       EXPECT_TRUE(QFile::exists(dest));
-    } else {
-      EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
-      // Shown to the user as it is, under the export's own message.
-      EXPECT_TRUE(err.contains(QStringLiteral("недостаточно памяти"), Qt::CaseInsensitive)) << err.toStdString();
-      EXPECT_TRUE(WithoutEnglish(err, {temp, dest})) << err.toStdString();
-      EXPECT_FALSE(QFile::exists(dest));
-      EXPECT_TRUE(QFile::exists(temp));  // kept for another try
+      continue;
     }
-    if (side == 8000) {
-      EXPECT_EQ(p.exitCode(), 3);
-    }
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Невозможно прочитать файл слоёв")) || err.contains(QStringLiteral("повреждён")))
+        << err.toStdString();
+    EXPECT_FALSE(QFile::exists(dest));
   }
 }
 

@@ -647,6 +647,10 @@ TEST_F(PrintTabTest, ConverterThatIsMissingOrFailsIsReported) {
     f.write("\x7f" "ELF\x02\x01 not a program");
   }
   const QString crash = Script("crash", "kill -9 $$");
+  // There, but the system will not run it.
+  const QString notRunnable = Script("noexec", "touch \"$2\"");
+  ASSERT_TRUE(QFile::setPermissions(notRunnable, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  const QString folderProgram = Folder("bin/folder");
   const TCase cases[] = {
       {"missing", missing, MsgConverterMissing.arg(missing), false},
       {"error status", Script("fails", "echo 'Файл слоёв повреждён.' >&2; exit 1"),
@@ -654,7 +658,9 @@ TEST_F(PrintTabTest, ConverterThatIsMissingOrFailsIsReported) {
       {"no result", Script("silent", "exit 0"), MsgConverterNoResult.arg(dest), false},
       {"old file left untouched", Script("lazy", "exit 0"), MsgConverterLeftOldFile.arg(dest), true},
       {"crash", crash, MsgConverterCrashed.arg(crash), false},
-      {"not a program", notProgram, MsgConverterNotStarted.arg(notProgram), false},
+      {"not a program", notProgram, MsgConverterNotStarted.arg(notProgram) + "\rФайл не является программой", false},
+      {"no execute permission", notRunnable, MsgConverterNotStarted.arg(notRunnable) + "\rНет прав доступа", false},
+      {"a folder", folderProgram, MsgConverterNotStarted.arg(folderProgram) + "\rУказана папка, а не файл", false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -680,11 +686,16 @@ TEST_F(PrintTabTest, ConverterThatIsMissingOrFailsIsReported) {
 TEST_F(PrintTabTest, AMissingConverterIsFoundOutBeforeAnythingIsRendered) {
   Tab().SBPreview->click();
   ASSERT_FALSE(Image().Empty());
-  Tab().ConverterPath = Root() + "/bin/none";
-  const QString folder = Folder("early");
-  EXPECT_FALSE(Tab().MakePSD(folder + "/page.psd", TPsdExportOptions()));
-  EXPECT_TRUE(QDir(folder).isEmpty());
-  EXPECT_FALSE(Image().Empty());  // the print image was not given up for nothing
+  const QString notRunnable = Script("noexec", "touch \"$2\"");
+  ASSERT_TRUE(QFile::setPermissions(notRunnable, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  for (const QString& program : {Root() + "/bin/none", notRunnable}) {
+    SCOPED_TRACE(program.toStdString());
+    Tab().ConverterPath = program;
+    const QString folder = Folder("early");
+    EXPECT_FALSE(Tab().MakePSD(folder + "/page.psd", TPsdExportOptions()));
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_FALSE(Image().Empty());  // the print image was not given up for nothing
+  }
 }
 
 TEST_F(PrintTabTest, ConverterIsWaitedForWithAModalWindowThatCanStopIt) {

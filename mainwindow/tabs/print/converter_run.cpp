@@ -8,7 +8,11 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include "core/base/sysreason.h"
 #include "core/psd/layered_temp.h"
 
 QString DefaultPsdConverterPath() { return QCoreApplication::applicationDirPath() + u'/' + kPsdConverterName; }
@@ -42,11 +46,40 @@ struct TFileStamp {
            Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
   }
 };
+
+QString NotStarted(const QString& program, const QString& reason) {
+  return MsgConverterNotStarted.arg(program) + u'\r' + reason;
+}
+
+// Qt tells why a program did not start only as text: the failing call's name,
+// then the system's text for its error number. The number is found again from
+// that text, so that the reason is told in Russian like every other.
+QString StartFailureReason(const QProcess& process) {
+  const QString said = process.errorString();
+  int best = 0;
+  qsizetype bestLength = 0;
+  for (int e = 1; e < 256; ++e) {
+    const QString text = QStringLiteral(": ") + qt_error_string(e);
+    if (text.size() > bestLength && said.endsWith(text)) {
+      best = e;
+      bestLength = text.size();
+    }
+  }
+  return SystemReasonText(best);
+}
 }  // namespace
 
-bool ConverterAvailable(const QString& program) {
-  const QFileInfo exe(program);
-  return exe.isFile() && exe.isExecutable();
+QString ConverterStartProblem(const QString& program) {
+  const QByteArray path = QFile::encodeName(QFileInfo(program).absoluteFilePath());
+  struct stat st {};
+  if (::stat(path.constData(), &st) != 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return MsgConverterMissing.arg(program);
+    return NotStarted(program, SystemReasonText(err));
+  }
+  if (S_ISDIR(st.st_mode)) return NotStarted(program, SystemReasonText(EISDIR));
+  if (::access(path.constData(), X_OK) != 0) return NotStarted(program, SystemReasonText(errno));
+  return QString();
 }
 
 bool ExecProgram(QProcess& process, const QString& program, const QString& workDir, const QStringList& params) {
@@ -60,10 +93,8 @@ bool ExecProgram(QProcess& process, const QString& program, const QString& workD
 TConverterOutcome RunPsdConverter(QWidget* owner, const QString& program, const QString& layerFile,
                                   const QString& psdFile) {
   TConverterOutcome out;
-  if (!ConverterAvailable(program)) {
-    out.Message = MsgConverterMissing.arg(program);
-    return out;
-  }
+  out.Message = ConverterStartProblem(program);
+  if (!out.Message.isEmpty()) return out;
   const QFileInfo exe(program);
   QProcess process;
   process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -104,7 +135,7 @@ TConverterOutcome RunPsdConverter(QWidget* owner, const QString& program, const 
     return out;
   }
   if (process.error() == QProcess::FailedToStart) {
-    out.Message = MsgConverterNotStarted.arg(program);
+    out.Message = NotStarted(program, StartFailureReason(process));
     return out;
   }
   const QString said = QString::fromUtf8(process.readAllStandardError()).trimmed();

@@ -22,8 +22,11 @@ struct TConverterOutcome {
 // The converter beside the running program.
 QString DefaultPsdConverterPath();
 
-// Whether `program` is there and may be run.
-bool ConverterAvailable(const QString& program);
+// Why `program` cannot be started: MsgConverterMissing when it is not there,
+// MsgConverterNotStarted with the system's reason on a line of its own when
+// it is there but may not be run (no execute permission, a folder); empty
+// when it can be started.
+QString ConverterStartProblem(const QString& program);
 
 // Starts `program` (by its absolute path, no shell) with `params` in
 // `workDir` as a new process of `process`, without waiting for it. True when

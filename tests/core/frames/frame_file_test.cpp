@@ -5,10 +5,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 
 #include "core/base/textcodec.h"
 #include "core/frames/albo_frame.h"
 #include "core/frames/bmp_stream.h"
+#include "core/frames/frame_stream.h"
 #include "core/frames/frame_writer.h"
 #include "core/settings/appconsts.h"
 #include "frame_fixtures.h"
@@ -89,6 +92,51 @@ TEST(FrameFile, WriteToFileAndReadFromFile) {
   EXPECT_FALSE(g.ReadFromFile(QString()));
   EXPECT_FALSE(g.ReadFromFile(dir.filePath(QStringLiteral("missing.alf"))));
   EXPECT_FALSE(g.LastError.isEmpty());
+}
+
+// The head read from a file reads a first piece of it, and more while the
+// head goes on past that: it gives what the head read of the whole file's
+// bytes gives, for a small head, one larger than the first piece, and one
+// cut short inside its second preview.
+TEST(FrameFile, HeadReadFromAFileAsFromItsBytes) {
+  QTemporaryDir dir;
+  TAlboFrame noisy = fixtures::SmallFrame(400, 500);
+  uint32_t seed = 7;
+  for (int y = 0; y < 500; ++y)
+    for (int x = 0; x < 400; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      noisy.Frame.SetPixel(x, y, seed);
+      noisy.MaskBMP.SetValue(x, y, uint8_t(seed >> 8));
+    }
+  const QByteArray large = FrameFileBytes(noisy, 4);
+  TBinReader in(large);
+  in.Skip(kMagicAndVersion);
+  in.Skip(ScanPNG(in).length);
+  const qsizetype previewsEnd = qsizetype(in.Position() + ScanPNG(in).length);
+  ASSERT_GT(previewsEnd, 128 * 1024) << "the head must go on past the first piece read";
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    bool ok;
+  } cases[] = {
+      {"small head", FrameFileBytes(fixtures::SmallFrame(), 4), true},
+      {"head larger than the first piece", large, true},
+      {"cut inside the second preview", large.left(previewsEnd - 10), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = WriteTemp(dir, QStringLiteral("head.alf"), c.bytes);
+    TAlboFrame fromFile, fromBytes;
+    TBitmap32 p1, m1, p2, m2;
+    double s1 = 0, x1 = 0, y1 = 0, s2 = 0, x2 = 0, y2 = 0;
+    EXPECT_EQ(fromFile.ReadIconFromFile(path, p1, m1, s1, x1, y1), c.ok) << fromFile.LastError.toStdString();
+    EXPECT_EQ(fromBytes.ReadIconFromBytes(c.bytes, p2, m2, s2, x2, y2), c.ok);
+    EXPECT_EQ(p1, p2);
+    EXPECT_EQ(m1, m2);
+    EXPECT_EQ(fromFile.Name, fromBytes.Name);
+    EXPECT_EQ(s1, s2);
+    EXPECT_EQ(fromFile.LastError.isEmpty(), c.ok);
+  }
 }
 
 TEST(FrameFile, HeadReadByVersion) {
@@ -300,6 +348,63 @@ TEST(FrameFile, DamagedFilesFailAndChangeNothing) {
     double s = 9, x = 9, y = 9;
     f.ReadIconFromBytes(c.bytes, a, b, s, x, y);  // must not crash or hang either
   }
+}
+
+// A frame file cut short and written whole again, over and over, while it is
+// read: every read, whole or of the head, gives the whole frame or fails with
+// a reason and leaves the frame as it was; none brings the program down.
+TEST(FrameFile, FileCutShortWhileReadFailsWithAReason) {
+  QTemporaryDir dir;
+  const TAlboFrame src = fixtures::SmallFrame(300, 375);
+  const QByteArray whole = FrameFileBytes(src, 4);
+  const QString path = WriteTemp(dir, QStringLiteral("cut.alf"), whole);
+  TAlboFrame before;
+  ASSERT_TRUE(before.ReadFromBytes(FrameFileBytes(fixtures::SmallFrame(12, 14), 4), QStringLiteral("before.alf")));
+  TBitmap32 wantPreview, wantMaskPreview;
+  double s = 0, x = 0, y = 0;
+  ASSERT_TRUE(TAlboFrame().ReadIconFromFile(path, wantPreview, wantMaskPreview, s, x, y));
+
+  // The file is cut in place (the reader's open file shrinks), at a third,
+  // inside the head and inside the frame picture's last chunks (not in the
+  // text at the end, which any length makes whole), then written whole again.
+  std::atomic<bool> stop{false};
+  std::thread cutter([&] {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return;
+    const qint64 cuts[] = {whole.size() / 3, 60, whole.size() - 100};
+    for (int i = 0; !stop; ++i) {
+      const qint64 at = cuts[i % 3];
+      f.resize(at);
+      f.seek(at);
+      f.write(whole.constData() + at, whole.size() - at);
+      f.flush();
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    TAlboFrame f = before;
+    if (i % 2 == 0) {
+      if (f.ReadFromFile(path)) {
+        EXPECT_EQ(f.Frame, src.Frame);
+        EXPECT_EQ(f.Info, src.Info);
+      } else {
+        EXPECT_FALSE(f.LastError.isEmpty());
+        EXPECT_EQ(f.FileName, QStringLiteral("before.alf"));
+        EXPECT_EQ(f.Frame, before.Frame);
+      }
+    } else {
+      TBitmap32 preview, maskPreview;
+      if (f.ReadIconFromFile(path, preview, maskPreview, s, x, y)) {
+        EXPECT_EQ(preview, wantPreview);
+        EXPECT_EQ(maskPreview, wantMaskPreview);
+        EXPECT_EQ(f.Name, src.Name);
+      } else {
+        EXPECT_FALSE(f.LastError.isEmpty());
+        EXPECT_EQ(f.Name, before.Name);
+      }
+    }
+  }
+  stop = true;
+  cutter.join();
 }
 
 TEST(FrameFile, InfoEncodings) {

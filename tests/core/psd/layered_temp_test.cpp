@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QTemporaryDir>
 #include <climits>
 #include <cstring>
@@ -38,6 +39,37 @@ QByteArray TwoLayerFile(const QTemporaryDir& dir, int announced = 2) {
   EXPECT_TRUE(w.WriteLayer(90, -7, 30, false, QStringLiteral("Второй"), psdfix::Flat(6, 2, 0x80FF0000)));
   EXPECT_TRUE(w.Finish()) << w.ErrorString().toStdString();
   return ReadFileBytes(path);
+}
+
+// The bytes read by either reader: held in memory, or as the converter reads
+// them, from a file piece by piece.
+struct TReadWay {
+  const char* name;
+  bool fromFile;
+};
+constexpr TReadWay kReadWays[] = {{"in memory", false}, {"from a file", true}};
+
+bool ReadLayers(const TReadWay& way, const QByteArray& bytes, TLayeredTempHeader& header,
+                std::vector<TLayeredTempLayer>& layers, QString* error = nullptr) {
+  if (!way.fromFile) return ReadLayeredTemp(bytes, header, layers, error);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("read.tmp");
+  EXPECT_TRUE(WriteFileBytes(path, bytes));
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  TLayeredTempReader reader(file);
+  layers.clear();
+  bool ok = reader.ReadHeader(header);
+  while (ok) {
+    TLayeredTempLayer layer;
+    const auto step = reader.ReadLayer(layer);
+    if (step == TLayeredTempReader::TStep::End) break;
+    if (step == TLayeredTempReader::TStep::Error) ok = false;
+    else layers.push_back(std::move(layer));
+  }
+  if (!ok && error) *error = reader.ErrorString();
+  EXPECT_FALSE(reader.ReadFailed()) << "the file stayed as it was";
+  return ok;
 }
 
 TEST(LayeredTemp, LayerCountsAndNamesOfTheExport) {
@@ -118,23 +150,26 @@ TEST(LayeredTemp, RoundTripKeepsEveryField) {
   for (const auto& l : layers) ASSERT_TRUE(w.WriteLayer(l)) << w.ErrorString().toStdString();
   ASSERT_TRUE(w.Finish());
 
-  TLayeredTempHeader header;
-  std::vector<TLayeredTempLayer> back;
-  QString error;
-  ASSERT_TRUE(ReadLayeredTemp(ReadFileBytes(path), header, back, &error)) << error.toStdString();
-  EXPECT_EQ(header.Width, 40);
-  EXPECT_EQ(header.Height, 30);
-  EXPECT_EQ(header.Dpi, 600);
-  EXPECT_EQ(header.LayerCount, 6);  // announced; fewer records are allowed
-  ASSERT_EQ(back.size(), layers.size());
-  for (size_t i = 0; i < layers.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(back[i].Opacity, layers[i].Opacity);
-    EXPECT_EQ(back[i].Left, layers[i].Left);
-    EXPECT_EQ(back[i].Top, layers[i].Top);
-    EXPECT_EQ(back[i].Visible, layers[i].Visible);
-    EXPECT_EQ(back[i].Name, layers[i].Name);
-    EXPECT_EQ(back[i].Pixels, layers[i].Pixels);
+  for (const TReadWay& way : kReadWays) {
+    SCOPED_TRACE(way.name);
+    TLayeredTempHeader header;
+    std::vector<TLayeredTempLayer> back;
+    QString error;
+    ASSERT_TRUE(ReadLayers(way, ReadFileBytes(path), header, back, &error)) << error.toStdString();
+    EXPECT_EQ(header.Width, 40);
+    EXPECT_EQ(header.Height, 30);
+    EXPECT_EQ(header.Dpi, 600);
+    EXPECT_EQ(header.LayerCount, 6);  // announced; fewer records are allowed
+    ASSERT_EQ(back.size(), layers.size());
+    for (size_t i = 0; i < layers.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(back[i].Opacity, layers[i].Opacity);
+      EXPECT_EQ(back[i].Left, layers[i].Left);
+      EXPECT_EQ(back[i].Top, layers[i].Top);
+      EXPECT_EQ(back[i].Visible, layers[i].Visible);
+      EXPECT_EQ(back[i].Name, layers[i].Name);
+      EXPECT_EQ(back[i].Pixels, layers[i].Pixels);
+    }
   }
 }
 
@@ -197,14 +232,17 @@ TEST(LayeredTemp, WriterFailuresLeaveThePreviousFile) {
 TEST(LayeredTemp, ReaderRefusesEveryCutOfAGoodFile) {
   QTemporaryDir dir;
   const QByteArray good = TwoLayerFile(dir);
-  TLayeredTempHeader header;
-  std::vector<TLayeredTempLayer> layers;
-  ASSERT_TRUE(ReadLayeredTemp(good, header, layers));
-  ASSERT_EQ(layers.size(), 2u);
-  for (qsizetype n = 0; n < good.size(); ++n) {
-    QString error;
-    ASSERT_FALSE(ReadLayeredTemp(good.left(n), header, layers, &error)) << "cut at " << n;
-    ASSERT_FALSE(error.isEmpty()) << "cut at " << n;
+  for (const TReadWay& way : kReadWays) {
+    SCOPED_TRACE(way.name);
+    TLayeredTempHeader header;
+    std::vector<TLayeredTempLayer> layers;
+    ASSERT_TRUE(ReadLayers(way, good, header, layers));
+    ASSERT_EQ(layers.size(), 2u);
+    for (qsizetype n = 0; n < good.size(); ++n) {
+      QString error;
+      ASSERT_FALSE(ReadLayers(way, good.left(n), header, layers, &error)) << "cut at " << n;
+      ASSERT_FALSE(error.isEmpty()) << "cut at " << n;
+    }
   }
 }
 
@@ -235,32 +273,86 @@ TEST(LayeredTemp, ReaderRefusesDamagedFields) {
       {"broken PNG signature", 73, 4, 0x12345678, "PNG"},
       {"layer reaching past the coordinates", 56, 4, INT_MAX - 2, "наибольшую координату"},
   };
-  for (const auto& c : cases) {
-    QByteArray bad = good;
-    if (c.size == 1)
-      bad[c.at] = static_cast<char>(c.value);
-    else
-      PutInt32(bad, c.at, c.value);
-    TLayeredTempHeader header;
-    std::vector<TLayeredTempLayer> layers;
-    QString error;
-    EXPECT_FALSE(ReadLayeredTemp(bad, header, layers, &error)) << c.what;
-    EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << c.what << ": " << error.toStdString();
+  for (const TReadWay& way : kReadWays) {
+    SCOPED_TRACE(way.name);
+    for (const auto& c : cases) {
+      QByteArray bad = good;
+      if (c.size == 1)
+        bad[c.at] = static_cast<char>(c.value);
+      else
+        PutInt32(bad, c.at, c.value);
+      TLayeredTempHeader header;
+      std::vector<TLayeredTempLayer> layers;
+      QString error;
+      EXPECT_FALSE(ReadLayers(way, bad, header, layers, &error)) << c.what;
+      EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << c.what << ": " << error.toStdString();
+    }
+    {
+      QByteArray bad = good + QByteArray("\0", 1);
+      TLayeredTempHeader header;
+      std::vector<TLayeredTempLayer> layers;
+      QString error;
+      EXPECT_FALSE(ReadLayers(way, bad, header, layers, &error));
+      EXPECT_TRUE(error.contains(QStringLiteral("после метки конца"))) << error.toStdString();
+    }
+    {  // the end marker replaced by a valid opacity: the file ends inside a record
+      QByteArray bad = good;
+      PutInt32(bad, int(bad.size()) - 4, 5);
+      TLayeredTempHeader header;
+      std::vector<TLayeredTempLayer> layers;
+      EXPECT_FALSE(ReadLayers(way, bad, header, layers));
+    }
   }
-  {
-    QByteArray bad = good + QByteArray("\0", 1);
+}
+
+// Read from its file piece by piece, a layer file cut short while it is read
+// (before the header, inside the first picture, inside the second record)
+// stops the reading with a reason that says so, and a picture read before
+// the cut still decodes.
+TEST(LayeredTemp, FileCutShortWhileReadIsAReadFailure) {
+  QTemporaryDir dir;
+  const QByteArray good = TwoLayerFile(dir);
+  const QString path = dir.filePath("two.tmp");
+  const int secondRecord = int(good.indexOf("IEND")) + 8;  // after the first picture's last chunk
+  struct Case {
+    const char* what;
+    int recordsBeforeCut;  // -1: the cut comes before the header is read
+    int cutTo;
+  } cases[] = {
+      {"before the header", -1, 20},
+      {"inside the first picture", 0, 90},
+      {"inside the second record", 1, secondRecord + 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteFileBytes(path, good));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TLayeredTempReader reader(file);
+    auto cut = [&] { ASSERT_TRUE(QFile(path).resize(c.cutTo)); };
+    if (c.recordsBeforeCut < 0) cut();
     TLayeredTempHeader header;
-    std::vector<TLayeredTempLayer> layers;
-    QString error;
-    EXPECT_FALSE(ReadLayeredTemp(bad, header, layers, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("после метки конца"))) << error.toStdString();
-  }
-  {  // the end marker replaced by a valid opacity: the file ends inside a record
-    QByteArray bad = good;
-    PutInt32(bad, int(bad.size()) - 4, 5);
-    TLayeredTempHeader header;
-    std::vector<TLayeredTempLayer> layers;
-    EXPECT_FALSE(ReadLayeredTemp(bad, header, layers));
+    std::vector<TLayeredTempRecord> records;
+    TLayeredTempReader::TStep step = TLayeredTempReader::TStep::Error;
+    if (reader.ReadHeader(header)) {
+      for (;;) {
+        if (int(records.size()) == c.recordsBeforeCut) cut();
+        TLayeredTempRecord r;
+        step = reader.ReadRecord(r);
+        if (step != TLayeredTempReader::TStep::Layer) break;
+        records.push_back(std::move(r));
+      }
+    }
+    EXPECT_EQ(step, TLayeredTempReader::TStep::Error);
+    EXPECT_EQ(int(records.size()), std::max(c.recordsBeforeCut, 0));
+    EXPECT_TRUE(reader.ReadFailed());
+    EXPECT_TRUE(reader.ErrorString().contains(QStringLiteral("стал короче во время чтения"))) << reader.ErrorString().toStdString();
+    if (!records.empty()) {
+      TBitmap32 pixels;
+      QString error;
+      ASSERT_TRUE(reader.DecodePicture(records[0], pixels, error)) << error.toStdString();
+      EXPECT_EQ(pixels, psdfix::Graded(5, 4, 1));
+    }
   }
 }
 

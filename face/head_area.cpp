@@ -78,8 +78,9 @@ constexpr TSearchPass kWorkingCopyPass{kHeadSearchSide, 1, 0, false};
 // down sixteen, neither with both eyes. The faces the retry is for reached ten
 // and more, always with both eyes (the test portrait with its face a seventh to
 // over a quarter of the longer side, landscape and upright, on plain and noisy
-// backgrounds, lighter and darker). So the retry asks for six hits (threshold 3)
-// and both eyes, and no face smaller than the working copy could hold.
+// backgrounds, lighter and darker). So the retry asks for threshold 3 (more than
+// five overlapping hits, where the working copy asks for more than three) and
+// both eyes, and for no face smaller than the working copy could hold.
 constexpr TSearchPass kRetryPass{kHeadRetrySide, 3, kFaceCascadeWindow * kHeadRetrySide / kHeadSearchSide, true};
 
 enum class TPassOutcome {

@@ -7,17 +7,31 @@
 //     search on that;
 //   - the working copy alone, and the search on a ready working copy (the face
 //     layer's own share);
-//   - eight photos searched one after another and across the cores.
+//   - eight photos searched one after another and across the cores;
+//   - a 4000 x 3000 photo with the person standing back (the face 772 pixels
+//     wide, where the 170-pixel working copy shows no face, so the search looks
+//     again on the larger copy) and the same photo with the face painted over
+//     (no face: both looks run and find nothing), each as the import hands it
+//     (shrunk to 800 pixels);
+//   - the face cascade alone on that photo's working copy and on the retry's
+//     copy twice as large: what searching the larger copy from the start would
+//     add to every photo.
 // Times are wall-clock; the CPU column is the whole process's (OpenCV spreads
 // one search over its own worker threads), so on a busy machine the two differ.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+#include <cstdint>
 #include <vector>
 
 #include "bench/bench_photos.h"
 #include "core/base/parallel.h"
+#include "core/document/photo_import.h"
 #include "core/image/jpeg_codec.h"
+#include "core/pixel/resample.h"
 #include "face/facelib.h"
 #include "face/head_area.h"
 
@@ -127,5 +141,82 @@ void BM_FindHeadAreaBatch(benchmark::State& state) {
   state.SetLabel(parallel ? "across the cores" : "one after another");
 }
 BENCHMARK(BM_FindHeadAreaBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The test portrait's head and shoulders on a 4000 x 3000 photo of grey noise,
+// scaled so that its face (boxed 93 pixels wide around (224, 114) on the
+// portrait) is 772 pixels wide, centred at 52 % of the width and 35 % of the
+// height; with `faceShown` false the face is painted over in skin colour. Shrunk
+// to the size the import searches.
+TBitmap32 LandscapePerson(bool faceShown) {
+  const QSize canvas(4000, 3000);
+  QImage photo(canvas, QImage::Format_ARGB32);
+  uint32_t rnd = 2463534242u;
+  for (int y = 0; y < photo.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+    for (int x = 0; x < photo.width(); ++x) {
+      rnd ^= rnd << 13;
+      rnd ^= rnd >> 17;
+      rnd ^= rnd << 5;
+      const int v = 64 + int(rnd % 128);
+      row[x] = qRgb(v, v, v);
+    }
+  }
+  const QImage portrait = QImage(ALBUMORA_TEST_DATA_DIR "/portrait.jpg").convertToFormat(QImage::Format_ARGB32);
+  const double k = 772.0 / 93;
+  const QPointF centre(0.52 * canvas.width(), 0.35 * canvas.height());
+  {
+    QPainter p(&photo);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setTransform(QTransform::fromTranslate(-224, -114) * QTransform::fromScale(k, k) *
+                   QTransform::fromTranslate(centre.x(), centre.y()));
+    const QRect person(100, 0, 260, 512);
+    p.drawImage(person.topLeft(), portrait.copy(person));
+    if (!faceShown) {
+      p.resetTransform();
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(200, 160, 140));
+      p.drawEllipse(centre + QPointF(0, 10 * k), 40 * k, 55 * k);
+    }
+  }
+  const TBitmap32 full = TBitmap32::FromQImage(photo);
+  const QSize reduced = ImportReducedSize(full.Width(), full.Height());
+  return ResizeBitmap(full, reduced.width(), reduced.height(), TResamplerKind::rkLinear);
+}
+
+// 0: the person standing back; 1: the face painted over (nothing to find).
+void BM_FindHeadAreaLandscape(benchmark::State& state) {
+  StartFaceLayer(state);
+  const bool faceShown = state.range(0) == 0;
+  const TBitmap32 photo = LandscapePerson(faceShown);
+  THeadSearch found;
+  for (auto _ : state) found = FindHeadArea(photo, true);
+  if (faceShown) CheckFound(state, found);
+  if (!faceShown && found.found) state.SkipWithError("a head area was found where there is no face");
+  state.SetLabel(std::string(faceShown ? "face 772 of 4000" : "no face") + ", " + std::to_string(photo.Width()) +
+                 " x " + std::to_string(photo.Height()));
+}
+BENCHMARK(BM_FindHeadAreaLandscape)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The argument is the copy's longer side: kHeadSearchSide, or kHeadRetrySide
+// with the retry's smallest face (the cascade's 20 pixels of the working copy).
+void BM_FaceCascadeOnCopy(benchmark::State& state) {
+  StartFaceLayer(state);
+  const int side = int(state.range(0));
+  const TBitmap32 copy = MakeHeadSearchCopy(LandscapePerson(false), side);
+  HImage image = 0;
+  if (FSDK_LoadImageFromHBitmap(&image, copy) != FSDKE_OK) {
+    state.SkipWithError("the copy was not loaded");
+    return;
+  }
+  FSDK_SetFaceDetectionThreshold(1);
+  FSDK_SetFaceDetectionParameters(false, false, side);
+  FSDK_SetFaceDetectionMinFaceSize(20 * side / kHeadSearchSide);
+  TFacePosition faces[4];
+  int count = 0;
+  for (auto _ : state) FSDK_DetectMultipleFaces(image, &count, faces, sizeof(faces));
+  FSDK_FreeImage(image);
+  state.SetLabel(std::to_string(copy.Width()) + " x " + std::to_string(copy.Height()));
+}
+BENCHMARK(BM_FaceCascadeOnCopy)->Arg(kHeadSearchSide)->Arg(kHeadRetrySide)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

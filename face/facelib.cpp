@@ -88,6 +88,7 @@ struct TSettings {
   bool arbitraryRotations = false;
   bool reportAngle = false;
   int internalWidth = kDefaultInternalResizeWidth;
+  int minFaceSize = 0;  // in pixels of the loaded picture; 0: no limit
 };
 
 TSettings& ThreadSettings(const TEngine& engine) {
@@ -227,6 +228,8 @@ std::vector<TFaceBox> FindFaces(cv::CascadeClassifier& cascade, const TSettings&
   const double backX = double(grey.cols) / small.cols;
   const double backY = double(grey.rows) / small.rows;
   const int minHits = st.threshold + 2;
+  // The limit in pixels of the searched copy; the cascade skips smaller windows.
+  const int minFace = st.minFaceSize > 0 ? std::max(1, Round(st.minFaceSize / backX)) : 0;
 
   std::vector<double> turns{0.0};
   if (st.arbitraryRotations) {
@@ -251,7 +254,7 @@ std::vector<TFaceBox> FindFaces(cv::CascadeClassifier& cascade, const TSettings&
     }
     std::vector<cv::Rect> rects;
     std::vector<int> hits;
-    cascade.detectMultiScale(searched, rects, hits, kCascadeScaleStep, minHits);
+    cascade.detectMultiScale(searched, rects, hits, kCascadeScaleStep, minHits, 0, cv::Size(minFace, minFace));
     for (size_t i = 0; i < rects.size(); ++i) {
       const cv::Rect& r = rects[i];
       const double sx = r.x + r.width / 2.0, sy = r.y + r.height / 2.0;
@@ -516,6 +519,16 @@ int FSDK_SetFaceDetectionParameters(bool handleArbitraryRotations, bool determin
     settings.arbitraryRotations = handleArbitraryRotations;
     settings.reportAngle = determineRotationAngle;
     settings.internalWidth = internalResizeWidth;
+    return FSDKE_OK;
+  });
+}
+
+int FSDK_SetFaceDetectionMinFaceSize(int minFaceSize) {
+  return Guarded([&] {
+    const auto engine = CurrentEngine();
+    if (!engine) return FSDKE_NOT_INITIALIZED;
+    if (minFaceSize < 0) return FSDKE_INVALID_ARGUMENT;
+    ThreadSettings(*engine).minFaceSize = minFaceSize;
     return FSDKE_OK;
   });
 }

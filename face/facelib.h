@@ -21,9 +21,10 @@
 // Threads: every call may be made from any thread, and searches on different
 // threads run at the same time. Loaded images are shared (a handle loaded on one
 // thread may be used and freed on another); the detection settings
-// (FSDK_SetFaceDetectionThreshold, FSDK_SetFaceDetectionParameters) belong to
-// the calling thread, so each thread runs its own load -> settings -> detect ->
-// free sequence undisturbed, and a thread that sets nothing uses the defaults.
+// (FSDK_SetFaceDetectionThreshold, FSDK_SetFaceDetectionParameters,
+// FSDK_SetFaceDetectionMinFaceSize) belong to the calling thread, so each
+// thread runs its own load -> settings -> detect -> free sequence undisturbed,
+// and a thread that sets nothing uses the defaults.
 // FSDK_Initialize and FSDK_Finalize may race with searches without harm (a
 // search already running finishes), but a program starts and ends the library
 // once, around all use. The cascades are kept in a pool: a search takes a pair
@@ -180,6 +181,11 @@ int FSDK_SetFaceDetectionThreshold(int threshold);
 // internalResizeWidth (> 0): the width of the copy the faces are searched on.
 int FSDK_SetFaceDetectionParameters(bool handleArbitraryRotations, bool determineRotationAngle,
                                     int internalResizeWidth);
+// The smallest face searched (>= 0), as the width of its box in pixels of the
+// loaded picture; 0, the default, leaves the cascade's own smallest, 20 pixels
+// of the searched copy. A search that looks again on a larger copy for the faces
+// a smaller one missed sets it, so as to find none smaller than that copy held.
+int FSDK_SetFaceDetectionMinFaceSize(int minFaceSize);
 
 // The feature points of the most prominent face (the one with the most cascade
 // hits, the larger of equals). FSDKE_FACE_NOT_FOUND when there is none. On

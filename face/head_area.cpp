@@ -36,16 +36,15 @@ THeadSearch NotFound(bool silent, const QString& text) {
 
 }  // namespace
 
-QSize HeadSearchSize(int width, int height) {
-  if (width <= 0 || height <= 0) return {};
+QSize HeadSearchSize(int width, int height, int side) {
+  if (width <= 0 || height <= 0 || side <= 0) return {};
   const double a = double(width) / height;
-  const QSize size = a > 1 ? QSize(kHeadSearchSide, Trunc(kHeadSearchSide / a))
-                           : QSize(Trunc(kHeadSearchSide * a), kHeadSearchSide);
+  const QSize size = a > 1 ? QSize(side, Trunc(side / a)) : QSize(Trunc(side * a), side);
   return size.width() > 0 && size.height() > 0 ? size : QSize();
 }
 
-TBitmap32 MakeHeadSearchCopy(const TBitmap32& photo) {
-  const QSize size = HeadSearchSize(photo.Width(), photo.Height());
+TBitmap32 MakeHeadSearchCopy(const TBitmap32& photo, int side) {
+  const QSize size = HeadSearchSize(photo.Width(), photo.Height(), side);
   if (size.isEmpty()) return {};
   // A filtered shrink: a nearest-pixel copy of a 12-megapixel photo keeps one
   // pixel in 500 and turns hair and skin texture into noise the cascades react to.
@@ -58,36 +57,109 @@ int HeadSearchJpegScale(int width, int height) {
   return JPEGScaleIndexFor(width, height, 2 * work.width(), 2 * work.height());
 }
 
+namespace {
+
+// The face cascade's window: the smallest face it finds, in pixels of the copy
+// it searches.
+constexpr int kFaceCascadeWindow = 20;
+
+// How one copy is searched.
+struct TSearchPass {
+  int side;           // the copy's longer side
+  int threshold;      // FSDK_SetFaceDetectionThreshold
+  int minFace;        // FSDK_SetFaceDetectionMinFaceSize, in pixels of the copy
+  bool eyesRequired;  // a face counts only with both eyes found where eyes belong
+};
+
+constexpr TSearchPass kWorkingCopyPass{kHeadSearchSide, 1, 0, false};
+// On the retry's copy every face gathers about four times the hits it has on
+// the working copy (the window moves half as far at a time, across and down),
+// and so do false ones: a shirt's collar reached four hits there, a face upside
+// down sixteen, neither with both eyes. The faces the retry is for reached ten
+// and more, always with both eyes (the test portrait with its face a seventh to
+// over a quarter of the longer side, landscape and upright, on plain and noisy
+// backgrounds, lighter and darker). So the retry asks for threshold 3 (more than
+// five overlapping hits, where the working copy asks for more than three) and
+// both eyes, and for no face smaller than the working copy could hold.
+constexpr TSearchPass kRetryPass{kHeadRetrySide, 3, kFaceCascadeWindow * kHeadRetrySide / kHeadSearchSide, true};
+
+enum class TPassOutcome {
+  Measured,  // a face was found and measured: `result` holds the area, found or refused
+  NoFace,    // no face (or, where eyes are required, none with both eyes)
+  Stopped,   // the face layer is off or failed: `result` says what to show
+};
+
+TPassOutcome SearchCopy(const TBitmap32& copy, const TSearchPass& pass, bool silent, THeadSearch& result) {
+  HImage image = 0;
+  const int loaded = FSDK_LoadImageFromHBitmap(&image, copy);
+  if (loaded == FSDKE_NOT_INITIALIZED) {
+    result = {};  // detection is off
+    return TPassOutcome::Stopped;
+  }
+  if (loaded != FSDKE_OK) {
+    result = {};
+    result.error = kHeadLoadErrorText;  // shown also in silent mode
+    return TPassOutcome::Stopped;
+  }
+  TLoadedImage freeOnExit(image);
+
+  if (FSDK_SetFaceDetectionThreshold(pass.threshold) != FSDKE_OK ||
+      FSDK_SetFaceDetectionParameters(false, false, pass.side) != FSDKE_OK ||
+      FSDK_SetFaceDetectionMinFaceSize(pass.minFace) != FSDKE_OK) {
+    result = NotFound(silent, kHeadParametersErrorText);
+    return TPassOutcome::Stopped;
+  }
+
+  FSDK_Features features;
+  TEyesFound eyes;
+  const int detected = FSDK_DetectFacialFeaturesEx(image, &features, &eyes);
+  if (detected == FSDKE_FACE_NOT_FOUND || (detected == FSDKE_OK && pass.eyesRequired && !eyes.Paired)) {
+    result = NotFound(silent, kHeadNotFoundText);
+    return TPassOutcome::NoFace;
+  }
+  int top = 0;
+  if (detected != FSDKE_OK || FSDK_DetectHeadUpperBound(image, &features, &top) != FSDKE_OK) {
+    result = NotFound(silent, kHeadNotFoundText);
+    return TPassOutcome::Stopped;
+  }
+  result = HeadAreaFromPoints(features[FSDKP_HEAD_LEFT].x, top, features[FSDKP_HEAD_RIGHT].x,
+                              features[FSDKP_CHIN_BOTTOM].y, QSize(copy.Width(), copy.Height()), silent,
+                              eyes.Paired);
+  return TPassOutcome::Measured;
+}
+
+// Puts the calling thread's face-layer settings back to those of the working
+// copy's search when the retry changed them, so that whatever searches next on
+// this thread (the red-eye tool sets only the rotations and the copy's width)
+// does not inherit the retry's strictness or its smallest face.
+class TRetrySettingsReset {
+ public:
+  ~TRetrySettingsReset() {
+    FSDK_SetFaceDetectionThreshold(kWorkingCopyPass.threshold);
+    FSDK_SetFaceDetectionParameters(false, false, kWorkingCopyPass.side);
+    FSDK_SetFaceDetectionMinFaceSize(kWorkingCopyPass.minFace);
+  }
+};
+
+}  // namespace
+
 THeadSearch FindHeadArea(const TBitmap32& photo, bool silent) {
   const TBitmap32 work = MakeHeadSearchCopy(photo);
   // A picture with no working copy holds no face to find; in a batch of imports
   // it must not stop the user with a box.
   if (work.Empty()) return {};
 
-  HImage image = 0;
-  const int loaded = FSDK_LoadImageFromHBitmap(&image, work);
-  if (loaded == FSDKE_NOT_INITIALIZED) return {};  // detection is off
-  if (loaded != FSDKE_OK) {
-    THeadSearch result;
-    result.error = kHeadLoadErrorText;  // shown also in silent mode
-    return result;
-  }
-  TLoadedImage freeOnExit(image);
+  THeadSearch first;
+  if (SearchCopy(work, kWorkingCopyPass, silent, first) != TPassOutcome::NoFace) return first;
 
-  if (FSDK_SetFaceDetectionThreshold(1) != FSDKE_OK ||
-      FSDK_SetFaceDetectionParameters(false, false, kHeadSearchSide) != FSDKE_OK)
-    return NotFound(silent, kHeadParametersErrorText);
-
-  FSDK_Features features;
-  TEyesFound eyes;
-  int top = 0;
-  if (FSDK_DetectFacialFeaturesEx(image, &features, &eyes) != FSDKE_OK ||
-      FSDK_DetectHeadUpperBound(image, &features, &top) != FSDKE_OK)
-    return NotFound(silent, kHeadNotFoundText);
-
-  return HeadAreaFromPoints(features[FSDKP_HEAD_LEFT].x, top, features[FSDKP_HEAD_RIGHT].x,
-                            features[FSDKP_CHIN_BOTTOM].y, QSize(work.Width(), work.Height()), silent,
-                            eyes.Paired);
+  // No face at all on the working copy: look once more on the larger copy. A
+  // face found there but refused (the chin cut off) is handed on like one from
+  // the working copy; anything else leaves the working copy's answer.
+  const TRetrySettingsReset reset;
+  const TBitmap32 larger = MakeHeadSearchCopy(photo, kHeadRetrySide);
+  if (larger.Empty()) return first;
+  THeadSearch retry;
+  return SearchCopy(larger, kRetryPass, silent, retry) == TPassOutcome::Measured ? retry : first;
 }
 
 THeadFinding FindHeadForImport(const TBitmap32& photo) {

@@ -22,6 +22,18 @@
 // The longer side of the working copy the face layer searches on.
 constexpr int kHeadSearchSide = 170;
 
+// The longer side of the copy the search looks on again when the working copy
+// shows no face. A face a fifth of the photo's longer side (a person standing
+// back in a landscape photo, or a portrait framed loosely) is only about 34
+// pixels wide on the working copy, less than twice the face cascade's 20-pixel
+// window; at those sizes the cascade moves its window two pixels at a time, so
+// it hits such a face only a few times, often too few to count. On a copy twice
+// as large the window moves pixel by pixel over that face, which then gathers
+// several times as many hits. The retry looks for no face smaller than the
+// working copy could hold, and takes one only when both its eyes are found
+// where eyes belong (see FindHeadArea).
+constexpr int kHeadRetrySide = 2 * kHeadSearchSide;
+
 // Messages of the search, all shown with the caption kHeadErrorCaption.
 inline const QString kHeadErrorCaption = QStringLiteral("Error");
 inline const QString kHeadLoadErrorText = QStringLiteral("Error loading file");
@@ -39,14 +51,15 @@ inline const QString kHeadNotFoundText =
 constexpr double kHeadAreaOvershoot = 0.05;
 
 // The size of the working copy of a width x height photo: the longer side
-// kHeadSearchSide, the other one in proportion, cut toward zero. Empty when a
-// side comes out 0 (a photo more than 170 times wider than high, or higher than
-// wide) or the photo is empty.
-QSize HeadSearchSize(int width, int height);
+// `side` (kHeadSearchSide, or kHeadRetrySide for the retry's copy), the other
+// one in proportion, cut toward zero. Empty when a side comes out 0 (a photo
+// more than `side` times wider than high, or higher than wide) or the photo is
+// empty.
+QSize HeadSearchSize(int width, int height, int side = kHeadSearchSide);
 
-// The working copy: the photo shrunk with a filter to HeadSearchSize. Empty when
-// that size is empty.
-TBitmap32 MakeHeadSearchCopy(const TBitmap32& photo);
+// The working copy: the photo shrunk (or enlarged) with a filter to
+// HeadSearchSize. Empty when that size is empty.
+TBitmap32 MakeHeadSearchCopy(const TBitmap32& photo, int side = kHeadSearchSide);
 
 // The JPEG decode scale (scale index of LoadImageFile: 0..3 for 1/1..1/8) that
 // is enough for a head search on a width x height JPEG: the smallest picture
@@ -82,11 +95,15 @@ struct THeadSearch {
 THeadSearch HeadAreaFromPoints(int left, int top, int right, int bottom, QSize work, bool silent,
                                bool eyesPaired = false);
 
-// Searches the head area of `photo` (its alpha is ignored). Safe to call from
-// several threads at once, with the same or different photos; it shows nothing
-// and touches no state but the face layer's. Not found, without a message, when
-// the face layer is not initialised (it found no cascades at start) and when the
-// photo is empty or too narrow for a working copy.
+// Searches the head area of `photo` (its alpha is ignored): on the working copy,
+// and when that shows no face at all, again on the kHeadRetrySide copy (the
+// area then measured on that copy). Safe to call from several threads at
+// once, with the same or different photos; it shows nothing and touches no
+// state but the face layer's, whose settings on the calling thread it leaves as
+// the working copy's search set them (threshold 1, no rotations, no smallest
+// face). Not found, without a message, when the face layer is not initialised
+// (it found no cascades at start) and when the photo is empty or too narrow for
+// a working copy.
 THeadSearch FindHeadArea(const TBitmap32& photo, bool silent);
 
 // FindHeadArea without messages, in the form the photo import takes it.

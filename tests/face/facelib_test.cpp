@@ -240,6 +240,45 @@ TEST_F(FaceLibTest, FacesComeLeftToRightAndTheLargestWhenTheArrayIsShort) {
   EXPECT_EQ(FSDK_FreeImage(img), FSDKE_OK);
 }
 
+TEST_F(FaceLibTest, SmallestFaceSizeLeavesOutSmallerFaces) {
+  ASSERT_EQ(FSDK_Initialize(""), FSDKE_OK);
+  // The portrait at three quarters of its size and whole: faces boxed about 78
+  // and 98 pixels wide, searched on a copy about half as wide, to which the
+  // limit is carried over. The cascade still hits a face with windows somewhat
+  // larger than its box, so the limits lie well above each face.
+  QImage picture(1000, 512, QImage::Format_ARGB32);
+  picture.fill(QColor(128, 128, 128));
+  {
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(0, 100, 384, 384), PortraitImage());
+    p.drawImage(QPointF(440, 0), PortraitImage());
+  }
+  HImage img = 0;
+  ASSERT_EQ(FSDK_LoadImageFromHBitmap(&img, ToBitmap(picture)), FSDKE_OK);
+  ASSERT_EQ(FSDK_SetFaceDetectionParameters(false, false, 512), FSDKE_OK);
+  const struct {
+    int minFace;  // in the picture's pixels
+    int count;
+  } cases[] = {{0, 2}, {100, 1}, {130, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "smallest face " << c.minFace);
+    ASSERT_EQ(FSDK_SetFaceDetectionMinFaceSize(c.minFace), FSDKE_OK);
+    TFacePosition faces[100];
+    int count = -1;
+    EXPECT_EQ(FSDK_DetectMultipleFaces(img, &count, faces, sizeof(faces)),
+              c.count > 0 ? FSDKE_OK : FSDKE_FACE_NOT_FOUND);
+    ASSERT_EQ(count, c.count);
+    for (int i = 0; i < count; ++i) EXPECT_GE(faces[i].w, c.minFace - 2) << "face " << i;
+    if (count == 1) {
+      EXPECT_GT(faces[0].xc, 440);  // the whole portrait's face
+    }
+    FSDK_Features f;
+    EXPECT_EQ(FSDK_DetectFacialFeatures(img, &f), c.count > 0 ? FSDKE_OK : FSDKE_FACE_NOT_FOUND);
+  }
+  EXPECT_EQ(FSDK_FreeImage(img), FSDKE_OK);
+}
+
 TEST_F(FaceLibTest, TiltedFaceIsFoundWithArbitraryRotations) {
   ASSERT_EQ(FSDK_Initialize(""), FSDKE_OK);
   // The portrait turned 30 degrees counter-clockwise as seen.
@@ -339,6 +378,7 @@ void ExpectEveryCallRefused(int expected) {
   EXPECT_EQ(img, 0);
   EXPECT_EQ(FSDK_SetFaceDetectionThreshold(1), expected);
   EXPECT_EQ(FSDK_SetFaceDetectionParameters(false, false, 170), expected);
+  EXPECT_EQ(FSDK_SetFaceDetectionMinFaceSize(40), expected);
   FSDK_Features f;
   f.fill(TFacePoint{7, 7});
   EXPECT_EQ(FSDK_DetectFacialFeatures(1, &f), expected);
@@ -428,6 +468,7 @@ TEST_F(FaceLibTest, BadArgumentsAreRefused) {
       {"threshold 0", [] { return FSDK_SetFaceDetectionThreshold(0); }},
       {"threshold too high", [] { return FSDK_SetFaceDetectionThreshold(kMaxFaceDetectionThreshold + 1); }},
       {"resize width 0", [] { return FSDK_SetFaceDetectionParameters(false, false, 0); }},
+      {"smallest face below 0", [] { return FSDK_SetFaceDetectionMinFaceSize(-1); }},
       {"head bound without features", [&] { return FSDK_DetectHeadUpperBound(img, nullptr, &top); }},
       {"head bound into null", [&] { return FSDK_DetectHeadUpperBound(img, &f, nullptr); }},
       {"head bound, chin above eyes", [&] { return FSDK_DetectHeadUpperBound(img, &chinAboveEyes, &top); }},

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QTransform>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "core/base/bitmap32.h"
 #include "core/base/uiservices.h"
+#include "core/document/photo_import.h"
 #include "core/document/project.h"
 #include "core/image/jpeg_codec.h"
 #include "face/facelib.h"
@@ -20,6 +25,8 @@
 
 namespace {
 
+using albumora::test::kPortraitFaceCentre;
+using albumora::test::kPortraitFaceWidth;
 using albumora::test::kPortraitHead;
 using albumora::test::PortraitImage;
 using albumora::test::TightPortrait;
@@ -108,6 +115,168 @@ TEST_F(HeadAreaTest, TightPortraitsGetAnAreaFromTheHairToBelowTheChin) {
   }
 }
 
+// ---- A person standing back in the photo ----------------------------------------------
+
+// The test portrait's head and shoulders (its columns 100 to 359, every row) on
+// a `canvas`-sized photo of plain grey or of grey noise, scaled so that the face,
+// as the cascade boxes it, is `faceWidth` pixels wide with its centre at
+// `faceCentre`. `head` receives the head's outline in the photo's pixels.
+QImage PersonInPhoto(QSize canvas, double faceWidth, QPointF faceCentre, bool noisy, QRectF* head) {
+  QImage out(canvas, QImage::Format_ARGB32);
+  out.fill(QColor(128, 128, 128));
+  if (noisy) {
+    uint32_t rnd = 2463534242u;
+    for (int y = 0; y < out.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+      for (int x = 0; x < out.width(); ++x) {
+        rnd ^= rnd << 13;
+        rnd ^= rnd >> 17;
+        rnd ^= rnd << 5;
+        const int v = 64 + int(rnd % 128);
+        row[x] = qRgb(v, v, v);
+      }
+    }
+  }
+  const double k = faceWidth / kPortraitFaceWidth;
+  const QTransform toPhoto = QTransform::fromTranslate(-kPortraitFaceCentre.x(), -kPortraitFaceCentre.y()) *
+                             QTransform::fromScale(k, k) * QTransform::fromTranslate(faceCentre.x(), faceCentre.y());
+  QPainter p(&out);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setTransform(toPhoto);
+  const QRect person(100, 0, 260, 512);
+  p.drawImage(person.topLeft(), PortraitImage().copy(person));
+  if (head) *head = toPhoto.mapRect(kPortraitHead);
+  return out;
+}
+
+QString SavedJpeg(const QTemporaryDir& dir, const TBitmap32& photo, const QString& name) {
+  QByteArray bytes;
+  EncodeJPEGStream(photo, bytes, 90);
+  QFile file(dir.filePath(name));
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+  return file.fileName();
+}
+
+TEST_F(HeadAreaTest, FaceAFifthOfThePhotoWideIsFoundInEitherOrientation) {
+  // 12-megapixel photos, landscape and upright, with the face 680 to 880 pixels
+  // wide (17 to 22 % of the longer side, 29 to 37 pixels on the working copy).
+  // The 680 and 772 rows stand the person where the working copy alone shows
+  // no face: the cascade hits a face that small too few times, more or fewer
+  // as it falls on the copy's pixels.
+  struct TRow {
+    const char* name;
+    QSize canvas;
+    double faceWidth;
+    QPointF centre;  // fractions of the photo's width and height
+    bool noisy;
+  };
+  const QSize landscape(4000, 3000), upright(3000, 4000);
+  const TRow rows[] = {
+      {"landscape, 772, plain", landscape, 772, {0.48, 0.45}, false},
+      {"landscape, 772, noise", landscape, 772, {0.52, 0.35}, true},
+      {"landscape, 680, noise", landscape, 680, {0.40, 0.40}, true},
+      {"landscape, 880, plain", landscape, 880, {0.50, 0.40}, false},
+      {"upright, 772, plain", upright, 772, {0.56, 0.40}, false},
+      {"upright, 772, noise", upright, 772, {0.36, 0.40}, true},
+      {"upright, 680, plain", upright, 680, {0.44, 0.45}, false},
+      {"upright, 880, noise", upright, 880, {0.50, 0.40}, true},
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(r.name);
+    QRectF head;
+    const QPointF centre(r.centre.x() * r.canvas.width(), r.centre.y() * r.canvas.height());
+    const QImage picture = PersonInPhoto(r.canvas, r.faceWidth, centre, r.noisy, &head);
+    const TBitmap32 photo = ToBitmap(picture);
+    const THeadSearch found = FindHeadArea(photo, false);
+    DrawForInspection(picture, found, head, QString::fromUtf8(r.name));
+    EXPECT_TRUE(found.found);
+    EXPECT_TRUE(found.error.isEmpty());
+    // Around the whole head, up to 2 % of its height for the scaled picture's
+    // smoothing, and not more than a tenth of the head's size beyond it.
+    const double tolerance = 0.02 * head.height();
+    const double mx = 0.1 * head.width(), my = 0.1 * head.height();
+    const QRectF area = InPixels(found.rect, picture.size());
+    EXPECT_TRUE(area.adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(head))
+        << "area " << area.left() << " " << area.top() << " " << area.right() << " " << area.bottom() << ", head "
+        << head.left() << " " << head.top() << " " << head.right() << " " << head.bottom();
+    EXPECT_TRUE(head.adjusted(-mx, -my, mx, my).contains(area));
+
+    // The import reads the file and searches its reduced copy without a word;
+    // with the head found no head-area dialog opens.
+    const QString file = SavedJpeg(dir, photo, QStringLiteral("person.jpg"));
+    ASSERT_FALSE(file.isEmpty());
+    const TImportedPhoto imported = ReadPhotoForImport(file, FindHeadForImport);
+    ASSERT_TRUE(imported.Ok()) << imported.Error.toStdString();
+    EXPECT_TRUE(imported.Head.found);
+    EXPECT_TRUE(imported.Head.error.isEmpty());
+    const QRectF importedArea = InPixels(imported.Head.rect, picture.size());
+    EXPECT_TRUE(importedArea.adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(head))
+        << "area " << importedArea.left() << " " << importedArea.top() << " " << importedArea.right() << " "
+        << importedArea.bottom();
+  }
+}
+
+TEST_F(HeadAreaTest, PhotoWithoutAFaceGivesNoHeadAreaAfterTheSecondLook) {
+  // The person of the test above with the face painted over in skin colour, and
+  // the portrait's shoulders and clothes stretched over an upright photo: the
+  // cascade hits the latter's collar a few times on the larger copy, as it may
+  // hit any photo's background.
+  const auto faceCovered = [](QSize canvas, bool noisy) {
+    const double faceWidth = 772, k = faceWidth / kPortraitFaceWidth;
+    const QPointF centre(canvas.width() * 0.5, canvas.height() * 0.4);
+    QImage picture = PersonInPhoto(canvas, faceWidth, centre, noisy, nullptr);
+    QPainter p(&picture);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 160, 140));
+    p.drawEllipse(centre + QPointF(0, 10 * k), 40 * k, 55 * k);
+    return picture;
+  };
+  const auto bodyOnly = [](QSize canvas) {
+    QImage picture(canvas, QImage::Format_ARGB32);
+    picture.fill(QColor(128, 128, 128));
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(canvas)), PortraitImage().copy(0, 190, 512, 322));
+    return picture;
+  };
+  const struct {
+    const char* name;
+    QImage picture;
+  } cases[] = {
+      {"landscape, face painted over", faceCovered(QSize(4000, 3000), false)},
+      {"upright, face painted over, noise", faceCovered(QSize(3000, 4000), true)},
+      {"upright, shoulders and clothes", bodyOnly(QSize(3000, 4000))},
+      {"landscape, shoulders and clothes", bodyOnly(QSize(4000, 3000))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TBitmap32 photo = ToBitmap(c.picture);
+    for (bool silent : {true, false}) {
+      const THeadSearch s = FindHeadArea(photo, silent);
+      EXPECT_FALSE(s.found);
+      EXPECT_FALSE(s.computed);  // no face was measured at all
+      EXPECT_EQ(s.error, silent ? QString() : kHeadNotFoundText);
+    }
+    const THeadFinding imported = FindHeadForImport(photo);
+    EXPECT_FALSE(imported.found);
+    EXPECT_TRUE(imported.error.isEmpty());
+  }
+
+  // The second look leaves this thread's face-layer settings as the working
+  // copy's search set them: a caller that then sets only the rotations and the
+  // copy's width (as the red-eye tool does) still finds a face 31 pixels wide.
+  HImage image = 0;
+  ASSERT_EQ(FSDK_LoadImageFromHBitmap(&image, MakeHeadSearchCopy(ToBitmap(PortraitImage()))), FSDKE_OK);
+  ASSERT_EQ(FSDK_SetFaceDetectionParameters(true, false, kHeadSearchSide), FSDKE_OK);
+  TFacePosition faces[4];
+  int count = 0;
+  EXPECT_EQ(FSDK_DetectMultipleFaces(image, &count, faces, sizeof(faces)), FSDKE_OK);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(FSDK_FreeImage(image), FSDKE_OK);
+}
+
 // The test portrait cut through the mouth: the chin lies below the picture.
 QImage ChinCutOff() { return PortraitImage().copy(QRect(100, 40, 260, 120)); }
 
@@ -192,10 +361,11 @@ TEST(HeadAreaFromPointsTest, AreasAreProperRectanglesInsideThePhoto) {
   EXPECT_FALSE(HeadAreaFromPoints(1, 1, 5, 5, QSize(), false).computed);
 }
 
-TEST(HeadSearchSizeTest, LongerSideIs170AndTheOtherCutTowardZero) {
+TEST(HeadSearchSizeTest, LongerSideIsTheSearchSideAndTheOtherCutTowardZero) {
   const struct {
     int w, h;
     QSize size;
+    int side = kHeadSearchSide;
   } cases[] = {
       {2000, 3000, QSize(113, 170)},  // 113.33
       {3000, 2000, QSize(170, 113)},
@@ -207,12 +377,18 @@ TEST(HeadSearchSizeTest, LongerSideIs170AndTheOtherCutTowardZero) {
       {5, 1000, QSize()},
       {0, 100, QSize()},
       {100, 0, QSize()},
+      // The retry's copy.
+      {4000, 3000, QSize(340, 255), kHeadRetrySide},
+      {3000, 4000, QSize(255, 340), kHeadRetrySide},
+      {200, 150, QSize(340, 255), kHeadRetrySide},  // enlarged
+      {1000, 3, QSize(340, 1), kHeadRetrySide},     // 1.02
+      {1000, 2, QSize(), kHeadRetrySide},           // 0.68
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
-    EXPECT_EQ(HeadSearchSize(c.w, c.h), c.size);
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", side " << c.side);
+    EXPECT_EQ(HeadSearchSize(c.w, c.h, c.side), c.size);
     if (c.w > 0 && c.h > 0) {
-      const TBitmap32 copy = MakeHeadSearchCopy(TBitmap32(c.w, c.h));
+      const TBitmap32 copy = MakeHeadSearchCopy(TBitmap32(c.w, c.h), c.side);
       EXPECT_EQ(QSize(copy.Width(), copy.Height()), c.size.isEmpty() ? QSize(0, 0) : c.size);
     }
   }

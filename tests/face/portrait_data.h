@@ -19,6 +19,9 @@ inline QImage PortraitImage() {
 // from the top of the hair to the bottom of the chin, and from the outside of
 // the hair on the left to the outside of the hair on the right.
 inline const QRectF kPortraitHead(QPointF(154, 16), QPointF(302, 177));
+// The face as the frontal cascade boxes it on the whole portrait: centre and width.
+inline const QPointF kPortraitFaceCentre(224, 114);
+constexpr double kPortraitFaceWidth = 93;
 
 // A portrait cut from the test portrait: `aspect` is width / height, the top of
 // the hair lies `hairTop` of the height below the top edge and the head fills

@@ -6,10 +6,20 @@
 
 #include "core/base/numeric.h"
 #include "core/base/uiservices.h"
+#include "core/document/crop_refit.h"
 #include "core/document/project.h"
 #include "core/image/jpeg_codec.h"
 #include "core/pixel/resample.h"
 #include "face/facelib.h"
+
+// A portrait whose hair the photo cuts is framed by the proportion of a whole
+// head area, which is the one measured here.
+constexpr double kMeasuredHeadHeightPerWidth =
+    (kHairTopPerEyeDistance + kChinPerEyeDistance + 2 * kHeadMarginPerEyeDistance) /
+    (2 * (kHeadSidePerEyeDistance + kHeadMarginPerEyeDistance));
+static_assert(kMeasuredHeadHeightPerWidth - kHeadHeightPerWidth < 1e-9 &&
+                  kHeadHeightPerWidth - kMeasuredHeadHeightPerWidth < 1e-9,
+              "the crop's whole-head proportion is the head area's");
 
 namespace {
 

@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 
 #include "core/base/atomicfile.h"
+#include "core/base/file_read.h"
 
 namespace {
 constexpr int kRandomChars = 8;
@@ -53,14 +55,7 @@ class TFd {
 
 QByteArray ReadHead(int fd) {
   QByteArray head(kStaleTempHeadBytes, Qt::Uninitialized);
-  qsizetype got = 0;
-  while (got < head.size()) {
-    const ssize_t n = ::pread(fd, head.data() + got, size_t(head.size() - got), off_t(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += n;
-  }
-  head.truncate(got);
+  head.truncate(qsizetype(std::max<int64_t>(0, ReadFileAt(fd, head.data(), head.size(), 0))));
   return head;
 }
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
 
 #include "core/base/atomicfile.h"
 #include "core/base/binstream.h"
+#include "core/base/file_read.h"
 #include "core/base/inifile.h"
 #include "core/base/numeric.h"
 #include "core/base/parallel.h"
@@ -134,15 +134,8 @@ class TProjectBytes {
       if (count > 0) std::memcpy(dst, fData + pos, static_cast<size_t>(count));
       return;
     }
-    char* out = static_cast<char*>(dst);
-    while (count > 0) {
-      const ssize_t got = ::pread(fFd, out, static_cast<size_t>(std::min<int64_t>(count, int64_t(1) << 30)), pos);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) throw EStreamError(got == 0 ? "the file ended early" : std::strerror(errno));
-      out += got;
-      pos += got;
-      count -= got;
-    }
+    const int64_t got = ReadFileAt(fFd, dst, count, pos);
+    if (got != count) throw EStreamError(got < 0 ? std::strerror(errno) : "the file ended early");
   }
   int64_t ReadInt64At(int64_t pos) const {
     uint8_t raw[8];

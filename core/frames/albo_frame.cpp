@@ -1,7 +1,6 @@
 #include "core/frames/albo_frame.h"
 
 #include <QFile>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <new>
 
 #include "core/base/binstream.h"
+#include "core/base/file_read.h"
 #include "core/base/numeric.h"
 #include "core/base/paths.h"
 #include "core/base/strconv.h"
@@ -47,25 +47,18 @@ class TFrameFile {
   // Makes `bytes` the first `count` bytes of the file (count <= Size()),
   // reading only what it does not hold yet.
   bool ReadHead(int64_t count, QByteArray& bytes, QString& error) {
-    int64_t have = std::min<int64_t>(bytes.size(), count);
+    const int64_t have = std::min<int64_t>(bytes.size(), count);
     bytes.resize(static_cast<qsizetype>(count));
-    while (have < count) {
-      const ssize_t got = ::pread(fFile.handle(), bytes.data() + have,
-                                  static_cast<size_t>(std::min<int64_t>(count - have, int64_t(1) << 30)), have);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        error = got == 0 ? QStringLiteral("the frame file %1 ended at byte %2 while it was read (%3 bytes when opened)")
-                               .arg(fFile.fileName())
-                               .arg(have)
-                               .arg(fSize)
-                         : QStringLiteral("cannot read the frame file %1: %2")
-                               .arg(fFile.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
-        bytes.clear();
-        return false;
-      }
-      have += got;
-    }
-    return true;
+    const int64_t got = ReadFileAt(fFile.handle(), bytes.data() + have, count - have, have);
+    if (got == count - have) return true;
+    error = got >= 0 ? QStringLiteral("the frame file %1 ended at byte %2 while it was read (%3 bytes when opened)")
+                           .arg(fFile.fileName())
+                           .arg(have + got)
+                           .arg(fSize)
+                     : QStringLiteral("cannot read the frame file %1: %2")
+                           .arg(fFile.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+    bytes.clear();
+    return false;
   }
 
  private:

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <new>
 
 #include "core/base/binstream.h"
+#include "core/base/file_read.h"
 #include "core/base/sysreason.h"
 #include "core/frames/frame_stream.h"
 #include "core/image/image_error.h"
@@ -184,18 +184,11 @@ void TLayeredTempReader::ReadAt(int64_t pos, void* dst, int64_t count) const {
     if (count > 0) std::memcpy(dst, fData + pos, static_cast<size_t>(count));
     return;
   }
-  char* out = static_cast<char*>(dst);
-  while (count > 0) {
-    const ssize_t got = ::pread(fFd, out, static_cast<size_t>(std::min<int64_t>(count, int64_t(1) << 30)), pos);
-    if (got < 0 && errno == EINTR) continue;
-    if (got == 0)
-      throw EReadFailed(
-          QStringLiteral("файл стал короче во время чтения (при открытии в нём было %1 байт)").arg(fSize).toStdString());
-    if (got < 0) throw EReadFailed(LastSystemReason().toStdString());
-    out += got;
-    pos += got;
-    count -= got;
-  }
+  const int64_t got = ReadFileAt(fFd, dst, count, pos);
+  if (got < 0) throw EReadFailed(LastSystemReason().toStdString());
+  if (got != count)
+    throw EReadFailed(
+        QStringLiteral("файл стал короче во время чтения (при открытии в нём было %1 байт)").arg(fSize).toStdString());
 }
 
 TBinReader TLayeredTempReader::Piece(int64_t pos, int64_t count, QByteArray& storage) const {

@@ -359,6 +359,11 @@ TLayeredTempReader::TStep TLayeredTempReader::ReadLayer(TLayeredTempLayer& layer
 bool ReadLayeredTemp(const QByteArray& bytes, TLayeredTempHeader& header, std::vector<TLayeredTempLayer>& layers,
                      QString* error) {
   TLayeredTempReader reader(bytes.constData(), bytes.size());
+  return ReadLayeredTemp(reader, header, layers, error);
+}
+
+bool ReadLayeredTemp(TLayeredTempReader& reader, TLayeredTempHeader& header, std::vector<TLayeredTempLayer>& layers,
+                     QString* error) {
   layers.clear();
   bool ok = reader.ReadHeader(header);
   while (ok) {

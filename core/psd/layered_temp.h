@@ -206,3 +206,6 @@ class TLayeredTempReader {
 // any fault; the outputs are then unspecified.
 bool ReadLayeredTemp(const QByteArray& bytes, TLayeredTempHeader& header, std::vector<TLayeredTempLayer>& layers,
                      QString* error = nullptr);
+// The same through a reader of its own (of bytes in memory or of a file).
+bool ReadLayeredTemp(TLayeredTempReader& reader, TLayeredTempHeader& header, std::vector<TLayeredTempLayer>& layers,
+                     QString* error = nullptr);

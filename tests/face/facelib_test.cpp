@@ -207,9 +207,9 @@ TEST_F(FaceLibTest, LargePhotoGivesProportionallyScaledResults) {
   EXPECT_NEAR(big.top, small.top * scale + offset.y(), tolerance);
 }
 
-TEST_F(FaceLibTest, FacesComeLeftToRightAndTheLargestWhenTheArrayIsShort) {
-  ASSERT_EQ(FSDK_Initialize(""), FSDKE_OK);
-  // A smaller copy of the portrait on the left, the full-size one on the right.
+// A smaller copy of the portrait (384 pixels) on the left of a grey picture,
+// the full-size one (512) on the right.
+QImage TwoPortraits() {
   QImage picture(1000, 512, QImage::Format_ARGB32);
   picture.fill(QColor(128, 128, 128));
   {
@@ -218,6 +218,12 @@ TEST_F(FaceLibTest, FacesComeLeftToRightAndTheLargestWhenTheArrayIsShort) {
     p.drawImage(QRectF(0, 100, 384, 384), PortraitImage());
     p.drawImage(QPointF(440, 0), PortraitImage());
   }
+  return picture;
+}
+
+TEST_F(FaceLibTest, FacesComeLeftToRightAndTheLargestWhenTheArrayIsShort) {
+  ASSERT_EQ(FSDK_Initialize(""), FSDKE_OK);
+  const QImage picture = TwoPortraits();
   HImage img = 0;
   ASSERT_EQ(FSDK_LoadImageFromHBitmap(&img, ToBitmap(picture)), FSDKE_OK);
   ASSERT_EQ(FSDK_SetFaceDetectionParameters(true, false, 512), FSDKE_OK);
@@ -246,14 +252,7 @@ TEST_F(FaceLibTest, SmallestFaceSizeLeavesOutSmallerFaces) {
   // and 98 pixels wide, searched on a copy about half as wide, to which the
   // limit is carried over. The cascade still hits a face with windows somewhat
   // larger than its box, so the limits lie well above each face.
-  QImage picture(1000, 512, QImage::Format_ARGB32);
-  picture.fill(QColor(128, 128, 128));
-  {
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(0, 100, 384, 384), PortraitImage());
-    p.drawImage(QPointF(440, 0), PortraitImage());
-  }
+  const QImage picture = TwoPortraits();
   HImage img = 0;
   ASSERT_EQ(FSDK_LoadImageFromHBitmap(&img, ToBitmap(picture)), FSDKE_OK);
   ASSERT_EQ(FSDK_SetFaceDetectionParameters(false, false, 512), FSDKE_OK);

@@ -186,6 +186,24 @@ TEST(Person, ADecodeOfTheTopRowsServesOnlyWhatNeedsNoMore) {
   EXPECT_EQ(turned.Height(), 200);
 }
 
+// Whether `photo` holds the pixels of `whole` (a decode at a quarter of each
+// side) at least in `area` of the full-size photo as shown, all of its rows
+// included, and the whole decode exactly when `all`.
+bool HoldsWholeDecode(const TBitmap32& photo, const TBitmap32& whole, const QRect& area, bool all) {
+  if (photo.Width() != whole.Width() || photo.Height() > whole.Height()) return false;
+  const QRect scaled(area.x() / 4, area.y() / 4, area.width() / 4, area.height() / 4);
+  if (scaled.y() + scaled.height() > photo.Height()) return false;
+  bool same = true, sameOutside = true;
+  for (int y = 0; y < photo.Height(); ++y)
+    for (int x = 0; x < photo.Width(); ++x) {
+      const bool eq = photo.Pixel(x, y) == whole.Pixel(x, y);
+      if (scaled.contains(x, y)) same = same && eq;
+      else sameOutside = sameOutside && eq;
+    }
+  const bool complete = sameOutside && photo.Height() == whole.Height();
+  return same && complete == all;
+}
+
 // Of a photo stored at full colour resolution only the area about a crop is
 // decoded; that decode is kept for draws inside the area, never served to one
 // that needs more of the photo or all of it.
@@ -197,20 +215,8 @@ TEST(Person, ADecodeOfAnAreaServesOnlyDrawsInsideIt) {
   EncodeJPEGStream(b, p.JPEGBuf, 100);
   TBitmap32 whole;
   DecodeJPEGStream(whole, p.JPEGBuf, 2);  // 150 x 200
-  // Whether `photo` holds the whole decode's pixels at least in `area` (of
-  // the full-size photo), and the whole decode exactly when `all`.
   auto holds = [&](const TBitmap32& photo, const QRect& area, bool all) {
-    if (photo.Width() != whole.Width() || photo.Height() > whole.Height()) return false;
-    const QRect scaled(area.x() / 4, area.y() / 4, area.width() / 4, area.height() / 4);
-    bool same = true, sameOutside = true;
-    for (int y = 0; y < photo.Height(); ++y)
-      for (int x = 0; x < photo.Width(); ++x) {
-        const bool eq = photo.Pixel(x, y) == whole.Pixel(x, y);
-        if (scaled.contains(x, y)) same = same && eq;
-        else sameOutside = sameOutside && eq;
-      }
-    const bool complete = sameOutside && photo.Height() == whole.Height();
-    return same && complete == all;
+    return HoldsWholeDecode(photo, whole, area, all);
   };
   double sx = 0, sy = 0;
   struct TStep {
@@ -346,21 +352,8 @@ TEST(Person, AKeptDecodeOfATurnedPhotoServesOnlyDrawsInsideIt) {
   for (const auto& c : cases) {
     const TBitmap32 whole = WholeDecodeTurned(jpeg, 2, c.turns);  // a quarter of each side
     const int w = whole.Width() * 4, h = whole.Height() * 4;
-    // Whether `photo` holds the whole decode's pixels at least in `area` (of
-    // the full-size photo as shown), and the whole decode exactly when `all`.
     auto holds = [&](const TBitmap32& photo, const QRect& area, bool all) {
-      if (photo.Width() != whole.Width() || photo.Height() > whole.Height()) return false;
-      const QRect scaled(area.x() / 4, area.y() / 4, area.width() / 4, area.height() / 4);
-      if (scaled.y() + scaled.height() > photo.Height()) return false;
-      bool same = true, sameOutside = true;
-      for (int y = 0; y < photo.Height(); ++y)
-        for (int x = 0; x < photo.Width(); ++x) {
-          const bool eq = photo.Pixel(x, y) == whole.Pixel(x, y);
-          if (scaled.contains(x, y)) same = same && eq;
-          else sameOutside = sameOutside && eq;
-        }
-      const bool complete = sameOutside && photo.Height() == whole.Height();
-      return same && complete == all;
+      return HoldsWholeDecode(photo, whole, area, all);
     };
     TalbPerson p(QString{});
     p.JPEGBuf = jpeg;

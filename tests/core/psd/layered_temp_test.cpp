@@ -58,16 +58,7 @@ bool ReadLayers(const TReadWay& way, const QByteArray& bytes, TLayeredTempHeader
   QFile file(path);
   EXPECT_TRUE(file.open(QIODevice::ReadOnly));
   TLayeredTempReader reader(file);
-  layers.clear();
-  bool ok = reader.ReadHeader(header);
-  while (ok) {
-    TLayeredTempLayer layer;
-    const auto step = reader.ReadLayer(layer);
-    if (step == TLayeredTempReader::TStep::End) break;
-    if (step == TLayeredTempReader::TStep::Error) ok = false;
-    else layers.push_back(std::move(layer));
-  }
-  if (!ok && error) *error = reader.ErrorString();
+  const bool ok = ReadLayeredTemp(reader, header, layers, error);
   EXPECT_FALSE(reader.ReadFailed()) << "the file stayed as it was";
   return ok;
 }

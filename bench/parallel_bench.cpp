@@ -5,15 +5,23 @@
 // marked as background as the icon filler marks it, and the same call left
 // unmarked, which is how every call ran before background calls existed. The
 // counters give the three times side by side; x_* is each time / alone.
+//
+// The same call is also timed while the file browser's thumbnail loader makes
+// the thumbnails of 40 twelve-megapixel photos on its own threads.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <thread>
 
+#include "bench/bench_photos.h"
 #include "core/base/parallel.h"
+#include "core/image/browser_thumbnails.h"
 
 namespace {
 
@@ -91,5 +99,44 @@ void BM_ForegroundBesideBackground(benchmark::State& state) {
   state.counters["x_unmarked"] = unmarked / std::max(1e-9, alone);
 }
 BENCHMARK(BM_ForegroundBesideBackground)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// 40 copies of one photo, under names of their own.
+struct TPhotoFolder {
+  QTemporaryDir dir;
+  QStringList files;
+  TPhotoFolder() {
+    const QByteArray bytes = PhotoLikeJpeg(3000, 4000, 1);
+    for (int i = 0; i < kBackgroundPieces; ++i) {
+      files << dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
+      QFile f(files.back());
+      if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    }
+  }
+};
+
+void BM_ForegroundBesideThumbnails(benchmark::State& state) {
+  static const TPhotoFolder folder;
+  double alone = 0, beside = 0;
+  int loaderThreads = 0;
+  for (auto _ : state) {
+    alone += ForegroundMs();
+    TThumbnailLoader loader(96, 100);
+    loader.OnReady = [](const QString&) {};
+    for (const QString& f : folder.files) loader.Thumbnail(f);
+    // Timed once the loader is well under way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    beside += ForegroundMs();
+    loader.Cancel();
+    loaderThreads = std::clamp(ParallelThreads() / 2, 1, 4);
+  }
+  QCoreApplication::processEvents();
+  const double n = double(state.iterations());
+  state.counters["threads"] = ParallelThreads();
+  state.counters["loader_threads"] = loaderThreads;
+  state.counters["ms_alone"] = alone / n;
+  state.counters["ms_beside_thumbnails"] = beside / n;
+  state.counters["x_thumbnails"] = beside / std::max(1e-9, alone);
+}
+BENCHMARK(BM_ForegroundBesideThumbnails)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace

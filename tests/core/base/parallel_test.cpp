@@ -237,12 +237,18 @@ TEST(WorkerPool, AForegroundCallGetsTheHelpersOfABackgroundCall) {
       }
     });
     // Every thread there is has taken background pieces.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
       {
         std::lock_guard g(lock);
         if (int(backgroundThreads.size()) >= threads) break;
       }
+      if (std::chrono::steady_clock::now() > deadline) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    {
+      std::lock_guard g(lock);
+      EXPECT_EQ(int(backgroundThreads.size()), threads) << "the helpers never took background pieces";
     }
     const auto self = std::this_thread::get_id();
     std::set<std::thread::id> foregroundThreads;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -33,6 +34,25 @@ struct TBackgroundMark {
 
  private:
   bool fOld;
+};
+
+// Foreground calls running on the helpers, for background threads of their
+// own that wait for the user's work to end.
+std::mutex gForegroundLock;
+std::condition_variable gForegroundEnded;
+int gForegroundCalls = 0;  // under gForegroundLock
+
+struct TForegroundCall {
+  TForegroundCall() {
+    std::lock_guard g(gForegroundLock);
+    ++gForegroundCalls;
+  }
+  ~TForegroundCall() {
+    std::lock_guard g(gForegroundLock);
+    if (--gForegroundCalls == 0) gForegroundEnded.notify_all();
+  }
+  TForegroundCall(const TForegroundCall&) = delete;
+  TForegroundCall& operator=(const TForegroundCall&) = delete;
 };
 
 // One call's pieces, shared by the threads that work on it. It lives on the
@@ -221,6 +241,12 @@ int ParallelThreads() {
 
 bool InsideParallelFor() { return tParallelDepth > 0; }
 
+bool WaitWhileForegroundWork(int timeoutMs) {
+  std::unique_lock lk(gForegroundLock);
+  return gForegroundEnded.wait_for(lk, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                                   [] { return gForegroundCalls == 0; });
+}
+
 void ParallelFor(int count, int minChunk, const std::function<void(int, int)>& body) {
   if (count <= 0) return;
   const TDepthScope inside;
@@ -232,5 +258,10 @@ void ParallelFor(int count, int minChunk, const std::function<void(int, int)>& b
   // Started on first need and never ended: helpers wait on a condition
   // variable and hold nothing when the program exits.
   static parallel_detail::TWorkerPool* const pool = new parallel_detail::TWorkerPool(ParallelThreads() - 1);
-  pool->Run(count, minChunk, body, tBackground);
+  if (tBackground) {
+    pool->Run(count, minChunk, body, true);
+  } else {
+    const TForegroundCall running;
+    pool->Run(count, minChunk, body, false);
+  }
 }

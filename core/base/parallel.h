@@ -73,6 +73,12 @@ class TParallelBackgroundScope {
   bool fOld;
 };
 
+// Waits until no foreground ParallelFor call is running on the helpers, at
+// most `timeoutMs`; true when none runs then. Background work on threads of
+// its own (the file browser's thumbnails) asks between two items, so the
+// user's work gets those cores too, as it gets the helpers.
+bool WaitWhileForegroundWork(int timeoutMs);
+
 #include <memory>
 #include <thread>
 

@@ -15,6 +15,10 @@
 
 namespace {
 
+// How long a worker waits for the user's work at a time before it looks
+// whether it is to end.
+constexpr int kForegroundWaitMs = 20;
+
 // The picture shrunk so that its longer side is at most `side`.
 TBitmap32 ShrunkTo(const TBitmap32& picture, int side) {
   const int longer = std::max(picture.Width(), picture.Height());
@@ -145,6 +149,12 @@ void TThumbnailLoader::Work() {
   for (;;) {
     fWake.wait(lock, [this] { return fStop || !fQueue.empty(); });
     if (fStop) return;
+    // The user's drawing first: the next file waits while it runs. In short
+    // waits, so that an end asked meanwhile is seen.
+    lock.unlock();
+    const bool free = WaitWhileForegroundWork(kForegroundWaitMs);
+    lock.lock();
+    if (!free || fStop || fQueue.empty()) continue;
     const QString file = fQueue.front();
     fQueue.pop_front();
     fBusy.push_back({file, {}, false});

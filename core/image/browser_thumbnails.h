@@ -35,9 +35,10 @@ TBitmap32 MakeBrowserThumbnail(const QString& fileName, int side);
 // and the queue the files asked for last (a folder scrolled through quickly
 // drops what went out of sight).
 //
-// The workers are background work: whatever they run runs on their own
-// thread (a worker pool call made there runs inline), and is marked as
-// background for the pool besides.
+// The workers are background work: they take no file while the user's work
+// runs on the worker pool, a file they make is made on their own thread (a
+// worker pool call made there runs inline), and is marked as background for
+// the pool besides.
 class TThumbnailLoader {
  public:
   // Makes one thumbnail; tests give their own to hold a worker where they need.

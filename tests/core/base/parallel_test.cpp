@@ -199,11 +199,12 @@ TEST(WorkerPool, HelpersThatCannotStartLeaveTheWorkToTheOthers) {
 }
 
 // A foreground call made while a long background call keeps every helper busy
-// gets helpers: they leave the background call between two of its pieces.
-// Pieces sleep instead of computing, so the helpers' turn does not depend on
-// how busy the machine's cores are.
+// gets helpers: they leave the background call between two of its pieces, and
+// take no further background piece while the foreground call has pieces left.
+// Pieces sleep instead of computing, and the events are counted in the order
+// they happen, so nothing depends on how busy the machine's cores are.
 TEST(WorkerPool, AForegroundCallGetsTheHelpersOfABackgroundCall) {
-  constexpr int kHelpers = 3;
+  constexpr int kHelpers = 3, kPieces = 64;
   parallel_detail::TWorkerPool own(kHelpers);
   ASSERT_EQ(own.Helpers(), kHelpers);
   struct TCase {
@@ -215,20 +216,27 @@ TEST(WorkerPool, AForegroundCallGetsTheHelpersOfABackgroundCall) {
     if (c.throughParallelFor && ParallelThreads() < 2) continue;  // ParallelFor runs inline on one core
     const int threads = c.throughParallelFor ? ParallelThreads() : kHelpers + 1;
     std::atomic<bool> stop{false};
+    std::atomic<int> order{0};  // numbers the events as they happen
     std::mutex lock;
+    std::thread::id backgroundCaller;
     std::set<std::thread::id> backgroundThreads;
-    std::atomic<int> backgroundDone{0};
+    std::vector<int> helperBackgroundStarts;  // when a helper began a background piece
     // Far more background pieces than the test lasts: the call runs until told
     // to stop, and then its pieces end at once.
     auto backgroundPiece = [&](int, int) {
       {
+        const int at = order.fetch_add(1);
         std::lock_guard g(lock);
         backgroundThreads.insert(std::this_thread::get_id());
+        if (std::this_thread::get_id() != backgroundCaller) helperBackgroundStarts.push_back(at);
       }
       if (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      backgroundDone.fetch_add(1);
     };
     std::thread background([&] {
+      {
+        std::lock_guard g(lock);
+        backgroundCaller = std::this_thread::get_id();
+      }
       if (c.throughParallelFor) {
         const TParallelBackgroundScope scope;
         ParallelFor(100000, 1, backgroundPiece);
@@ -250,32 +258,48 @@ TEST(WorkerPool, AForegroundCallGetsTheHelpersOfABackgroundCall) {
       std::lock_guard g(lock);
       EXPECT_EQ(int(backgroundThreads.size()), threads) << "the helpers never took background pieces";
     }
-    const auto self = std::this_thread::get_id();
+    // Threads of their own that make way for the user's work see no such
+    // work while only background calls run, and see it while it runs.
+    if (c.throughParallelFor) {
+      EXPECT_TRUE(WaitWhileForegroundWork(0));
+    }
     std::set<std::thread::id> foregroundThreads;
-    int byHelpers = 0;
-    const int before = backgroundDone.load();
+    std::vector<int> foregroundStarts;
+    std::atomic<int> seenRunning{0};
     auto foregroundPiece = [&](int, int) {
+      if (!WaitWhileForegroundWork(0)) seenRunning.fetch_add(1);
+      {
+        const int at = order.fetch_add(1);
+        std::lock_guard g(lock);
+        foregroundStarts.push_back(at);
+        foregroundThreads.insert(std::this_thread::get_id());
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      std::lock_guard g(lock);
-      foregroundThreads.insert(std::this_thread::get_id());
-      if (std::this_thread::get_id() != self) ++byHelpers;
     };
     if (c.throughParallelFor)
-      ParallelFor(64, 1, foregroundPiece);
+      ParallelFor(kPieces, 1, foregroundPiece);
     else
-      own.Run(64, 1, foregroundPiece);
-    const int during = backgroundDone.load() - before;
+      own.Run(kPieces, 1, foregroundPiece);
     stop.store(true);
     background.join();
     // Before, the helpers stayed on the background call until its pieces ran
     // out, and all 64 pieces ran here, one after another.
     EXPECT_GE(int(foregroundThreads.size()), 2);
-    EXPECT_GE(byHelpers, 8);
-    // Meanwhile the background call went on only on its own thread, about one
-    // piece for each foreground piece this thread ran (plus those the helpers
-    // had started when the call came); before, on every thread, for as long
-    // as this thread took over 64 pieces alone.
-    EXPECT_LT(during, 32 * threads);
+    // Until the (64 - threads)th foreground piece began, the foreground call
+    // had pieces left (each thread holds at most one it has not yet begun).
+    // A helper begins no background piece then, except one it had taken just
+    // before the foreground call came.
+    if (kPieces - threads > 1) {
+      std::sort(foregroundStarts.begin(), foregroundStarts.end());
+      const int from = foregroundStarts.front(), to = foregroundStarts[size_t(kPieces - threads - 1)];
+      const auto within = std::count_if(helperBackgroundStarts.begin(), helperBackgroundStarts.end(),
+                                        [&](int at) { return at > from && at < to; });
+      EXPECT_LE(int(within), threads - 1);
+    }
+    if (c.throughParallelFor) {
+      EXPECT_EQ(seenRunning.load(), kPieces);
+      EXPECT_TRUE(WaitWhileForegroundWork(0));
+    }
   }
 }
 

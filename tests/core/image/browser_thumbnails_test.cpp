@@ -12,10 +12,12 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 
+#include "core/base/parallel.h"
 #include "core/image/image_file.h"
 #include "core/image/jpeg_codec.h"
 #include "image_test_util.h"
@@ -234,6 +236,49 @@ TEST_F(ThumbnailLoaderTest, AFileBeingMadeWhenTheFolderChangesIsReportedWhenAske
   EXPECT_EQ(held.Made(), QStringList{fFiles[0]});
   EXPECT_EQ(loader.Thumbnail(fFiles[0], &pending).size(), QSize(96, 72));
   EXPECT_FALSE(pending);
+}
+
+TEST_F(ThumbnailLoaderTest, NoFileIsTakenWhileTheUsersWorkRunsOnTheWorkerPool) {
+  if (ParallelThreads() < 2) GTEST_SKIP() << "one core: the user's work runs inline";
+  std::mutex lock;
+  std::condition_variable changed;
+  bool release = false;
+  int blocked = 0;
+  // The user's drawing, held in two pieces until the test lets it end.
+  std::thread user([&] {
+    ParallelFor(2, 1, [&](int, int) {
+      std::unique_lock g(lock);
+      ++blocked;
+      changed.notify_all();
+      changed.wait(g, [&] { return release; });
+    });
+  });
+  auto letEnd = [&] {
+    std::lock_guard g(lock);
+    release = true;
+    changed.notify_all();
+  };
+  {
+    std::unique_lock g(lock);
+    changed.wait(g, [&] { return blocked == 2; });
+  }
+  std::atomic<int> made{0};
+  TThumbnailLoader loader(96, 100, 2, [&](const QString& f, int side) {
+    made.fetch_add(1);
+    return MakeBrowserThumbnail(f, side);
+  });
+  int reports = 0;
+  loader.OnReady = [&](const QString&) { ++reports; };
+  for (int i = 0; i < 3; ++i) loader.Thumbnail(fFiles[i]);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(made.load(), 0);
+  EXPECT_FALSE(loader.Idle());
+  letEnd();
+  user.join();
+  EXPECT_TRUE(WaitFor([&] { return reports == 3; }));
+  EXPECT_EQ(made.load(), 3);
 }
 
 // The colour at the middle of the top rows and of the bottom rows.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMetaObject>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "core/base/parallel.h"
@@ -61,8 +62,23 @@ TThumbnailLoader::TStamp TThumbnailLoader::StampOf(const QString& fileName) {
   return {int64_t(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
 }
 
+namespace {
+// The file changed so lately that it may still be being written. A time
+// ahead of the clock says nothing of that.
+bool MayBeBeingWritten(const TThumbnailLoader::TStamp& stamp) {
+  if (stamp.Size < 0) return false;
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  const int64_t age = now - std::max(stamp.ModifiedNs, stamp.ChangedNs);
+  return age >= 0 && age < int64_t(TThumbnailLoader::kSettleMs) * 1000000;
+}
+}  // namespace
+
 TThumbnailLoader::TThumbnailLoader(int side, int capacity, int threads, TMaker make)
     : fSide(side), fCapacity(std::max(1, capacity)), fMake(make ? std::move(make) : TMaker(MakeBrowserThumbnail)) {
+  fSettleTimer.setInterval(kSettleCheckMs);
+  QObject::connect(&fSettleTimer, &QTimer::timeout, &fGuiThread, [this] { CheckSettling(); });
   if (threads <= 0) threads = std::clamp(ParallelThreads() / 2, 1, 4);
   for (int i = 0; i < threads; ++i) fWorkers.emplace_back([this] { Work(); });
 }
@@ -91,12 +107,17 @@ QImage TThumbnailLoader::Thumbnail(const QString& fileName, bool* pending) {
     before = it.value()->image;
   }
   if (pending) *pending = true;
+  Want(fileName, stamp);
+  return before;
+}
+
+void TThumbnailLoader::Want(const QString& fileName, const TStamp& stamp) {
   // The request stands until its thumbnail is reported or the folder changes.
   fWanted.insert(fileName);
   // Being made from the file as it is now (or as it is being looked at now).
   if (std::any_of(fBusy.begin(), fBusy.end(),
                   [&](const TBusy& b) { return b.file == fileName && (!b.stamped || b.stamp == stamp); }))
-    return before;
+    return;
   // Asked again: it moves to the front, as the one the user looks at now.
   if (auto q = std::find(fQueue.begin(), fQueue.end(), fileName); q != fQueue.end()) fQueue.erase(q);
   fQueue.push_front(fileName);
@@ -108,7 +129,28 @@ QImage TThumbnailLoader::Thumbnail(const QString& fileName, bool* pending) {
       fWanted.remove(dropped);
   }
   fWake.notify_one();
-  return before;
+}
+
+void TThumbnailLoader::CheckSettling() {
+  QHash<QString, TStamp> settling;
+  {
+    std::lock_guard lock(fLock);
+    settling = fSettling;
+  }
+  for (auto it = settling.begin(); it != settling.end(); ++it) {
+    const TStamp now = StampOf(it.key());
+    std::lock_guard lock(fLock);
+    const auto was = fSettling.constFind(it.key());
+    if (was == fSettling.cend() || !(*was == it.value())) continue;  // made again meanwhile, or cancelled
+    if (!(now == it.value())) {
+      fSettling.remove(it.key());
+      Want(it.key(), now);
+    } else if (!MayBeBeingWritten(now)) {
+      fSettling.remove(it.key());
+    }
+  }
+  std::lock_guard lock(fLock);
+  if (fSettling.isEmpty()) fSettleTimer.stop();
 }
 
 void TThumbnailLoader::Cancel() {
@@ -116,6 +158,7 @@ void TThumbnailLoader::Cancel() {
   ++fGeneration;
   fQueue.clear();
   fWanted.clear();
+  fSettling.clear();
 }
 
 int TThumbnailLoader::CachedCount() const {
@@ -178,6 +221,17 @@ void TThumbnailLoader::Work() {
         std::find_if(fBusy.begin(), fBusy.end(), [&](const TBusy& b) { return b.file == file && b.stamp == stamp; });
     if (busy != fBusy.end()) fBusy.erase(busy);
     Remember(file, stamp, image);
+    if (MayBeBeingWritten(stamp) && !fStop) {
+      fSettling.insert(file, stamp);
+      QMetaObject::invokeMethod(
+          &fGuiThread,
+          [this] {
+            if (!fSettleTimer.isActive()) fSettleTimer.start();
+          },
+          Qt::QueuedConnection);
+    } else {
+      fSettling.remove(file);
+    }
     // Reported on the GUI thread while it is wanted there: asked for, and
     // asked again if the folder changed meanwhile.
     if (!fStop && fWanted.remove(file)) {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -31,6 +32,10 @@ TBitmap32 MakeBrowserThumbnail(const QString& fileName, int side);
 // GUI thread when that thumbnail is made. A thumbnail belongs to the file as
 // it was when it was made (its size and times): a file replaced, or still
 // being copied when it was first seen, is made again when asked for next.
+// A file read within seconds of its last change may still be being written,
+// and nothing need ask for it again (a copy writing in place changes nothing
+// the browser's list shows): the loader looks at it again now and then and
+// makes and reports it again once it changed.
 // Memory stays bounded: the cache keeps the `capacity` thumbnails used last
 // and the queue the files asked for last (a folder scrolled through quickly
 // drops what went out of sight).
@@ -61,7 +66,8 @@ class TThumbnailLoader {
   // null image when it has none.
   QImage Thumbnail(const QString& fileName, bool* pending = nullptr);
   // The folder changed: queued files are dropped and thumbnails still being
-  // made are not reported unless asked for again. Made thumbnails stay in the
+  // made are not reported unless asked for again, nor are files that may
+  // still be being written looked at again. Made thumbnails stay in the
   // cache.
   void Cancel();
   // Thumbnails held now.
@@ -82,14 +88,23 @@ class TThumbnailLoader {
   };
   static TStamp StampOf(const QString& fileName);
 
+  // A file changed less than this before it was read may still be being
+  // written; it is looked at again every kSettleCheckMs meanwhile.
+  static constexpr int kSettleMs = 5000, kSettleCheckMs = 1000;
+
  private:
   void Work();
   void Remember(const QString& fileName, const TStamp& stamp, const QImage& image);
+  // Under fLock: the file is made again, and reported, as if asked for.
+  void Want(const QString& fileName, const TStamp& stamp);
+  // On the GUI thread: the settling files that changed are made again.
+  void CheckSettling();
 
   const int fSide;
   const int fCapacity;
   const TMaker fMake;
   QObject fGuiThread;  // queued reports run in its thread; dropped when it goes
+  QTimer fSettleTimer;  // runs CheckSettling while files are settling
   mutable std::mutex fLock;
   std::condition_variable fWake;
   bool fStop = false;
@@ -103,6 +118,9 @@ class TThumbnailLoader {
   std::vector<TBusy> fBusy;  // being made now
   // Files asked for and not yet reported: each is queued or being made.
   QSet<QString> fWanted;
+  // Files made from what may not be their last bytes, with what they were
+  // made from.
+  QHash<QString, TStamp> fSettling;
   // The cache: most recently used first.
   struct TEntry {
     QString file;

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -347,6 +348,30 @@ TEST_F(ThumbnailLoaderTest, AFileChangedSinceItsThumbnailWasMadeIsMadeAgain) {
       EXPECT_TRUE(Near(bottom, green)) << std::hex << bottom;
     }
   }
+}
+
+// A copy writes the photo in place: the browser's list shows nothing new when
+// the last bytes come, so nothing asks for the thumbnail again.
+TEST_F(ThumbnailLoaderTest, APhotoStillBeingWrittenIsMadeAgainWhenItsLastBytesCome) {
+  TThumbnailLoader loader(96, 100, 1);
+  int reports = 0;
+  loader.OnReady = [&](const QString&) { ++reports; };
+  const QByteArray whole = Jpeg(Scene(400, 300));
+  const QString file = fDir.filePath(QStringLiteral("copying.jpg"));
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(whole.left(whole.size() / 2));
+  out.flush();
+  loader.Thumbnail(file);
+  ASSERT_TRUE(WaitFor([&] { return reports == 1; }));
+  out.write(whole.mid(whole.size() / 2));
+  out.close();
+  ASSERT_TRUE(WaitFor([&] { return reports == 2; }));
+  bool pending = true;
+  const QImage now = loader.Thumbnail(file, &pending);
+  EXPECT_FALSE(pending);
+  ASSERT_EQ(now.size(), QSize(96, 72));
+  EXPECT_TRUE(Near(TopAndBottom(now).second, qRgb(0, 200, 0)));
 }
 
 TEST_F(ThumbnailLoaderTest, OnlyTheThumbnailsUsedLastAreKept) {

@@ -72,6 +72,9 @@ void TPersonIconFiller::Start() {
   worker.Done = done;
   try {
     worker.Thread = std::thread([this, run, done]() mutable {
+      // Nobody waits on these icons: the helpers leave them between two
+      // persons for whatever the user starts meanwhile.
+      const TParallelBackgroundScope background;
       try {
         ParallelFor(static_cast<int>(run->Sources.size()), 1, [&](int b, int e) {
           for (int i = b; i < e; ++i) {

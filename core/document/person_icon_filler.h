@@ -1,9 +1,10 @@
 #pragma once
 // Makes the persons' pending icons in the background: a project opened with
 // its icons left pending shows at once, and the icons follow. One person at a
-// time is handed to every core; the finished icons are given to the persons on
-// the thread that owns this object, in list order, never waiting for the
-// workers there.
+// time is handed to every core the user's own work leaves free (the icons are
+// background work for the worker pool); the finished icons are given to the
+// persons on the thread that owns this object, in list order, never waiting
+// for the workers there.
 //
 // The workers never touch a person: they work on copies of what the icons are
 // made from (TPersonIconSource), so persons, and the whole project, may be

@@ -1,8 +1,11 @@
 #include "core/image/browser_thumbnails.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QMetaObject>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "core/base/parallel.h"
@@ -12,6 +15,10 @@
 #include "core/pixel/resample.h"
 
 namespace {
+
+// How long a worker waits for the user's work at a time before it looks
+// whether it is to end.
+constexpr int kForegroundWaitMs = 20;
 
 // The picture shrunk so that its longer side is at most `side`.
 TBitmap32 ShrunkTo(const TBitmap32& picture, int side) {
@@ -48,8 +55,30 @@ TBitmap32 MakeBrowserThumbnail(const QString& fileName, int side) {
   }
 }
 
-TThumbnailLoader::TThumbnailLoader(int side, int capacity, int threads)
-    : fSide(side), fCapacity(std::max(1, capacity)) {
+TThumbnailLoader::TStamp TThumbnailLoader::StampOf(const QString& fileName) {
+  struct stat st;
+  if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) return {};
+  auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  return {int64_t(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+namespace {
+// The file changed so lately that it may still be being written. A time
+// ahead of the clock says nothing of that.
+bool MayBeBeingWritten(const TThumbnailLoader::TStamp& stamp) {
+  if (stamp.Size < 0) return false;
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  const int64_t age = now - std::max(stamp.ModifiedNs, stamp.ChangedNs);
+  return age >= 0 && age < int64_t(TThumbnailLoader::kSettleMs) * 1000000;
+}
+}  // namespace
+
+TThumbnailLoader::TThumbnailLoader(int side, int capacity, int threads, TMaker make)
+    : fSide(side), fCapacity(std::max(1, capacity)), fMake(make ? std::move(make) : TMaker(MakeBrowserThumbnail)) {
+  fSettleTimer.setInterval(kSettleCheckMs);
+  QObject::connect(&fSettleTimer, &QTimer::timeout, &fGuiThread, [this] { CheckSettling(); });
   if (threads <= 0) threads = std::clamp(ParallelThreads() / 2, 1, 4);
   for (int i = 0; i < threads; ++i) fWorkers.emplace_back([this] { Work(); });
 }
@@ -59,6 +88,7 @@ TThumbnailLoader::~TThumbnailLoader() {
     std::lock_guard lock(fLock);
     fStop = true;
     fQueue.clear();
+    fWanted.clear();
   }
   fWake.notify_all();
   for (std::thread& t : fWorkers) t.join();
@@ -66,25 +96,69 @@ TThumbnailLoader::~TThumbnailLoader() {
 
 QImage TThumbnailLoader::Thumbnail(const QString& fileName, bool* pending) {
   if (pending) *pending = false;
+  // Asked at each paint: a file changed since its thumbnail was made shows
+  // its old one only until the new one is there.
+  const TStamp stamp = StampOf(fileName);
   std::lock_guard lock(fLock);
+  QImage before;
   if (auto it = fIndex.find(fileName); it != fIndex.end()) {
     fCache.splice(fCache.begin(), fCache, it.value());  // used now
-    return it.value()->image;
+    if (it.value()->stamp == stamp) return it.value()->image;
+    before = it.value()->image;
   }
   if (pending) *pending = true;
-  if (std::find(fBusy.begin(), fBusy.end(), fileName) != fBusy.end()) return {};
+  Want(fileName, stamp);
+  return before;
+}
+
+void TThumbnailLoader::Want(const QString& fileName, const TStamp& stamp) {
+  // The request stands until its thumbnail is reported or the folder changes.
+  fWanted.insert(fileName);
+  // Being made from the file as it is now (or as it is being looked at now).
+  if (std::any_of(fBusy.begin(), fBusy.end(),
+                  [&](const TBusy& b) { return b.file == fileName && (!b.stamped || b.stamp == stamp); }))
+    return;
   // Asked again: it moves to the front, as the one the user looks at now.
   if (auto q = std::find(fQueue.begin(), fQueue.end(), fileName); q != fQueue.end()) fQueue.erase(q);
   fQueue.push_front(fileName);
-  if (int(fQueue.size()) > kMaxQueued) fQueue.pop_back();
+  if (int(fQueue.size()) > kMaxQueued) {
+    // Out of sight: asked for again when it is painted again.
+    const QString dropped = fQueue.back();
+    fQueue.pop_back();
+    if (std::none_of(fBusy.begin(), fBusy.end(), [&](const TBusy& b) { return b.file == dropped; }))
+      fWanted.remove(dropped);
+  }
   fWake.notify_one();
-  return {};
+}
+
+void TThumbnailLoader::CheckSettling() {
+  QHash<QString, TStamp> settling;
+  {
+    std::lock_guard lock(fLock);
+    settling = fSettling;
+  }
+  for (auto it = settling.begin(); it != settling.end(); ++it) {
+    const TStamp now = StampOf(it.key());
+    std::lock_guard lock(fLock);
+    const auto was = fSettling.constFind(it.key());
+    if (was == fSettling.cend() || !(*was == it.value())) continue;  // made again meanwhile, or cancelled
+    if (!(now == it.value())) {
+      fSettling.remove(it.key());
+      Want(it.key(), now);
+    } else if (!MayBeBeingWritten(now)) {
+      fSettling.remove(it.key());
+    }
+  }
+  std::lock_guard lock(fLock);
+  if (fSettling.isEmpty()) fSettleTimer.stop();
 }
 
 void TThumbnailLoader::Cancel() {
   std::lock_guard lock(fLock);
   ++fGeneration;
   fQueue.clear();
+  fWanted.clear();
+  fSettling.clear();
 }
 
 int TThumbnailLoader::CachedCount() const {
@@ -92,12 +166,17 @@ int TThumbnailLoader::CachedCount() const {
   return int(fCache.size());
 }
 
-void TThumbnailLoader::Remember(const QString& fileName, const QImage& image) {
+bool TThumbnailLoader::Idle() const {
+  std::lock_guard lock(fLock);
+  return fQueue.empty() && fBusy.empty();
+}
+
+void TThumbnailLoader::Remember(const QString& fileName, const TStamp& stamp, const QImage& image) {
   if (auto it = fIndex.find(fileName); it != fIndex.end()) {
     fCache.erase(it.value());
     fIndex.erase(it);
   }
-  fCache.push_front({fileName, image});
+  fCache.push_front({fileName, stamp, image});
   fIndex.insert(fileName, fCache.begin());
   while (int(fCache.size()) > fCapacity) {
     fIndex.remove(fCache.back().file);
@@ -108,23 +187,55 @@ void TThumbnailLoader::Remember(const QString& fileName, const QImage& image) {
 void TThumbnailLoader::Work() {
   // One file per worker at a time; the pixel work of one thumbnail is small.
   const TParallelWorkerScope oneThread;
+  const TParallelBackgroundScope background;
   std::unique_lock lock(fLock);
   for (;;) {
     fWake.wait(lock, [this] { return fStop || !fQueue.empty(); });
     if (fStop) return;
+    // The user's drawing first: the next file waits while it runs. In short
+    // waits, so that an end asked meanwhile is seen.
+    lock.unlock();
+    const bool free = WaitWhileForegroundWork(kForegroundWaitMs);
+    lock.lock();
+    if (!free || fStop || fQueue.empty()) continue;
     const QString file = fQueue.front();
     fQueue.pop_front();
-    const uint64_t generation = fGeneration;
-    fBusy.push_back(file);
+    fBusy.push_back({file, {}, false});
     lock.unlock();
-    const TBitmap32 made = MakeBrowserThumbnail(file, fSide);
-    QImage image;
-    if (!made.Empty()) image = made.ToQImage();
+    // The file as it is before it is read: if it changes while it is read,
+    // the next request sees another file and has it made again.
+    const TStamp stamp = StampOf(file);
     lock.lock();
-    fBusy.erase(std::find(fBusy.begin(), fBusy.end(), file));
-    Remember(file, image);
-    if (generation == fGeneration && !fStop) {
-      // Reported on the GUI thread, unless the folder changed meanwhile.
+    for (TBusy& b : fBusy)
+      if (b.file == file && !b.stamped) b = {file, stamp, true};
+    lock.unlock();
+    QImage image;
+    try {
+      const TBitmap32 made = fMake(file, fSide);
+      if (!made.Empty()) image = made.ToQImage();
+    } catch (...) {
+      // The browser shows its plain icon for it.
+    }
+    lock.lock();
+    const auto busy =
+        std::find_if(fBusy.begin(), fBusy.end(), [&](const TBusy& b) { return b.file == file && b.stamp == stamp; });
+    if (busy != fBusy.end()) fBusy.erase(busy);
+    Remember(file, stamp, image);
+    if (MayBeBeingWritten(stamp) && !fStop) {
+      fSettling.insert(file, stamp);
+      QMetaObject::invokeMethod(
+          &fGuiThread,
+          [this] {
+            if (!fSettleTimer.isActive()) fSettleTimer.start();
+          },
+          Qt::QueuedConnection);
+    } else {
+      fSettling.remove(file);
+    }
+    // Reported on the GUI thread while it is wanted there: asked for, and
+    // asked again if the folder changed meanwhile.
+    if (!fStop && fWanted.remove(file)) {
+      const uint64_t generation = fGeneration;
       QMetaObject::invokeMethod(
           &fGuiThread,
           [this, file, generation] {

@@ -1,16 +1,22 @@
 // Splitting work over the cores: the pieces cover the count once each, a
 // thread marked as a worker runs its nested work inline, the same threads
-// serve every call, and errors reach the caller instead of ending the program.
+// serve every call, errors reach the caller instead of ending the program, the
+// user's work gets the helpers away from background work, and the threads
+// follow the cores the program may use.
 
 #include "core/base/parallel.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -117,14 +123,17 @@ struct TPieceError : std::runtime_error {
 // Runs ParallelFor with pieces that throw where `throws` says and checks that
 // the caller gets the error only after every started piece has ended.
 template <typename TError>
-void ExpectErrorAfterAllPiecesEnded(int count, const std::function<bool(int)>& throws, bool nested) {
+void ExpectErrorAfterAllPiecesEnded(int count, const std::function<bool(int)>& throws, bool nested, bool background) {
+  std::optional<TParallelBackgroundScope> scope;
+  if (background) scope.emplace();
   std::atomic<int> running{0};
   auto body = [&](int b, int e) {
     running.fetch_add(1);
     std::this_thread::sleep_for(std::chrono::microseconds(300));
-    const bool fail = throws(b);
+    // On one core the whole count is one piece.
+    bool fail = false;
+    for (int i = b; i < e; ++i) fail |= throws(i);
     running.fetch_sub(1);
-    (void)e;
     if (fail) throw TError();
   };
   try {
@@ -143,17 +152,19 @@ TEST(ParallelFor, AnErrorOfAPieceReachesTheCallerAfterTheOthersEnd) {
     const char* what;
     int count;
     std::function<bool(int)> throws;
-    bool nested;
+    bool nested, background;
   } cases[] = {
-      {"the first piece", 64, [](int b) { return b == 0; }, false},
-      {"the last piece", 64, [](int b) { return b == 63; }, false},
-      {"every piece", 64, [](int) { return true; }, false},
-      {"a piece of nested work", 32, [](int b) { return b == 5; }, true},
+      {"the first piece", 64, [](int b) { return b == 0; }, false, false},
+      {"the last piece", 64, [](int b) { return b == 63; }, false, false},
+      {"every piece", 64, [](int) { return true; }, false, false},
+      {"a piece of nested work", 32, [](int b) { return b == 5; }, true, false},
+      {"a piece of background work", 64, [](int b) { return b == 10; }, false, true},
+      {"a piece of nested background work", 32, [](int b) { return b == 5; }, true, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ExpectErrorAfterAllPiecesEnded<std::bad_alloc>(c.count, c.throws, c.nested);
-    ExpectErrorAfterAllPiecesEnded<TPieceError>(c.count, c.throws, c.nested);
+    ExpectErrorAfterAllPiecesEnded<std::bad_alloc>(c.count, c.throws, c.nested, c.background);
+    ExpectErrorAfterAllPiecesEnded<TPieceError>(c.count, c.throws, c.nested, c.background);
   }
   // The threads are still there and whole after the errors.
   const std::vector<TCall> calls = Calls(1000, 1);
@@ -173,12 +184,166 @@ TEST(WorkerPool, HelpersThatCannotStartLeaveTheWorkToTheOthers) {
       return std::thread(std::move(f));
     });
     EXPECT_EQ(pool.Helpers(), c.startable);
-    std::vector<std::atomic<int>> hits(500);
-    pool.Run(500, 3, [&](int b, int e) {
-      for (int i = b; i < e; ++i) hits[size_t(i)].fetch_add(1);
+    for (const bool background : {false, true}) {
+      std::vector<std::atomic<int>> hits(500);
+      pool.Run(
+          500, 3,
+          [&](int b, int e) {
+            for (int i = b; i < e; ++i) hits[size_t(i)].fetch_add(1);
+          },
+          background);
+      for (size_t k = 0; k < hits.size(); ++k) ASSERT_EQ(hits[k].load(), 1) << k;
+      EXPECT_THROW(pool.Run(10, 1, [](int b, int) { if (b == 7) throw std::bad_alloc(); }, background), std::bad_alloc);
+    }
+  }
+}
+
+// A foreground call made while a long background call keeps every helper busy
+// gets helpers: they leave the background call between two of its pieces, and
+// take no further background piece while the foreground call has pieces left.
+// Pieces sleep instead of computing, and the events are counted in the order
+// they happen, so nothing depends on how busy the machine's cores are.
+TEST(WorkerPool, AForegroundCallGetsTheHelpersOfABackgroundCall) {
+  constexpr int kHelpers = 3, kPieces = 64;
+  parallel_detail::TWorkerPool own(kHelpers);
+  ASSERT_EQ(own.Helpers(), kHelpers);
+  struct TCase {
+    const char* what;
+    bool throughParallelFor;  // the program's pool, the call marked by a scope
+  } cases[] = {{"a pool's call marked as background", false}, {"ParallelFor inside a background scope", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.throughParallelFor && ParallelThreads() < 2) continue;  // ParallelFor runs inline on one core
+    const int threads = c.throughParallelFor ? ParallelThreads() : kHelpers + 1;
+    std::atomic<bool> stop{false};
+    std::atomic<int> order{0};  // numbers the events as they happen
+    std::mutex lock;
+    std::thread::id backgroundCaller;
+    std::set<std::thread::id> backgroundThreads;
+    std::vector<int> helperBackgroundStarts;  // when a helper began a background piece
+    // Far more background pieces than the test lasts: the call runs until told
+    // to stop, and then its pieces end at once.
+    auto backgroundPiece = [&](int, int) {
+      {
+        const int at = order.fetch_add(1);
+        std::lock_guard g(lock);
+        backgroundThreads.insert(std::this_thread::get_id());
+        if (std::this_thread::get_id() != backgroundCaller) helperBackgroundStarts.push_back(at);
+      }
+      if (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    std::thread background([&] {
+      {
+        std::lock_guard g(lock);
+        backgroundCaller = std::this_thread::get_id();
+      }
+      if (c.throughParallelFor) {
+        const TParallelBackgroundScope scope;
+        ParallelFor(100000, 1, backgroundPiece);
+      } else {
+        own.Run(100000, 1, backgroundPiece, true);
+      }
     });
-    for (size_t k = 0; k < hits.size(); ++k) ASSERT_EQ(hits[k].load(), 1) << k;
-    EXPECT_THROW(pool.Run(10, 1, [](int b, int) { if (b == 7) throw std::bad_alloc(); }), std::bad_alloc);
+    // Every thread there is has taken background pieces.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      {
+        std::lock_guard g(lock);
+        if (int(backgroundThreads.size()) >= threads) break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    {
+      std::lock_guard g(lock);
+      EXPECT_EQ(int(backgroundThreads.size()), threads) << "the helpers never took background pieces";
+    }
+    // Threads of their own that make way for the user's work see no such
+    // work while only background calls run, and see it while it runs.
+    if (c.throughParallelFor) {
+      EXPECT_TRUE(WaitWhileForegroundWork(0));
+    }
+    std::set<std::thread::id> foregroundThreads;
+    std::vector<int> foregroundStarts;
+    std::atomic<int> seenRunning{0};
+    auto foregroundPiece = [&](int, int) {
+      if (!WaitWhileForegroundWork(0)) seenRunning.fetch_add(1);
+      {
+        const int at = order.fetch_add(1);
+        std::lock_guard g(lock);
+        foregroundStarts.push_back(at);
+        foregroundThreads.insert(std::this_thread::get_id());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    if (c.throughParallelFor)
+      ParallelFor(kPieces, 1, foregroundPiece);
+    else
+      own.Run(kPieces, 1, foregroundPiece);
+    stop.store(true);
+    background.join();
+    // Before, the helpers stayed on the background call until its pieces ran
+    // out, and all 64 pieces ran here, one after another.
+    EXPECT_GE(int(foregroundThreads.size()), 2);
+    // Until the (64 - threads)th foreground piece began, the foreground call
+    // had pieces left (each thread holds at most one it has not yet begun).
+    // A helper begins no background piece then, except one it had taken just
+    // before the foreground call came.
+    if (kPieces - threads > 1) {
+      std::sort(foregroundStarts.begin(), foregroundStarts.end());
+      const int from = foregroundStarts.front(), to = foregroundStarts[size_t(kPieces - threads - 1)];
+      const auto within = std::count_if(helperBackgroundStarts.begin(), helperBackgroundStarts.end(),
+                                        [&](int at) { return at > from && at < to; });
+      EXPECT_LE(int(within), threads - 1);
+    }
+    if (c.throughParallelFor) {
+      EXPECT_EQ(seenRunning.load(), kPieces);
+      EXPECT_TRUE(WaitWhileForegroundWork(0));
+    }
+  }
+}
+
+// The threads follow the cores this process may use: a child started from a
+// thread allowed one or two cores has that many, whatever the machine has.
+TEST(ParallelThreads, FollowTheCoresTheProgramMayUse) {
+  // In this process, and in the child, which only checks this.
+  EXPECT_EQ(ParallelThreads(), parallel_detail::AvailableCores());
+  if (const QByteArray expected = qgetenv("ALBUMORA_TEST_EXPECT_THREADS"); !expected.isEmpty()) {
+    EXPECT_EQ(ParallelThreads(), expected.toInt());
+    return;
+  }
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &mine)) allowed.push_back(cpu);
+  ASSERT_FALSE(allowed.empty());
+  for (const int cores : {1, 2, int(allowed.size())}) {
+    if (cores > int(allowed.size())) continue;
+    SCOPED_TRACE(testing::Message() << cores << " of " << allowed.size() << " cores");
+    int seen = 0;
+    bool childPassed = false;
+    QString childOutput;
+    // Affinity belongs to a thread, and a child started from it inherits it.
+    std::thread([&] {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (int i = 0; i < cores; ++i) CPU_SET(allowed[size_t(i)], &set);
+      if (sched_setaffinity(0, sizeof set, &set) != 0) return;
+      seen = parallel_detail::AvailableCores();
+      QProcess child;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QStringLiteral("ALBUMORA_TEST_EXPECT_THREADS"), QString::number(cores));
+      child.setProcessEnvironment(env);
+      child.setProcessChannelMode(QProcess::MergedChannels);
+      child.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=ParallelThreads.FollowTheCoresTheProgramMayUse")});
+      childPassed = child.waitForFinished(120000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+      childOutput = QString::fromLocal8Bit(child.readAll());
+    }).join();
+    EXPECT_EQ(seen, cores);
+    EXPECT_TRUE(childPassed) << childOutput.toStdString();
   }
 }
 

@@ -1,16 +1,24 @@
 // Thumbnails of the file browser: what one file gives, and the loader that
 // makes them on worker threads, reports them on the GUI thread, forgets the
-// queue when the folder changes and keeps only so many.
+// queue when the folder changes, makes a changed file again and keeps only so
+// many.
 
 #include "core/image/browser_thumbnails.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
+#include "core/base/parallel.h"
 #include "core/image/image_file.h"
 #include "core/image/jpeg_codec.h"
 #include "image_test_util.h"
@@ -19,12 +27,13 @@ using namespace imgtest;
 
 namespace {
 
-// A scene whose top quarter is red and the rest green, `w` x `h` upright,
-// stored turned back by `turns` quarter turns (as a camera held sideways stores it).
-TBitmap32 Scene(int w, int h, int turns = 0) {
+// A scene whose top quarter is red (or `top`) and the rest green, `w` x `h`
+// upright, stored turned back by `turns` quarter turns (as a camera held
+// sideways stores it).
+TBitmap32 Scene(int w, int h, int turns = 0, TColor32 top = Color32(220, 0, 0)) {
   TBitmap32 b(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixel(x, y, y < h / 4 ? Color32(220, 0, 0) : Color32(0, 200, 0));
+    for (int x = 0; x < w; ++x) b.SetPixel(x, y, y < h / 4 ? top : Color32(0, 200, 0));
   for (int i = 0; i < (4 - turns) % 4; ++i) b.Rotate90();
   return b;
 }
@@ -127,22 +136,242 @@ TEST_F(ThumbnailLoaderTest, EachFileAskedForIsMadeOnceAndReportedOnTheGuiThread)
   }
 }
 
+// A maker that holds the worker on the first file it is given until Release(),
+// so a test knows which file is being made while it changes the folder.
+class THeldMaker {
+ public:
+  TThumbnailLoader::TMaker Maker() {
+    return [this](const QString& file, int side) {
+      {
+        std::unique_lock g(fLock);
+        fMade << file;
+        if (fMade.size() == 1) {
+          fChanged.notify_all();
+          fChanged.wait(g, [&] { return fReleased; });
+        }
+      }
+      return MakeBrowserThumbnail(file, side);
+    };
+  }
+  // The first file, once a worker holds it.
+  QString Held() {
+    std::unique_lock g(fLock);
+    fChanged.wait_for(g, std::chrono::seconds(20), [&] { return !fMade.isEmpty(); });
+    return fMade.value(0);
+  }
+  void Release() {
+    std::lock_guard g(fLock);
+    fReleased = true;
+    fChanged.notify_all();
+  }
+  QStringList Made() {
+    std::lock_guard g(fLock);
+    return fMade;
+  }
+
+ private:
+  std::mutex fLock;
+  std::condition_variable fChanged;
+  QStringList fMade;
+  bool fReleased = false;
+};
+
+// Releases the held worker before the loader waits for it, whatever happens.
+struct TReleaseAtEnd {
+  THeldMaker& maker;
+  ~TReleaseAtEnd() { maker.Release(); }
+};
+
+// Waits until the loader has nothing left to make, then delivers the reports
+// it posted on its way.
+bool WaitIdle(const TThumbnailLoader& loader) {
+  const bool idle = WaitFor([&] { return loader.Idle(); });
+  QCoreApplication::processEvents();
+  return idle;
+}
+
 TEST_F(ThumbnailLoaderTest, ACancelDropsTheQueueAndReportsNothingMore) {
+  THeldMaker held;
+  TThumbnailLoader loader(96, 100, 1, held.Maker());
+  TReleaseAtEnd release{held};
+  QStringList reported;
+  loader.OnReady = [&](const QString& f) { reported << f; };
+  for (const QString& f : fFiles) loader.Thumbnail(f);
+  const QString busy = held.Held();
+  ASSERT_FALSE(busy.isEmpty());
+  loader.Cancel();
+  held.Release();
+  ASSERT_TRUE(WaitIdle(loader));
+  // The one being made when the folder changed is kept but not reported; the
+  // queued ones were never made.
+  EXPECT_EQ(held.Made(), QStringList{busy});
+  EXPECT_TRUE(reported.isEmpty());
+  EXPECT_EQ(loader.CachedCount(), 1);
+  // Asked for again, a dropped file is made and reported as usual.
+  const QString dropped = fFiles.first() == busy ? fFiles.last() : fFiles.first();
+  loader.Thumbnail(dropped);
+  ASSERT_TRUE(WaitFor([&] { return !reported.isEmpty(); }));
+  EXPECT_TRUE(WaitIdle(loader));
+  EXPECT_EQ(reported, QStringList{dropped});
+  EXPECT_EQ(held.Made(), (QStringList{busy, dropped}));
+}
+
+TEST_F(ThumbnailLoaderTest, AFileBeingMadeWhenTheFolderChangesIsReportedWhenAskedForAgain) {
+  THeldMaker held;
+  TThumbnailLoader loader(96, 100, 1, held.Maker());
+  TReleaseAtEnd release{held};
+  QStringList reported;
+  loader.OnReady = [&](const QString& f) { reported << f; };
+  loader.Thumbnail(fFiles[0]);
+  ASSERT_EQ(held.Held(), fFiles[0]);
+  // Back to the same folder at once: the file is still being made.
+  loader.Cancel();
+  bool pending = false;
+  EXPECT_TRUE(loader.Thumbnail(fFiles[0], &pending).isNull());
+  EXPECT_TRUE(pending);
+  held.Release();
+  ASSERT_TRUE(WaitFor([&] { return !reported.isEmpty(); }));
+  EXPECT_TRUE(WaitIdle(loader));
+  EXPECT_EQ(reported, QStringList{fFiles[0]});
+  // Made once: the worker was already making it from the same file.
+  EXPECT_EQ(held.Made(), QStringList{fFiles[0]});
+  EXPECT_EQ(loader.Thumbnail(fFiles[0], &pending).size(), QSize(96, 72));
+  EXPECT_FALSE(pending);
+}
+
+TEST_F(ThumbnailLoaderTest, NoFileIsTakenWhileTheUsersWorkRunsOnTheWorkerPool) {
+  if (ParallelThreads() < 2) GTEST_SKIP() << "one core: the user's work runs inline";
+  std::mutex lock;
+  std::condition_variable changed;
+  bool release = false;
+  int blocked = 0;
+  // The user's drawing, held in two pieces until the test lets it end.
+  std::thread user([&] {
+    ParallelFor(2, 1, [&](int, int) {
+      std::unique_lock g(lock);
+      ++blocked;
+      changed.notify_all();
+      changed.wait(g, [&] { return release; });
+    });
+  });
+  auto letEnd = [&] {
+    std::lock_guard g(lock);
+    release = true;
+    changed.notify_all();
+  };
+  {
+    std::unique_lock g(lock);
+    changed.wait(g, [&] { return blocked == 2; });
+  }
+  std::atomic<int> made{0};
+  TThumbnailLoader loader(96, 100, 2, [&](const QString& f, int side) {
+    made.fetch_add(1);
+    return MakeBrowserThumbnail(f, side);
+  });
+  int reports = 0;
+  loader.OnReady = [&](const QString&) { ++reports; };
+  for (int i = 0; i < 3; ++i) loader.Thumbnail(fFiles[i]);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(made.load(), 0);
+  EXPECT_FALSE(loader.Idle());
+  letEnd();
+  user.join();
+  EXPECT_TRUE(WaitFor([&] { return reports == 3; }));
+  EXPECT_EQ(made.load(), 3);
+}
+
+// The colour at the middle of the top rows and of the bottom rows.
+std::pair<QRgb, QRgb> TopAndBottom(const QImage& image) {
+  return {image.pixel(image.width() / 2, 1), image.pixel(image.width() / 2, image.height() - 2)};
+}
+
+bool Near(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
+}
+
+TEST_F(ThumbnailLoaderTest, AFileChangedSinceItsThumbnailWasMadeIsMadeAgain) {
+  QByteArray bmpRed, bmpBlue;
+  {
+    const QString a = fDir.filePath(QStringLiteral("red.bmp")), b = fDir.filePath(QStringLiteral("blue.bmp"));
+    ASSERT_TRUE(SaveImageFile(a, Scene(400, 300)));
+    ASSERT_TRUE(SaveImageFile(b, Scene(400, 300, 0, Color32(0, 0, 220))));
+    bmpRed = ReadFile(a);
+    bmpBlue = ReadFile(b);
+    ASSERT_EQ(bmpRed.size(), bmpBlue.size());
+  }
+  const QByteArray landscape = Jpeg(Scene(400, 300)), portrait = Jpeg(Scene(300, 400));
+  const QRgb red = qRgb(220, 0, 0), blue = qRgb(0, 0, 220), green = qRgb(0, 200, 0);
+  struct TCase {
+    const char* what;
+    QString name;
+    QByteArray before, after;
+    QSize size;    // after
+    QRgb top;      // after; the bottom is green
+  } cases[] = {
+      {"replaced by another photo", "photo.jpg", landscape, portrait, {72, 96}, red},
+      {"rewritten with as many bytes", "same.bmp", bmpRed, bmpBlue, {96, 72}, blue},
+      {"first seen half-copied", "copied.jpg", landscape.left(landscape.size() / 2), landscape, {96, 72}, red},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TThumbnailLoader loader(96, 100, 1);
+    int reports = 0;
+    loader.OnReady = [&](const QString&) { ++reports; };
+    const QString file = fDir.filePath(c.name);
+    WriteFile(file, c.before);
+    loader.Thumbnail(file);
+    ASSERT_TRUE(WaitFor([&] { return reports == 1; }));
+    bool pending = true;
+    const QImage first = loader.Thumbnail(file, &pending);
+    EXPECT_FALSE(pending);
+
+    WriteFile(file, c.after);
+    // A file system that keeps times in whole seconds still sees a change.
+    {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(5), QFileDevice::FileModificationTime);
+    }
+    // The old thumbnail stands in until the new one is made and reported.
+    const QImage meanwhile = loader.Thumbnail(file, &pending);
+    EXPECT_TRUE(pending);
+    EXPECT_EQ(meanwhile.size(), first.size());
+    EXPECT_TRUE(WaitFor([&] { return reports == 2; }));
+    const QImage now = loader.Thumbnail(file, &pending);
+    EXPECT_FALSE(pending);
+    EXPECT_EQ(now.size(), c.size);
+    if (now.size() == c.size) {
+      const auto [top, bottom] = TopAndBottom(now);
+      EXPECT_TRUE(Near(top, c.top)) << std::hex << top;
+      EXPECT_TRUE(Near(bottom, green)) << std::hex << bottom;
+    }
+  }
+}
+
+// A copy writes the photo in place: the browser's list shows nothing new when
+// the last bytes come, so nothing asks for the thumbnail again.
+TEST_F(ThumbnailLoaderTest, APhotoStillBeingWrittenIsMadeAgainWhenItsLastBytesCome) {
   TThumbnailLoader loader(96, 100, 1);
   int reports = 0;
   loader.OnReady = [&](const QString&) { ++reports; };
-  for (const QString& f : fFiles) loader.Thumbnail(f);
-  loader.Cancel();
-  // Whatever the worker was making when the folder changed is not reported.
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  EXPECT_EQ(reports, 0);
-  // At most the one being made then was finished; the rest were dropped.
-  EXPECT_LE(loader.CachedCount(), 1);
-  // Asked for again, a file is made and reported as usual.
-  loader.Thumbnail(fFiles.last());
-  EXPECT_TRUE(WaitFor([&] { return reports == 1; }));
+  const QByteArray whole = Jpeg(Scene(400, 300));
+  const QString file = fDir.filePath(QStringLiteral("copying.jpg"));
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(whole.left(whole.size() / 2));
+  out.flush();
+  loader.Thumbnail(file);
+  ASSERT_TRUE(WaitFor([&] { return reports == 1; }));
+  out.write(whole.mid(whole.size() / 2));
+  out.close();
+  ASSERT_TRUE(WaitFor([&] { return reports == 2; }));
+  bool pending = true;
+  const QImage now = loader.Thumbnail(file, &pending);
+  EXPECT_FALSE(pending);
+  ASSERT_EQ(now.size(), QSize(96, 72));
+  EXPECT_TRUE(Near(TopAndBottom(now).second, qRgb(0, 200, 0)));
 }
 
 TEST_F(ThumbnailLoaderTest, OnlyTheThumbnailsUsedLastAreKept) {

@@ -74,14 +74,15 @@ TBitmap32 Ground(TBackground kind, const TPage& page, double pxPerMm) {
 std::vector<TTemplateDesign> MakeTemplates() {
   std::vector<TTemplateDesign> out;
   {
-    // A4 portrait: a row of five teachers above four rows of five pupils.
+    // A4 portrait: a row of five teachers above four rows of five pupils; a
+    // class of 30 puts seven to a row, still apart.
     TAlboMaket m = NewMaket(QStringLiteral("Класс: педагоги и ученики"),
                             {QStringLiteral("Лист A4: ряд педагогов над четырьмя рядами учеников.")}, 5,
                             TPaperOrientation::poPortrait);
     const TPage page{210, 297};
     AddTrack(m, page, {{25, 50}, {185, 50}}, 0);
-    for (double y : {110.0, 157.0, 204.0, 251.0}) AddTrack(m, page, {{25, y}, {185, y}}, 1);
-    m.FrameSizes = {34, 42.5, 30, 37.5, 0, 0, 0, 0, 70, 87.5};
+    for (double y : {110.0, 157.0, 204.0, 251.0}) AddTrack(m, page, {{20, y}, {190, y}}, 1);
+    m.FrameSizes = {34, 42.5, 28, 35, 0, 0, 0, 0, 70, 87.5};
     m.FrameCounts = {5, 20, 0, 0, 0};
     m.GroundBMP = Ground(TBackground::SkyWaves, page, 5);
     out.push_back({QStringLiteral("default.alm"), std::move(m)});
@@ -100,18 +101,21 @@ std::vector<TTemplateDesign> MakeTemplates() {
     out.push_back({QStringLiteral("class_arc.alm"), std::move(m)});
   }
   {
-    // A4 portrait: the one-for-all vignette in the middle, pupils around it.
+    // A4 portrait: the one-for-all vignette in the middle, pupils around it:
+    // a row above, two short columns on either side and a row below. A class
+    // of 30 (two teachers, 8 + 4 x 3 + 7 pupils and one in the middle) keeps
+    // its vignettes apart: 27.5 mm high frames stand 35 mm apart in a column.
     TAlboMaket m = NewMaket(QStringLiteral("Один за всех"),
                             {QStringLiteral("Лист A4: общая виньетка в центре, ученики вокруг нее.")}, 5,
                             TPaperOrientation::poPortrait);
     const TPage page{210, 297};
     AddTrack(m, page, {{45, 40}, {165, 40}}, 0);
-    AddTrack(m, page, {{24, 80}, {24, 230}}, 1);
-    AddTrack(m, page, {{186, 80}, {186, 230}}, 1);
-    AddTrack(m, page, {{24, 263}, {186, 263}}, 1);
-    AddTrack(m, page, {{100, 150}, {110, 150}}, 1, TCurveKind::ckOneForAll);
+    AddTrack(m, page, {{22, 88}, {188, 88}}, 1);
+    for (double x : {22.0, 49.0, 161.0, 188.0}) AddTrack(m, page, {{x, 140}, {x, 210}}, 1);
+    AddTrack(m, page, {{31, 262}, {179, 262}}, 1);
+    AddTrack(m, page, {{100, 175}, {110, 175}}, 1, TCurveKind::ckOneForAll);
     m.FrameSizes = {30, 37.5, 22, 27.5, 0, 0, 0, 0, 70, 87.5};
-    m.FrameCounts = {4, 20, 0, 0, 0};
+    m.FrameCounts = {2, 28, 0, 0, 0};
     m.GroundBMP = Ground(TBackground::Sunburst, page, 5);
     out.push_back({QStringLiteral("one_for_all.alm"), std::move(m)});
   }

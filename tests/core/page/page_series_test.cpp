@@ -9,7 +9,9 @@
 #include <QFile>
 #include <cerrno>
 
+#include "core/base/numeric.h"
 #include "core/base/sysreason.h"
+#include "core/frames/albo_maket.h"
 #include "core/image/jpeg_codec.h"
 #include "tests/core/page/page_output_env.h"
 
@@ -243,6 +245,100 @@ TEST_F(PageSeriesTest, StoppingAfterAPageKeepsWhatWasWritten) {
   EXPECT_EQ(result.Written(), 2);
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
   EXPECT_EQ(fEnv.Person(TOutputPage::kSlot).Caption(), QStringLiteral("Сидоров"));
+}
+
+// A class placed by its template on a 100 x 150 mm page: teachers on a row at
+// the top, six pupils, each photo a colour of its own, on two rows and in the
+// one-for-all frame between them. Every page of the series shows every pupil
+// once: its own pupil in the large frame, each of the others at a place of the
+// class, the pupil the template put in the large frame included.
+TEST(PageSeriesOfAClass, EveryPupilIsOnEveryPageOnce) {
+  const TColor32 colours[] = {Color32(230, 30, 30),  Color32(30, 30, 230),  Color32(240, 220, 20),
+                              Color32(150, 30, 200), Color32(30, 200, 220), Color32(250, 130, 0)};
+  constexpr int kPupils = 6;
+  struct TCase {
+    bool slotTrackFirst;  // the one-for-all track before the rows: the first pupil goes there
+    int teachers;
+  };
+  for (const TCase c : {TCase{true, 1}, TCase{false, 2}}) {
+    SCOPED_TRACE(c.slotTrackFirst ? "the first pupil in the large frame" : "the last pupil in the large frame");
+    albumora::test::TPageProject env;
+    TalbProject& prj = *env.Project;
+    prj.SetPaperSize(100, 150);
+    prj.SetFrameSize0(15, 18.75);
+    prj.SetFrameSize1(15, 18.75);
+    prj.SetFrameSize_O2A(30, 37.5);
+    TAlboMaket& maket = prj.Maket();
+    auto track = [&](double x0, double y0, double x1, double y1, int level, TCurveKind kind) {
+      TPline knots(2);
+      knots.AddVertex({x0, y0});
+      knots.AddVertex({x1, y1});
+      maket.AddTrack(std::move(knots));
+      maket.Track.back().SetLevel(uint8_t(level));
+      maket.Track.back().SetKind(kind);
+    };
+    track(-0.5, 0.75, 0.5, 0.75, 0, TCurveKind::ckSimple);
+    if (c.slotTrackFirst) track(-0.05, 0, 0.05, 0, 1, TCurveKind::ckOneForAll);
+    track(-0.7, 0.4, 0.7, 0.4, 1, TCurveKind::ckSimple);
+    track(-0.7, -0.6, 0.7, -0.6, 1, TCurveKind::ckSimple);
+    if (!c.slotTrackFirst) track(-0.05, 0, 0.05, 0, 1, TCurveKind::ckOneForAll);
+    for (int t = 0; t < c.teachers; ++t) env.AddPerson(0, QStringLiteral("Учитель %1").arg(t + 1), -2, -2);
+    for (int k = 0; k < kPupils; ++k) {
+      TalbPerson& p = env.AddPerson(1, QStringLiteral("Ученик %1").arg(k + 1), -2, -2);
+      p.JPEGBuf = albumora::test::SolidJpeg(400, 500, colours[k]);
+    }
+    // Placed as the layout-choice tab and the free-layout tab place a class.
+    maket.SetSize(MmToPxRound(prj.PageWidth(), prj.DPI()), MmToPxRound(prj.PageHeight(), prj.DPI()));
+    prj.DefineAutoCoords();
+    prj.O2A_Index = maket.O2A_Number();
+    prj.AssignAutoCoords(prj.FrameWidth0(), prj.FrameHeight0(), prj.FrameWidth1(), prj.FrameHeight1(), true, true);
+    const int firstPupil = c.teachers;
+    ASSERT_EQ(OneForAllSlot(prj), firstPupil + (c.slotTrackFirst ? 0 : kPupils - 1));
+
+    // The pupils' places on a page of 100 dots per inch, the large frame's among them.
+    constexpr int kDpi = 100;
+    const int W = PageWidthPx(prj, kDpi), H = PageHeightPx(prj, kDpi);
+    std::vector<QPoint> places;
+    for (int k = 0; k < kPupils; ++k) {
+      const TalbPerson& p = *prj.FileList().GetPhFile(firstPupil + k);
+      const QPointF at = PageCentrePx(p.X, p.Y, W, H);
+      places.push_back(QPoint(int(at.x()), int(at.y())));
+    }
+    const int slotPlace = OneForAllSlot(prj) - firstPupil;
+
+    const QString folder = env.Env().Root() + QStringLiteral("series");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TSeriesOptions options;
+    options.Render.Dpi = kDpi;
+    options.Folder = folder;
+    options.Prefix = QStringLiteral("Стр");
+    options.WithCaption = false;
+    TSeriesResult result;
+    QStringList failures;
+    ASSERT_TRUE(MakePupilSeries(prj, env.Frames, options, result, failures)) << failures.join('\n').toStdString();
+    ASSERT_EQ(result.Pages.size(), size_t(kPupils));
+    for (int page = 0; page < kPupils; ++page) {
+      SCOPED_TRACE(page);
+      QFile f(result.Pages[size_t(page)].FileName);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      TBitmap32 picture;
+      DecodeJPEGStream(picture, f.readAll());
+      ASSERT_EQ(picture.Width(), W);
+      std::vector<int> seen(kPupils, 0);
+      for (int place = 0; place < kPupils; ++place) {
+        const TColor32 px = picture.Pixel(places[size_t(place)].x(), places[size_t(place)].y());
+        int who = -1;
+        for (int k = 0; k < kPupils; ++k)
+          if (Near(px, colours[k], 40)) who = k;
+        ASSERT_GE(who, 0) << "no pupil at place " << place;
+        ++seen[size_t(who)];
+        if (place == slotPlace) {
+          EXPECT_EQ(who, page) << "the large frame";
+        }
+      }
+      EXPECT_EQ(seen, std::vector<int>(kPupils, 1));
+    }
+  }
 }
 
 TEST_F(PageSeriesTest, OnlyASlotHoldingAPupilMakesASeries) {

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -47,6 +49,9 @@ bool ProcFdUsable() {
   static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
   return usable;
 }
+
+// The most symbolic links followed in a row, as many as the system follows.
+constexpr int kMaxLinks = 40;
 
 // Small writes are gathered into blocks of this size; larger ones go to the
 // file as they are.
@@ -112,13 +117,40 @@ QString NotRegularFileReason() {
 }
 
 QString AtomicWriteTarget(const QString& path) {
-  QFileInfo info(path);
-  if (!info.isSymLink()) return path;
-  // Followed by hand, not canonicalised, so that a link to a file not yet
-  // there still gives the place the file is to be written.
-  int depth = 128;
-  while (--depth > 0 && info.isSymLink()) info.setFile(info.symLinkTarget());
-  return depth > 0 ? info.filePath() : path;
+  // Links are followed the way the system follows them: a link's text is
+  // taken from the folder that really holds the link, the folder being
+  // resolved by the system first, so that a ".." in a link behind a link to
+  // a folder leads where the system goes, not where the text would. Only the
+  // last name is followed by hand, so that a link to a file not yet there
+  // still gives the place the file is to be written.
+  QByteArray current = QFile::encodeName(path);
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    const qsizetype slash = current.lastIndexOf('/');
+    const QByteArray name = current.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..") return QFile::decodeName(current);
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : current.left(slash);
+    char* real = ::realpath(folder.constData(), nullptr);
+    // A folder that is not there (or not to be looked into) makes the write
+    // fail with the system's reason, whatever name it is given.
+    if (!real) return QFile::decodeName(current);
+    QByteArray resolved(real);
+    std::free(real);
+    if (!resolved.endsWith('/')) resolved += '/';
+    resolved += name;
+    struct stat st {};
+    if (::lstat(resolved.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return QFile::decodeName(resolved);
+    QByteArray text(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlink(resolved.constData(), text.data(), size_t(text.size()));
+    if (n <= 0 || n >= text.size()) {
+      current = resolved;  // changed meanwhile: looked at again
+      continue;
+    }
+    text.truncate(n);
+    current = text.startsWith('/') ? text : resolved.left(resolved.lastIndexOf('/') + 1) + text;
+  }
+  // Too many links: the name as given, which the system then refuses with
+  // its own reason.
+  return path;
 }
 
 TAtomicFile::TAtomicFile(const QString& path) : fPath(path) {}

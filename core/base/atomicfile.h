@@ -8,7 +8,8 @@
 // locked while it is written, so that the removal of leftovers of killed
 // writes, here or in another copy of the program, never takes it. A name
 // that is not a regular file (a named pipe, a device, a socket) is refused,
-// never replaced or opened; a symbolic link keeps leading to the written file.
+// never replaced or opened; a symbolic link keeps leading to the written file,
+// which is the one the system opens under the name given.
 
 #include <QByteArray>
 #include <QString>
@@ -51,8 +52,11 @@ class TAtomicFile {
 // The whole of `bytes` into `path`, atomically. False (with a reason) on failure.
 bool SaveFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// The file a write of `path` replaces: `path`, or where its symbolic links
-// lead.
+// The file a write of `path` replaces, as the system resolves the name: its
+// folder with every link in it resolved, and the file itself, or where its
+// symbolic links lead (each read from the folder that really holds it), also
+// when a link leads to a file not yet there. `path` itself when the links go
+// round in a circle or further than the system follows them.
 QString AtomicWriteTarget(const QString& path);
 
 // Why a write onto a named pipe, a device or a socket is refused.

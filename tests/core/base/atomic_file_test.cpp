@@ -13,11 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <future>
+#include <map>
 
 #include "core/base/atomicfile.h"
 #include "core/base/sysreason.h"
@@ -230,4 +233,75 @@ TEST(AtomicFile, AWriteGivenUpLeavesTheOldFileAndNoCopy) {
     ASSERT_TRUE(SaveFileAtomic(path, QByteArray("old")));
   }
   UseUnnamedTempFiles(true);
+}
+
+namespace {
+
+// Every regular file under `root` (links not followed) with its bytes, and
+// every symbolic link with its text, by path relative to `root`.
+std::map<std::string, std::string> Tree(const QString& root) {
+  std::map<std::string, std::string> tree;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QFileInfo info = it.nextFileInfo();
+    const std::string name = QDir(root).relativeFilePath(info.filePath()).toStdString();
+    if (info.isSymLink()) {
+      char text[PATH_MAX];
+      const ssize_t n = ::readlink(QFile::encodeName(info.filePath()).constData(), text, sizeof text);
+      tree[name] = "-> " + std::string(text, n < 0 ? 0 : size_t(n));
+    } else if (info.isFile()) {
+      tree[name] = ReadAll(info.filePath()).toStdString();
+    }
+  }
+  return tree;
+}
+
+}  // namespace
+
+// A save through symbolic links writes the file the system opens under that
+// name: each link is taken from the folder that really holds it, so a ".."
+// in a link that lies behind a link to a folder leads where the system goes,
+// and a link to a file not yet there gives the place of the new file. The
+// links stay as they were, and nothing is written anywhere else.
+TEST(AtomicFile, ASaveThroughLinksWritesTheFileTheSystemOpens) {
+  const struct {
+    const char* path;     // what the save is given
+    const char* written;  // the file that gets the new bytes; none when the save fails
+  } cases[] = {
+      {"dirlink/class.alw", "real/data/class.alw"},
+      {"chain.alw", "real/data/class.alw"},  // a link to a link behind a link to a folder
+      {"absolute.alw", "real/data/class.alw"},
+      {"dirlink/new.alw", "real/data/new.alw"},
+      {"loop1.alw", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    QTemporaryDir dir;
+    const QString root = dir.path() + '/';
+    ASSERT_TRUE(QDir().mkpath(root + "real/sub"));
+    ASSERT_TRUE(QDir().mkpath(root + "real/data"));
+    ASSERT_TRUE(QDir().mkpath(root + "data"));  // where the links' text would lead, read as text
+    ASSERT_TRUE(SaveFileAtomic(root + "real/data/class.alw", "old"));
+    ASSERT_TRUE(QFile::link("real/sub", root + "dirlink"));
+    ASSERT_TRUE(QFile::link("../data/class.alw", root + "real/sub/class.alw"));
+    ASSERT_TRUE(QFile::link("../data/new.alw", root + "real/sub/new.alw"));  // nothing there yet
+    ASSERT_TRUE(QFile::link("dirlink/class.alw", root + "chain.alw"));
+    ASSERT_TRUE(QFile::link(root + "dirlink/class.alw", root + "absolute.alw"));
+    ASSERT_TRUE(QFile::link("loop2.alw", root + "loop1.alw"));
+    ASSERT_TRUE(QFile::link("loop1.alw", root + "loop2.alw"));
+    std::map<std::string, std::string> expected = Tree(root);
+
+    QString error;
+    const bool ok = SaveFileAtomic(root + c.path, "new", &error);
+    if (c.written) {
+      EXPECT_TRUE(ok) << error.toStdString();
+      EXPECT_EQ(ReadAll(root + c.path), QByteArray("new"));
+      expected[c.written] = "new";
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(error.toStdString(), SystemReasonText(ELOOP).toStdString());
+    }
+    EXPECT_EQ(Tree(root), expected);
+  }
 }

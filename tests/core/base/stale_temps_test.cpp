@@ -121,3 +121,25 @@ TEST(StaleTemps, OnlyUnlockedCopiesOfOurFormatAreRemoved) {
   ASSERT_TRUE(result.open(QIODevice::ReadOnly));
   EXPECT_TRUE(result.readAll().startsWith("OURS new"));
 }
+
+// Through a link behind a link to a folder, the leftovers are looked for
+// beside the file the system opens, never where the link's text leads when
+// read as text.
+TEST(StaleTemps, LeftoversAreFoundBesideTheFileALinkLeadsTo) {
+  QTemporaryDir dir;
+  const QString root = dir.path() + '/';
+  ASSERT_TRUE(QDir().mkpath(root + "real/sub"));
+  ASSERT_TRUE(QDir().mkpath(root + "real/data"));
+  ASSERT_TRUE(QDir().mkpath(root + "data"));
+  WriteFile(root + "real/data/class.alw", "OURS the project");
+  ASSERT_TRUE(QFile::link("real/sub", root + "dirlink"));
+  ASSERT_TRUE(QFile::link("../data/class.alw", root + "real/sub/class.alw"));
+  const QString leftover = root + "real/data/class.alw.~albumora-tmp~Stale001";
+  const QString elsewhere = root + "data/class.alw.~albumora-tmp~Stale002";
+  WriteFile(leftover, "OURS left by a killed save");
+  WriteFile(elsewhere, "OURS left by a killed save of another file");
+
+  EXPECT_EQ(RemoveStaleTemps(root + "dirlink/class.alw", OursHead), 1);
+  EXPECT_FALSE(QFileInfo::exists(leftover));
+  EXPECT_TRUE(QFileInfo::exists(elsewhere));
+}

@@ -23,6 +23,8 @@ std::atomic<int> gInjectedFailures{0};
 
 std::atomic<bool> gUnnamedTemps{true};
 
+std::atomic<int> gFolderSyncFailure{0};
+
 std::mutex gHookMutex;
 std::function<void()> gCloserThreadStartHook;
 
@@ -52,6 +54,22 @@ bool ProcFdUsable() {
 
 // The most symbolic links followed in a row, as many as the system follows.
 constexpr int kMaxLinks = 40;
+
+// Syncs the folder `folderFd` (or, without it, the whole file system that
+// holds the file `fileFd`). Gives 0 or the system's error; a file system
+// that cannot sync a folder (EINVAL) is taken as it is.
+int SyncFolder(int folderFd, int fileFd) {
+  int err = gFolderSyncFailure.exchange(0);
+  if (err == 0) {
+    while ((folderFd >= 0 ? ::fsync(folderFd) : ::syncfs(fileFd)) != 0) {
+      if (errno != EINTR) {
+        err = errno;
+        break;
+      }
+    }
+  }
+  return err == EINVAL ? 0 : err;
+}
 
 // Small writes are gathered into blocks of this size; larger ones go to the
 // file as they are.
@@ -102,6 +120,14 @@ class TReplacedFileHold {
 };
 
 }  // namespace
+
+QString FolderNotSyncedReason(int systemError) {
+  return QStringLiteral("Новый файл записан, но папка не сохранена на диске, и после сбоя питания может "
+                        "вернуться прежний файл: %1")
+      .arg(SystemReasonText(systemError));
+}
+
+void InjectFolderSyncFailure(int systemError) { gFolderSyncFailure = systemError; }
 
 void InjectAtomicWriteFailures(int count) { gInjectedFailures = count < 0 ? 0 : count; }
 
@@ -285,18 +311,37 @@ bool TAtomicFile::Commit() {
     Discard();
     return false;
   }
-  const TReplacedFileHold replaced(fTarget);
-  if (::rename(fTemp.constData(), fTarget.constData()) != 0) {
+  // The folder is opened before anything is replaced, so that a failure to
+  // open it loses nothing. A folder that may be written but not read cannot
+  // be opened to sync; the whole file system is synced instead.
+  const int folderFd = ::open(fFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0 && errno != EACCES) {
     const int err = errno;
     Discard();
     return Fail(err);
   }
+  int err = 0;
+  {
+    const TReplacedFileHold replaced(fTarget);
+    if (::rename(fTemp.constData(), fTarget.constData()) != 0) err = errno;
+  }
+  if (err != 0) {
+    if (folderFd >= 0) ::close(folderFd);
+    Discard();
+    return Fail(err);
+  }
+  // The new name is on the disk before the save is told done: without that a
+  // crash of the system may bring back the old file after the user was told
+  // it was saved.
+  err = SyncFolder(folderFd, fFd);
+  if (folderFd >= 0) ::close(folderFd);
   // The lock goes with the descriptor, only now that the temporary name is
   // gone: a remover that gets the lock finds the name no longer there.
   ::close(fFd);
   fFd = -1;
   fTemp.clear();
   fBuffer.clear();
+  if (err != 0) return Fail(FolderNotSyncedReason(err));
   return true;
 }
 

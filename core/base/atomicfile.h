@@ -1,8 +1,11 @@
 #pragma once
 // Writing a file never destroys the previous good one: the data goes to a
 // temporary file in the same folder, which replaces the target only after every
-// byte was written and flushed to the disk. Any failure leaves the old file
-// byte for byte and removes the temporary one.
+// byte was written and flushed to the disk. Any failure before the rename
+// leaves the old file byte for byte and removes the temporary one. After the
+// rename the folder is synced too, so that a write told done survives a
+// crash of the system; should that sync fail, the write fails with a reason
+// that says the new file is in place.
 //
 // The temporary file has a name of our own (core/base/stale_temps.h) and stays
 // locked while it is written, so that the removal of leftovers of killed
@@ -26,7 +29,8 @@ class TAtomicFile {
   bool Open();
   bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
   bool Write(const char* data, qint64 size);
-  // Flushes and renames over the target. False when anything failed on the way.
+  // Flushes, renames over the target and syncs the folder. False when
+  // anything failed on the way.
   bool Commit();
   QString ErrorString() const { return fError; }
 
@@ -61,6 +65,14 @@ QString AtomicWriteTarget(const QString& path);
 
 // Why a write onto a named pipe, a device or a socket is refused.
 QString NotRegularFileReason();
+
+// Why a write failed whose new file took the old one's name, but whose folder
+// could not be synced (`systemError`).
+QString FolderNotSyncedReason(int systemError);
+
+// For tests: the next sync of a folder after a rename fails with
+// `systemError` (0: none does).
+void InjectFolderSyncFailure(int systemError);
 
 // For tests: the next `count` atomic writes fail as on a full disk (after part of
 // the data was written to the temporary file).

@@ -305,3 +305,34 @@ TEST(AtomicFile, ASaveThroughLinksWritesTheFileTheSystemOpens) {
     EXPECT_EQ(Tree(root), expected);
   }
 }
+
+// The folder is synced after the rename. Should that fail, the new file is in
+// place but may not survive a crash of the system: the write fails, saying so
+// with the system's reason. A file system that cannot sync a folder is taken
+// as it is.
+TEST(AtomicFile, AFolderThatCannotBeSyncedFailsTheWriteAndSaysTheFileIsInPlace) {
+  const struct {
+    int error;
+    bool ok;
+  } cases[] = {{EIO, false}, {ENOSPC, false}, {EINVAL, true}};
+  for (const bool unnamed : {true, false}) {
+    UseUnnamedTempFiles(unnamed);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed copy, " : "named copy, ") + std::strerror(c.error));
+      QTemporaryDir dir;
+      const QString path = dir.filePath("project.alw");
+      ASSERT_TRUE(SaveFileAtomic(path, QByteArray("old")));
+      InjectFolderSyncFailure(c.error);
+      QString error;
+      EXPECT_EQ(SaveFileAtomic(path, QByteArray("new"), &error), c.ok);
+      InjectFolderSyncFailure(0);
+      EXPECT_EQ(error.toStdString(), c.ok ? "" : FolderNotSyncedReason(c.error).toStdString());
+      if (!c.ok) {
+        EXPECT_TRUE(error.endsWith(SystemReasonText(c.error))) << error.toStdString();
+      }
+      EXPECT_EQ(ReadAll(path), QByteArray("new"));
+      EXPECT_EQ(Names(dir.path()), QStringList{"project.alw"});
+    }
+  }
+  UseUnnamedTempFiles(true);
+}

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -69,6 +70,68 @@ int SyncFolder(int folderFd, int fileFd) {
     }
   }
   return err == EINVAL ? 0 : err;
+}
+
+// The access list of a file, kept as an extended attribute.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// Whether a failure to read or set the extended attribute `name` leaves
+// everyone the access they had: the trusted and security names need rights
+// an ordinary user has not, and the system labels a new file itself.
+bool Dispensable(const QByteArray& name, int err) {
+  const bool privileged = name.startsWith("trusted.") || name.startsWith("security.");
+  return privileged && (err == EPERM || err == EACCES || err == ENOTSUP || err == EOPNOTSUPP);
+}
+
+// Every extended attribute of the file `path` (no link), the access list
+// included. Gives 0 or the system's error; a file system without extended
+// attributes has none.
+int ReadXattrs(const char* path, std::vector<std::pair<QByteArray, QByteArray>>* out) {
+  out->clear();
+  QByteArray names;
+  for (int attempt = 0;; ++attempt) {
+    const ssize_t size = ::llistxattr(path, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP || errno == EOPNOTSUPP ? 0 : errno;
+    names.resize(size);
+    const ssize_t n = size == 0 ? 0 : ::llistxattr(path, names.data(), size_t(size));
+    if (n >= 0) {
+      names.truncate(n);
+      break;
+    }
+    if (errno != ERANGE || attempt == 8) return errno;  // ERANGE: a name was added meanwhile
+  }
+  for (const QByteArray& name : names.split('\0')) {
+    if (name.isEmpty()) continue;
+    QByteArray value;
+    int err = 0;
+    for (int attempt = 0;; ++attempt) {
+      const ssize_t size = ::lgetxattr(path, name.constData(), nullptr, 0);
+      if (size < 0) {
+        err = errno;
+        break;
+      }
+      value.resize(size);
+      const ssize_t n = size == 0 ? 0 : ::lgetxattr(path, name.constData(), value.data(), size_t(size));
+      if (n >= 0) {
+        value.truncate(n);
+        break;
+      }
+      if (errno != ERANGE || attempt == 8) {
+        err = errno;
+        break;
+      }
+    }
+    if (err == ENODATA || (err != 0 && Dispensable(name, err))) continue;  // ENODATA: removed meanwhile
+    if (err != 0) return err;
+    out->emplace_back(name, value);
+  }
+  return 0;
+}
+
+// Why a write failed that could not give the new file what the old one had.
+QString AttributesNotKeptReason(int systemError) {
+  return QStringLiteral("Права доступа или атрибуты прежнего файла не переносятся на новый: %1")
+      .arg(SystemReasonText(systemError));
 }
 
 // Small writes are gathered into blocks of this size; larger ones go to the
@@ -210,8 +273,16 @@ bool TAtomicFile::Open() {
     return Fail(errno);
   }
 
-  // A replaced file's permissions go to the new one; until they are set the
-  // copy is the owner's only.
+  // What the replaced file has besides its bytes goes to the new one; until
+  // it is set the copy is the writer's only.
+  fReplaces = exists;
+  fOldXattrs.clear();
+  if (exists) {
+    fOldOwner = st.st_uid;
+    fOldGroup = st.st_gid;
+    fOldMode = st.st_mode & 07777;
+    if (const int err = ReadXattrs(fTarget.constData(), &fOldXattrs)) return Fail(AttributesNotKeptReason(err));
+  }
   const mode_t mode = exists ? 0600 : 0666;
   fFolder = QFile::encodeName(info.path()) + '/';
   fTargetName = info.fileName();
@@ -237,10 +308,45 @@ bool TAtomicFile::Open() {
   }
   while (::flock(fFd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  // Should this fail, the copy stays its owner's only, which loses nothing.
-  if (exists) ::fchmod(fFd, st.st_mode & 0777);
   fBuffer.reserve(size_t(kBufferBytes));
   if (TakeInjectedFailure()) Fail(ENOSPC);
+  return true;
+}
+
+bool TAtomicFile::KeepAttributes() {
+  // The owner and the group where the system lets the writer keep them: all
+  // of them as root; the group as one of its members. Otherwise the new file
+  // is the writer's, in its own group, with the same permissions and access
+  // list; a write the system allows is never refused for that.
+  struct stat copy {};
+  if (::fstat(fFd, &copy) != 0) return Fail(errno);
+  if ((copy.st_uid != fOldOwner || copy.st_gid != fOldGroup) && ::fchown(fFd, fOldOwner, fOldGroup) != 0 &&
+      copy.st_gid != fOldGroup) {
+    ::fchown(fFd, uid_t(-1), fOldGroup);
+  }
+  // The access list and the other extended attributes: one that cannot be
+  // set fails the write, as somebody would lose what it gave, unless the
+  // system keeps it for itself (Dispensable). An access list the copy got from
+  // its folder, where the old file had none, goes.
+  bool hadAcl = false;
+  for (const auto& [name, value] : fOldXattrs) {
+    hadAcl = hadAcl || name == kAccessAcl;
+    if (::fsetxattr(fFd, name.constData(), value.constData(), size_t(value.size()), 0) != 0 &&
+        !Dispensable(name, errno)) {
+      return Fail(AttributesNotKeptReason(errno));
+    }
+  }
+  if (!hadAcl && ::fremovexattr(fFd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP &&
+      errno != EOPNOTSUPP) {
+    return Fail(AttributesNotKeptReason(errno));
+  }
+  // The whole mode, setgid bit included, last: a change of owner clears it.
+  // A file system that keeps no permissions of its own may refuse the change
+  // and still show the old file's.
+  if (::fchmod(fFd, fOldMode) != 0) {
+    const int err = errno;
+    if (::fstat(fFd, &copy) != 0 || (copy.st_mode & 07777) != fOldMode) return Fail(AttributesNotKeptReason(err));
+  }
   return true;
 }
 
@@ -296,11 +402,18 @@ bool TAtomicFile::Commit() {
     Discard();
     return false;
   }
-  // The bytes are on the disk before the name is replaced, so a crash of the
-  // system leaves the old file or the whole new one. A file system that
-  // cannot sync (EINVAL) is taken as it is.
+  // Set only now that every byte is written: a write by an ordinary user
+  // clears the setgid bit.
+  if (fReplaces && !KeepAttributes()) {
+    Discard();
+    return false;
+  }
+  // The bytes, and the owner, permissions and attributes, are on the disk
+  // before the name is replaced, so a crash of the system leaves the old file
+  // or the whole new one. A file system that cannot sync (EINVAL) is taken
+  // as it is.
   int synced;
-  while ((synced = ::fdatasync(fFd)) != 0 && errno == EINTR) {
+  while ((synced = ::fsync(fFd)) != 0 && errno == EINTR) {
   }
   if (synced != 0 && errno != EINVAL) {
     const int err = errno;

@@ -7,6 +7,17 @@
 // crash of the system; should that sync fail, the write fails with a reason
 // that says the new file is in place.
 //
+// The new file gets what the old one had besides its bytes: its owner and
+// group where the system lets the writer keep them (root keeps both, a
+// member of the file's group keeps the group), its whole mode with the
+// setgid bit, its access list and its extended attributes. Where the owner
+// cannot be kept, the mode and access list still are, and the group where
+// the writer is one of it, so that a save by a colleague locks nobody out; a
+// write the system allows is never refused over the owner or group. An
+// access list or attribute that cannot be read or set fails the write and
+// keeps the old file; only names that need rights an ordinary user has not
+// (trusted.*, security.*) may be left behind.
+//
 // The temporary file has a name of our own (core/base/stale_temps.h) and stays
 // locked while it is written, so that the removal of leftovers of killed
 // writes, here or in another copy of the program, never takes it. A name
@@ -14,9 +25,12 @@
 // never replaced or opened; a symbolic link keeps leading to the written file,
 // which is the one the system opens under the name given.
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class TAtomicFile {
@@ -40,6 +54,7 @@ class TAtomicFile {
   bool WriteAll(const char* data, qint64 size);
   bool Flush();
   bool NameTemp();
+  bool KeepAttributes();
   void Discard();
 
   QString fPath;
@@ -49,6 +64,12 @@ class TAtomicFile {
   QByteArray fTemp;     // the temporary file's name; empty while it has none
   int fFd = -1;
   std::vector<char> fBuffer;
+  // What the replaced file had besides its bytes, for the new one.
+  bool fReplaces = false;
+  uid_t fOldOwner = 0;
+  gid_t fOldGroup = 0;
+  mode_t fOldMode = 0;
+  std::vector<std::pair<QByteArray, QByteArray>> fOldXattrs;  // name, value
   QString fError;
   bool fFailed = false;
 };

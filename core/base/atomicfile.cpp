@@ -28,6 +28,7 @@ std::atomic<int> gFolderSyncFailure{0};
 
 std::mutex gHookMutex;
 std::function<void()> gCloserThreadStartHook;
+std::function<void()> gNamedTempCreatedHook;
 
 bool TakeInjectedFailure() {
   int n = gInjectedFailures.load();
@@ -37,20 +38,36 @@ bool TakeInjectedFailure() {
   return false;
 }
 
-void RunCloserThreadStartHook() {
+void RunHook(const std::function<void()>& set) {
   std::function<void()> hook;
   {
     const std::lock_guard lock(gHookMutex);
-    hook = gCloserThreadStartHook;
+    hook = set;
   }
   if (hook) hook();
 }
+
+void RunCloserThreadStartHook() { RunHook(gCloserThreadStartHook); }
+
+void RunNamedTempCreatedHook() { RunHook(gNamedTempCreatedHook); }
 
 // An unnamed file gets its name through its entry under /proc, as nothing
 // else lets a program without special rights link it.
 bool ProcFdUsable() {
   static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
   return usable;
+}
+
+void Lock(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+// Whether the file `fd` is still there under `name`, not taken away.
+bool StillNamed(int fd, const QByteArray& name) {
+  struct stat held {}, named {};
+  return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(name.constData(), &named) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 // The most symbolic links followed in a row, as many as the system follows.
@@ -201,6 +218,11 @@ void SetCloserThreadStartHook(std::function<void()> hook) {
   gCloserThreadStartHook = std::move(hook);
 }
 
+void SetNamedTempCreatedHook(std::function<void()> hook) {
+  const std::lock_guard lock(gHookMutex);
+  gNamedTempCreatedHook = std::move(hook);
+}
+
 QString NotRegularFileReason() {
   return QStringLiteral("Это не обычный файл, а именованный канал, устройство или сокет");
 }
@@ -288,25 +310,37 @@ bool TAtomicFile::Open() {
   fTargetName = info.fileName();
   // Where the system allows, the copy starts without a name, so a write cut
   // short by a crash leaves nothing behind; it gets its name just before the
-  // rename. Elsewhere it is named from the start. Either way it is locked
-  // before it has a name with content under it: an unnamed file first gets the
-  // lock, and a named one is empty until then, and an empty file is nobody's
-  // leftover. Where the file system has no locks, the remover cannot lock
+  // rename, already locked. Elsewhere it is named from the start and locked
+  // just after. A copy left empty by a write killed in between is a leftover
+  // like any other, so the remover may take a copy in that moment too: the
+  // write then finds that the name no longer leads to its file and makes
+  // another. Where the file system has no locks, the remover cannot lock
   // either and leaves the copy alone.
-  if (gUnnamedTemps && ProcFdUsable()) fFd = ::open(fFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (gUnnamedTemps && ProcFdUsable()) {
+    fFd = ::open(fFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fFd >= 0) Lock(fFd);
+  }
   if (fFd < 0) {
     int err = EEXIST;
     for (int attempt = 0; attempt < 16 && fFd < 0 && (err == EEXIST || err == EINTR); ++attempt) {
       fTemp = fFolder + QFile::encodeName(NewTempName(fTargetName));
       fFd = ::open(fTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-      if (fFd < 0) err = errno;
+      if (fFd < 0) {
+        err = errno;
+        continue;
+      }
+      RunNamedTempCreatedHook();
+      Lock(fFd);
+      if (!StillNamed(fFd, fTemp)) {
+        ::close(fFd);
+        fFd = -1;
+        err = EEXIST;
+      }
     }
     if (fFd < 0) {
       fTemp.clear();
       return Fail(err);
     }
-  }
-  while (::flock(fFd, LOCK_EX) != 0 && errno == EINTR) {
   }
   fBuffer.reserve(size_t(kBufferBytes));
   if (TakeInjectedFailure()) Fail(ENOSPC);

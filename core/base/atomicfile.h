@@ -107,3 +107,7 @@ void UseUnnamedTempFiles(bool allowed);
 // For tests: called where a write starts the background thread that closes a
 // large file it replaced; what it throws stands for a thread that cannot start.
 void SetCloserThreadStartHook(std::function<void()> hook);
+
+// For tests: called where a write has just made a copy named from its
+// creation, before it locks it.
+void SetNamedTempCreatedHook(std::function<void()> hook);

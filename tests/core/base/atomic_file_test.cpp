@@ -1,16 +1,18 @@
 // Atomic writes: a write that stops short keeps the old file and says why; a
-// name that is not a regular file is refused at once; what the old file was
-// (its permissions, a symbolic link to it) carries over to the new one.
+// name that is not a regular file is refused at once; a write through links
+// replaces the file the system opens; what the old file was (its owner,
+// permissions, access list and attributes, a symbolic link to it) carries
+// over to the new one; a write told done has its folder synced.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
-#include <sys/fsuid.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <QDir>

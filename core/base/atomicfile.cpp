@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -21,8 +24,11 @@ std::atomic<int> gInjectedFailures{0};
 
 std::atomic<bool> gUnnamedTemps{true};
 
+std::atomic<int> gFolderSyncFailure{0};
+
 std::mutex gHookMutex;
 std::function<void()> gCloserThreadStartHook;
+std::function<void()> gNamedTempCreatedHook;
 
 bool TakeInjectedFailure() {
   int n = gInjectedFailures.load();
@@ -32,20 +38,117 @@ bool TakeInjectedFailure() {
   return false;
 }
 
-void RunCloserThreadStartHook() {
+void RunHook(const std::function<void()>& set) {
   std::function<void()> hook;
   {
     const std::lock_guard lock(gHookMutex);
-    hook = gCloserThreadStartHook;
+    hook = set;
   }
   if (hook) hook();
 }
+
+void RunCloserThreadStartHook() { RunHook(gCloserThreadStartHook); }
+
+void RunNamedTempCreatedHook() { RunHook(gNamedTempCreatedHook); }
 
 // An unnamed file gets its name through its entry under /proc, as nothing
 // else lets a program without special rights link it.
 bool ProcFdUsable() {
   static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
   return usable;
+}
+
+void Lock(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+// Whether the file `fd` is still there under `name`, not taken away.
+bool StillNamed(int fd, const QByteArray& name) {
+  struct stat held {}, named {};
+  return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(name.constData(), &named) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// The most symbolic links followed in a row, as many as the system follows.
+constexpr int kMaxLinks = 40;
+
+// Syncs the folder `folderFd` (or, without it, the whole file system that
+// holds the file `fileFd`). Gives 0 or the system's error; a file system
+// that cannot sync a folder (EINVAL) is taken as it is.
+int SyncFolder(int folderFd, int fileFd) {
+  int err = gFolderSyncFailure.exchange(0);
+  if (err == 0) {
+    while ((folderFd >= 0 ? ::fsync(folderFd) : ::syncfs(fileFd)) != 0) {
+      if (errno != EINTR) {
+        err = errno;
+        break;
+      }
+    }
+  }
+  return err == EINVAL ? 0 : err;
+}
+
+// The access list of a file, kept as an extended attribute.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// Whether a failure to read or set the extended attribute `name` leaves
+// everyone the access they had: the trusted and security names need rights
+// an ordinary user has not, and the system labels a new file itself.
+bool Dispensable(const QByteArray& name, int err) {
+  const bool privileged = name.startsWith("trusted.") || name.startsWith("security.");
+  return privileged && (err == EPERM || err == EACCES || err == ENOTSUP || err == EOPNOTSUPP);
+}
+
+// Every extended attribute of the file `path` (no link), the access list
+// included. Gives 0 or the system's error; a file system without extended
+// attributes has none.
+int ReadXattrs(const char* path, std::vector<std::pair<QByteArray, QByteArray>>* out) {
+  out->clear();
+  QByteArray names;
+  for (int attempt = 0;; ++attempt) {
+    const ssize_t size = ::llistxattr(path, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP || errno == EOPNOTSUPP ? 0 : errno;
+    names.resize(size);
+    const ssize_t n = size == 0 ? 0 : ::llistxattr(path, names.data(), size_t(size));
+    if (n >= 0) {
+      names.truncate(n);
+      break;
+    }
+    if (errno != ERANGE || attempt == 8) return errno;  // ERANGE: a name was added meanwhile
+  }
+  for (const QByteArray& name : names.split('\0')) {
+    if (name.isEmpty()) continue;
+    QByteArray value;
+    int err = 0;
+    for (int attempt = 0;; ++attempt) {
+      const ssize_t size = ::lgetxattr(path, name.constData(), nullptr, 0);
+      if (size < 0) {
+        err = errno;
+        break;
+      }
+      value.resize(size);
+      const ssize_t n = size == 0 ? 0 : ::lgetxattr(path, name.constData(), value.data(), size_t(size));
+      if (n >= 0) {
+        value.truncate(n);
+        break;
+      }
+      if (errno != ERANGE || attempt == 8) {
+        err = errno;
+        break;
+      }
+    }
+    if (err == ENODATA || (err != 0 && Dispensable(name, err))) continue;  // ENODATA: removed meanwhile
+    if (err != 0) return err;
+    out->emplace_back(name, value);
+  }
+  return 0;
+}
+
+// Why a write failed that could not give the new file what the old one had.
+QString AttributesNotKeptReason(int systemError) {
+  return QStringLiteral("Права доступа или атрибуты прежнего файла не переносятся на новый: %1")
+      .arg(SystemReasonText(systemError));
 }
 
 // Small writes are gathered into blocks of this size; larger ones go to the
@@ -98,6 +201,14 @@ class TReplacedFileHold {
 
 }  // namespace
 
+QString FolderNotSyncedReason(int systemError) {
+  return QStringLiteral("Новый файл записан, но папка не сохранена на диске, и после сбоя питания может "
+                        "вернуться прежний файл: %1")
+      .arg(SystemReasonText(systemError));
+}
+
+void InjectFolderSyncFailure(int systemError) { gFolderSyncFailure = systemError; }
+
 void InjectAtomicWriteFailures(int count) { gInjectedFailures = count < 0 ? 0 : count; }
 
 void UseUnnamedTempFiles(bool allowed) { gUnnamedTemps = allowed; }
@@ -107,18 +218,50 @@ void SetCloserThreadStartHook(std::function<void()> hook) {
   gCloserThreadStartHook = std::move(hook);
 }
 
+void SetNamedTempCreatedHook(std::function<void()> hook) {
+  const std::lock_guard lock(gHookMutex);
+  gNamedTempCreatedHook = std::move(hook);
+}
+
 QString NotRegularFileReason() {
   return QStringLiteral("Это не обычный файл, а именованный канал, устройство или сокет");
 }
 
 QString AtomicWriteTarget(const QString& path) {
-  QFileInfo info(path);
-  if (!info.isSymLink()) return path;
-  // Followed by hand, not canonicalised, so that a link to a file not yet
-  // there still gives the place the file is to be written.
-  int depth = 128;
-  while (--depth > 0 && info.isSymLink()) info.setFile(info.symLinkTarget());
-  return depth > 0 ? info.filePath() : path;
+  // Links are followed the way the system follows them: a link's text is
+  // taken from the folder that really holds the link, the folder being
+  // resolved by the system first, so that a ".." in a link behind a link to
+  // a folder leads where the system goes, not where the text would. Only the
+  // last name is followed by hand, so that a link to a file not yet there
+  // still gives the place the file is to be written.
+  QByteArray current = QFile::encodeName(path);
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    const qsizetype slash = current.lastIndexOf('/');
+    const QByteArray name = current.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..") return QFile::decodeName(current);
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : current.left(slash);
+    char* real = ::realpath(folder.constData(), nullptr);
+    // A folder that is not there (or not to be looked into) makes the write
+    // fail with the system's reason, whatever name it is given.
+    if (!real) return QFile::decodeName(current);
+    QByteArray resolved(real);
+    std::free(real);
+    if (!resolved.endsWith('/')) resolved += '/';
+    resolved += name;
+    struct stat st {};
+    if (::lstat(resolved.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return QFile::decodeName(resolved);
+    QByteArray text(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlink(resolved.constData(), text.data(), size_t(text.size()));
+    if (n <= 0 || n >= text.size()) {
+      current = resolved;  // changed meanwhile: looked at again
+      continue;
+    }
+    text.truncate(n);
+    current = text.startsWith('/') ? text : resolved.left(resolved.lastIndexOf('/') + 1) + text;
+  }
+  // Too many links: the name as given, which the system then refuses with
+  // its own reason.
+  return path;
 }
 
 TAtomicFile::TAtomicFile(const QString& path) : fPath(path) {}
@@ -152,37 +295,92 @@ bool TAtomicFile::Open() {
     return Fail(errno);
   }
 
-  // A replaced file's permissions go to the new one; until they are set the
-  // copy is the owner's only.
+  // What the replaced file has besides its bytes goes to the new one; until
+  // it is set the copy is the writer's only.
+  fReplaces = exists;
+  fOldXattrs.clear();
+  if (exists) {
+    fOldOwner = st.st_uid;
+    fOldGroup = st.st_gid;
+    fOldMode = st.st_mode & 07777;
+    if (const int err = ReadXattrs(fTarget.constData(), &fOldXattrs)) return Fail(AttributesNotKeptReason(err));
+  }
   const mode_t mode = exists ? 0600 : 0666;
   fFolder = QFile::encodeName(info.path()) + '/';
   fTargetName = info.fileName();
   // Where the system allows, the copy starts without a name, so a write cut
   // short by a crash leaves nothing behind; it gets its name just before the
-  // rename. Elsewhere it is named from the start. Either way it is locked
-  // before it has a name with content under it: an unnamed file first gets the
-  // lock, and a named one is empty until then, and an empty file is nobody's
-  // leftover. Where the file system has no locks, the remover cannot lock
+  // rename, already locked. Elsewhere it is named from the start and locked
+  // just after. A copy left empty by a write killed in between is a leftover
+  // like any other, so the remover may take a copy in that moment too: the
+  // write then finds that the name no longer leads to its file and makes
+  // another. Where the file system has no locks, the remover cannot lock
   // either and leaves the copy alone.
-  if (gUnnamedTemps && ProcFdUsable()) fFd = ::open(fFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (gUnnamedTemps && ProcFdUsable()) {
+    fFd = ::open(fFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fFd >= 0) Lock(fFd);
+  }
   if (fFd < 0) {
     int err = EEXIST;
     for (int attempt = 0; attempt < 16 && fFd < 0 && (err == EEXIST || err == EINTR); ++attempt) {
       fTemp = fFolder + QFile::encodeName(NewTempName(fTargetName));
       fFd = ::open(fTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-      if (fFd < 0) err = errno;
+      if (fFd < 0) {
+        err = errno;
+        continue;
+      }
+      RunNamedTempCreatedHook();
+      Lock(fFd);
+      if (!StillNamed(fFd, fTemp)) {
+        ::close(fFd);
+        fFd = -1;
+        err = EEXIST;
+      }
     }
     if (fFd < 0) {
       fTemp.clear();
       return Fail(err);
     }
   }
-  while (::flock(fFd, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  // Should this fail, the copy stays its owner's only, which loses nothing.
-  if (exists) ::fchmod(fFd, st.st_mode & 0777);
   fBuffer.reserve(size_t(kBufferBytes));
   if (TakeInjectedFailure()) Fail(ENOSPC);
+  return true;
+}
+
+bool TAtomicFile::KeepAttributes() {
+  // The owner and the group where the system lets the writer keep them: all
+  // of them as root; the group as one of its members. Otherwise the new file
+  // is the writer's, in its own group, with the same permissions and access
+  // list; a write the system allows is never refused for that.
+  struct stat copy {};
+  if (::fstat(fFd, &copy) != 0) return Fail(errno);
+  if ((copy.st_uid != fOldOwner || copy.st_gid != fOldGroup) && ::fchown(fFd, fOldOwner, fOldGroup) != 0 &&
+      copy.st_gid != fOldGroup) {
+    ::fchown(fFd, uid_t(-1), fOldGroup);
+  }
+  // The access list and the other extended attributes: one that cannot be
+  // set fails the write, as somebody would lose what it gave, unless the
+  // system keeps it for itself (Dispensable). An access list the copy got from
+  // its folder, where the old file had none, goes.
+  bool hadAcl = false;
+  for (const auto& [name, value] : fOldXattrs) {
+    hadAcl = hadAcl || name == kAccessAcl;
+    if (::fsetxattr(fFd, name.constData(), value.constData(), size_t(value.size()), 0) != 0 &&
+        !Dispensable(name, errno)) {
+      return Fail(AttributesNotKeptReason(errno));
+    }
+  }
+  if (!hadAcl && ::fremovexattr(fFd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP &&
+      errno != EOPNOTSUPP) {
+    return Fail(AttributesNotKeptReason(errno));
+  }
+  // The whole mode, setgid bit included, last: a change of owner clears it.
+  // A file system that keeps no permissions of its own may refuse the change
+  // and still show the old file's.
+  if (::fchmod(fFd, fOldMode) != 0) {
+    const int err = errno;
+    if (::fstat(fFd, &copy) != 0 || (copy.st_mode & 07777) != fOldMode) return Fail(AttributesNotKeptReason(err));
+  }
   return true;
 }
 
@@ -238,11 +436,18 @@ bool TAtomicFile::Commit() {
     Discard();
     return false;
   }
-  // The bytes are on the disk before the name is replaced, so a crash of the
-  // system leaves the old file or the whole new one. A file system that
-  // cannot sync (EINVAL) is taken as it is.
+  // Set only now that every byte is written: a write by an ordinary user
+  // clears the setgid bit.
+  if (fReplaces && !KeepAttributes()) {
+    Discard();
+    return false;
+  }
+  // The bytes, and the owner, permissions and attributes, are on the disk
+  // before the name is replaced, so a crash of the system leaves the old file
+  // or the whole new one. A file system that cannot sync (EINVAL) is taken
+  // as it is.
   int synced;
-  while ((synced = ::fdatasync(fFd)) != 0 && errno == EINTR) {
+  while ((synced = ::fsync(fFd)) != 0 && errno == EINTR) {
   }
   if (synced != 0 && errno != EINVAL) {
     const int err = errno;
@@ -253,18 +458,37 @@ bool TAtomicFile::Commit() {
     Discard();
     return false;
   }
-  const TReplacedFileHold replaced(fTarget);
-  if (::rename(fTemp.constData(), fTarget.constData()) != 0) {
+  // The folder is opened before anything is replaced, so that a failure to
+  // open it loses nothing. A folder that may be written but not read cannot
+  // be opened to sync; the whole file system is synced instead.
+  const int folderFd = ::open(fFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0 && errno != EACCES) {
     const int err = errno;
     Discard();
     return Fail(err);
   }
+  int err = 0;
+  {
+    const TReplacedFileHold replaced(fTarget);
+    if (::rename(fTemp.constData(), fTarget.constData()) != 0) err = errno;
+  }
+  if (err != 0) {
+    if (folderFd >= 0) ::close(folderFd);
+    Discard();
+    return Fail(err);
+  }
+  // The new name is on the disk before the save is told done: without that a
+  // crash of the system may bring back the old file after the user was told
+  // it was saved.
+  err = SyncFolder(folderFd, fFd);
+  if (folderFd >= 0) ::close(folderFd);
   // The lock goes with the descriptor, only now that the temporary name is
   // gone: a remover that gets the lock finds the name no longer there.
   ::close(fFd);
   fFd = -1;
   fTemp.clear();
   fBuffer.clear();
+  if (err != 0) return Fail(FolderNotSyncedReason(err));
   return true;
 }
 

@@ -1,18 +1,36 @@
 #pragma once
 // Writing a file never destroys the previous good one: the data goes to a
 // temporary file in the same folder, which replaces the target only after every
-// byte was written and flushed to the disk. Any failure leaves the old file
-// byte for byte and removes the temporary one.
+// byte was written and flushed to the disk. Any failure before the rename
+// leaves the old file byte for byte and removes the temporary one. After the
+// rename the folder is synced too, so that a write told done survives a
+// crash of the system; should that sync fail, the write fails with a reason
+// that says the new file is in place.
+//
+// The new file gets what the old one had besides its bytes: its owner and
+// group where the system lets the writer keep them (root keeps both, a
+// member of the file's group keeps the group), its whole mode with the
+// setgid bit, its access list and its extended attributes. Where the owner
+// cannot be kept, the mode and access list still are, and the group where
+// the writer is one of it, so that a save by a colleague locks nobody out; a
+// write the system allows is never refused over the owner or group. An
+// access list or attribute that cannot be read or set fails the write and
+// keeps the old file; only names that need rights an ordinary user has not
+// (trusted.*, security.*) may be left behind.
 //
 // The temporary file has a name of our own (core/base/stale_temps.h) and stays
 // locked while it is written, so that the removal of leftovers of killed
 // writes, here or in another copy of the program, never takes it. A name
 // that is not a regular file (a named pipe, a device, a socket) is refused,
-// never replaced or opened; a symbolic link keeps leading to the written file.
+// never replaced or opened; a symbolic link keeps leading to the written file,
+// which is the one the system opens under the name given.
+
+#include <sys/types.h>
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class TAtomicFile {
@@ -25,7 +43,8 @@ class TAtomicFile {
   bool Open();
   bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
   bool Write(const char* data, qint64 size);
-  // Flushes and renames over the target. False when anything failed on the way.
+  // Flushes, renames over the target and syncs the folder. False when
+  // anything failed on the way.
   bool Commit();
   QString ErrorString() const { return fError; }
 
@@ -35,6 +54,7 @@ class TAtomicFile {
   bool WriteAll(const char* data, qint64 size);
   bool Flush();
   bool NameTemp();
+  bool KeepAttributes();
   void Discard();
 
   QString fPath;
@@ -44,6 +64,12 @@ class TAtomicFile {
   QByteArray fTemp;     // the temporary file's name; empty while it has none
   int fFd = -1;
   std::vector<char> fBuffer;
+  // What the replaced file had besides its bytes, for the new one.
+  bool fReplaces = false;
+  uid_t fOldOwner = 0;
+  gid_t fOldGroup = 0;
+  mode_t fOldMode = 0;
+  std::vector<std::pair<QByteArray, QByteArray>> fOldXattrs;  // name, value
   QString fError;
   bool fFailed = false;
 };
@@ -51,12 +77,23 @@ class TAtomicFile {
 // The whole of `bytes` into `path`, atomically. False (with a reason) on failure.
 bool SaveFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// The file a write of `path` replaces: `path`, or where its symbolic links
-// lead.
+// The file a write of `path` replaces, as the system resolves the name: its
+// folder with every link in it resolved, and the file itself, or where its
+// symbolic links lead (each read from the folder that really holds it), also
+// when a link leads to a file not yet there. `path` itself when the links go
+// round in a circle or further than the system follows them.
 QString AtomicWriteTarget(const QString& path);
 
 // Why a write onto a named pipe, a device or a socket is refused.
 QString NotRegularFileReason();
+
+// Why a write failed whose new file took the old one's name, but whose folder
+// could not be synced (`systemError`).
+QString FolderNotSyncedReason(int systemError);
+
+// For tests: the next sync of a folder after a rename fails with
+// `systemError` (0: none does).
+void InjectFolderSyncFailure(int systemError);
 
 // For tests: the next `count` atomic writes fail as on a full disk (after part of
 // the data was written to the temporary file).
@@ -70,3 +107,7 @@ void UseUnnamedTempFiles(bool allowed);
 // For tests: called where a write starts the background thread that closes a
 // large file it replaced; what it throws stands for a thread that cannot start.
 void SetCloserThreadStartHook(std::function<void()> hook);
+
+// For tests: called where a write has just made a copy named from its
+// creation, before it locks it.
+void SetNamedTempCreatedHook(std::function<void()> hook);

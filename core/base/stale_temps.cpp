@@ -60,20 +60,20 @@ QByteArray ReadHead(int fd) {
 }
 
 // Removes `name` in the folder `dirFd` when it is a leftover: a regular file
-// whose lock nobody holds (a write in progress holds it from the moment the
-// file exists with any content until it was renamed or removed), whose head is
-// ours, and whose name still refers to the file that was locked (a write that
-// finished a moment ago renamed it away before letting the lock go).
+// whose lock nobody holds (a write in progress holds it from just after the
+// file's creation until it was renamed or removed), whose head is ours or
+// which is empty (a write killed before its first bytes), and whose name
+// still refers to the file that was locked (a write that finished a moment
+// ago renamed it away before letting the lock go). A write whose copy is
+// taken before it could lock it notices and makes another.
 bool RemoveIfStale(int dirFd, const char* name, const std::function<bool(const QByteArray& head)>& isOurs) {
   const TFd fd(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.Get() < 0) return false;
   struct stat locked {};
   if (::fstat(fd.Get(), &locked) != 0 || !S_ISREG(locked.st_mode)) return false;
   if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;  // a live write, or no locks here
-  // An empty file may be a write's copy in the moment between its creation
-  // and its lock; it is never taken, whatever `isOurs` says of no bytes.
   const QByteArray head = ReadHead(fd.Get());
-  if (head.isEmpty() || !isOurs(head)) return false;
+  if (!head.isEmpty() && !isOurs(head)) return false;
   struct stat named {};
   if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (named.st_dev != locked.st_dev || named.st_ino != locked.st_ino) return false;

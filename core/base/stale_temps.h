@@ -5,14 +5,16 @@
 // ("class.alw.~albumora-tmp~Uf3Ghc9q"), a shape no user gives a file. Where the
 // system allows it gets that name only just before the rename; elsewhere it
 // has it from the start, and a program killed before the rename leaves the
-// copy, as large as the file itself. From before the copy has content under
-// its name until it is renamed or removed, the write holds an exclusive lock
-// (flock) on it, so another copy of the program, or another save of this one,
-// can tell a live copy from a leftover.
+// copy, as large as the file itself, or empty when it was killed at once.
+// From just after the copy is made until it is renamed or removed, the write
+// holds an exclusive lock (flock) on it, so another copy of the program, or
+// another save of this one, can tell a live copy from a leftover.
 //
 // The next save or open of that file removes leftovers, and only those: a name
 // of that shape that nobody holds locked and whose content begins as the file's
-// own format does. A name of any other shape ("class.alw.Backup",
+// own format does or that is empty. Should the remover take a copy in the
+// moment between its creation and its lock, the write finds its name gone and
+// makes another. A name of any other shape ("class.alw.Backup",
 // "class.alw.123456", the names older versions gave their copies) is never
 // touched.
 
@@ -29,7 +31,8 @@ QString NewTempName(const QString& targetName);
 bool IsTempName(const QString& name, const QString& targetName);
 
 // Removes the temporary copies of `target` left in its folder that no write
-// holds and whose first bytes (up to kStaleTempHeadBytes) `isOurs` accepts.
+// holds and that are empty or whose first bytes (up to kStaleTempHeadBytes)
+// `isOurs` accepts.
 // Returns how many were removed; anything that cannot be checked or removed
 // is left alone.
 int RemoveStaleTemps(const QString& target, const std::function<bool(const QByteArray& head)>& isOurs);

@@ -1,23 +1,31 @@
 // Atomic writes: a write that stops short keeps the old file and says why; a
-// name that is not a regular file is refused at once; what the old file was
-// (its permissions, a symbolic link to it) carries over to the new one.
+// name that is not a regular file is refused at once; a write through links
+// replaces the file the system opens; what the old file was (its owner,
+// permissions, access list and attributes, a symbolic link to it) carries
+// over to the new one; a write told done has its folder synced.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <future>
+#include <map>
 
 #include "core/base/atomicfile.h"
 #include "core/base/sysreason.h"
@@ -230,4 +238,290 @@ TEST(AtomicFile, AWriteGivenUpLeavesTheOldFileAndNoCopy) {
     ASSERT_TRUE(SaveFileAtomic(path, QByteArray("old")));
   }
   UseUnnamedTempFiles(true);
+}
+
+namespace {
+
+// Every regular file under `root` (links not followed) with its bytes, and
+// every symbolic link with its text, by path relative to `root`.
+std::map<std::string, std::string> Tree(const QString& root) {
+  std::map<std::string, std::string> tree;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QFileInfo info = it.nextFileInfo();
+    const std::string name = QDir(root).relativeFilePath(info.filePath()).toStdString();
+    if (info.isSymLink()) {
+      char text[PATH_MAX];
+      const ssize_t n = ::readlink(QFile::encodeName(info.filePath()).constData(), text, sizeof text);
+      tree[name] = "-> " + std::string(text, n < 0 ? 0 : size_t(n));
+    } else if (info.isFile()) {
+      tree[name] = ReadAll(info.filePath()).toStdString();
+    }
+  }
+  return tree;
+}
+
+}  // namespace
+
+// A save through symbolic links writes the file the system opens under that
+// name: each link is taken from the folder that really holds it, so a ".."
+// in a link that lies behind a link to a folder leads where the system goes,
+// and a link to a file not yet there gives the place of the new file. The
+// links stay as they were, and nothing is written anywhere else.
+TEST(AtomicFile, ASaveThroughLinksWritesTheFileTheSystemOpens) {
+  const struct {
+    const char* path;     // what the save is given
+    const char* written;  // the file that gets the new bytes; none when the save fails
+  } cases[] = {
+      {"dirlink/class.alw", "real/data/class.alw"},
+      {"chain.alw", "real/data/class.alw"},  // a link to a link behind a link to a folder
+      {"absolute.alw", "real/data/class.alw"},
+      {"dirlink/new.alw", "real/data/new.alw"},
+      {"loop1.alw", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    QTemporaryDir dir;
+    const QString root = dir.path() + '/';
+    ASSERT_TRUE(QDir().mkpath(root + "real/sub"));
+    ASSERT_TRUE(QDir().mkpath(root + "real/data"));
+    ASSERT_TRUE(QDir().mkpath(root + "data"));  // where the links' text would lead, read as text
+    ASSERT_TRUE(SaveFileAtomic(root + "real/data/class.alw", "old"));
+    ASSERT_TRUE(QFile::link("real/sub", root + "dirlink"));
+    ASSERT_TRUE(QFile::link("../data/class.alw", root + "real/sub/class.alw"));
+    ASSERT_TRUE(QFile::link("../data/new.alw", root + "real/sub/new.alw"));  // nothing there yet
+    ASSERT_TRUE(QFile::link("dirlink/class.alw", root + "chain.alw"));
+    ASSERT_TRUE(QFile::link(root + "dirlink/class.alw", root + "absolute.alw"));
+    ASSERT_TRUE(QFile::link("loop2.alw", root + "loop1.alw"));
+    ASSERT_TRUE(QFile::link("loop1.alw", root + "loop2.alw"));
+    std::map<std::string, std::string> expected = Tree(root);
+
+    QString error;
+    const bool ok = SaveFileAtomic(root + c.path, "new", &error);
+    if (c.written) {
+      EXPECT_TRUE(ok) << error.toStdString();
+      EXPECT_EQ(ReadAll(root + c.path), QByteArray("new"));
+      expected[c.written] = "new";
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(error.toStdString(), SystemReasonText(ELOOP).toStdString());
+    }
+    EXPECT_EQ(Tree(root), expected);
+  }
+}
+
+// The folder is synced after the rename. Should that fail, the new file is in
+// place but may not survive a crash of the system: the write fails, saying so
+// with the system's reason. A file system that cannot sync a folder is taken
+// as it is.
+TEST(AtomicFile, AFolderThatCannotBeSyncedFailsTheWriteAndSaysTheFileIsInPlace) {
+  const struct {
+    int error;
+    bool ok;
+  } cases[] = {{EIO, false}, {ENOSPC, false}, {EINVAL, true}};
+  for (const bool unnamed : {true, false}) {
+    UseUnnamedTempFiles(unnamed);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed copy, " : "named copy, ") + std::strerror(c.error));
+      QTemporaryDir dir;
+      const QString path = dir.filePath("project.alw");
+      ASSERT_TRUE(SaveFileAtomic(path, QByteArray("old")));
+      InjectFolderSyncFailure(c.error);
+      QString error;
+      EXPECT_EQ(SaveFileAtomic(path, QByteArray("new"), &error), c.ok);
+      InjectFolderSyncFailure(0);
+      EXPECT_EQ(error.toStdString(), c.ok ? "" : FolderNotSyncedReason(c.error).toStdString());
+      if (!c.ok) {
+        EXPECT_TRUE(error.endsWith(SystemReasonText(c.error))) << error.toStdString();
+      }
+      EXPECT_EQ(ReadAll(path), QByteArray("new"));
+      EXPECT_EQ(Names(dir.path()), QStringList{"project.alw"});
+    }
+  }
+  UseUnnamedTempFiles(true);
+}
+
+namespace {
+
+// Every extended attribute of `path`, the access list included.
+std::map<std::string, std::string> Xattrs(const QString& path) {
+  std::map<std::string, std::string> xattrs;
+  const QByteArray file = QFile::encodeName(path);
+  char names[4096];
+  const ssize_t n = ::llistxattr(file.constData(), names, sizeof names);
+  for (ssize_t i = 0; i < n; i += ssize_t(std::strlen(names + i)) + 1) {
+    char value[4096];
+    const ssize_t size = ::lgetxattr(file.constData(), names + i, value, sizeof value);
+    xattrs[names + i] = size < 0 ? "(unreadable)" : std::string(value, size_t(size));
+  }
+  return xattrs;
+}
+
+// An access list as the system keeps it in "system.posix_acl_access" (and
+// a folder's default one in "system.posix_acl_default").
+struct TAclEntry {
+  uint16_t tag;  // 1 owner, 2 a user, 4 group, 8 a group, 0x10 mask, 0x20 others
+  uint16_t perm;
+  uint32_t id = uint32_t(-1);
+};
+QByteArray AclValue(std::initializer_list<TAclEntry> entries) {
+  QByteArray value;
+  const auto put = [&value](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) value += char((v >> (8 * i)) & 0xff);
+  };
+  put(2, 4);  // the format's version
+  for (const TAclEntry& e : entries) {
+    put(e.tag, 2);
+    put(e.perm, 2);
+    put(e.id, 4);
+  }
+  return value;
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+constexpr uid_t kDaemon = 1;  // its own group has the same number
+
+// Works on files as another user with the given groups, within this thread,
+// for the lifetime of the object: only the file system's view of who is
+// asking changes, so root can switch back. The system takes away root's
+// rights over files meanwhile (giving files away, setting the setgid bit of
+// another group, passing permissions).
+class TFileUser {
+ public:
+  TFileUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
+    fOldGroups.resize(size_t(std::max(0, ::getgroups(0, nullptr))));
+    fOldGroups.resize(size_t(std::max(0, ::getgroups(int(fOldGroups.size()), fOldGroups.data()))));
+    fSet = ::setgroups(groups.size(), groups.data()) == 0;
+    ::setfsgid(gid);
+    ::setfsuid(uid);
+    fSet = fSet && uid_t(::setfsuid(uid_t(-1))) == uid && gid_t(::setfsgid(gid_t(-1))) == gid;
+  }
+  ~TFileUser() {
+    ::setfsuid(0);
+    ::setfsgid(0);
+    ::setgroups(fOldGroups.size(), fOldGroups.data());
+  }
+  bool Set() const { return fSet; }
+
+ private:
+  std::vector<gid_t> fOldGroups;
+  bool fSet = false;
+};
+
+}  // namespace
+
+// What the replaced file had besides its bytes goes to the new one: owner
+// and group where the writer may keep them (root keeps both, a member of the
+// file's group keeps the group), every permission bit with setgid, the
+// access list and the extended attributes. An access list the copy got from
+// its folder, where the old file had none, does not stay. Files of other
+// users need root to make.
+TEST(AtomicFile, AReplacedFileKeepsWhatItHadBesidesItsBytes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
+  const QByteArray acl = AclValue({{1, 6}, {2, 6, kDaemon}, {4, 6}, {0x10, 6}, {0x20, 4}});
+  const struct {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool acl;          // the file has the access list above, and attributes of its own
+    bool folderAcl;    // its folder gives new files an access list of its own
+    uid_t writer;      // root, or a user working with the groups below
+    std::vector<gid_t> writerGroups;
+    uid_t newOwner;  // the new file's, when it is written
+    gid_t newGroup;
+    bool saved = true;
+  } cases[] = {
+      {"root keeps everything", kNobody, kNogroup, 02664, true, false, 0, {}, kNobody, kNogroup},
+      {"the folder's list does not come in", 0, 0, 0640, false, true, 0, {}, 0, 0},
+      {"a member of the group keeps it", kNobody, kNogroup, 02660, true, false, kDaemon, {kNogroup}, kDaemon,
+       kNogroup},
+      {"anybody else keeps the permissions", kNobody, kNogroup, 0666, false, false, kDaemon, {}, kDaemon, kDaemon},
+      // Its attribute would be lost: the write is refused, and nothing changes.
+      {"an attribute the writer may not read", kNobody, kNogroup, 0222, true, false, kDaemon, {}, kNobody, kNogroup,
+       false},
+  };
+  for (const bool unnamed : {true, false}) {
+    UseUnnamedTempFiles(unnamed);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed copy: " : "named copy: ") + c.what);
+      QTemporaryDir dir;
+      ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+      const QString folder = dir.filePath("shared");
+      ASSERT_TRUE(QDir().mkdir(folder));
+      const QByteArray folderName = QFile::encodeName(folder);
+      ASSERT_EQ(::chmod(folderName.constData(), 0777), 0);
+      const QString path = folder + "/class.alw";
+      const QByteArray file = QFile::encodeName(path);
+      ASSERT_TRUE(SaveFileAtomic(path, "old"));
+      ASSERT_EQ(::chown(file.constData(), c.owner, c.group), 0);
+      if (c.acl) {
+        if (::setxattr(file.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+          GTEST_SKIP() << "no access lists here";
+        ASSERT_EQ(::setxattr(file.constData(), "user.note", "отметка", std::strlen("отметка"), 0), 0);
+        // Root alone may read or set a trusted name.
+        if (c.writer == 0) {
+          ASSERT_EQ(::setxattr(file.constData(), "trusted.tag", "t", 1, 0), 0);
+        }
+      }
+      ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
+      if (c.folderAcl) {
+        const QByteArray inherited = AclValue({{1, 7}, {4, 7}, {8, 6, 100}, {0x10, 7}, {0x20, 0}});
+        if (::setxattr(folderName.constData(), "system.posix_acl_default", inherited.constData(),
+                       size_t(inherited.size()), 0) != 0)
+          GTEST_SKIP() << "no access lists here";
+      }
+      const std::map<std::string, std::string> xattrs = Xattrs(path);
+
+      QString error;
+      bool ok = false;
+      if (c.writer == 0) {
+        ok = SaveFileAtomic(path, "new", &error);
+      } else {
+        const TFileUser user(c.writer, c.writer, c.writerGroups);
+        ASSERT_TRUE(user.Set());
+        ok = SaveFileAtomic(path, "new", &error);
+      }
+      EXPECT_EQ(ok, c.saved) << error.toStdString();
+      if (!c.saved) {
+        EXPECT_TRUE(error.endsWith(SystemReasonText(EACCES))) << error.toStdString();
+      }
+      EXPECT_EQ(ReadAll(path), QByteArray(c.saved ? "new" : "old"));
+      struct stat st {};
+      ASSERT_EQ(::stat(file.constData(), &st), 0);
+      EXPECT_EQ(st.st_uid, c.newOwner);
+      EXPECT_EQ(st.st_gid, c.newGroup);
+      EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
+      EXPECT_EQ(Xattrs(path), xattrs);
+      EXPECT_EQ(Names(folder), QStringList{"class.alw"});
+    }
+  }
+  UseUnnamedTempFiles(true);
+}
+
+// A folder its writers may add to but not read (a drop box) cannot be opened
+// to be synced; the save syncs the whole file system instead and succeeds.
+TEST(AtomicFile, AFolderTheWriterMayNotReadTakesSaves) {
+  if (::geteuid() != 0) GTEST_SKIP() << "working as another user needs root";
+  QTemporaryDir dir;
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const QString folder = dir.filePath("dropbox");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0333), 0);
+  const QString path = folder + "/class.alw";
+  for (const char* bytes : {"first", "second"}) {  // a new file, then one replaced
+    SCOPED_TRACE(bytes);
+    QString error;
+    bool ok = false;
+    {
+      const TFileUser user(kDaemon, kDaemon, {});
+      ASSERT_TRUE(user.Set());
+      ok = SaveFileAtomic(path, bytes, &error);
+    }
+    EXPECT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(ReadAll(path), QByteArray(bytes));
+    EXPECT_EQ(Names(folder), QStringList{"class.alw"});
+  }
 }

@@ -16,9 +16,9 @@
 
 namespace {
 
-// A format check that takes anything but a foreign head, no bytes included,
-// so that only the remover's own rules keep an empty copy.
-bool OursHead(const QByteArray& head) { return !head.startsWith("FOREIGN"); }
+// The format's check: no bytes are not a file of the format, so an empty
+// copy goes by the remover's own rule alone.
+bool OursHead(const QByteArray& head) { return head.startsWith("OURS"); }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -74,8 +74,9 @@ TEST(StaleTemps, OurNamesAreOursAloneAndFitTheFileSystem) {
 }
 
 // A candidate is removed only when it is a regular file (not a pipe, not a
-// link), nobody holds its lock, and it has bytes that are ours; a write in
-// progress in this process keeps its copy and then commits.
+// link), nobody holds its lock, and its bytes are ours or it has none (a
+// save killed at once); a write in progress in this process keeps its copy
+// and then commits.
 TEST(StaleTemps, OnlyUnlockedCopiesOfOurFormatAreRemoved) {
   QTemporaryDir dir;
   const QString path = dir.filePath("class.alw");
@@ -108,9 +109,10 @@ TEST(StaleTemps, OnlyUnlockedCopiesOfOurFormatAreRemoved) {
   const QStringList before = Names(dir.path());
   ASSERT_EQ(before.size(), 9);
 
-  EXPECT_EQ(RemoveStaleTemps(path, OursHead), 1);
+  EXPECT_EQ(RemoveStaleTemps(path, OursHead), 2);
   QStringList expected = before;
   expected.removeOne(stale);
+  expected.removeOne(empty);
   EXPECT_EQ(Names(dir.path()), expected);
 
   EXPECT_TRUE(live.Commit()) << live.ErrorString().toStdString();
@@ -120,4 +122,51 @@ TEST(StaleTemps, OnlyUnlockedCopiesOfOurFormatAreRemoved) {
   QFile result(path);
   ASSERT_TRUE(result.open(QIODevice::ReadOnly));
   EXPECT_TRUE(result.readAll().startsWith("OURS new"));
+}
+
+// Through a link behind a link to a folder, the leftovers are looked for
+// beside the file the system opens, never where the link's text leads when
+// read as text.
+TEST(StaleTemps, LeftoversAreFoundBesideTheFileALinkLeadsTo) {
+  QTemporaryDir dir;
+  const QString root = dir.path() + '/';
+  ASSERT_TRUE(QDir().mkpath(root + "real/sub"));
+  ASSERT_TRUE(QDir().mkpath(root + "real/data"));
+  ASSERT_TRUE(QDir().mkpath(root + "data"));
+  WriteFile(root + "real/data/class.alw", "OURS the project");
+  ASSERT_TRUE(QFile::link("real/sub", root + "dirlink"));
+  ASSERT_TRUE(QFile::link("../data/class.alw", root + "real/sub/class.alw"));
+  const QString leftover = root + "real/data/class.alw.~albumora-tmp~Stale001";
+  const QString elsewhere = root + "data/class.alw.~albumora-tmp~Stale002";
+  WriteFile(leftover, "OURS left by a killed save");
+  WriteFile(elsewhere, "OURS left by a killed save of another file");
+
+  EXPECT_EQ(RemoveStaleTemps(root + "dirlink/class.alw", OursHead), 1);
+  EXPECT_FALSE(QFileInfo::exists(leftover));
+  EXPECT_TRUE(QFileInfo::exists(elsewhere));
+}
+
+// A save whose copy, named from its creation, is taken as a leftover in the
+// moment before the save locks it makes another and succeeds, and leaves
+// nothing behind.
+TEST(StaleTemps, ASaveWhoseCopyIsTakenBeforeItsLockMakesAnother) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("class.alw");
+  ASSERT_TRUE(SaveFileAtomic(path, QByteArray("OURS old")));
+  int removed = 0, created = 0;
+  SetNamedTempCreatedHook([&] {
+    if (++created == 1) removed = RemoveStaleTemps(path, OursHead);
+  });
+  UseUnnamedTempFiles(false);
+  QString error;
+  const bool ok = SaveFileAtomic(path, QByteArray("OURS new"), &error);
+  UseUnnamedTempFiles(true);
+  SetNamedTempCreatedHook(nullptr);
+  EXPECT_TRUE(ok) << error.toStdString();
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(created, 2);
+  QFile result(path);
+  ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+  EXPECT_EQ(result.readAll(), QByteArray("OURS new"));
+  EXPECT_EQ(Names(dir.path()), QStringList{"class.alw"});
 }

@@ -208,7 +208,7 @@ void TThumbnailLoader::Work() {
     if (!free || fStop || fQueue.empty()) continue;
     const QString file = fQueue.front();
     fQueue.pop_front();
-    fBusy.push_back({file, {}, false});
+    fBusy.push_back({file, {}, false, fGeneration});
     lock.unlock();
     // The file as it is before it is read: if it changes while it is read,
     // the next request sees another file and has it made again.
@@ -233,6 +233,8 @@ void TThumbnailLoader::Work() {
     lock.lock();
     const auto busy =
         std::find_if(fBusy.begin(), fBusy.end(), [&](const TBusy& b) { return b.file == file && b.stamp == stamp; });
+    // Taken for the folder shown now, or asked for again since it changed.
+    const bool standing = (busy != fBusy.end() && busy->generation == fGeneration) || fWanted.contains(file);
     if (busy != fBusy.end()) fBusy.erase(busy);
     bool answers = true;
     if (!Remember(file, stamp, now, image)) {
@@ -241,7 +243,9 @@ void TThumbnailLoader::Work() {
       // With none of those left, the request is answered by what is held.
       answers = std::none_of(fBusy.begin(), fBusy.end(), [&](const TBusy& b) { return b.file == file; }) &&
                 std::find(fQueue.begin(), fQueue.end(), file) == fQueue.end();
-    } else if (!fStop) {
+    } else if (standing && !fStop) {
+      // A cancelled request leaves the file alone: the folder shown now has
+      // nothing to do with it.
       if (MayBeBeingWritten(stamp)) {
         fSettling.insert(file, stamp);
         QMetaObject::invokeMethod(

@@ -119,6 +119,7 @@ class TThumbnailLoader {
     QString file;
     TStamp stamp;
     bool stamped;  // the stamp is read (at once after the file is taken)
+    uint64_t generation;  // the folder it was taken for
   };
   std::vector<TBusy> fBusy;  // being made now
   // Files asked for and not yet reported: each is queued or being made.

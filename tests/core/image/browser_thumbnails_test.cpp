@@ -482,6 +482,49 @@ TEST_F(ThumbnailLoaderTest, AThumbnailOfAnEarlierStateEndingLastNeverReplacesALa
   }
 }
 
+// A copy is under way in a folder the user leaves while its photo's thumbnail
+// is being made; then the copy ends.
+TEST_F(ThumbnailLoaderTest, AFileBeingMadeWhenTheFolderChangesIsLookedAtAgainOnlyIfAskedForAgain) {
+  const QByteArray whole = Jpeg(Scene(400, 300));
+  struct TCase {
+    const char* what;
+    bool askedAgain;
+  } cases[] = {
+      {"left for another folder", false},
+      {"asked for again in the folder shown now", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    THeldMaker held;
+    TThumbnailLoader loader(96, 100, 1, held.Maker());
+    TReleaseAtEnd release{held};
+    int reports = 0;
+    loader.OnReady = [&](const QString&) { ++reports; };
+    const QString file = fDir.filePath(QStringLiteral("copying%1.jpg").arg(c.askedAgain));
+    WriteFile(file, whole.left(whole.size() / 2));
+    loader.Thumbnail(file);
+    ASSERT_EQ(held.Held(), file);
+    loader.Cancel();
+    if (c.askedAgain) loader.Thumbnail(file);
+    held.Release();
+    ASSERT_TRUE(WaitIdle(loader));
+    EXPECT_EQ(reports, c.askedAgain ? 1 : 0);
+
+    WriteLater(file, whole);
+    if (c.askedAgain) {
+      EXPECT_TRUE(WaitFor([&] { return reports == 2; }));
+      EXPECT_EQ(held.Made().size(), 2);
+    } else {
+      // Several looks at the files still being written go by.
+      QElapsedTimer t;
+      t.start();
+      while (t.elapsed() < 3 * TThumbnailLoader::kSettleCheckMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      EXPECT_EQ(reports, 0);
+      EXPECT_EQ(held.Made().size(), 1);
+    }
+  }
+}
+
 // A copy writes the photo in place: the browser's list shows nothing new when
 // the last bytes come, so nothing asks for the thumbnail again.
 TEST_F(ThumbnailLoaderTest, APhotoStillBeingWrittenIsMadeAgainWhenItsLastBytesCome) {

@@ -1,8 +1,11 @@
 #include "mainwindow/dialog_ui_services.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -51,6 +54,31 @@ class TFittingMessageBox : public QMessageBox {
     return QMessageBox::event(e);
   }
 
+  // Ctrl+C copies the whole message as it is, unless part of its text is
+  // selected: the box's title, text and buttons between rules.
+  void keyPressEvent(QKeyEvent* e) override {
+    const QLabel* label = Label();
+    if (e->matches(QKeySequence::Copy) && label && !label->hasSelectedText()) {
+      const QString rule = QStringLiteral("---------------------------\n");
+      QString copied = rule + windowTitle() + u'\n' + rule + label->text() + u'\n' + rule;
+      for (const QAbstractButton* b : buttons()) copied += b->text() + QStringLiteral("   ");
+      QGuiApplication::clipboard()->setText(copied + u'\n' + rule);
+      return;
+    }
+    QMessageBox::keyPressEvent(e);
+  }
+
+  // The field of a scrolling text copies what is selected in it, else the
+  // box copies the whole message.
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == fField && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Copy) &&
+        !fField->textCursor().hasSelection()) {
+      keyPressEvent(static_cast<QKeyEvent*>(e));
+      return true;
+    }
+    return QMessageBox::eventFilter(o, e);
+  }
+
  private:
   QLabel* Label() const { return findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); }
 
@@ -94,7 +122,8 @@ class TFittingMessageBox : public QMessageBox {
     QLabel* label = Label();
     auto* grid = qobject_cast<QGridLayout*>(layout());
     if (!label || !grid) return 0;
-    auto* field = new QPlainTextEdit(this);
+    auto* field = fField = new QPlainTextEdit(this);
+    field->installEventFilter(this);
     field->setReadOnly(true);
     field->setFrameShape(QFrame::NoFrame);
     field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -118,6 +147,7 @@ class TFittingMessageBox : public QMessageBox {
   }
 
   QSize fFitted;
+  QPlainTextEdit* fField = nullptr;  // the scrolling text, when there is one
 };
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -223,6 +224,15 @@ TEST(MessageBoxText, TooTallForTheScreenScrollsInABoxThatFitsWithItsButtons) {
       const QSize view = field->viewport()->size();
       EXPECT_TRUE(field->cursorForPosition(QPoint(view.width() - 1, view.height() - 1)).atEnd());
       EXPECT_EQ(field->horizontalScrollBar()->maximum(), 0);
+    }
+    // Ctrl+C copies the text as it is, all of it, in the box and in the
+    // field alike while nothing is selected.
+    for (QWidget* to : {static_cast<QWidget*>(&*box), static_cast<QWidget*>(field)}) {
+      if (!to) continue;
+      QGuiApplication::clipboard()->clear();
+      QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+      QCoreApplication::sendEvent(to, &copy);
+      EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(DisplayText(c.text))) << to->metaObject()->className();
     }
   }
 }

@@ -1,12 +1,20 @@
 #include "mainwindow/dialog_ui_services.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 QString QtFileFilter(const QString& filter) {
   if (!filter.contains(u'|')) return filter;
@@ -23,12 +31,14 @@ QString QtFileFilter(const QString& filter) {
 namespace {
 // Qt keeps a message box whose text wraps at about half the screen's width
 // and lets it grow downwards, so long text pushes the buttons below the
-// screen. Such a box is widened, as far as the screen allows, until it fits.
+// screen. Such a box is widened, as far as the screen allows, until it fits;
+// text still too tall for the screen (a long list, one endless line) scrolls
+// in a box as tall as the screen, its buttons in sight.
 class TFittingMessageBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
 
-  // A widened box prefers the size it was given.
+  // A fitted box prefers the size it was given.
   QSize sizeHint() const override { return fFitted.isValid() ? fFitted : QMessageBox::sizeHint(); }
 
  protected:
@@ -37,31 +47,107 @@ class TFittingMessageBox : public QMessageBox {
     if (FitScreen()) adjustPosition(parentWidget());
   }
 
+  bool event(QEvent* e) override {
+    // Qt sizes the box again on each change of its layout, as tall as its
+    // text; a fitted box keeps its size.
+    if (e->type() == QEvent::LayoutRequest && fFitted.isValid()) return QDialog::event(e);
+    return QMessageBox::event(e);
+  }
+
+  // Ctrl+C copies the whole message as it is, unless part of its text is
+  // selected: the box's title, text and buttons between rules.
+  void keyPressEvent(QKeyEvent* e) override {
+    const QLabel* label = Label();
+    if (e->matches(QKeySequence::Copy) && label && !label->hasSelectedText()) {
+      const QString rule = QStringLiteral("---------------------------\n");
+      QString copied = rule + windowTitle() + u'\n' + rule + label->text() + u'\n' + rule;
+      for (const QAbstractButton* b : buttons()) copied += b->text() + QStringLiteral("   ");
+      QGuiApplication::clipboard()->setText(copied + u'\n' + rule);
+      return;
+    }
+    QMessageBox::keyPressEvent(e);
+  }
+
+  // The field of a scrolling text copies what is selected in it, else the
+  // box copies the whole message.
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == fField && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Copy) &&
+        !fField->textCursor().hasSelection()) {
+      keyPressEvent(static_cast<QKeyEvent*>(e));
+      return true;
+    }
+    return QMessageBox::eventFilter(o, e);
+  }
+
  private:
+  QLabel* Label() const { return findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); }
+
   bool FitScreen() {
     QScreen* s = screen();
     QLayout* l = layout();
-    // Without wrapping, a wider box is no lower.
-    if (!s || !l || !l->hasHeightForWidth()) return false;
+    if (!s || !l) return false;
     const QRect room = s->availableGeometry();
     // The window's frame, or a title bar's height while it is not known yet.
     const QSize frame = frameGeometry().size() - size();
     const int frameHeight = frame.height() > 0 ? frame.height() : style()->pixelMetric(QStyle::PM_TitleBarHeight);
     const int maxHeight = room.height() - frameHeight;
     const int maxWidth = room.width() - std::max(0, frame.width());
-    if (height() <= maxHeight || width() >= maxWidth) return false;
-    int w = width();
-    int h = l->totalHeightForWidth(w);
-    while (h > maxHeight && w < maxWidth) {
-      w = std::min(maxWidth, w + 40);
+    if (width() <= maxWidth && height() <= maxHeight) return false;
+    int w = std::min(width(), maxWidth);
+    int h = height();
+    // Wrapped text is lower in a wider box. The layout cannot say how low
+    // for a word wider than the screen, which Qt breaks anywhere.
+    if (l->hasHeightForWidth() && l->totalMinimumSize().width() <= maxWidth) {
       h = l->totalHeightForWidth(w);
+      while (h > maxHeight && w < maxWidth) {
+        w = std::min(maxWidth, w + 40);
+        h = l->totalHeightForWidth(w);
+      }
+    }
+    if (h > maxHeight) {
+      w = std::min(maxWidth, w + ScrollText());
+      h = maxHeight;
     }
     fFitted = QSize(w, h);
     setFixedSize(fFitted);
     return true;
   }
 
+  // Shows the text in a read-only field that scrolls, where the label stood;
+  // the label, hidden, keeps the text for the box. Answers how much wider
+  // the box would have to be for the field to hold the text's longest line
+  // beside its scroll bar (0 when the box is not laid out as Qt lays out its
+  // message boxes, and stays as it is).
+  int ScrollText() {
+    QLabel* label = Label();
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    if (!label || !grid) return 0;
+    auto* field = fField = new QPlainTextEdit(this);
+    field->installEventFilter(this);
+    field->setReadOnly(true);
+    field->setFrameShape(QFrame::NoFrame);
+    field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // On the box's own background, as the label was.
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    field->setPalette(palette);
+    field->setPlainText(label->text());
+    const QFontMetrics metrics(field->font());
+    int longest = 0;
+    for (const QString& line : label->text().split(u'\n')) longest = std::max(longest, metrics.horizontalAdvance(line));
+    // The document's margins, the scroll bar, and a pixel for the cursor.
+    const int needed = longest + 2 * int(std::ceil(field->document()->documentMargin())) +
+                       field->verticalScrollBar()->sizeHint().width() + 1;
+    const int wider = std::max(0, needed - label->width());
+    delete grid->replaceWidget(label, field);
+    label->hide();
+    field->show();
+    return wider;
+  }
+
   QSize fFitted;
+  QPlainTextEdit* fField = nullptr;  // the scrolling text, when there is one
 };
 }  // namespace
 

@@ -14,7 +14,9 @@ class QMessageBox;
 
 // The message box MessageBox shows, built but not shown: the text as plain
 // text (line breaks as DisplayText makes them), Russian button captions, the
-// default button.
+// default button. Shown, it keeps within its screen with its buttons in
+// sight (a text too tall for the screen scrolls), and Ctrl+C copies the whole
+// message.
 std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon,
                                             int defaultButton, QWidget* owner = nullptr);
 

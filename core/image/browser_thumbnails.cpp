@@ -171,8 +171,15 @@ bool TThumbnailLoader::Idle() const {
   return fQueue.empty() && fBusy.empty();
 }
 
-void TThumbnailLoader::Remember(const QString& fileName, const TStamp& stamp, const QImage& image) {
+bool TThumbnailLoader::Remember(const QString& fileName, const TStamp& stamp, const TStamp& now,
+                                const QImage& image) {
   if (auto it = fIndex.find(fileName); it != fIndex.end()) {
+    // A thumbnail of the file as it is now is kept. Any other is not kept
+    // over one of the file as it is now, nor over one of a later change.
+    // The file as it is now goes first so that, after the clock was set
+    // back, a change whose time is the earlier one still replaces it.
+    const TStamp& held = it.value()->stamp;
+    if (!(stamp == now) && (held == now || stamp.ChangedNs < held.ChangedNs)) return false;
     fCache.erase(it.value());
     fIndex.erase(it);
   }
@@ -182,6 +189,7 @@ void TThumbnailLoader::Remember(const QString& fileName, const TStamp& stamp, co
     fIndex.remove(fCache.back().file);
     fCache.pop_back();
   }
+  return true;
 }
 
 void TThumbnailLoader::Work() {
@@ -200,14 +208,17 @@ void TThumbnailLoader::Work() {
     if (!free || fStop || fQueue.empty()) continue;
     const QString file = fQueue.front();
     fQueue.pop_front();
-    fBusy.push_back({file, {}, false});
+    fBusy.push_back({file, {}, false, fGeneration});
     lock.unlock();
     // The file as it is before it is read: if it changes while it is read,
     // the next request sees another file and has it made again.
     const TStamp stamp = StampOf(file);
     lock.lock();
     for (TBusy& b : fBusy)
-      if (b.file == file && !b.stamped) b = {file, stamp, true};
+      if (b.file == file && !b.stamped) {
+        b.stamp = stamp;
+        b.stamped = true;
+      }
     lock.unlock();
     QImage image;
     try {
@@ -216,25 +227,40 @@ void TThumbnailLoader::Work() {
     } catch (...) {
       // The browser shows its plain icon for it.
     }
+    // Which state is the file's now, should another worker have made a
+    // thumbnail of a later one meanwhile.
+    const TStamp now = StampOf(file);
     lock.lock();
     const auto busy =
         std::find_if(fBusy.begin(), fBusy.end(), [&](const TBusy& b) { return b.file == file && b.stamp == stamp; });
+    // Taken for the folder shown now, or asked for again since it changed.
+    const bool standing = (busy != fBusy.end() && busy->generation == fGeneration) || fWanted.contains(file);
     if (busy != fBusy.end()) fBusy.erase(busy);
-    Remember(file, stamp, image);
-    if (MayBeBeingWritten(stamp) && !fStop) {
-      fSettling.insert(file, stamp);
-      QMetaObject::invokeMethod(
-          &fGuiThread,
-          [this] {
-            if (!fSettleTimer.isActive()) fSettleTimer.start();
-          },
-          Qt::QueuedConnection);
-    } else {
-      fSettling.remove(file);
+    bool answers = true;
+    if (!Remember(file, stamp, now, image)) {
+      // An earlier state of the file: what it showed stays, and so does the
+      // request, for the make of the file as it is (queued or under way).
+      // With none of those left, the request is answered by what is held.
+      answers = std::none_of(fBusy.begin(), fBusy.end(), [&](const TBusy& b) { return b.file == file; }) &&
+                std::find(fQueue.begin(), fQueue.end(), file) == fQueue.end();
+    } else if (standing && !fStop) {
+      // A cancelled request leaves the file alone: the folder shown now has
+      // nothing to do with it.
+      if (MayBeBeingWritten(stamp)) {
+        fSettling.insert(file, stamp);
+        QMetaObject::invokeMethod(
+            &fGuiThread,
+            [this] {
+              if (!fSettleTimer.isActive()) fSettleTimer.start();
+            },
+            Qt::QueuedConnection);
+      } else {
+        fSettling.remove(file);
+      }
     }
     // Reported on the GUI thread while it is wanted there: asked for, and
     // asked again if the folder changed meanwhile.
-    if (!fStop && fWanted.remove(file)) {
+    if (answers && !fStop && fWanted.remove(file)) {
       const uint64_t generation = fGeneration;
       QMetaObject::invokeMethod(
           &fGuiThread,

@@ -32,6 +32,8 @@ TBitmap32 MakeBrowserThumbnail(const QString& fileName, int side);
 // GUI thread when that thumbnail is made. A thumbnail belongs to the file as
 // it was when it was made (its size and times): a file replaced, or still
 // being copied when it was first seen, is made again when asked for next.
+// Thumbnails of one file made at once finish in any order: one made from an
+// earlier state of the file never replaces one of a later state.
 // A file read within seconds of its last change may still be being written,
 // and nothing need ask for it again (a copy writing in place changes nothing
 // the browser's list shows): the loader looks at it again now and then and
@@ -94,7 +96,10 @@ class TThumbnailLoader {
 
  private:
   void Work();
-  void Remember(const QString& fileName, const TStamp& stamp, const QImage& image);
+  // Keeps the thumbnail made from `stamp` unless the one held is of a later
+  // state of the file, `now` being the file as it is now; false when it is
+  // not kept.
+  bool Remember(const QString& fileName, const TStamp& stamp, const TStamp& now, const QImage& image);
   // Under fLock: the file is made again, and reported, as if asked for.
   void Want(const QString& fileName, const TStamp& stamp);
   // On the GUI thread: the settling files that changed are made again.
@@ -114,6 +119,7 @@ class TThumbnailLoader {
     QString file;
     TStamp stamp;
     bool stamped;  // the stamp is read (at once after the file is taken)
+    uint64_t generation;  // the folder it was taken for
   };
   std::vector<TBusy> fBusy;  // being made now
   // Files asked for and not yet reported: each is queued or being made.

@@ -1,12 +1,17 @@
 // Messages as the user sees them: the updater's question and error in the
 // message box the program really builds (within 1366 x 768, on a test screen
-// that is no wider; its text never read as markup), and help that cannot be
-// found or opened.
+// that is no wider; its text never read as markup), text too tall for the
+// screen, and help that cannot be found or opened.
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextDocument>
 
 #include "tests/mainwindow/main_window_env.h"
@@ -164,6 +169,71 @@ TEST_F(MessageBoxesTest, TheFailedDownloadShowsTheInstallersAddressAsItIs) {
         << c.name;
     EXPECT_EQ(probe.messages[0].icon, TMsgIcon::Error) << c.name;
     ExpectFitsTheScreen(s, c.name);
+  }
+}
+
+// Text taller than the screen (the test screen is 800 x 800), even in a box
+// as wide as it: a list of failures, or one line of many words or of none.
+TEST(MessageBoxText, TooTallForTheScreenScrollsInABoxThatFitsWithItsButtons) {
+  auto lines = [](int n) {
+    QString text;
+    for (int i = 1; i <= n; ++i) text += QStringLiteral("Не удалось прочитать файл photo%1.jpg\r\n").arg(i);
+    return text + QStringLiteral("Продолжить?");
+  };
+  struct TCase {
+    const char* name;
+    QString text;
+    bool fitsAcross;  // each line of the text on one line of the box
+  };
+  const TCase cases[] = {
+      {"60 lines", lines(60), true},
+      {"120 lines", lines(120), true},
+      {"one line of words", QStringLiteral("слово ").repeated(6000), false},
+      {"one word", QStringLiteral("Ш").repeated(30000), false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<QMessageBox> box =
+        MakeMessageBox(c.text, MsgError, mbYes | mbNo | mbCancel, TMsgIcon::Error, mbYes);
+    box->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QRect room = box->screen()->availableGeometry();
+    EXPECT_TRUE(room.contains(box->frameGeometry())) << box->frameGeometry().width() << " x "
+                                                     << box->frameGeometry().height();
+    const QList<QAbstractButton*> buttons = box->buttons();
+    EXPECT_EQ(buttons.size(), 3);
+    for (QAbstractButton* b : buttons) {
+      EXPECT_TRUE(b->isVisible());
+      EXPECT_TRUE(room.contains(QRect(b->mapToGlobal(QPoint()), b->size()))) << b->text().toStdString();
+    }
+    // All of it, the first line in sight, the last once scrolled to, and
+    // never sideways.
+    auto* field = box->findChild<QPlainTextEdit*>();
+    EXPECT_NE(field, nullptr);
+    if (field) {
+      EXPECT_TRUE(field->isVisible());
+      EXPECT_TRUE(box->rect().contains(QRect(field->mapTo(&*box, QPoint()), field->size())));
+      EXPECT_EQ(field->toPlainText(), DisplayText(c.text));
+      if (c.fitsAcross) {
+        EXPECT_EQ(field->document()->lineCount(), field->document()->blockCount());
+      }
+      EXPECT_EQ(field->cursorForPosition(QPoint(0, 0)).position(), 0);
+      QScrollBar* down = field->verticalScrollBar();
+      down->setValue(down->maximum());
+      const QSize view = field->viewport()->size();
+      EXPECT_TRUE(field->cursorForPosition(QPoint(view.width() - 1, view.height() - 1)).atEnd());
+      EXPECT_EQ(field->horizontalScrollBar()->maximum(), 0);
+    }
+    // Ctrl+C copies the text as it is, all of it, in the box and in the
+    // field alike while nothing is selected.
+    for (QWidget* to : {static_cast<QWidget*>(&*box), static_cast<QWidget*>(field)}) {
+      if (!to) continue;
+      QGuiApplication::clipboard()->clear();
+      QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+      QCoreApplication::sendEvent(to, &copy);
+      EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(DisplayText(c.text))) << to->metaObject()->className();
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -346,6 +347,180 @@ TEST_F(ThumbnailLoaderTest, AFileChangedSinceItsThumbnailWasMadeIsMadeAgain) {
       const auto [top, bottom] = TopAndBottom(now);
       EXPECT_TRUE(Near(top, c.top)) << std::hex << top;
       EXPECT_TRUE(Near(bottom, green)) << std::hex << bottom;
+    }
+  }
+}
+
+// Writes `bytes` over the file so that its change time is later than it was:
+// two writes within one tick of the file system's clock look the same age.
+void WriteLater(const QString& file, const QByteArray& bytes) {
+  const int64_t before = TThumbnailLoader::StampOf(file).ChangedNs;
+  QElapsedTimer t;
+  t.start();
+  do {
+    WriteFile(file, bytes);
+    if (TThumbnailLoader::StampOf(file).ChangedNs > before) return;
+    QThread::msleep(5);
+  } while (t.elapsed() < 5000);
+  ADD_FAILURE() << "the change time of " << file.toStdString() << " stays as it was";
+}
+
+// A maker that reads each file at once and then holds the thumbnail until the
+// test lets that call end, so that the test decides in which order makes end.
+class TGatedMaker {
+ public:
+  TThumbnailLoader::TMaker Maker() {
+    return [this](const QString& file, int side) {
+      const TBitmap32 made = MakeBrowserThumbnail(file, side);
+      std::unique_lock g(fLock);
+      const int call = fCalls++;
+      fChanged.notify_all();
+      fChanged.wait(g, [&] { return fAll || fOpen.contains(call); });
+      return made;
+    };
+  }
+  // True once `n` calls have read their file.
+  bool Begun(int n) {
+    std::unique_lock g(fLock);
+    return fChanged.wait_for(g, std::chrono::seconds(20), [&] { return fCalls >= n; });
+  }
+  // Lets call `call` (from 0) end.
+  void Open(int call) {
+    std::lock_guard g(fLock);
+    fOpen.insert(call);
+    fChanged.notify_all();
+  }
+  void OpenAll() {
+    std::lock_guard g(fLock);
+    fAll = true;
+    fChanged.notify_all();
+  }
+  int Calls() {
+    std::lock_guard g(fLock);
+    return fCalls;
+  }
+
+ private:
+  std::mutex fLock;
+  std::condition_variable fChanged;
+  int fCalls = 0;
+  QSet<int> fOpen;
+  bool fAll = false;
+};
+
+// Lets every held make end before the loader waits for them.
+struct TOpenAtEnd {
+  TGatedMaker& maker;
+  ~TOpenAtEnd() { maker.OpenAll(); }
+};
+
+// What a thumbnail shows: its size and the colour of its top, the rest green.
+struct TPicture {
+  QSize size;
+  QRgb top;
+};
+
+bool Shows(const QImage& image, const TPicture& picture) {
+  if (image.size() != picture.size) return false;
+  const auto [top, bottom] = TopAndBottom(image);
+  return Near(top, picture.top) && Near(bottom, qRgb(0, 200, 0));
+}
+
+// Two makes of one file, from its state before a change and after it, end in
+// the reverse order.
+TEST_F(ThumbnailLoaderTest, AThumbnailOfAnEarlierStateEndingLastNeverReplacesALaterOne) {
+  const QRgb blue = qRgb(0, 0, 220);
+  const QByteArray first = Jpeg(Scene(400, 300)), second = Jpeg(Scene(300, 400, 0, Color32(0, 0, 220))),
+                   third = Jpeg(Scene(400, 300, 0, Color32(0, 0, 220)));
+  const TPicture secondShown{{72, 96}, blue}, thirdShown{{96, 72}, blue};
+  struct TCase {
+    const char* what;
+    bool changedAgain;  // once more, before the make of the first state ends
+  } cases[] = {
+      {"the later state is the file's now", false},
+      {"the file changed again meanwhile", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = fDir.filePath(QStringLiteral("changing%1.jpg").arg(c.changedAgain));
+    WriteFile(file, first);
+    TGatedMaker gates;
+    TThumbnailLoader loader(96, 100, 2, gates.Maker());
+    TOpenAtEnd openAtEnd{gates};
+    // What the browser paints at each report.
+    std::vector<QImage> shown;
+    loader.OnReady = [&](const QString& f) { shown.push_back(loader.Thumbnail(f)); };
+    loader.Thumbnail(file);
+    ASSERT_TRUE(gates.Begun(1));
+    WriteLater(file, second);
+    bool pending = false;
+    loader.Thumbnail(file, &pending);
+    EXPECT_TRUE(pending);
+    ASSERT_TRUE(gates.Begun(2));
+    gates.Open(1);
+    ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
+    if (c.changedAgain) WriteLater(file, third);
+    gates.Open(0);
+    ASSERT_TRUE(WaitIdle(loader));
+
+    // The second state's thumbnail is held and shown, never the first's
+    // again; while the third is made, it stands in for it.
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(Shows(shown[0], secondShown));
+    const QImage now = loader.Thumbnail(file, &pending);
+    EXPECT_EQ(pending, c.changedAgain);
+    EXPECT_TRUE(Shows(now, secondShown));
+    if (c.changedAgain) {
+      ASSERT_TRUE(gates.Begun(3));
+      gates.Open(2);
+      ASSERT_TRUE(WaitFor([&] { return shown.size() == 2; }));
+      EXPECT_TRUE(Shows(shown[1], thirdShown));
+    }
+    // Made once for each state, none of them again.
+    EXPECT_TRUE(WaitIdle(loader));
+    EXPECT_EQ(gates.Calls(), c.changedAgain ? 3 : 2);
+  }
+}
+
+// A copy is under way in a folder the user leaves while its photo's thumbnail
+// is being made; then the copy ends.
+TEST_F(ThumbnailLoaderTest, AFileBeingMadeWhenTheFolderChangesIsLookedAtAgainOnlyIfAskedForAgain) {
+  const QByteArray whole = Jpeg(Scene(400, 300));
+  struct TCase {
+    const char* what;
+    bool askedAgain;
+  } cases[] = {
+      {"left for another folder", false},
+      {"asked for again in the folder shown now", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    THeldMaker held;
+    TThumbnailLoader loader(96, 100, 1, held.Maker());
+    TReleaseAtEnd release{held};
+    int reports = 0;
+    loader.OnReady = [&](const QString&) { ++reports; };
+    const QString file = fDir.filePath(QStringLiteral("copying%1.jpg").arg(c.askedAgain));
+    WriteFile(file, whole.left(whole.size() / 2));
+    loader.Thumbnail(file);
+    ASSERT_EQ(held.Held(), file);
+    loader.Cancel();
+    if (c.askedAgain) loader.Thumbnail(file);
+    held.Release();
+    ASSERT_TRUE(WaitIdle(loader));
+    EXPECT_EQ(reports, c.askedAgain ? 1 : 0);
+
+    WriteLater(file, whole);
+    if (c.askedAgain) {
+      EXPECT_TRUE(WaitFor([&] { return reports == 2; }));
+      EXPECT_EQ(held.Made().size(), 2);
+    } else {
+      // Several looks at the files still being written go by.
+      QElapsedTimer t;
+      t.start();
+      while (t.elapsed() < 3 * TThumbnailLoader::kSettleCheckMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      EXPECT_EQ(reports, 0);
+      EXPECT_EQ(held.Made().size(), 1);
     }
   }
 }

@@ -25,11 +25,11 @@ bool ToCoord(double v, int& out) {
 }  // namespace
 
 bool RefitCrop(QPoint& leftTop, QPoint& rightBottom, const TFacePlacement& from, const TFacePlacement& to) {
-  if (leftTop.isNull() && rightBottom.isNull()) return false;  // no crop yet
+  if (!CropHasArea(leftTop, rightBottom)) return false;  // no crop yet
   if (!ValidPlacement(from) || !ValidPlacement(to)) return false;
   const double l = leftTop.x(), t = leftTop.y(), r = rightBottom.x(), b = rightBottom.y();
   const double cx = (l + r) / 2, cy = (t + b) / 2;
-  const double w = std::fabs(l - r), h = std::fabs(t - b);
+  const double w = r - l, h = b - t;
   const double q = from.Scale / to.Scale;
   const double w2 = w * q, h2 = h * q;
   const double dx = to.X * w2 / 2 - from.X * w / 2;

@@ -27,7 +27,7 @@ struct TFacePlacement {
 //   left = cx - W'/2 + dx, right = cx + W'/2 + dx,
 //   top = cy - H'/2 - dy,  bottom = cy + H'/2 - dy,
 // each rounded half to even. Returns false and leaves the crop unchanged when
-// the crop is not set (all four coordinates 0), when either face scale is not
+// the crop is not set (it has no area, CropHasArea), when either face scale is not
 // a positive number, when a shift is not finite, or when the new crop would
 // not fit the range of pixel coordinates.
 bool RefitCrop(QPoint& leftTop, QPoint& rightBottom, const TFacePlacement& from, const TFacePlacement& to);
@@ -73,7 +73,9 @@ bool DefaultCrop(QSize photo, const TFloatRect* head, double aspect, const TFace
 // frameH pixels; 0 when neither is known.
 double CropAspect(double widthMm, double heightMm, int frameW, int frameH);
 
-// Whether a crop has an area to draw (a positive width and height).
+// Whether a crop has an area to draw (a positive width and height). This is
+// what "the crop is set" means everywhere: a crop without an area is drawn
+// from the head, as one never set (all zero) is.
 inline bool CropHasArea(const QPoint& leftTop, const QPoint& rightBottom) {
   return rightBottom.x() > leftTop.x() && rightBottom.y() > leftTop.y();
 }

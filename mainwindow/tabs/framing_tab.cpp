@@ -415,8 +415,8 @@ void TFramingTab::tv3_FilesClick() {
     // The frame's place on the photo: the crop, or the frame's size centred.
     QRectF loc;
     if (have && !picture.Empty() && !full.isEmpty())
-      loc = CropHasArea(p->FrameLeftTop, p->FrameRightBottom) ? RectOfCrop(p->FrameLeftTop, p->FrameRightBottom)
-                                                              : DefaultCropRect(*p, full, picture.Width(), picture.Height());
+      loc = p->CropDefined() ? RectOfCrop(p->FrameLeftTop, p->FrameRightBottom)
+                             : DefaultCropRect(*p, full, picture.Width(), picture.Height());
     // The scale that shows the photo and the frame, a little smaller; the
     // photo is decoded as finely as that needs.
     const QSizeF vp = ViewSize();

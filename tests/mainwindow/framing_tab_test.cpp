@@ -248,6 +248,12 @@ TEST_F(FramingTabTest, LeavingAPersonMarksWhetherItsCropIsSet) {
   // Switching back shows the crop the drag left.
   Select(1);
   ExpectRect(tab->FrameRectInPhoto(), Edges(57, 6, 465, 516), "crop kept");
+  // A crop without an area is no crop: the person is framed from its head.
+  P(3).FrameLeftTop = P(3).FrameRightBottom = QPoint(200, 200);
+  Select(3);
+  Select(2);
+  EXPECT_EQ(TPersonTreeView::StateIndex(form->Trees().NodeOfPerson(tab->tv3_Files, 3)), 1);
+  EXPECT_EQ(TPersonTreeView::StateIndex(form->Trees().NodeOfPerson(form->ProjectTab()->tv1_Files, 3)), 1);
 }
 
 TEST_F(FramingTabTest, CaptionMovesByItsBandAndByTheButtons) {
@@ -897,8 +903,10 @@ TEST_F(FramingTabTest, AHeadMarkedAgainFramesAgainOnlyWhatTheUserDidNotFrame) {
   Open();
   P(1).FrameLeftTop = QPoint(156, 131);
   P(1).FrameRightBottom = QPoint(356, 381);
+  // Person 3's crop has no area: it is framed from its head like person 2.
+  P(3).FrameLeftTop = P(3).FrameRightBottom = QPoint(200, 200);
   const TFloatRect before{0.3f, 0.05f, 0.6f, 0.35f}, after{0.1f, 0.3f, 0.3f, 0.5f};
-  for (int person : {1, 2}) {
+  for (int person : {1, 2, 3}) {
     SCOPED_TRACE(testing::Message() << "person " << person);
     P(person).SetHeadRect(before);
     Select(person);
@@ -926,8 +934,8 @@ TEST_F(FramingTabTest, AHeadMarkedAgainFramesAgainOnlyWhatTheUserDidNotFrame) {
       EXPECT_TRUE(tab->FrameRectInPhoto().contains(head));
       EXPECT_FALSE(shown.contains(head));
       ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(job.CropLT, job.CropRB), "the page's crop");
-      EXPECT_FALSE(P(2).CropDefined());
-      EXPECT_EQ(EventCount(), 1);
+      EXPECT_FALSE(P(person).CropDefined());
+      EXPECT_EQ(Events(person), std::vector<int>{csAll});
     }
   }
   ExpectNoMessages();

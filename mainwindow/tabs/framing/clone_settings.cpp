@@ -85,7 +85,7 @@ TCloneResult CloneSettings(TalbProject& project, int source, const TCloneChoice&
       } else {
         int tw = 0, th = 0;
         if (SizeOf(*t, i, hooks, tw, th)) {
-          if (t->FrameRightBottom.x() == t->FrameLeftTop.x() || t->FrameRightBottom.y() == t->FrameLeftTop.y()) {
+          if (!t->CropDefined()) {
             t->FrameLeftTop = s->FrameLeftTop;
             t->FrameRightBottom = s->FrameRightBottom;
           }

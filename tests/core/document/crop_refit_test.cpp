@@ -66,6 +66,10 @@ TEST(RefitCrop, LeavesTheCropAloneWhenNothingSoundCanBeComputed) {
     TFacePlacement from, to;
   } rows[] = {
       {"crop not set", {0, 0}, {0, 0}, {0.5, 0, 0}, {0.25, 0, 0}},
+      // Crops without an area are drawn from the head, as if not set.
+      {"a point", {150, 150}, {150, 150}, {0.5, 0, 0}, {0.25, 0, 0}},
+      {"no width", {100, 100}, {100, 225}, {0.5, 0, 0}, {0.25, 0, 0}},
+      {"inside out", {200, 225}, {100, 100}, {0.5, 0, 0}, {0.25, 0, 0}},
       {"new frame without face scale", lt0, rb0, {0.5, 0, 0}, {0, 0.1, 0.1}},
       {"new frame without face scale, shift x only", lt0, rb0, {0.5, 0, 0}, {0, 0.1, 0}},
       {"old frame without face scale", lt0, rb0, {0, 0, 0}, {0.5, 0, 0}},

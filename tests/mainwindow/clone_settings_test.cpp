@@ -282,4 +282,41 @@ TEST(CloneSettings, ATargetWhoseCropHasNoAreaIsPlacedLikeOneWithout) {
   }
 }
 
+// A source without a head area whose head is found now is drawn anew when it
+// is framed from its head; framed by hand it keeps its picture, but the head
+// area found is still a change to save.
+TEST(CloneSettings, ASourceWhoseHeadIsFoundIsRedrawnWhenFramedFromIt) {
+  const struct {
+    const char* name;
+    QPoint lt, rb;  // the source's crop
+    bool hasHead;   // its head area before
+    int event;      // the source's redraw event, -1: none
+  } rows[] = {
+      {"no crop, head found", {0, 0}, {0, 0}, false, csAll},
+      {"a crop without an area, head found", {200, 100}, {200, 100}, false, csAll},
+      {"framed by hand, head found", {100, 50}, {300, 300}, false, -1},
+      {"no crop, head known", {0, 0}, {0, 0}, true, -1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    // Only the caption's place is copied, and there is no one to copy it to.
+    for (const bool alone : {false, true}) {
+      CloneFixture f;
+      if (alone)
+        for (int i : {4, 3, 2}) f.prj.FileList().Delete(i);
+      f.P(1).FrameLeftTop = r.lt;
+      f.P(1).FrameRightBottom = r.rb;
+      if (!r.hasHead) f.P(1).SetHeadRect({-1, -1, -1, -1});
+      f.answer = true;
+      f.found = {0.4f, 0.2f, 0.6f, 0.5f};
+      const TCloneResult res = CloneSettings(f.prj, 1, Only(false, false, false, true, false), f.Hooks());
+      EXPECT_TRUE(res.SourceReady);
+      EXPECT_EQ(res.SourceHeadFound, !r.hasHead);
+      EXPECT_EQ(f.EventOf(1), r.event) << (alone ? "alone" : "with pupils");
+      EXPECT_EQ(f.prj.Changed(), !r.hasHead || !alone) << (alone ? "alone" : "with pupils");
+      ExpectCrop(f.P(1), r.lt, r.rb, "the source's own crop stays");
+    }
+  }
+}
+
 }  // namespace

@@ -722,6 +722,36 @@ TEST_F(FramingTabTest, CopyingCaptionAndFrameToAllPupils) {
   EXPECT_EQ(EventCount(), 0);
 }
 
+// Copying from a pupil framed from its head, whose head is found only now:
+// the page is told to redraw it and the view shows it framed from that head.
+TEST_F(FramingTabTest, CopyingFromAPupilWhoseHeadIsFoundNowRedrawsAndShowsItFromThatHead) {
+  Open();
+  TurnFaceLibraryOn();
+  P(1).SetHeadRect({-1, -1, -1, -1});
+  Select(1);
+  const QRectF before = tab->FrameRectInPhoto();
+  Settle();
+  execModal = [&](QDialog* d) {
+    auto* dlg = qobject_cast<TFormClonePars*>(d);
+    if (!dlg) return int(QDialog::Rejected);
+    // Only the caption's place: no other pupil's head is looked for.
+    for (QCheckBox* b : {dlg->CBFrameKind, dlg->CBFrameCoord, dlg->CBFrameColor, dlg->CBSignFont})
+      b->setChecked(false);
+    return int(QDialog::Accepted);
+  };
+  ui->answers = {mbYes};
+  tab->CaptionPanel->btn3_CloneFrame->click();
+  ASSERT_EQ(ui->messages.size(), 1u);
+  ASSERT_TRUE(P(1).HeadDefined());
+  EXPECT_FALSE(P(1).CropDefined());
+  EXPECT_EQ(Events(1), std::vector<int>{csAll});
+  TCacheFrames source(form->Context().FrameCache, &form->Catalogue());
+  TPageFrames frames(source, TPageFrameSize::Screen);
+  const TPersonJob job = PreparePerson(*CurrentProject, 1, frames, CurrentProject->DPI());
+  ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(job.CropLT, job.CropRB), "the page's crop");
+  EXPECT_NE(tab->FrameRectInPhoto(), before);
+}
+
 TEST_F(FramingTabTest, SavingAndReopeningKeepsTheFraming) {
   Open();
   Select(1);

@@ -24,11 +24,6 @@ namespace {
 constexpr int kTextArcLimit = 100;
 constexpr int64_t kMaxCachedPhotoPixels = 1000 * 1000;
 
-int32_t ClampToInt32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 // A head-area value read from a file: anything that is not a number is "unset".
 float SanitizeHead(float v) { return std::isfinite(v) ? v : -1.0f; }
 
@@ -48,19 +43,6 @@ bool HeadInside(const TFloatRect& r) {
 
 bool SameRect(const TFloatRect& a, const TFloatRect& b) {
   return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
-}
-
-// The crop rectangle gets the height that belongs to its width (width/height
-// 0.8) about its vertical centre; a rectangle already in proportion, or not
-// set at all, stays.
-void FitCropProportion(QPoint& lt, QPoint& rb) {
-  const int64_t dx = std::abs(int64_t(rb.x()) - lt.x());
-  const int64_t dy = std::abs(int64_t(rb.y()) - lt.y());
-  if (dx * 5 == dy * 4) return;
-  const int64_t c = (int64_t(lt.y()) + rb.y()) / 2;
-  const int64_t h = Round64(double(dx) / 0.8 / 2.0);
-  lt.setY(ClampToInt32(c - h));
-  rb.setY(ClampToInt32(c + h));
 }
 
 }  // namespace

@@ -192,7 +192,8 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
                          int canvasH, int angle, double scl) const;
 
   // The person record of the project file. Reading rebuilds the icons and
-  // the tables and gives the crop rectangle the 0.8 proportion.
+  // the tables and gives the crop rectangle the 0.8 proportion
+  // (FitCropProportion).
   void WriteToFStream(TBinWriter& out, int ver) const override;
   void ReadFromFStream(TBinReader& in, int ver) override;
   // The record in two pieces: its photo block (WriteJPEGBufToFStream) and

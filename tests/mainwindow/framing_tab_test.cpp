@@ -429,6 +429,35 @@ TEST_F(FramingTabTest, ChangingTheFrameRefitsTheCrop) {
   ExpectNoMessages();
 }
 
+// A crop framed by hand and refitted to another frame is stored as reading
+// the file keeps it: reopened, the project shows the very same crop.
+TEST_F(FramingTabTest, ARefittedCropReadsBackAsItWasSaved) {
+  WriteFacedFrame(CommonAdditions(), QStringLiteral("wide.alf"), 0.3, 0, 0);
+  Open();
+  // 151 x 188 as a file read keeps it; refitted from the default frame to
+  // "wide" alone it would be (67, 0) - (369, 376), which reading makes
+  // (67, -1) - (369, 377).
+  P(1).FrameLeftTop = QPoint(150, 118);
+  P(1).FrameRightBottom = QPoint(301, 306);
+  Select(1);
+  tab->LV3Frames->setCurrentRow(form->Catalogue().FrameIndexOf(QStringLiteral("wide.alf")));
+  tab->LV3FramesDblClick();
+  EXPECT_EQ(P(1).FrameLeftTop, QPoint(67, -1));
+  EXPECT_EQ(P(1).FrameRightBottom, QPoint(369, 377));
+  ExpectRect(tab->FrameRectInPhoto(), Edges(67, -1, 369, 377), "the refitted crop");
+
+  const QString file = CurrentProject->FileName();
+  form->aSaveProject->trigger();
+  ASSERT_FALSE(CurrentProject->Changed());
+  form->OpenProject(file);
+  ASSERT_NE(CurrentProject, nullptr);
+  EXPECT_EQ(P(1).FrameLeftTop, QPoint(67, -1));
+  EXPECT_EQ(P(1).FrameRightBottom, QPoint(369, 377));
+  Select(1);
+  ExpectRect(tab->FrameRectInPhoto(), Edges(67, -1, 369, 377), "the crop reopened");
+  ExpectNoMessages();
+}
+
 TEST_F(FramingTabTest, PopupSliderSetsTheBendAndTheAngle) {
   Open();
   TFormTrack slider(form.get());

@@ -247,6 +247,7 @@ void TFramingTab::HideFrameLayers() {
     fFrameLayer->MouseEvents = false;
     fFrameLayer->OnPaint = nullptr;
   }
+  if (fPastPhotoLayer) fPastPhotoLayer->Visible = false;
   if (fCaptionLayer) {
     fCaptionLayer->Visible = false;
     fCaptionLayer->MouseEvents = false;
@@ -318,6 +319,7 @@ void TFramingTab::ClearView() {
   SetSelection(nullptr);
   ImageVinSize->ClearLayers();
   fFrameLayer = nullptr;
+  fPastPhotoLayer = nullptr;
   fCaptionLayer = nullptr;
   fBand = nullptr;
   fSelection = nullptr;
@@ -441,6 +443,11 @@ void TFramingTab::tv3_FilesClick() {
     } else {
       try {
         if (!fFrameLayer) fFrameLayer = ImageVinSize->Layers.Insert<TBitmapLayer>(0);
+        if (!fPastPhotoLayer) {
+          fPastPhotoLayer = ImageVinSize->Layers.Insert<TPaintLayer>(ImageVinSize->Layers.IndexOf(fFrameLayer));
+          fPastPhotoLayer->OnPaint = [this](TPaintContext& ctx) { PaintPastPhoto(ctx); };
+        }
+        fPastPhotoLayer->Visible = true;
         fFrameLayer->Bitmap = std::move(picture);
         fFrameLayer->Scaled = true;
         fFrameLayer->Visible = true;
@@ -720,6 +727,12 @@ void TFramingTab::CaptionBandResizing(const QRectF&, QRectF& n, TRBDragState sta
   p->TextCenterX = tcx;
   p->TextCenterY = tcy;
   PersonChanged(SelectedPersonIndex(), csAll);
+}
+
+void TFramingTab::PaintPastPhoto(TPaintContext& ctx) {
+  if (!fFrameLayer || !fFrameLayer->Visible) return;
+  BlackenPastPhoto(ctx.Buffer, ctx.Exposed, fFrameLayer->ControlRect(ctx.Map), CoveredPixels(ctx.Map.PictureRect()),
+                   CurrentMaskBMP);
 }
 
 void TFramingTab::PaintFrameShading(TPaintContext& ctx) {

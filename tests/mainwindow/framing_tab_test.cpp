@@ -212,6 +212,84 @@ TEST_F(FramingTabTest, DraggingTheBandSetsTheCrop) {
   ExpectNoMessages();
 }
 
+// Where the frame is dragged past the photo, the page, the print and the
+// layered export show black under the frame: the view shows it too, where
+// the frame's mask keeps the vignette, and the ground where it cuts it.
+TEST_F(FramingTabTest, AFrameDraggedPastThePhotoShowsBlackThereAsTheVignetteHasIt) {
+  Open();
+  P(1).FrameLeftTop = QPoint(156, 131);
+  P(1).FrameRightBottom = QPoint(356, 381);
+  P(1).TextCenterY = 0.9;  // the caption low in the frame, away from the pixels looked at
+  Select(1);
+  OneToOne();
+  // Moved by its inside 256 pixels to the left: the crop reaches 100 pixels
+  // past the photo's left edge.
+  const QPointF grab = At(256, 256);
+  DragMouse(*view, grab, grab + QPointF(-256, 0));
+  ASSERT_EQ(P(1).FrameLeftTop, QPoint(-100, 131));
+  ASSERT_EQ(P(1).FrameRightBottom, QPoint(100, 381));
+  // The page's vignette of that crop, from the frame at its own size.
+  const TAlboFrame frame = catfix::MakeFrame(QStringLiteral("default"), 200, 250);
+  TBitmap32 vignette;
+  ASSERT_TRUE(P(1).MakeVingetteInto(vignette, 300, frame.Frame, frame.MaskBMP, false, 0, 0, 0, P(1).FrameLeftTop,
+                                    P(1).FrameRightBottom));
+  const QImage& shown = view->Render();
+  enum TKind { kBlack, kPhoto, kGround };
+  const struct {
+    const char* name;
+    int x, y;  // a photo pixel
+    TKind kind;
+    bool inFrame;
+  } rows[] = {
+      {"past the photo, in the frame's window", -50, 256, kBlack, true},
+      {"past the photo, by its edge", -3, 200, kBlack, true},
+      {"past the photo, high in the window", -60, 160, kBlack, true},
+      {"on the photo, in the window", 50, 256, kPhoto, true},
+      {"past the photo, where the mask cuts the frame's corner", -95, 136, kGround, true},
+      {"beside the photo, outside the frame", -130, 256, kGround, false},
+  };
+  const QRgb ground = view->Ground.rgb();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const QPointF c = At(r.x + 0.5, r.y + 0.5);
+    const QPoint pixel(int(std::floor(c.x())), int(std::floor(c.y())));
+    ASSERT_TRUE(shown.rect().contains(pixel));
+    const QRgb got = shown.pixel(pixel);
+    if (r.inFrame) {
+      // The vignette pixel of that photo pixel.
+      const int vx = (r.x + 100) * vignette.Width() / 200, vy = (r.y - 131) * vignette.Height() / 250;
+      const TColor32 v = vignette.Pixel(vx, vy);
+      const TColor32 want[] = {0xFF000000u, 0xFF000000u, 0u};  // black; opaque; transparent
+      const TColor32 mask[] = {0xFFFFFFFFu, 0xFF000000u, 0xFF000000u};
+      EXPECT_EQ(v & mask[r.kind], want[r.kind]);
+    }
+    switch (r.kind) {
+      case kBlack:
+        EXPECT_EQ(got, qRgb(0, 0, 0));
+        break;
+      case kGround:
+        EXPECT_EQ(got, ground);
+        break;
+      case kPhoto: {
+        // The photo as the view holds it, untouched.
+        const QPointF b = view->ControlToBitmap(QPointF(pixel) + QPointF(0.5, 0.5));
+        const TColor32 photo = view->Bitmap.Pixel(int(std::floor(b.x())), int(std::floor(b.y())));
+        EXPECT_EQ(got & 0xFFFFFF, photo & 0xFFFFFF);
+        EXPECT_NE(got, qRgb(0, 0, 0));
+        break;
+      }
+    }
+  }
+  // Moved back onto the photo, no black is left.
+  const QPointF back = At(0, 256);
+  DragMouse(*view, back, back + QPointF(256, 0));
+  ASSERT_EQ(P(1).FrameLeftTop, QPoint(156, 131));
+  const QImage& again = view->Render();
+  const QPointF c = At(-49.5, 256.5);
+  EXPECT_EQ(again.pixel(int(std::floor(c.x())), int(std::floor(c.y()))), ground);
+  ExpectNoMessages();
+}
+
 TEST_F(FramingTabTest, APersonNotFramedYetShowsTheCropThePageDrawsItWith) {
   Open();
   // Pupil 2 with a head area and no crop: the view's frame lies where the

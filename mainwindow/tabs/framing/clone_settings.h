@@ -40,10 +40,10 @@ QString MsgHeadAreaQuestion(const QString& caption);
 
 // The outcome of a copy.
 struct TCloneResult {
-  bool SourceReady = false;  // the source had (or got) a head area; false: nothing was copied
+  bool SourceReady = false;      // the source had (or got) a head area; false: nothing was copied
   bool SourceHeadFound = false;  // the source got its head area now
-  int Changed = 0;           // persons that received at least one setting
-  int Skipped = 0;           // persons left out because their head area could not be found
+  int Changed = 0;               // persons that received at least one setting
+  int Skipped = 0;               // persons left out because their head area could not be found
 };
 
 // Copies the chosen settings of person `source` to every other person of the

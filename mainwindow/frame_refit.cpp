@@ -17,6 +17,7 @@ bool RefitCropToFrame(TalbProject& project, const TFrameCatalogue& catalogue, in
   const std::vector<TFrPars>& pars = catalogue.FramePars();
   const int count = static_cast<int>(pars.size());
   if (newIndex < 0 || newIndex >= count || oldIndex < 0 || oldIndex >= count) return false;
+  // The crop is stored: on a vignette of 4 : 5 it is kept as the file reads it back.
   return RefitCrop(person->FrameLeftTop, person->FrameRightBottom, Placement(pars[size_t(oldIndex)]),
-                   Placement(pars[size_t(newIndex)]));
+                   Placement(pars[size_t(newIndex)]), CropAspect(person->Width_mm(), person->Height_mm(), 0, 0));
 }

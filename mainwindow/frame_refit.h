@@ -10,7 +10,8 @@ class TFrameCatalogue;
 
 // Refits the crop of person `personIndex` of `project` from catalogue frame
 // `oldIndex` to catalogue frame `newIndex` (RefitCrop, core/document/
-// crop_refit.h, with the two frames' TFrPars). Nothing changes, and the result
+// crop_refit.h, with the two frames' TFrPars and the aspect of the person's
+// vignette, so that the crop stored reads back as it is). Nothing changes, and the result
 // is false, for a person index outside the person list, a frame index outside
 // the catalogue, a person without a crop, or a face scale that is not
 // positive. Sets neither the change flag nor a redraw event: the caller knows

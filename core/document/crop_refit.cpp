@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "core/base/numeric.h"
@@ -11,6 +12,15 @@ namespace {
 
 bool ValidPlacement(const TFacePlacement& p) {
   return std::isfinite(p.Scale) && p.Scale > 0 && std::isfinite(p.X) && std::isfinite(p.Y);
+}
+
+// Whether a crop of `aspect` is one of 4 : 5, which the project file keeps
+// exactly only as 4k x 5k pixels.
+bool FourByFive(double aspect) { return std::fabs(aspect * 5 - 4) < 1e-9; }
+
+int32_t ClampToInt32(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The value rounded half to even, when it is a pixel coordinate.
@@ -24,12 +34,23 @@ bool ToCoord(double v, int& out) {
 
 }  // namespace
 
-bool RefitCrop(QPoint& leftTop, QPoint& rightBottom, const TFacePlacement& from, const TFacePlacement& to) {
-  if (leftTop.isNull() && rightBottom.isNull()) return false;  // no crop yet
+void FitCropProportion(QPoint& leftTop, QPoint& rightBottom) {
+  const int64_t dx = std::abs(int64_t(rightBottom.x()) - leftTop.x());
+  const int64_t dy = std::abs(int64_t(rightBottom.y()) - leftTop.y());
+  if (dx * 5 == dy * 4) return;
+  const int64_t c = (int64_t(leftTop.y()) + rightBottom.y()) / 2;
+  const int64_t h = Round64(double(dx) / 0.8 / 2.0);
+  leftTop.setY(ClampToInt32(c - h));
+  rightBottom.setY(ClampToInt32(c + h));
+}
+
+bool RefitCrop(QPoint& leftTop, QPoint& rightBottom, const TFacePlacement& from, const TFacePlacement& to,
+               double aspect) {
+  if (!CropHasArea(leftTop, rightBottom)) return false;  // no crop yet
   if (!ValidPlacement(from) || !ValidPlacement(to)) return false;
   const double l = leftTop.x(), t = leftTop.y(), r = rightBottom.x(), b = rightBottom.y();
   const double cx = (l + r) / 2, cy = (t + b) / 2;
-  const double w = std::fabs(l - r), h = std::fabs(t - b);
+  const double w = r - l, h = b - t;
   const double q = from.Scale / to.Scale;
   const double w2 = w * q, h2 = h * q;
   const double dx = to.X * w2 / 2 - from.X * w / 2;
@@ -38,8 +59,16 @@ bool RefitCrop(QPoint& leftTop, QPoint& rightBottom, const TFacePlacement& from,
   if (!ToCoord(cx - w2 / 2 + dx, nl) || !ToCoord(cx + w2 / 2 + dx, nr) || !ToCoord(cy - h2 / 2 - dy, nt) ||
       !ToCoord(cy + h2 / 2 - dy, nb))
     return false;
-  leftTop = QPoint(nl, nt);
-  rightBottom = QPoint(nr, nb);
+  QPoint lt(nl, nt), rb(nr, nb);
+  if (FourByFive(aspect)) {
+    // Kept by the file only when a second fit leaves it: not so at the limits.
+    FitCropProportion(lt, rb);
+    QPoint again = lt, againRb = rb;
+    FitCropProportion(again, againRb);
+    if (again != lt || againRb != rb) return false;
+  }
+  leftTop = lt;
+  rightBottom = rb;
   return true;
 }
 
@@ -69,10 +98,6 @@ THeadBox WholeHead(const TFloatRect& h, double pw, double ph) {
     b.top = std::min(b.top, b.bottom - (b.right - b.left) * kHeadHeightPerWidth);
   return b;
 }
-
-// Whether a crop of `aspect` is one of 4 : 5, which the project file keeps
-// exactly only as 4k x 5k pixels.
-bool FourByFive(double aspect) { return std::fabs(aspect * 5 - 4) < 1e-9; }
 
 }  // namespace
 

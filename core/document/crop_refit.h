@@ -26,11 +26,25 @@ struct TFacePlacement {
 //   dx = to.X W' / 2 - from.X W / 2,  dy = to.Y H' / 2 - from.Y H / 2,
 //   left = cx - W'/2 + dx, right = cx + W'/2 + dx,
 //   top = cy - H'/2 - dy,  bottom = cy + H'/2 - dy,
-// each rounded half to even. Returns false and leaves the crop unchanged when
-// the crop is not set (all four coordinates 0), when either face scale is not
-// a positive number, when a shift is not finite, or when the new crop would
-// not fit the range of pixel coordinates.
-bool RefitCrop(QPoint& leftTop, QPoint& rightBottom, const TFacePlacement& from, const TFacePlacement& to);
+// each rounded half to even. `aspect` is that (width / height) of the
+// vignette the crop is drawn into, 0 when not known: on one of 4 : 5 the
+// refitted crop is then given the proportion a project file keeps
+// (FitCropProportion), so that it reads back as it was stored. Returns false
+// and leaves the crop unchanged when the crop is not set (it has no area,
+// CropHasArea), when either face scale is not a positive number, when a shift
+// is not finite, or when the new crop would not fit the range of pixel
+// coordinates.
+bool RefitCrop(QPoint& leftTop, QPoint& rightBottom, const TFacePlacement& from, const TFacePlacement& to,
+               double aspect = 0);
+
+// The proportion every crop read from a project file is given: unless its
+// width dx and height dy are exactly 4 : 5 (dx * 5 = dy * 4), it gets the
+// height that belongs to its width about its vertical centre c = (top +
+// bottom) / 2 (cut toward zero): top = c - h and bottom = c + h with h =
+// Round(dx / 0.8 / 2); left and right stay. A crop never set (all zero)
+// stays, and so does any crop this gave once (but at the int32 limits, where
+// the edges are clamped).
+void FitCropProportion(QPoint& leftTop, QPoint& rightBottom);
 
 // The share of a crop's height that a head area fills on a frame of face
 // scale 1 without shift: a school portrait shows the head, from the top of
@@ -73,7 +87,9 @@ bool DefaultCrop(QSize photo, const TFloatRect* head, double aspect, const TFace
 // frameH pixels; 0 when neither is known.
 double CropAspect(double widthMm, double heightMm, int frameW, int frameH);
 
-// Whether a crop has an area to draw (a positive width and height).
+// Whether a crop has an area to draw (a positive width and height). This is
+// what "the crop is set" means everywhere: a crop without an area is drawn
+// from the head, as one never set (all zero) is.
 inline bool CropHasArea(const QPoint& leftTop, const QPoint& rightBottom) {
   return rightBottom.x() > leftTop.x() && rightBottom.y() > leftTop.y();
 }

@@ -16,6 +16,7 @@
 #include "core/frames/frame_stream.h"
 #include "core/image/image_file.h"
 #include "core/image/jpeg_codec.h"
+#include "core/pixel/transform.h"
 #include "core/settings/appconsts.h"
 
 namespace {
@@ -23,99 +24,8 @@ namespace {
 constexpr int kTextArcLimit = 100;
 constexpr int64_t kMaxCachedPhotoPixels = 1000 * 1000;
 
-int32_t ClampToInt32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 // A head-area value read from a file: anything that is not a number is "unset".
 float SanitizeHead(float v) { return std::isfinite(v) ? v : -1.0f; }
-
-void TurnClockwise(TBitmap32& bmp, int quarterTurns) {
-  switch (quarterTurns & 3) {
-    case 1:
-      bmp.Rotate90();
-      break;
-    case 2:
-      bmp.Rotate180();
-      break;
-    case 3:
-      bmp.Rotate270();
-      break;
-    default:
-      break;
-  }
-}
-
-// Where `r` (of a picture of width x height) lies once the picture is turned
-// `quarterTurns` clockwise.
-QRect TurnedRect(const QRect& r, int quarterTurns, int width, int height) {
-  switch (quarterTurns & 3) {
-    case 1:
-      return QRect(height - (r.y() + r.height()), r.x(), r.height(), r.width());
-    case 2:
-      return QRect(width - (r.x() + r.width()), height - (r.y() + r.height()), r.width(), r.height());
-    case 3:
-      return QRect(r.y(), width - (r.x() + r.width()), r.height(), r.width());
-    default:
-      return r;
-  }
-}
-
-// `part` of `src`, the decode of a width x height picture (src may hold only
-// its top rows), turned `quarterTurns` clockwise and set where it lies in the
-// whole picture turned: the result is as wide as that and reaches down to the
-// part's bottom; the pixels outside the part are zero. Only what src holds
-// of the part is read.
-TBitmap32 TurnedPart(const TBitmap32& src, const QRect& part, int quarterTurns, int width, int height) {
-  const int turns = quarterTurns & 3;
-  const QRect held = part & QRect(0, 0, std::min(width, src.Width()), std::min(height, src.Height()));
-  const int outW = (turns & 1) ? height : width;
-  const QRect t = TurnedRect(held, turns, width, height);
-  TBitmap32 out;
-  const int outH = t.y() + t.height();
-  if (!out.SetSizeForOverwrite(outW, outH)) throw EImageError("Not enough memory for the turned photo");
-  // Each pixel is written once: zero around the part, the part below.
-  for (int y = 0; y < outH; ++y) {
-    TColor32* row = out.ScanLine(y);
-    if (y < t.y()) {
-      std::fill(row, row + outW, TColor32(0));
-    } else {
-      std::fill(row, row + t.x(), TColor32(0));
-      std::fill(row + t.x() + t.width(), row + outW, TColor32(0));
-    }
-  }
-  // Source (x, y) goes to out.Bits()[origin + x * dx + y * dy].
-  const int64_t w = width, h = height, ow = outW;
-  int64_t origin = 0, dx = 1, dy = ow;
-  switch (turns) {
-    case 1:  // to (h - 1 - y, x)
-      origin = h - 1, dx = ow, dy = -1;
-      break;
-    case 2:  // to (w - 1 - x, h - 1 - y)
-      origin = (h - 1) * ow + w - 1, dx = -1, dy = -ow;
-      break;
-    case 3:  // to (y, w - 1 - x)
-      origin = (w - 1) * ow, dx = -ow, dy = 1;
-      break;
-    default:
-      break;
-  }
-  // In tiles, so that the rows written across stay in the cache.
-  constexpr int kTile = 64;
-  TColor32* bits = out.Bits();
-  const int right = held.x() + held.width(), bottom = held.y() + held.height();
-  for (int y0 = held.y(); y0 < bottom; y0 += kTile)
-    for (int x0 = held.x(); x0 < right; x0 += kTile) {
-      const int y1 = std::min(y0 + kTile, bottom), x1 = std::min(x0 + kTile, right);
-      for (int y = y0; y < y1; ++y) {
-        const TColor32* row = src.ScanLine(y);
-        TColor32* to = bits + (origin + x0 * dx + y * dy);
-        for (int x = x0; x < x1; ++x, to += dx) *to = row[x];
-      }
-    }
-  return out;
-}
 
 // The scale index that decodes a JPEG photo at >= minScale of its size.
 int ScaleIndexOf(const QByteArray& jpeg, double minScale) {
@@ -133,19 +43,6 @@ bool HeadInside(const TFloatRect& r) {
 
 bool SameRect(const TFloatRect& a, const TFloatRect& b) {
   return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
-}
-
-// The crop rectangle gets the height that belongs to its width (width/height
-// 0.8) about its vertical centre; a rectangle already in proportion, or not
-// set at all, stays.
-void FitCropProportion(QPoint& lt, QPoint& rb) {
-  const int64_t dx = std::abs(int64_t(rb.x()) - lt.x());
-  const int64_t dy = std::abs(int64_t(rb.y()) - lt.y());
-  if (dx * 5 == dy * 4) return;
-  const int64_t c = (int64_t(lt.y()) + rb.y()) / 2;
-  const int64_t h = Round64(double(dx) / 0.8 / 2.0);
-  lt.setY(ClampToInt32(c - h));
-  rb.setY(ClampToInt32(c + h));
 }
 
 }  // namespace
@@ -453,7 +350,7 @@ TPersonIcons TalbPerson::MakeIcons(const TPersonIconSource& source) {
       r.Outcome = TPersonIcons::TOutcome::NoPhoto;
       return r;
     }
-    TurnClockwise(photo, source.Angle);
+    TurnQuarters(photo, source.Angle);
     if (source.Angle & 1) std::swap(fullW, fullH);
     r.FullWidth = fullW;
     r.FullHeight = fullH;

@@ -13,6 +13,7 @@
 
 #include "core/base/bitmap32.h"
 #include "core/base/efont.h"
+#include "core/document/crop_refit.h"
 #include "core/document/item_list.h"
 #include "core/document/primitive.h"
 #include "core/filters/twlut.h"
@@ -59,10 +60,13 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   QString FileName;
   QString FileFrame;  // bare name of the frame file
   QString aRoot;      // the project's picture folder, with a trailing "/"
-  // Crop rectangle in pixels of the turned photo; all zero = not set.
+  // Crop rectangle in pixels of the turned photo; all zero when never set.
   QPoint FrameLeftTop;
   QPoint FrameRightBottom;
-  bool CropDefined() const { return !FrameLeftTop.isNull() || !FrameRightBottom.isNull(); }
+  // Whether the user framed the portrait: its crop has an area to draw
+  // (CropHasArea). A crop without one, all zero or not, is drawn from the
+  // head like a crop never set, and is taken as none everywhere.
+  bool CropDefined() const { return CropHasArea(FrameLeftTop, FrameRightBottom); }
   double TextCenterX = 0;  // caption centre relative to the frame, -1..1
   double TextCenterY = 0;
   double Scale = 1.0;  // size factor of the vignette
@@ -188,7 +192,8 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
                          int canvasH, int angle, double scl) const;
 
   // The person record of the project file. Reading rebuilds the icons and
-  // the tables and gives the crop rectangle the 0.8 proportion.
+  // the tables and gives the crop rectangle the 0.8 proportion
+  // (FitCropProportion).
   void WriteToFStream(TBinWriter& out, int ver) const override;
   void ReadFromFStream(TBinReader& in, int ver) override;
   // The record in two pieces: its photo block (WriteJPEGBufToFStream) and

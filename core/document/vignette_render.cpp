@@ -41,7 +41,7 @@ bool TalbPerson::MakeVingetteInto(TBitmap32& dst, int dpi, const TBitmap32& fram
   // 2. The crop rectangle must be set.
   const int64_t cl = cropLT.x(), ct = cropLT.y();
   const int64_t cr = cropRB.x(), cb = cropRB.y();
-  if (cr <= cl || cb <= ct) return false;
+  if (!CropHasArea(cropLT, cropRB)) return false;
 
   // 3. The photo, decoded only as finely as the frame picture needs it.
   const double kx = double(frame.Width()) / double(cr - cl);

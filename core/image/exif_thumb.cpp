@@ -104,22 +104,6 @@ int ExifOrientationQuarterTurns(int orientation) {
   }
 }
 
-void TurnQuarters(TBitmap32& bitmap, int quarterTurns) {
-  switch (quarterTurns & 3) {
-    case 1:
-      bitmap.Rotate90();
-      break;
-    case 2:
-      bitmap.Rotate180();
-      break;
-    case 3:
-      bitmap.Rotate270();
-      break;
-    default:
-      break;
-  }
-}
-
 int LoadExifQuarterTurns(const QString& fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly)) return 0;

@@ -10,6 +10,7 @@
 
 #include "core/base/bitmap32.h"
 #include "core/image/image_error.h"
+#include "core/pixel/transform.h"
 
 struct TExifInfo {
   int orientation = 0;  // the Orientation tag (1..8), 0 when missing
@@ -18,14 +19,12 @@ struct TExifInfo {
   QByteArray thumbnail;  // the embedded JPEG thumbnail, empty when none
 };
 
-// Quarter turns clockwise that show a picture with this EXIF orientation upright:
+// Quarter turns clockwise (TurnQuarters, core/pixel/transform.h) that show a
+// picture with this EXIF orientation upright:
 // 6 gives 1 (90 degrees), 3 gives 2, 8 gives 3. The mirrored forms give the turn
 // that puts the top of the scene at the top, the mirror left as it is: 2 gives 0,
 // 4 gives 2, 5 gives 1, 7 gives 3. Anything else 0.
 int ExifOrientationQuarterTurns(int orientation);
-
-// Turns `bitmap` clockwise by `quarterTurns` quarter turns (taken modulo 4).
-void TurnQuarters(TBitmap32& bitmap, int quarterTurns);
 
 // The quarter turns of a photo file's EXIF orientation (above); 0 when the file
 // cannot be opened or has no EXIF orientation. Reads only the file's head.

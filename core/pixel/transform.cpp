@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 #include <vector>
 
@@ -424,4 +425,85 @@ void DrawTransformed(TBitmap32& dst, const TBitmap32& src, const QTransform& src
     return;
   }
   TransformImpl(dst, src, srcToDst, kind, mode, src.MasterAlpha);
+}
+
+// ---- Quarter turns of photos ----
+
+void TurnQuarters(TBitmap32& bitmap, int quarterTurns) {
+  switch (quarterTurns & 3) {
+    case 1:
+      bitmap.Rotate90();
+      break;
+    case 2:
+      bitmap.Rotate180();
+      break;
+    case 3:
+      bitmap.Rotate270();
+      break;
+    default:
+      break;
+  }
+}
+
+QRect TurnedRect(const QRect& r, int quarterTurns, int width, int height) {
+  switch (quarterTurns & 3) {
+    case 1:
+      return QRect(height - (r.y() + r.height()), r.x(), r.height(), r.width());
+    case 2:
+      return QRect(width - (r.x() + r.width()), height - (r.y() + r.height()), r.width(), r.height());
+    case 3:
+      return QRect(r.y(), width - (r.x() + r.width()), r.height(), r.width());
+    default:
+      return r;
+  }
+}
+
+TBitmap32 TurnedPart(const TBitmap32& src, const QRect& part, int quarterTurns, int width, int height) {
+  const int turns = quarterTurns & 3;
+  const QRect held = part & QRect(0, 0, std::min(width, src.Width()), std::min(height, src.Height()));
+  const int outW = (turns & 1) ? height : width;
+  const QRect t = TurnedRect(held, turns, width, height);
+  TBitmap32 out;
+  const int outH = t.y() + t.height();
+  if (!out.SetSizeForOverwrite(outW, outH)) throw std::bad_alloc();
+  // Each pixel is written once: zero around the part, the part below.
+  for (int y = 0; y < outH; ++y) {
+    TColor32* row = out.ScanLine(y);
+    if (y < t.y()) {
+      std::fill(row, row + outW, TColor32(0));
+    } else {
+      std::fill(row, row + t.x(), TColor32(0));
+      std::fill(row + t.x() + t.width(), row + outW, TColor32(0));
+    }
+  }
+  // Source (x, y) goes to out.Bits()[origin + x * dx + y * dy].
+  const int64_t w = width, h = height, ow = outW;
+  int64_t origin = 0, dx = 1, dy = ow;
+  switch (turns) {
+    case 1:  // to (h - 1 - y, x)
+      origin = h - 1, dx = ow, dy = -1;
+      break;
+    case 2:  // to (w - 1 - x, h - 1 - y)
+      origin = (h - 1) * ow + w - 1, dx = -1, dy = -ow;
+      break;
+    case 3:  // to (y, w - 1 - x)
+      origin = (w - 1) * ow, dx = -ow, dy = 1;
+      break;
+    default:
+      break;
+  }
+  // In tiles, so that the rows written across stay in the cache.
+  constexpr int kTile = 64;
+  TColor32* bits = out.Bits();
+  const int right = held.x() + held.width(), bottom = held.y() + held.height();
+  for (int y0 = held.y(); y0 < bottom; y0 += kTile)
+    for (int x0 = held.x(); x0 < right; x0 += kTile) {
+      const int y1 = std::min(y0 + kTile, bottom), x1 = std::min(x0 + kTile, right);
+      for (int y = y0; y < y1; ++y) {
+        const TColor32* row = src.ScanLine(y);
+        TColor32* to = bits + (origin + x0 * dx + y * dy);
+        for (int x = x0; x < x1; ++x, to += dx) *to = row[x];
+      }
+    }
+  return out;
 }

@@ -11,6 +11,7 @@
 // results do not depend on the number of threads.
 
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QTransform>
@@ -52,3 +53,23 @@ TBitmap32 RotateBitmap(const TBitmap32& src, int angleDeg, TResamplerKind kind);
 // area factor. A transformation that cannot be inverted, or one that is not
 // affine, draws nothing.
 void DrawTransformed(TBitmap32& dst, const TBitmap32& src, const QTransform& srcToDst, TResamplerKind kind);
+
+// ---- Quarter turns of photos ----
+// These count quarter turns clockwise, as a photo's EXIF orientation and a
+// person's stored turns do (not the counter-clockwise degrees above).
+
+// Turns `bitmap` clockwise by `quarterTurns` quarter turns (taken modulo 4),
+// in place. Exact.
+void TurnQuarters(TBitmap32& bitmap, int quarterTurns);
+
+// Where `r` (of a picture of width x height) lies once the picture is turned
+// `quarterTurns` clockwise.
+QRect TurnedRect(const QRect& r, int quarterTurns, int width, int height);
+
+// `part` of `src`, the decode of a width x height picture (src may hold only
+// its top rows), turned `quarterTurns` clockwise and set where it lies in the
+// whole picture turned: the result is as wide as that and reaches down to the
+// part's bottom; the pixels outside the part are zero. Only what src holds
+// of the part is read. Throws std::bad_alloc when the result is over the
+// pixel cap.
+TBitmap32 TurnedPart(const TBitmap32& src, const QRect& part, int quarterTurns, int width, int height);

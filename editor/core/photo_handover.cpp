@@ -14,8 +14,7 @@ bool ApplyEditedPhoto(TalbProject& project, int personIndex, const TBitmap32& pi
   } catch (const std::exception&) {
     return false;  // the encoder refused: the old photo stays
   }
-  const bool cropSet = person->FrameLeftTop != QPoint() || person->FrameRightBottom != QPoint();
-  if (cropSet && oldW > 0 && oldH > 0 && (oldW != picture.Width() || oldH != picture.Height())) {
+  if (person->CropDefined() && oldW > 0 && oldH > 0 && (oldW != picture.Width() || oldH != picture.Height())) {
     const double sx = double(picture.Width()) / oldW, sy = double(picture.Height()) / oldH;
     auto scaled = [&](QPoint p) { return QPoint(Round(p.x() * sx), Round(p.y() * sy)); };
     person->FrameLeftTop = scaled(person->FrameLeftTop);

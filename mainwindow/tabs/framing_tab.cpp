@@ -247,6 +247,7 @@ void TFramingTab::HideFrameLayers() {
     fFrameLayer->MouseEvents = false;
     fFrameLayer->OnPaint = nullptr;
   }
+  if (fPastPhotoLayer) fPastPhotoLayer->Visible = false;
   if (fCaptionLayer) {
     fCaptionLayer->Visible = false;
     fCaptionLayer->MouseEvents = false;
@@ -318,6 +319,7 @@ void TFramingTab::ClearView() {
   SetSelection(nullptr);
   ImageVinSize->ClearLayers();
   fFrameLayer = nullptr;
+  fPastPhotoLayer = nullptr;
   fCaptionLayer = nullptr;
   fBand = nullptr;
   fSelection = nullptr;
@@ -415,8 +417,8 @@ void TFramingTab::tv3_FilesClick() {
     // The frame's place on the photo: the crop, or the frame's size centred.
     QRectF loc;
     if (have && !picture.Empty() && !full.isEmpty())
-      loc = CropHasArea(p->FrameLeftTop, p->FrameRightBottom) ? RectOfCrop(p->FrameLeftTop, p->FrameRightBottom)
-                                                              : DefaultCropRect(*p, full, picture.Width(), picture.Height());
+      loc = p->CropDefined() ? RectOfCrop(p->FrameLeftTop, p->FrameRightBottom)
+                             : DefaultCropRect(*p, full, picture.Width(), picture.Height());
     // The scale that shows the photo and the frame, a little smaller; the
     // photo is decoded as finely as that needs.
     const QSizeF vp = ViewSize();
@@ -441,6 +443,11 @@ void TFramingTab::tv3_FilesClick() {
     } else {
       try {
         if (!fFrameLayer) fFrameLayer = ImageVinSize->Layers.Insert<TBitmapLayer>(0);
+        if (!fPastPhotoLayer) {
+          fPastPhotoLayer = ImageVinSize->Layers.Insert<TPaintLayer>(ImageVinSize->Layers.IndexOf(fFrameLayer));
+          fPastPhotoLayer->OnPaint = [this](TPaintContext& ctx) { PaintPastPhoto(ctx); };
+        }
+        fPastPhotoLayer->Visible = true;
         fFrameLayer->Bitmap = std::move(picture);
         fFrameLayer->Scaled = true;
         fFrameLayer->Visible = true;
@@ -720,6 +727,12 @@ void TFramingTab::CaptionBandResizing(const QRectF&, QRectF& n, TRBDragState sta
   p->TextCenterX = tcx;
   p->TextCenterY = tcy;
   PersonChanged(SelectedPersonIndex(), csAll);
+}
+
+void TFramingTab::PaintPastPhoto(TPaintContext& ctx) {
+  if (!fFrameLayer || !fFrameLayer->Visible) return;
+  BlackenPastPhoto(ctx.Buffer, ctx.Exposed, fFrameLayer->ControlRect(ctx.Map), CoveredPixels(ctx.Map.PictureRect()),
+                   CurrentMaskBMP);
 }
 
 void TFramingTab::PaintFrameShading(TPaintContext& ctx) {

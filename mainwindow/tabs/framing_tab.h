@@ -87,6 +87,9 @@ class TFramingTab : public QObject {
   void FrameBandResizing(const QRectF& o, QRectF& n, TRBDragState state, Qt::KeyboardModifiers shift);
   void CaptionBandResizing(const QRectF& o, QRectF& n, TRBDragState state, Qt::KeyboardModifiers shift);
   void PaintFrameShading(TPaintContext& ctx);
+  // Under the frame layer: black where the frame lies past the photo, as the
+  // vignette has it.
+  void PaintPastPhoto(TPaintContext& ctx);
 
   // ---- For the caption panel ----
   // Renders the selected person's caption into the caption layer and places it.
@@ -186,6 +189,7 @@ class TFramingTab : public QObject {
   TMainContext& fCtx;
   TFramingPhoto fPhoto;
   TBitmapLayer* fFrameLayer = nullptr;
+  TPaintLayer* fPastPhotoLayer = nullptr;  // right under the frame layer
   TBitmapLayer* fCaptionLayer = nullptr;
   TRubberbandLayer* fBand = nullptr;
   TPositionedLayer* fSelection = nullptr;

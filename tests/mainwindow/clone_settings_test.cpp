@@ -225,25 +225,98 @@ TEST(CloneSettings, CaptionSettingsAloneRedrawOnlyCaptions) {
 }
 
 TEST(CloneSettings, ASourceFramedFromItsHeadLetsTheTargetsBeFramedFromTheirs) {
-  CloneFixture f;
-  f.P(1).FrameLeftTop = QPoint(0, 0);
-  f.P(1).FrameRightBottom = QPoint(0, 0);
-  f.answer = false;  // pupil 4's head area is not searched
-  CloneSettings(f.prj, 1, TCloneChoice(), f.Hooks());
-  // The source has no crop of its own: every drawing frames it from its
-  // head. The targets with a head area lose theirs and are framed the same way.
-  ExpectCrop(f.P(2), {0, 0}, {0, 0}, "pupil with a crop");
-  ExpectCrop(f.P(3), {0, 0}, {0, 0}, "pupil without a crop");
-  EXPECT_EQ(f.EventOf(2), csAll);
-  // Declined: pupil 4 keeps its place and takes the rest.
-  ExpectCrop(f.P(4), {40, 40}, {140, 165}, "pupil without a head area");
-  EXPECT_EQ(f.P(4).RCorr(), 20);
-  EXPECT_EQ(f.P(2).RCorr(), 20);
-  // Without the place chosen nothing moves.
-  CloneFixture g;
-  g.P(1).FrameLeftTop = g.P(1).FrameRightBottom = QPoint(0, 0);
-  CloneSettings(g.prj, 1, Only(true, false, true, true, true), g.Hooks());
-  ExpectCrop(g.P(2), {10, 10}, {110, 135}, "place not chosen");
+  // The source has no crop of its own, or one without an area: every drawing
+  // frames it from its head.
+  const struct {
+    const char* name;
+    QPoint lt, rb;
+  } sources[] = {
+      {"never set", {0, 0}, {0, 0}},
+      {"a point", {200, 100}, {200, 100}},
+      {"no width", {200, 50}, {200, 300}},
+      {"inside out", {300, 300}, {100, 50}},
+  };
+  for (const auto& src : sources) {
+    SCOPED_TRACE(src.name);
+    CloneFixture f;
+    f.P(1).FrameLeftTop = src.lt;
+    f.P(1).FrameRightBottom = src.rb;
+    f.answer = false;  // pupil 4's head area is not searched
+    CloneSettings(f.prj, 1, TCloneChoice(), f.Hooks());
+    // The targets with a head area lose their crops and are framed the same way.
+    ExpectCrop(f.P(2), {0, 0}, {0, 0}, "pupil with a crop");
+    ExpectCrop(f.P(3), {0, 0}, {0, 0}, "pupil without a crop");
+    EXPECT_EQ(f.EventOf(2), csAll);
+    // Declined: pupil 4 keeps its place and takes the rest.
+    ExpectCrop(f.P(4), {40, 40}, {140, 165}, "pupil without a head area");
+    EXPECT_EQ(f.P(4).RCorr(), 20);
+    EXPECT_EQ(f.P(2).RCorr(), 20);
+    // The source keeps what it had.
+    ExpectCrop(f.P(1), src.lt, src.rb, "source");
+    // Without the place chosen nothing moves.
+    CloneFixture g;
+    g.P(1).FrameLeftTop = src.lt;
+    g.P(1).FrameRightBottom = src.rb;
+    CloneSettings(g.prj, 1, Only(true, false, true, true, true), g.Hooks());
+    ExpectCrop(g.P(2), {10, 10}, {110, 135}, "place not chosen");
+  }
+}
+
+TEST(CloneSettings, ATargetWhoseCropHasNoAreaIsPlacedLikeOneWithout) {
+  // Pupil 3 takes the source's crop, then the place its head gives it.
+  const struct {
+    const char* name;
+    QPoint lt, rb;
+  } targets[] = {
+      {"never set", {0, 0}, {0, 0}},
+      {"a point", {70, 70}, {70, 70}},
+      {"inside out", {400, 400}, {300, 300}},
+  };
+  for (const auto& t : targets) {
+    CloneFixture f;
+    f.P(3).FrameLeftTop = t.lt;
+    f.P(3).FrameRightBottom = t.rb;
+    CloneSettings(f.prj, 1, Only(false, true, false, false, false), f.Hooks());
+    ExpectCrop(f.P(3), {300, 20}, {500, 270}, t.name);
+    EXPECT_EQ(f.EventOf(3), csAll) << t.name;
+  }
+}
+
+// A source without a head area whose head is found now is drawn anew when it
+// is framed from its head; framed by hand it keeps its picture, but the head
+// area found is still a change to save.
+TEST(CloneSettings, ASourceWhoseHeadIsFoundIsRedrawnWhenFramedFromIt) {
+  const struct {
+    const char* name;
+    QPoint lt, rb;  // the source's crop
+    bool hasHead;   // its head area before
+    int event;      // the source's redraw event, -1: none
+  } rows[] = {
+      {"no crop, head found", {0, 0}, {0, 0}, false, csAll},
+      {"a crop without an area, head found", {200, 100}, {200, 100}, false, csAll},
+      {"framed by hand, head found", {100, 50}, {300, 300}, false, -1},
+      {"no crop, head known", {0, 0}, {0, 0}, true, -1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    // Only the caption's place is copied, and there is no one to copy it to.
+    for (const bool alone : {false, true}) {
+      CloneFixture f;
+      if (alone)
+        for (int i : {4, 3, 2}) f.prj.FileList().Delete(i);
+      f.P(1).FrameLeftTop = r.lt;
+      f.P(1).FrameRightBottom = r.rb;
+      if (!r.hasHead) f.P(1).SetHeadRect({-1, -1, -1, -1});
+      f.answer = true;
+      f.found = {0.4f, 0.2f, 0.6f, 0.5f};
+      const TCloneResult res = CloneSettings(f.prj, 1, Only(false, false, false, true, false), f.Hooks());
+      EXPECT_TRUE(res.SourceReady);
+      EXPECT_EQ(res.SourceHeadFound, !r.hasHead);
+      EXPECT_EQ(f.EventOf(1), r.event) << (alone ? "alone" : "with pupils");
+      EXPECT_EQ(f.prj.Changed(), !r.hasHead || !alone) << (alone ? "alone" : "with pupils");
+      ExpectCrop(f.P(1), r.lt, r.rb, "the source's own crop stays");
+    }
+  }
 }
 
 }  // namespace

@@ -44,7 +44,9 @@ TEST_F(FrameRefitTest, RefitsOnlyWithValidIndexesAndPositiveScales) {
     QPoint wantLt, wantRb;
   } rows[] = {
       {"to a frame with half the face scale", 0, narrow, gold, true, {45, 22}, {245, 272}},
-      {"back again: 127,5 and 177,5 round to even", 0, gold, narrow, true, {128, 139}, {178, 202}},
+      // 127,5 and 177,5 round to even; 50 x 63 gets the height reading the
+      // file gives it (the vignette is 4 : 5).
+      {"back again", 0, gold, narrow, true, {128, 139}, {178, 201}},
       {"no such person", 1, narrow, gold, false, lt, rb},
       {"negative person index", -1, narrow, gold, false, lt, rb},
       {"new frame before the catalogue", 0, -1, gold, false, lt, rb},
@@ -62,6 +64,46 @@ TEST_F(FrameRefitTest, RefitsOnlyWithValidIndexesAndPositiveScales) {
     EXPECT_EQ(p->FrameLeftTop, r.wantLt);
     EXPECT_EQ(p->FrameRightBottom, r.wantRb);
   }
+}
+
+// A crop framed by hand and refitted is stored as reading the file keeps it:
+// the project saved, opened and saved again is the same bytes.
+TEST_F(FrameRefitTest, ARefittedCropOpensAndSavesToTheSameBytes) {
+  MakeForm();
+  NewProject(Projects() + "/refit.alw");
+  AddPerson(1, "Аня");
+  AddPerson(1, "Борис");
+  const TFrameCatalogue& cat = form->Catalogue();
+  const int gold = cat.FrameIndexOf("gold.alf"), narrow = cat.FrameIndexOf("narrow.alf");
+  // Both as a file read keeps them: 151 x 188 and 2993 x 3742. Refitted alone
+  // they would be (67, 0) - (369, 376) and (-1746, -2349) - (4240, 5135), and
+  // read back as (67, -1) - (369, 377) and (-1746, -2348) - (4240, 5134).
+  TalbPerson& a = *CurrentProject->FileList().Get(0);
+  a.FrameLeftTop = QPoint(150, 118);
+  a.FrameRightBottom = QPoint(301, 306);
+  TalbPerson& b = *CurrentProject->FileList().Get(1);
+  b.FrameLeftTop = QPoint(-100, -10);
+  b.FrameRightBottom = QPoint(2893, 3732);
+  ASSERT_TRUE(RefitCropToFrame(*CurrentProject, cat, 0, narrow, gold));
+  ASSERT_TRUE(RefitCropToFrame(*CurrentProject, cat, 1, narrow, gold));
+  const QPoint want[2][2] = {{a.FrameLeftTop, a.FrameRightBottom}, {b.FrameLeftTop, b.FrameRightBottom}};
+  EXPECT_EQ(want[0][0], QPoint(67, -1));
+  EXPECT_EQ(want[0][1], QPoint(369, 377));
+  EXPECT_EQ(want[1][0], QPoint(-1746, -2348));
+  EXPECT_EQ(want[1][1], QPoint(4240, 5134));
+
+  const QString file = CurrentProject->FileName();
+  ASSERT_TRUE(CurrentProject->Save());
+  const QByteArray saved = albumora::test::ReadFileBytes(file);
+  ASSERT_FALSE(saved.isEmpty());
+  auto reopened = TalbProject::CreateFromFile(file, nullptr);
+  ASSERT_TRUE(reopened);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(reopened->FileList().Get(i)->FrameLeftTop, want[i][0]) << i;
+    EXPECT_EQ(reopened->FileList().Get(i)->FrameRightBottom, want[i][1]) << i;
+  }
+  ASSERT_TRUE(reopened->Save());
+  EXPECT_TRUE(albumora::test::ReadFileBytes(file) == saved);
 }
 
 }  // namespace

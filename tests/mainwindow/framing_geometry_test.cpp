@@ -208,6 +208,41 @@ TEST(FramingGeometry, ShadingOfAFrameWithoutWidthDividesByNothing) {
   EXPECT_EQ(h.At(8, 4), qRgb(200, 100, 255));
 }
 
+// The photo covers the frame's top-right part (x 8.., y ..4): the rest of the
+// frame lies past it, black as the vignette is, as opaque as the mask lets
+// the vignette be.
+TEST(FramingGeometry, WhatLiesPastThePhotoInTheFrameIsBlackWhereTheMaskKeepsIt) {
+  const QRect photo(8, 0, 12, 5);
+  const QRgb grey = qRgb(200, 100, 255), black = qRgb(0, 0, 0);
+  const QRgb half = qRgb(200 * 128 / 255, 100 * 128 / 255, 255 * 128 / 255);  // black of opacity 127
+  const struct {
+    const char* name;
+    bool masked;
+    QRect area;
+    int x, y;
+    QRgb want;
+  } rows[] = {
+      {"past the photo, mask 0", true, QRect(0, 0, 20, 10), 6, 4, black},
+      {"below the photo, mask 0", true, QRect(0, 0, 20, 10), 10, 6, black},
+      {"past the photo, mask 255: the vignette is cut", true, QRect(0, 0, 20, 10), 4, 2, grey},
+      {"past the photo, mask 128", true, QRect(0, 0, 20, 10), 13, 7, half},
+      {"on the photo", true, QRect(0, 0, 20, 10), 10, 3, grey},
+      {"left of the frame", true, QRect(0, 0, 20, 10), 3, 5, grey},
+      {"right edge excluded", true, QRect(0, 0, 20, 10), 14, 6, grey},
+      {"bottom edge excluded", true, QRect(0, 0, 20, 10), 6, 8, grey},
+      {"outside the area", true, QRect(0, 0, 6, 10), 6, 4, grey},
+      {"inside the area", true, QRect(0, 0, 6, 10), 5, 4, black},
+      {"no mask: cut nowhere", false, QRect(0, 0, 20, 10), 4, 2, black},
+      {"no mask, mask 128's place", false, QRect(0, 0, 20, 10), 13, 7, black},
+      {"no mask, on the photo", false, QRect(0, 0, 20, 10), 10, 3, grey},
+  };
+  for (const auto& r : rows) {
+    ShadeFixture f;
+    BlackenPastPhoto(f.buffer, r.area, Edges(4, 2, 14, 8), photo, r.masked ? f.mask : TBitmap32());
+    EXPECT_EQ(f.At(r.x, r.y), r.want) << r.name << " at " << r.x << "," << r.y;
+  }
+}
+
 TEST(FramingGeometry, BoundedAngleAndArcEdits) {
   struct Row {
     const char* text;

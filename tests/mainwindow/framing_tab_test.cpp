@@ -212,6 +212,84 @@ TEST_F(FramingTabTest, DraggingTheBandSetsTheCrop) {
   ExpectNoMessages();
 }
 
+// Where the frame is dragged past the photo, the page, the print and the
+// layered export show black under the frame: the view shows it too, where
+// the frame's mask keeps the vignette, and the ground where it cuts it.
+TEST_F(FramingTabTest, AFrameDraggedPastThePhotoShowsBlackThereAsTheVignetteHasIt) {
+  Open();
+  P(1).FrameLeftTop = QPoint(156, 131);
+  P(1).FrameRightBottom = QPoint(356, 381);
+  P(1).TextCenterY = 0.9;  // the caption low in the frame, away from the pixels looked at
+  Select(1);
+  OneToOne();
+  // Moved by its inside 256 pixels to the left: the crop reaches 100 pixels
+  // past the photo's left edge.
+  const QPointF grab = At(256, 256);
+  DragMouse(*view, grab, grab + QPointF(-256, 0));
+  ASSERT_EQ(P(1).FrameLeftTop, QPoint(-100, 131));
+  ASSERT_EQ(P(1).FrameRightBottom, QPoint(100, 381));
+  // The page's vignette of that crop, from the frame at its own size.
+  const TAlboFrame frame = catfix::MakeFrame(QStringLiteral("default"), 200, 250);
+  TBitmap32 vignette;
+  ASSERT_TRUE(P(1).MakeVingetteInto(vignette, 300, frame.Frame, frame.MaskBMP, false, 0, 0, 0, P(1).FrameLeftTop,
+                                    P(1).FrameRightBottom));
+  const QImage& shown = view->Render();
+  enum TKind { kBlack, kPhoto, kGround };
+  const struct {
+    const char* name;
+    int x, y;  // a photo pixel
+    TKind kind;
+    bool inFrame;
+  } rows[] = {
+      {"past the photo, in the frame's window", -50, 256, kBlack, true},
+      {"past the photo, by its edge", -3, 200, kBlack, true},
+      {"past the photo, high in the window", -60, 160, kBlack, true},
+      {"on the photo, in the window", 50, 256, kPhoto, true},
+      {"past the photo, where the mask cuts the frame's corner", -95, 136, kGround, true},
+      {"beside the photo, outside the frame", -130, 256, kGround, false},
+  };
+  const QRgb ground = view->Ground.rgb();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const QPointF c = At(r.x + 0.5, r.y + 0.5);
+    const QPoint pixel(int(std::floor(c.x())), int(std::floor(c.y())));
+    ASSERT_TRUE(shown.rect().contains(pixel));
+    const QRgb got = shown.pixel(pixel);
+    if (r.inFrame) {
+      // The vignette pixel of that photo pixel.
+      const int vx = (r.x + 100) * vignette.Width() / 200, vy = (r.y - 131) * vignette.Height() / 250;
+      const TColor32 v = vignette.Pixel(vx, vy);
+      const TColor32 want[] = {0xFF000000u, 0xFF000000u, 0u};  // black; opaque; transparent
+      const TColor32 mask[] = {0xFFFFFFFFu, 0xFF000000u, 0xFF000000u};
+      EXPECT_EQ(v & mask[r.kind], want[r.kind]);
+    }
+    switch (r.kind) {
+      case kBlack:
+        EXPECT_EQ(got, qRgb(0, 0, 0));
+        break;
+      case kGround:
+        EXPECT_EQ(got, ground);
+        break;
+      case kPhoto: {
+        // The photo as the view holds it, untouched.
+        const QPointF b = view->ControlToBitmap(QPointF(pixel) + QPointF(0.5, 0.5));
+        const TColor32 photo = view->Bitmap.Pixel(int(std::floor(b.x())), int(std::floor(b.y())));
+        EXPECT_EQ(got & 0xFFFFFF, photo & 0xFFFFFF);
+        EXPECT_NE(got, qRgb(0, 0, 0));
+        break;
+      }
+    }
+  }
+  // Moved back onto the photo, no black is left.
+  const QPointF back = At(0, 256);
+  DragMouse(*view, back, back + QPointF(256, 0));
+  ASSERT_EQ(P(1).FrameLeftTop, QPoint(156, 131));
+  const QImage& again = view->Render();
+  const QPointF c = At(-49.5, 256.5);
+  EXPECT_EQ(again.pixel(int(std::floor(c.x())), int(std::floor(c.y()))), ground);
+  ExpectNoMessages();
+}
+
 TEST_F(FramingTabTest, APersonNotFramedYetShowsTheCropThePageDrawsItWith) {
   Open();
   // Pupil 2 with a head area and no crop: the view's frame lies where the
@@ -248,6 +326,12 @@ TEST_F(FramingTabTest, LeavingAPersonMarksWhetherItsCropIsSet) {
   // Switching back shows the crop the drag left.
   Select(1);
   ExpectRect(tab->FrameRectInPhoto(), Edges(57, 6, 465, 516), "crop kept");
+  // A crop without an area is no crop: the person is framed from its head.
+  P(3).FrameLeftTop = P(3).FrameRightBottom = QPoint(200, 200);
+  Select(3);
+  Select(2);
+  EXPECT_EQ(TPersonTreeView::StateIndex(form->Trees().NodeOfPerson(tab->tv3_Files, 3)), 1);
+  EXPECT_EQ(TPersonTreeView::StateIndex(form->Trees().NodeOfPerson(form->ProjectTab()->tv1_Files, 3)), 1);
 }
 
 TEST_F(FramingTabTest, CaptionMovesByItsBandAndByTheButtons) {
@@ -420,6 +504,35 @@ TEST_F(FramingTabTest, ChangingTheFrameRefitsTheCrop) {
     // The view shows the refitted crop.
     ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(r.wantLt, r.wantRb), r.name);
   }
+  ExpectNoMessages();
+}
+
+// A crop framed by hand and refitted to another frame is stored as reading
+// the file keeps it: reopened, the project shows the very same crop.
+TEST_F(FramingTabTest, ARefittedCropReadsBackAsItWasSaved) {
+  WriteFacedFrame(CommonAdditions(), QStringLiteral("wide.alf"), 0.3, 0, 0);
+  Open();
+  // 151 x 188 as a file read keeps it; refitted from the default frame to
+  // "wide" alone it would be (67, 0) - (369, 376), which reading makes
+  // (67, -1) - (369, 377).
+  P(1).FrameLeftTop = QPoint(150, 118);
+  P(1).FrameRightBottom = QPoint(301, 306);
+  Select(1);
+  tab->LV3Frames->setCurrentRow(form->Catalogue().FrameIndexOf(QStringLiteral("wide.alf")));
+  tab->LV3FramesDblClick();
+  EXPECT_EQ(P(1).FrameLeftTop, QPoint(67, -1));
+  EXPECT_EQ(P(1).FrameRightBottom, QPoint(369, 377));
+  ExpectRect(tab->FrameRectInPhoto(), Edges(67, -1, 369, 377), "the refitted crop");
+
+  const QString file = CurrentProject->FileName();
+  form->aSaveProject->trigger();
+  ASSERT_FALSE(CurrentProject->Changed());
+  form->OpenProject(file);
+  ASSERT_NE(CurrentProject, nullptr);
+  EXPECT_EQ(P(1).FrameLeftTop, QPoint(67, -1));
+  EXPECT_EQ(P(1).FrameRightBottom, QPoint(369, 377));
+  Select(1);
+  ExpectRect(tab->FrameRectInPhoto(), Edges(67, -1, 369, 377), "the crop reopened");
   ExpectNoMessages();
 }
 
@@ -716,6 +829,36 @@ TEST_F(FramingTabTest, CopyingCaptionAndFrameToAllPupils) {
   EXPECT_EQ(EventCount(), 0);
 }
 
+// Copying from a pupil framed from its head, whose head is found only now:
+// the page is told to redraw it and the view shows it framed from that head.
+TEST_F(FramingTabTest, CopyingFromAPupilWhoseHeadIsFoundNowRedrawsAndShowsItFromThatHead) {
+  Open();
+  TurnFaceLibraryOn();
+  P(1).SetHeadRect({-1, -1, -1, -1});
+  Select(1);
+  const QRectF before = tab->FrameRectInPhoto();
+  Settle();
+  execModal = [&](QDialog* d) {
+    auto* dlg = qobject_cast<TFormClonePars*>(d);
+    if (!dlg) return int(QDialog::Rejected);
+    // Only the caption's place: no other pupil's head is looked for.
+    for (QCheckBox* b : {dlg->CBFrameKind, dlg->CBFrameCoord, dlg->CBFrameColor, dlg->CBSignFont})
+      b->setChecked(false);
+    return int(QDialog::Accepted);
+  };
+  ui->answers = {mbYes};
+  tab->CaptionPanel->btn3_CloneFrame->click();
+  ASSERT_EQ(ui->messages.size(), 1u);
+  ASSERT_TRUE(P(1).HeadDefined());
+  EXPECT_FALSE(P(1).CropDefined());
+  EXPECT_EQ(Events(1), std::vector<int>{csAll});
+  TCacheFrames source(form->Context().FrameCache, &form->Catalogue());
+  TPageFrames frames(source, TPageFrameSize::Screen);
+  const TPersonJob job = PreparePerson(*CurrentProject, 1, frames, CurrentProject->DPI());
+  ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(job.CropLT, job.CropRB), "the page's crop");
+  EXPECT_NE(tab->FrameRectInPhoto(), before);
+}
+
 TEST_F(FramingTabTest, SavingAndReopeningKeepsTheFraming) {
   Open();
   Select(1);
@@ -897,8 +1040,10 @@ TEST_F(FramingTabTest, AHeadMarkedAgainFramesAgainOnlyWhatTheUserDidNotFrame) {
   Open();
   P(1).FrameLeftTop = QPoint(156, 131);
   P(1).FrameRightBottom = QPoint(356, 381);
+  // Person 3's crop has no area: it is framed from its head like person 2.
+  P(3).FrameLeftTop = P(3).FrameRightBottom = QPoint(200, 200);
   const TFloatRect before{0.3f, 0.05f, 0.6f, 0.35f}, after{0.1f, 0.3f, 0.3f, 0.5f};
-  for (int person : {1, 2}) {
+  for (int person : {1, 2, 3}) {
     SCOPED_TRACE(testing::Message() << "person " << person);
     P(person).SetHeadRect(before);
     Select(person);
@@ -926,8 +1071,8 @@ TEST_F(FramingTabTest, AHeadMarkedAgainFramesAgainOnlyWhatTheUserDidNotFrame) {
       EXPECT_TRUE(tab->FrameRectInPhoto().contains(head));
       EXPECT_FALSE(shown.contains(head));
       ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(job.CropLT, job.CropRB), "the page's crop");
-      EXPECT_FALSE(P(2).CropDefined());
-      EXPECT_EQ(EventCount(), 1);
+      EXPECT_FALSE(P(person).CropDefined());
+      EXPECT_EQ(Events(person), std::vector<int>{csAll});
     }
   }
   ExpectNoMessages();

@@ -292,6 +292,47 @@ TEST_F(PersonTreesTest, TurningAPhotoRebuildsItsIconsFromItsOwnPhotoAndRedrawsIt
   EXPECT_EQ(p->IconLarge, iconUpright);
 }
 
+// The state icon marks a portrait framed by hand exactly when its crop has an
+// area: a crop without one is drawn from the head like one never set.
+TEST_F(PersonTreesTest, OnlyACropWithAnAreaMarksAPortraitFramedByHand) {
+  TFormMain& f = *form;
+  const struct {
+    const char* name;
+    QPoint lt, rb;
+    int state;  // 2: framed by hand, 1: framed from the head
+  } rows[] = {
+      {"never set", {0, 0}, {0, 0}, 1},
+      {"a crop", {100, 60}, {300, 310}, 2},
+      {"a point", {150, 150}, {150, 150}, 1},
+      {"no height", {100, 200}, {300, 200}, 1},
+      {"inside out", {300, 310}, {100, 60}, 1},
+  };
+  ASSERT_EQ(CurrentProject->FileList().Count(), int(std::size(rows)));
+  for (int i = 0; i < int(std::size(rows)); ++i) {
+    TalbPerson* p = CurrentProject->FileList().Get(i);
+    p->FrameLeftTop = rows[i].lt;
+    p->FrameRightBottom = rows[i].rb;
+  }
+  // Both ways the trees learn it: rebuilt from the project, and marked again.
+  for (const bool rebuilt : {true, false}) {
+    if (rebuilt) {
+      f.Trees().FillFileAndIconList();
+    } else {
+      for (TPersonTreeView* tv : {f.ProjectTab()->tv1_Files, f.FramingTab()->tv3_Files})
+        for (QTreeWidgetItem* node : tv->AllNodes())
+          if (!TPersonTreeView::IsRoot(node)) TPersonTreeView::SetStateIndex(node, 0);
+      f.Trees().SetTreeStateIcons();
+    }
+    for (int i = 0; i < int(std::size(rows)); ++i)
+      for (TPersonTreeView* tv : {f.ProjectTab()->tv1_Files, f.FramingTab()->tv3_Files}) {
+        const QTreeWidgetItem* node = f.Trees().NodeOfPerson(tv, i);
+        ASSERT_NE(node, nullptr) << rows[i].name;
+        EXPECT_EQ(TPersonTreeView::StateIndex(node), rows[i].state)
+            << rows[i].name << (rebuilt ? ", rebuilt" : ", marked again");
+      }
+  }
+}
+
 TEST_F(PersonTreesTest, ViewModesAndRootOperationsDoNothingHarmful) {
   TFormMain& f = *form;
   f.Trees().MI_ViewAsIconClick();  // tab 0

@@ -513,6 +513,7 @@ void TCaptionPanel::SB3CloneFrameCoord1Click() {
   QElapsedTimer timer;
   timer.start();
   auto status = [this, &timer] { fCtx.Shell.ShowStatus(DurationStatus(timer.elapsed())); };
+  bool sourceHeadFound = false;
   {
     TProgressCloser closeProgress;
     ShowProgressForm(QStringLiteral("Пакетная обработка"), QStringLiteral("Копирование настроек"), false, 100, 1);
@@ -567,7 +568,7 @@ void TCaptionPanel::SB3CloneFrameCoord1Click() {
         fCtx.Shell.DrawGauge(percent);
         status();
       };
-      CloneSettings(prj, source, choice, hooks);
+      sourceHeadFound = CloneSettings(prj, source, choice, hooks).SourceHeadFound;
       status();
     }
     SetProgressText(QStringLiteral("Обработка завершена."));
@@ -581,4 +582,6 @@ void TCaptionPanel::SB3CloneFrameCoord1Click() {
     fCtx.Trees.tv3_Files->viewport()->update();
   }
   fCtx.Shell.DrawGauge(0);
+  // A source framed from its head shows the frame where its new head puts it.
+  if (sourceHeadFound) fTab.tv3_FilesClick();
 }

@@ -49,8 +49,18 @@ TCloneResult CloneSettings(TalbProject& project, int source, const TCloneChoice&
   TalbPerson* s = list.Get(source);
   if (!s) return result;
   bool declined = false;
+  const bool hadHead = s->HeadDefined();
   if (!EnsureHead(*s, source, hooks, declined)) return result;
   result.SourceReady = true;
+  if (!hadHead) {
+    // The head area found is kept with the project; a source framed from its
+    // head is drawn anew from it.
+    result.SourceHeadFound = true;
+    if (s->CropDefined())
+      project.SetChanged(true);
+    else
+      Queue(project, source, csAll);
+  }
 
   // The source's crop relative to its head, as fractions of its photo.
   float dL = 0, dT = 0, dR = 0;
@@ -85,7 +95,7 @@ TCloneResult CloneSettings(TalbProject& project, int source, const TCloneChoice&
       } else {
         int tw = 0, th = 0;
         if (SizeOf(*t, i, hooks, tw, th)) {
-          if (t->FrameRightBottom.x() == t->FrameLeftTop.x() || t->FrameRightBottom.y() == t->FrameLeftTop.y()) {
+          if (!t->CropDefined()) {
             t->FrameLeftTop = s->FrameLeftTop;
             t->FrameRightBottom = s->FrameRightBottom;
           }

@@ -40,9 +40,10 @@ QString MsgHeadAreaQuestion(const QString& caption);
 
 // The outcome of a copy.
 struct TCloneResult {
-  bool SourceReady = false;  // the source had (or got) a head area; false: nothing was copied
-  int Changed = 0;           // persons that received at least one setting
-  int Skipped = 0;           // persons left out because their head area could not be found
+  bool SourceReady = false;      // the source had (or got) a head area; false: nothing was copied
+  bool SourceHeadFound = false;  // the source got its head area now
+  int Changed = 0;               // persons that received at least one setting
+  int Skipped = 0;               // persons left out because their head area could not be found
 };
 
 // Copies the chosen settings of person `source` to every other person of the
@@ -52,7 +53,8 @@ struct TCloneResult {
 //
 // The frame's place follows the head: the source's head area is asked for
 // first, whatever was chosen (when the user declines, or none is found,
-// nothing at all is copied); when the place is copied, a target without a head
+// nothing at all is copied; when one is found, a source without a crop is
+// redrawn from it); when the place is copied, a target without a head
 // area is asked for in turn: declined, its place is left alone and the other
 // settings are still copied; not found, that target is left out entirely. A source without a crop (framed
 // from its head until the user frames it) gives the targets no crop either,

@@ -108,38 +108,89 @@ double ZoomInStep(double scale) { return scale >= 6 ? scale : scale * 1.25; }
 
 // ---- Shading ----
 
+namespace {
+
+// The frame's place in whole buffer pixels, rounded inwards, and the mask
+// value under each of them.
+class TFrameMaskMap {
+ public:
+  TFrameMaskMap(const QRectF& frame, const TBitmap32& mask) : fMask(mask) {
+    const QRectF f = frame.normalized();
+    fLeft = int(std::ceil(f.left()));
+    fTop = int(std::ceil(f.top()));
+    fRight = int(std::floor(f.right()));
+    fBottom = int(std::floor(f.bottom()));
+    const int fw = fRight - fLeft, fh = fBottom - fTop;
+    // Mask pixels per frame pixel; 1 for a frame without width or height.
+    fKx = fw > 0 ? double(mask.Width()) / fw : 1.0;
+    fKy = fh > 0 ? double(mask.Height()) / fh : 1.0;
+  }
+
+  bool RowInFrame(int y) const { return y >= fTop && y < fBottom; }
+  bool InFrame(int x) const { return x >= fLeft && x < fRight; }
+  int Left() const { return fLeft; }
+  int Right() const { return fRight; }
+  // The mask row under buffer row y of the frame; null when there is none.
+  const uint32_t* MaskRow(int y) const {
+    const int row = Trunc((y - fTop) * fKy);
+    return row >= 0 && row < fMask.Height() ? fMask.ScanLine(row) : nullptr;
+  }
+  // The mask value under buffer column x of the frame in `maskRow`; -1 when
+  // there is none.
+  int Value(const uint32_t* maskRow, int x) const {
+    if (!maskRow) return -1;
+    const int col = Trunc((x - fLeft) * fKx);
+    return col >= 0 && col < fMask.Width() ? int(maskRow[col] & 0xFF) : -1;
+  }
+
+ private:
+  const TBitmap32& fMask;
+  int fLeft, fTop, fRight, fBottom;
+  double fKx, fKy;
+};
+
+// The colour's channels times w / 255; the screen stays opaque.
+QRgb Weighted(QRgb c, int w) { return qRgb(qRed(c) * w / 255, qGreen(c) * w / 255, qBlue(c) * w / 255); }
+
+}  // namespace
+
 void ShadeOutsideFrame(QImage& buffer, const QRect& area, const QRectF& frame, const TBitmap32& mask) {
   const QRect a = area.intersected(buffer.rect());
   if (a.isEmpty() || buffer.depth() != 32) return;
-  // The frame in whole pixels, rounded inwards.
-  const QRectF f = frame.normalized();
-  const int fl = int(std::ceil(f.left())), ft = int(std::ceil(f.top()));
-  const int fr = int(std::floor(f.right())), fb = int(std::floor(f.bottom()));
-  const int fw = fr - fl, fh = fb - ft;
-  const int mw = mask.Width(), mh = mask.Height();
-  // Mask pixels per frame pixel; 1 for a frame without width or height.
-  const double kx = fw > 0 ? double(mw) / fw : 1.0;
-  const double ky = fh > 0 ? double(mh) / fh : 1.0;
-  auto scale = [](QRgb c, int w) {
-    const int r = qRed(c) * w / 255, g = qGreen(c) * w / 255, b = qBlue(c) * w / 255;
-    return qRgb(r, g, b);  // the screen stays opaque
-  };
+  const TFrameMaskMap map(frame, mask);
   for (int y = a.top(); y <= a.bottom(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(buffer.scanLine(y));
-    const bool rowInFrame = y >= ft && y < fb;
-    const int row = rowInFrame ? Trunc((y - ft) * ky) : -1;
-    const uint32_t* maskRow = row >= 0 && row < mh ? mask.ScanLine(row) : nullptr;
+    const bool rowInFrame = map.RowInFrame(y);
+    const uint32_t* maskRow = rowInFrame ? map.MaskRow(y) : nullptr;
     for (int x = a.left(); x <= a.right(); ++x) {
-      if (!rowInFrame || x < fl || x >= fr) {
-        line[x] = scale(line[x], 80);
+      if (!rowInFrame || !map.InFrame(x)) {
+        line[x] = Weighted(line[x], 80);
         continue;
       }
-      if (!maskRow) continue;
-      const int col = Trunc((x - fl) * kx);
-      if (col < 0 || col >= mw) continue;
-      const int m = maskRow[col] & 0xFF;
+      const int m = map.Value(maskRow, x);
+      if (m < 0) continue;
       const int w = (335 - m) * 255 / 335;
-      if (w < 255) line[x] = scale(line[x], w);
+      if (w < 255) line[x] = Weighted(line[x], w);
+    }
+  }
+}
+
+void BlackenPastPhoto(QImage& buffer, const QRect& area, const QRectF& frame, const QRect& photo,
+                      const TBitmap32& mask) {
+  const QRect a = area.intersected(buffer.rect());
+  if (a.isEmpty() || buffer.depth() != 32) return;
+  const TFrameMaskMap map(frame, mask);
+  const int left = std::max(a.left(), map.Left()), right = std::min(a.right() + 1, map.Right());
+  for (int y = a.top(); y <= a.bottom(); ++y) {
+    if (!map.RowInFrame(y)) continue;
+    auto* line = reinterpret_cast<QRgb*>(buffer.scanLine(y));
+    const bool rowOnPhoto = y >= photo.top() && y <= photo.bottom();
+    const uint32_t* maskRow = mask.Empty() ? nullptr : map.MaskRow(y);
+    for (int x = left; x < right; ++x) {
+      if (rowOnPhoto && x >= photo.left() && x <= photo.right()) continue;
+      // Black of opacity 255 - m leaves m / 255 of what lies under it.
+      const int m = std::max(map.Value(maskRow, x), 0);
+      line[x] = Weighted(line[x], m);
     }
   }
 }

@@ -3,7 +3,8 @@
 // band resizes, where the caption sits on the frame and how a dragged caption
 // becomes its centre, the caption preview's resolution, the view's fitting
 // scale and zoom steps, the shading of what the vignette will not show, the
-// bounded angle and arc edits and the colour dialog's letterbox.
+// black the vignette shows where its crop lies past the photo, the bounded
+// angle and arc edits and the colour dialog's letterbox.
 //
 // Rectangles are (left, top, right, bottom) as QRectF edges. The frame's place
 // in the view ("location") is the person's crop: whatever part of the photo
@@ -79,6 +80,16 @@ double ZoomInStep(double scale);
 // inside it the weight is (335 - m) x 255 / 335 for the mask value m under the
 // pixel, so 0 leaves the photo as it is and 255 darkens it to weight 60.
 void ShadeOutsideFrame(QImage& buffer, const QRect& area, const QRectF& frame, const TBitmap32& mask);
+
+// Blackens, in `buffer` (as above), what the vignette shows black: the part
+// of the frame's place that lies past the photo, where the page, the print
+// and the layered export have nothing but black under the frame. Within
+// `area`, each pixel of the frame (rounded inwards as ShadeOutsideFrame
+// rounds it) outside `photo` (the buffer pixels the photo covers) is covered
+// with black as opaque as the vignette is there: 255 - m for the mask value
+// m under it, fully where the frame has no mask. Drawn under the frame layer.
+void BlackenPastPhoto(QImage& buffer, const QRect& area, const QRectF& frame, const QRect& photo,
+                      const TBitmap32& mask);
 
 // ---- Edits ----
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include <QRect>
@@ -66,6 +67,10 @@ TEST(RefitCrop, LeavesTheCropAloneWhenNothingSoundCanBeComputed) {
     TFacePlacement from, to;
   } rows[] = {
       {"crop not set", {0, 0}, {0, 0}, {0.5, 0, 0}, {0.25, 0, 0}},
+      // Crops without an area are drawn from the head, as if not set.
+      {"a point", {150, 150}, {150, 150}, {0.5, 0, 0}, {0.25, 0, 0}},
+      {"no width", {100, 100}, {100, 225}, {0.5, 0, 0}, {0.25, 0, 0}},
+      {"inside out", {200, 225}, {100, 100}, {0.5, 0, 0}, {0.25, 0, 0}},
       {"new frame without face scale", lt0, rb0, {0.5, 0, 0}, {0, 0.1, 0.1}},
       {"new frame without face scale, shift x only", lt0, rb0, {0.5, 0, 0}, {0, 0.1, 0}},
       {"old frame without face scale", lt0, rb0, {0, 0, 0}, {0.5, 0, 0}},
@@ -82,6 +87,56 @@ TEST(RefitCrop, LeavesTheCropAloneWhenNothingSoundCanBeComputed) {
     EXPECT_EQ(lt, r.lt);
     EXPECT_EQ(rb, r.rb);
   }
+}
+
+// A crop refitted for a vignette of 4 : 5 is one that reading a project file
+// keeps as it is; for any other (or an unknown) aspect it is the refit alone.
+TEST(RefitCrop, OnAVignetteOf4To5GivesWhatReadingTheFileKeeps) {
+  const TFacePlacement framed{0.6, 0.1, -0.25}, wide{0.3, 0, 0};
+  const struct {
+    const char* name;
+    double aspect;
+    QPoint wantLt, wantRb;
+  } rows[] = {
+      // The refit alone gives (67, 0) - (369, 376): 302 x 376, which reading
+      // would make (67, -1) - (369, 377).
+      {"4 : 5", 0.8, {67, -1}, {369, 377}},
+      {"aspect not known", 0, {67, 0}, {369, 376}},
+      {"a square vignette", 1.0, {67, 0}, {369, 376}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    QPoint lt(150, 118), rb(301, 306);  // 151 x 188, as reading keeps it
+    ASSERT_TRUE(RefitCrop(lt, rb, framed, wide, r.aspect));
+    EXPECT_EQ(lt, r.wantLt);
+    EXPECT_EQ(rb, r.wantRb);
+  }
+  // Every crop reading keeps, refitted between frames placed every way, reads
+  // back as it is: the refit alone with the height reading gives its width,
+  // about the same centre.
+  const TFacePlacement frames[] = {framed, wide, {1, 0, 0}, {0.45, -0.2, 0.35}, {0.8, 0.15, 0.1}};
+  int fitted = 0;
+  for (int w = 101; w < 140; w += 3)
+    for (int top = -7; top < 20; top += 5) {
+      QPoint lt0(40, top), rb0(40 + w, top + w);
+      FitCropProportion(lt0, rb0);  // as a file read gives it
+      for (const TFacePlacement& a : frames)
+        for (const TFacePlacement& b : frames) {
+          SCOPED_TRACE(testing::Message() << w << " wide at " << top << ", " << a.Scale << " to " << b.Scale);
+          QPoint lt = lt0, rb = rb0, plainLt = lt0, plainRb = rb0;
+          ASSERT_TRUE(RefitCrop(lt, rb, a, b, 0.8));
+          ASSERT_TRUE(RefitCrop(plainLt, plainRb, a, b));
+          QPoint readLt = lt, readRb = rb;
+          FitCropProportion(readLt, readRb);
+          EXPECT_EQ(readLt, lt);
+          EXPECT_EQ(readRb, rb);
+          EXPECT_EQ(lt.x(), plainLt.x());
+          EXPECT_EQ(rb.x(), plainRb.x());
+          EXPECT_LE(std::abs((lt.y() + rb.y()) - (plainLt.y() + plainRb.y())), 1);
+          fitted += lt != plainLt || rb != plainRb;
+        }
+    }
+  EXPECT_GT(fitted, 0);  // the refit alone is not always kept
 }
 
 

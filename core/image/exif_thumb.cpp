@@ -121,8 +121,12 @@ void TurnQuarters(TBitmap32& bitmap, int quarterTurns) {
 }
 
 int LoadExifQuarterTurns(const QString& fileName) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) return 0;
+  QFile f;
+  try {
+    OpenImageFile(fileName, f);
+  } catch (const EImageError&) {
+    return 0;
+  }
   TExifInfo info;
   return ReadExifInfo(f, info) ? ExifOrientationQuarterTurns(info.orientation) : 0;
 }
@@ -165,9 +169,8 @@ bool LoadExifThumbnail(const QString& fileName, TBitmap32& bitmap) {
     bitmap.SetSize(0, 0);
     return false;
   }
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly))
-    throw EImageError(QStringLiteral("Cannot open %1: %2").arg(fileName, f.errorString()));
+  QFile f;
+  OpenImageFile(fileName, f);
   TExifInfo info;
   if (!ReadExifInfo(f, info)) {
     bitmap.SetSize(0, 0);

@@ -77,7 +77,16 @@ bool TReadFile::Open(const QString& fileName) {
   while ((fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 &&
          errno == EINTR) {
   }
-  if (fd < 0) return Fail(errno);
+  if (fd < 0) {
+    // A socket cannot be opened at all (ENXIO): it is told for what it is.
+    const int error = errno;
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      fError = NotRegularFileReason();
+      return false;
+    }
+    return Fail(error);
+  }
   fFd = fd;
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Fail(errno);

@@ -29,7 +29,6 @@ class TReadFile {
   // Russian, when it cannot be opened or is a folder, a named pipe, a device
   // or a socket (NotRegularFileReason, core/base/atomicfile.h).
   bool Open(const QString& fileName);
-  bool IsOpen() const { return fFd >= 0; }
   int Handle() const { return fFd; }
   // The size when it was opened: what a read of the whole file takes.
   int64_t Size() const { return fSize; }

@@ -2,12 +2,17 @@
 // caption centres, icons, and damaged files.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -413,10 +418,10 @@ TEST(FrameFile, FileCutShortWhileReadFailsWithAReason) {
   cutter.join();
 }
 
-// A named pipe (or a folder) under a frame's or template's name is refused at
-// once with the reason, and the object keeps what it held; a reader that
-// opened the pipe would wait for a writer that never comes.
-TEST(FrameFile, ANamedPipeOrAFolderIsRefusedAtOnce) {
+// A named pipe, a socket or a folder under a frame's or template's name is
+// refused at once with the reason, and the object keeps what it held; a
+// reader that opened the pipe would wait for a writer that never comes.
+TEST(FrameFile, WhatIsNoRegularFileIsRefusedAtOnce) {
   QTemporaryDir dir;
   const TAlboFrame before = fixtures::SmallFrame(12, 14);
   using TRead = std::function<bool(const QString& path, QString& error)>;
@@ -452,24 +457,43 @@ TEST(FrameFile, ANamedPipeOrAFolderIsRefusedAtOnce) {
          return ok;
        }},
   };
+  enum class TKind { Fifo, Socket, Folder };
+  const QString notRegular = QStringLiteral("Это не обычный файл, а именованный канал, устройство или сокет");
   const struct {
     const char* kind;
-    bool fifo;
+    TKind make;
     QString reason;
   } files[] = {
-      {"named pipe", true, QStringLiteral("Это не обычный файл, а именованный канал, устройство или сокет")},
-      {"folder", false, QStringLiteral("Указана папка, а не файл")},
+      {"named pipe", TKind::Fifo, notRegular},
+      {"socket", TKind::Socket, notRegular},
+      {"folder", TKind::Folder, QStringLiteral("Указана папка, а не файл")},
   };
   for (const auto& r : readers) {
     for (const auto& f : files) {
       SCOPED_TRACE(std::string(r.reader) + ", " + f.kind);
       const QString path = dir.filePath(QStringLiteral("%1 %2.alf").arg(r.reader, f.kind));
       std::optional<albumora::test::TIdleFifo> fifo;
-      if (f.fifo) {
-        fifo.emplace(path);
-        ASSERT_TRUE(fifo->Made());
-      } else {
-        ASSERT_TRUE(QDir().mkdir(path));
+      const int socket = f.make == TKind::Socket ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+      const auto closeSocket = qScopeGuard([socket] {
+        if (socket >= 0) ::close(socket);
+      });
+      switch (f.make) {
+        case TKind::Fifo:
+          fifo.emplace(path);
+          ASSERT_TRUE(fifo->Made());
+          break;
+        case TKind::Socket: {
+          sockaddr_un address{};
+          address.sun_family = AF_UNIX;
+          const QByteArray name = QFile::encodeName(path);
+          ASSERT_LT(size_t(name.size()), sizeof address.sun_path);
+          std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+          ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+          break;
+        }
+        case TKind::Folder:
+          ASSERT_TRUE(QDir().mkdir(path));
+          break;
       }
       QElapsedTimer timer;
       timer.start();

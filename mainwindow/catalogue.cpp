@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QSet>
 #include <exception>
+#include <new>
 
 #include "core/base/atomicfile.h"
+#include "core/base/file_read.h"
 #include "core/base/numeric.h"
 #include "core/base/parallel.h"
 #include "core/base/paths.h"
@@ -272,10 +274,12 @@ QStringList TFrameCatalogue::CopyToUserAdditions(const QStringList& files) {
     // Read first, then write atomically: a file chosen from this very folder
     // is rewritten with its own bytes instead of being truncated.
     bool copied = false;
-    QFile in(source);
-    if (in.open(QIODevice::ReadOnly)) {
-      const QByteArray bytes = in.readAll();
-      copied = in.error() == QFileDevice::NoError && SaveFileAtomic(target, bytes);
+    try {
+      TReadFile in;
+      QByteArray bytes;
+      copied = in.Open(source) && in.ReadAll(bytes) && SaveFileAtomic(target, bytes);
+    } catch (const std::bad_alloc&) {
+      copied = false;
     }
     if (!copied) {
       Ui().MessageBox(MsgAdditionNotCopied(name), CaptionCopyError, mbOK, TMsgIcon::Error, mbOK);

@@ -56,6 +56,8 @@ inline constexpr int kGroundDrawStyles = 6;
 inline constexpr int kGroundStretch = 2;
 
 // Messages of the project model (caption MsgError unless said otherwise).
+// The system's reason (core/base/sysreason.h) follows on a line of its own.
+inline const QString MsgProjectNotOpened = QStringLiteral("Невозможно открыть проект \"%s\".");
 inline const QString MsgProjectUnreadable =
     QStringLiteral("Невозможно открыть проект \"%s\".\rФайл повреждён или прочитан не полностью.");
 inline const QString MsgNotAProject = QStringLiteral("Файл \"%s\" не является файлом проекта.");
@@ -255,7 +257,9 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
   bool SaveAs(const QString& newFileName);
   // Reads a project file (or an old ini project) into this project. A file
   // that cannot be read whole, that is no project or is of a newer version is
-  // refused with a message: false, LastError 1, and the project unchanged.
+  // refused with a message: false, LastError 1, and the project unchanged. A
+  // file the system will not let us read, and memory running out, are told
+  // with the reason in Russian (MsgProjectNotOpened and the reason).
   bool Open(const QString& fname);
   // The same for a file's bytes already in memory; `fname` names the file
   // (and, for an old ini project, its picture folder).
@@ -289,12 +293,18 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
   bool ReadFrom(const char* data, int64_t size, const QString& fname);
   // Reads `src` into a fresh project that replaces this one on success. With
   // orWhole, a failure returns nothing and shows nothing (the caller reads
-  // the file whole instead); else it is refused with a message.
+  // more of the file, or all of it, instead); else it is refused with a
+  // message. A file of a newer version and memory running out are refused
+  // either way.
   std::optional<bool> ReadFrom(const TProjectBytes& src, const QString& fname, bool orWhole);
   std::vector<std::unique_ptr<TalbPerson>> ReadPersonsAt(const TProjectBytes& src, int v,
                                                          const std::vector<int64_t>& offsets, int P, int G,
                                                          int64_t& after);
+  bool OpenFile(const QString& fname);
   bool RefuseFile(const QString& fname, const QString& message, const QString& reason);
+  // Refused for a reason the system or the memory gave: MsgProjectNotOpened
+  // and the reason.
+  bool RefuseFile(const QString& fname, const QString& reason);
   // ini_project.cpp
   void ReadIniProject(const TIniFile& ini, QStringList& missing);
 

@@ -1,13 +1,14 @@
 #include "core/document/project_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "core/base/parallel.h"
 #include "core/base/paths.h"
 #include "core/base/stale_temps.h"
+#include "core/base/sysreason.h"
 #include "core/base/uiservices.h"
 #include "core/document/item_records.h"
 #include "core/document/project.h"
@@ -81,18 +83,32 @@ bool DecodeOldFrameSizes(const uint8_t raw[24], double sizes[6]) {
   return true;
 }
 
-// What an old ini project looks like: text without NUL bytes (unless it is
-// UTF-16 with its byte-order mark) holding at least one of its sections. Real
-// ones hold a few dozen sections of a few dozen keys; the limits keep the
-// lookups (linear in the ini class) from running away on a hostile file.
+// The largest old ini project read: real ones are a few kilobytes.
+constexpr qsizetype kMaxIniProjectBytes = 16 * 1024 * 1024;
+// How much of a file without the project magic is looked at before the rest
+// of it is read.
+constexpr int64_t kIniHeadBytes = 64 * 1024;
+// The first piece of a project file read record after record.
+constexpr int64_t kFirstWholePiece = 1024 * 1024;
+
+// Whether `bytes`, the start of a file, may be the start of an old ini
+// project: text without NUL bytes, unless it is UTF-16 with its byte-order
+// mark.
+bool MayBeginIniProject(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return false;
+  const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+  return utf16 || !bytes.contains('\0');
+}
+
+// What an old ini project looks like: text that MayBeginIniProject, holding
+// at least one of its sections. Real ones hold a few dozen sections of a few
+// dozen keys; the limits keep the lookups (linear in the ini class) from
+// running away on a hostile file.
 bool LooksLikeIniProject(const QByteArray& bytes, TIniFile& ini) {
-  constexpr qsizetype kMaxIniProjectBytes = 16 * 1024 * 1024;
   constexpr qsizetype kMaxSections = 4096;
   constexpr qsizetype kMaxKeysPerSection = 1024;
   constexpr qsizetype kMaxKeys = 65536;
-  if (bytes.isEmpty() || bytes.size() > kMaxIniProjectBytes) return false;
-  const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-  if (!utf16 && bytes.contains('\0')) return false;
+  if (bytes.size() > kMaxIniProjectBytes || !MayBeginIniProject(bytes)) return false;
   ini.SetText(bytes);
   const QStringList sections = ini.ReadSections();
   if (sections.size() > kMaxSections) return false;
@@ -620,6 +636,7 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersons(TBinReader& in
   if (tableFits) tableFits = offsets.back() < in.Size();
   if (tableFits) {
     std::vector<int64_t> ends(static_cast<size_t>(P), -1);
+    std::atomic<bool> outOfMemory{false};
     const uint8_t* base = in.Current() - in.Position();
     ParallelFor(P, 1, [&](int begin, int end) {
       for (int i = begin; i < end; ++i) {
@@ -630,12 +647,16 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersons(TBinReader& in
           p->ReadRecordAfterPhoto(record, v, ReadJPEGBytes(record), DeferPersonIcons);
           persons[static_cast<size_t>(i)] = std::move(p);
           ends[static_cast<size_t>(i)] = record.Position();
+        } catch (const std::bad_alloc&) {
+          outOfMemory = true;
         } catch (...) {
           // No exception may leave a worker thread; the records are read
           // again in sequence below, where the error is reported.
         }
       }
     });
+    // Reading them again would need the same memory.
+    if (outOfMemory) throw std::bad_alloc();
     bool fits = true;
     for (int i = 0; fits && i < P; ++i) {
       const int64_t next = i + 1 < P + G ? offsets[static_cast<size_t>(i + 1)] : -1;
@@ -666,6 +687,7 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersonsAt(const TProje
   if (offsets.back() >= src.Size()) throw ELayoutMismatch();
   std::vector<std::unique_ptr<TalbPerson>> persons(static_cast<size_t>(P));
   std::vector<int64_t> ends(static_cast<size_t>(P), -1);
+  std::atomic<bool> outOfMemory{false};
   // Each person's icons need its photo decoded (unless they are left
   // pending, DeferPersonIcons): the records are read side by side, each from where the table says it begins to where the next begins.
   ParallelFor(P, 1, [&](int begin, int end) {
@@ -687,12 +709,16 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersonsAt(const TProje
         p->ReadRecordAfterPhoto(record, v, std::move(photo), DeferPersonIcons);
         persons[static_cast<size_t>(i)] = std::move(p);
         ends[static_cast<size_t>(i)] = at + 8 + n + record.Position();
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
       } catch (...) {
         // No exception may leave a worker thread; the file is then read
         // whole, record after record, where the error is reported.
       }
     }
   });
+  // Reading the file whole would need more memory still.
+  if (outOfMemory) throw std::bad_alloc();
   for (int i = 0; i < P; ++i) {
     const int64_t next = i + 1 < total ? offsets[static_cast<size_t>(i + 1)] : -1;
     if (ends[static_cast<size_t>(i)] < 0 || (next >= 0 && ends[static_cast<size_t>(i)] != next)) throw ELayoutMismatch();
@@ -707,31 +733,54 @@ bool TalbProject::Open(const QString& fname) {
     Ui().MessageBox(MsgNoFileName, MsgError, mbOK | mbCancel, TMsgIcon::Error, mbOK);
     return false;
   }
-  RemoveStaleTemps(fname, [](const QByteArray& head) { return HasProjectMagic(head); });
-  QFile file(fname);
-  if (!file.open(QIODevice::ReadOnly)) return RefuseFile(fname, MsgProjectUnreadable, file.errorString());
-  const qint64 size = file.size();
-  // A project file is read piece by piece, its photos straight into their
-  // persons; anything else (an old ini project, a file whose record offsets
-  // do not fit) is read whole.
-  {
-    uint8_t head[kProjectMagicBytes];
-    const TProjectBytes src(file.handle(), size);
-    bool magic = false;
-    try {
-      src.ReadAt(0, head, kProjectMagicBytes);
-      magic = HasProjectMagic(reinterpret_cast<const char*>(head), kProjectMagicBytes);
-    } catch (const EStreamError&) {
-      // Shorter than the magic: no project file, read whole below.
-    }
-    if (magic) {
-      std::optional<bool> read = ReadFrom(src, fname, true);
-      if (read) return *read;
-    }
+  try {
+    RemoveStaleTemps(fname, [](const QByteArray& head) { return HasProjectMagic(head); });
+    return OpenFile(fname);
+  } catch (const std::bad_alloc&) {
+    return RefuseFile(fname, SystemReasonText(ENOMEM));
   }
-  const QByteArray bytes = file.readAll();
-  if (bytes.size() != size) return RefuseFile(fname, MsgProjectUnreadable, file.errorString());
-  return ReadFrom(bytes.constData(), bytes.size(), fname);
+}
+
+bool TalbProject::OpenFile(const QString& fname) {
+  // A named pipe or a device is refused at the open, which never waits for it.
+  TReadFile file;
+  if (!file.Open(fname)) return RefuseFile(fname, file.ErrorString());
+  const int64_t size = file.Size();
+  // The head tells what the file is before anything more is read: a project
+  // file is read piece by piece, its photos straight into their persons;
+  // anything else can only be an old ini project, small text, or no project
+  // at all, however large it is.
+  QByteArray bytes;
+  // Makes `bytes` the first `count` bytes of the file, reading only what it
+  // does not hold yet; false when the file was refused.
+  const auto readUpTo = [&](int64_t count) {
+    const int64_t have = std::min<int64_t>(bytes.size(), count);
+    bytes.resize(static_cast<qsizetype>(count));
+    const int64_t got = ReadFileAt(file.Handle(), bytes.data() + have, count - have, have);
+    if (got < 0) return RefuseFile(fname, SystemReasonText(errno));
+    if (got != count - have) return RefuseFile(fname, MsgProjectUnreadable, QStringLiteral("the file ended early"));
+    return true;
+  };
+  if (!readUpTo(std::min(size, kIniHeadBytes))) return false;
+  if (!HasProjectMagic(bytes)) {
+    if (size > kMaxIniProjectBytes || !MayBeginIniProject(bytes))
+      return RefuseFile(fname, MsgNotAProject, QString::fromStdString(ENotAProject().what()));
+    return readUpTo(size) && ReadFrom(bytes.constData(), bytes.size(), fname);
+  }
+  if (bytes.size() >= kProjectMagicBytes + 4 &&
+      qFromLittleEndian<int32_t>(bytes.constData() + kProjectMagicBytes) > kProjectVersion)
+    return RefuseFile(fname, MsgProjectTooNew, QString::fromStdString(EProjectTooNew().what()));
+  std::optional<bool> read = ReadFrom(TProjectBytes(file.Handle(), size), fname, true);
+  if (read) return *read;
+  // The record offsets do not fit, or the file is damaged: it is read record
+  // after record, from a first piece that doubles until the reading ends
+  // within it. So no more of the file is held than its own sizes reach, and
+  // only the whole file's reading reports what is wrong with it.
+  for (int64_t piece = std::min(size, kFirstWholePiece);; piece = std::min(size, piece * 2)) {
+    if (!readUpTo(piece)) return false;
+    read = ReadFrom(TProjectBytes(bytes.constData(), piece), fname, piece < size);
+    if (read) return *read;
+  }
 }
 
 bool TalbProject::OpenFromBytes(const QByteArray& bytes, const QString& fname) {
@@ -743,6 +792,10 @@ bool TalbProject::RefuseFile(const QString& fname, const QString& message, const
   LastErrorText = reason;
   ShowError(FormatMsg(message, fname), MsgError);
   return false;
+}
+
+bool TalbProject::RefuseFile(const QString& fname, const QString& reason) {
+  return RefuseFile(fname, MsgProjectNotOpened + u'\r' + reason, reason);
 }
 
 bool TalbProject::ReadFrom(const char* data, int64_t size, const QString& fname) {
@@ -776,9 +829,12 @@ std::optional<bool> TalbProject::ReadFrom(const TProjectBytes& src, const QStrin
     }
   } catch (const EProjectTooNew& e) {
     return RefuseFile(fname, MsgProjectTooNew, QString::fromStdString(e.what()));
+  } catch (const std::bad_alloc&) {
+    // Read whole, it would need more memory still.
+    return RefuseFile(fname, SystemReasonText(ENOMEM));
   } catch (const std::exception& e) {
-    // Read piece by piece, any trouble sends the file to the whole reading,
-    // which reports what is wrong with it.
+    // Read piece by piece, any trouble sends the file to the reading record
+    // after record, which reports what is wrong with it.
     if (orWhole) return std::nullopt;
     if (dynamic_cast<const ENotAProject*>(&e))
       return RefuseFile(fname, MsgNotAProject, QString::fromStdString(e.what()));
@@ -812,16 +868,17 @@ bool ReadProjectPreview(const QString& fileName, TBitmap32& dst) {
   try {
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return false;
     dst.Delete();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = file.read(kProjectMagicBytes + 4 + 8);
-    if (!HasProjectMagic(head) || head.size() < kProjectMagicBytes + 4) return false;
-    const int32_t v = qFromLittleEndian<int32_t>(head.constData() + kProjectMagicBytes);
-    if (v <= 3 || v > kProjectVersion || head.size() < kProjectMagicBytes + 12) return false;
-    const int64_t n = qFromLittleEndian<int64_t>(head.constData() + kProjectMagicBytes + 4);
-    if (n <= 0 || n > kMaxPreviewBytes || n > file.size() - head.size()) return false;
-    const QByteArray bytes = file.read(n);
-    if (bytes.size() != n) return false;
+    TReadFile file;
+    if (!file.Open(fileName)) return false;
+    char head[kProjectMagicBytes + 4 + 8];
+    const int64_t got = ReadFileAt(file.Handle(), head, sizeof head, 0);
+    if (got < kProjectMagicBytes + 4 || !HasProjectMagic(head, got)) return false;
+    const int32_t v = qFromLittleEndian<int32_t>(head + kProjectMagicBytes);
+    if (v <= 3 || v > kProjectVersion || got < int64_t(sizeof head)) return false;
+    const int64_t n = qFromLittleEndian<int64_t>(head + kProjectMagicBytes + 4);
+    if (n <= 0 || n > kMaxPreviewBytes || n > file.Size() - got) return false;
+    QByteArray bytes(static_cast<qsizetype>(n), Qt::Uninitialized);
+    if (ReadFileAt(file.Handle(), bytes.data(), n, got) != n) return false;
     TBitmap32 preview;
     DecodeJPEGStream(preview, bytes);
     dst = std::move(preview);

@@ -1,7 +1,5 @@
 #include "core/frames/albo_frame.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -26,44 +24,40 @@ constexpr int64_t kMagicBytes = 19 * 2;
 
 // A frame file read piece by piece with pread, never mapped: a file cut short
 // or failing while it is read gives an error, never a fault. Its size is taken
-// when it is opened; the pieces read are private copies.
+// when it is opened; the pieces read are private copies. A named pipe, a
+// device or a folder is refused at the open, which never waits.
 class TFrameFile {
  public:
   bool Open(const QString& fileName, QString& error) {
-    if (fileName.isEmpty() || !QFile::exists(fileName)) {
-      error = QStringLiteral("file not found: ") + fileName;
+    if (!fFile.Open(fileName)) {
+      error = fileName + QStringLiteral(": ") + fFile.ErrorString();
       return false;
     }
-    fFile.setFileName(fileName);
-    if (!fFile.open(QIODevice::ReadOnly)) {
-      error = fFile.errorString();
-      return false;
-    }
-    fSize = std::max<qint64>(0, fFile.size());
+    fFileName = fileName;
     return true;
   }
-  int64_t Size() const { return fSize; }
+  int64_t Size() const { return fFile.Size(); }
 
   // Makes `bytes` the first `count` bytes of the file (count <= Size()),
   // reading only what it does not hold yet.
   bool ReadHead(int64_t count, QByteArray& bytes, QString& error) {
     const int64_t have = std::min<int64_t>(bytes.size(), count);
     bytes.resize(static_cast<qsizetype>(count));
-    const int64_t got = ReadFileAt(fFile.handle(), bytes.data() + have, count - have, have);
+    const int64_t got = ReadFileAt(fFile.Handle(), bytes.data() + have, count - have, have);
     if (got == count - have) return true;
     error = got >= 0 ? QStringLiteral("the frame file %1 ended at byte %2 while it was read (%3 bytes when opened)")
-                           .arg(fFile.fileName())
+                           .arg(fFileName)
                            .arg(have + got)
-                           .arg(fSize)
+                           .arg(Size())
                      : QStringLiteral("cannot read the frame file %1: %2")
-                           .arg(fFile.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+                           .arg(fFileName, QString::fromLocal8Bit(std::strerror(errno)));
     bytes.clear();
     return false;
   }
 
  private:
-  QFile fFile;
-  int64_t fSize = 0;
+  TReadFile fFile;
+  QString fFileName;
 };
 
 // Whether `bytes`, the start of a current-form file, hold its whole head

@@ -1,13 +1,16 @@
 #include "core/frames/albo_maket.h"
 
-#include <QFile>
+#include <cerrno>
 #include <cmath>
 #include <exception>
+#include <new>
 
 #include "core/base/atomicfile.h"
+#include "core/base/file_read.h"
 #include "core/base/numeric.h"
 #include "core/base/paths.h"
 #include "core/base/strconv.h"
+#include "core/base/sysreason.h"
 #include "core/base/textcodec.h"
 #include "core/frames/frame_stream.h"
 #include "core/frames/template_writer.h"
@@ -74,18 +77,15 @@ int TAlboMaket::O2A_Number() const {
 }
 
 bool TAlboMaket::ReadFromFile(const QString& fileName) {
-  QFile f(fileName);
-  if (fileName.isEmpty() || !f.exists()) {
-    LastError = QStringLiteral("file not found: ") + fileName;
-    return false;
-  }
-  if (!f.open(QIODevice::ReadOnly)) {
-    LastError = f.errorString();
-    return false;
-  }
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    LastError = f.errorString();
+  TReadFile f;
+  QByteArray bytes;
+  try {
+    if (!f.Open(fileName) || !f.ReadAll(bytes)) {
+      LastError = fileName + QStringLiteral(": ") + f.ErrorString();
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    LastError = fileName + QStringLiteral(": ") + SystemReasonText(ENOMEM);
     return false;
   }
   return ReadFromBytes(bytes, fileName);

@@ -105,8 +105,12 @@ int ExifOrientationQuarterTurns(int orientation) {
 }
 
 int LoadExifQuarterTurns(const QString& fileName) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) return 0;
+  QFile f;
+  try {
+    OpenImageFile(fileName, f);
+  } catch (const EImageError&) {
+    return 0;
+  }
   TExifInfo info;
   return ReadExifInfo(f, info) ? ExifOrientationQuarterTurns(info.orientation) : 0;
 }
@@ -149,9 +153,8 @@ bool LoadExifThumbnail(const QString& fileName, TBitmap32& bitmap) {
     bitmap.SetSize(0, 0);
     return false;
   }
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly))
-    throw EImageError(QStringLiteral("Cannot open %1: %2").arg(fileName, f.errorString()));
+  QFile f;
+  OpenImageFile(fileName, f);
   TExifInfo info;
   if (!ReadExifInfo(f, info)) {
     bitmap.SetSize(0, 0);

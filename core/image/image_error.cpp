@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/base/bitmap32.h"
+#include "core/base/file_read.h"
 
 // Library warnings are for developers: shown only when enabled (QT_LOGGING_RULES).
 Q_LOGGING_CATEGORY(lcImage, "albumora.image", QtInfoMsg)
@@ -41,15 +42,20 @@ void CheckDataPlausible(const char* format, int64_t width, int64_t height, int64
 
 QByteArray ReadImageFileBytes(const QString& fileName) {
   constexpr qint64 kMaxFileBytes = qint64(2) * 1024 * 1024 * 1024;
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly))
-    throw EImageError(QStringLiteral("Cannot open %1: %2").arg(fileName, f.errorString()));
-  // Devices and pipes could stream for ever; a picture is a plain file.
-  if (f.isSequential()) throw EImageError(QStringLiteral("%1 is not a picture file").arg(fileName));
-  const qint64 size = f.size();
-  if (size > kMaxFileBytes) throw EImageError(QStringLiteral("%1 is too large for a picture file").arg(fileName));
-  QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    throw EImageError(QStringLiteral("Cannot read %1: %2").arg(fileName, f.errorString()));
+  // Named pipes and devices could stream for ever, or wait for a writer: a
+  // picture is a regular file.
+  TReadFile f;
+  if (!f.Open(fileName)) throw EImageError(QStringLiteral("Cannot open %1: %2").arg(fileName, f.ErrorString()));
+  if (f.Size() > kMaxFileBytes) throw EImageError(QStringLiteral("%1 is too large for a picture file").arg(fileName));
+  QByteArray bytes;
+  if (!f.ReadAll(bytes)) throw EImageError(QStringLiteral("Cannot read %1: %2").arg(fileName, f.ErrorString()));
   return bytes;
+}
+
+void OpenImageFile(const QString& fileName, QFile& file) {
+  TReadFile f;
+  if (!f.Open(fileName)) throw EImageError(QStringLiteral("Cannot open %1: %2").arg(fileName, f.ErrorString()));
+  if (!file.open(f.Handle(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    throw EImageError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
+  f.Release();  // the QFile closes it now
 }

@@ -5,6 +5,7 @@
 // is meant to be shown to the user as it is.
 
 #include <QByteArray>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QString>
 #include <cstdint>
@@ -42,3 +43,8 @@ void CheckDataPlausible(const char* format, int64_t width, int64_t height, int64
 // The whole content of a picture file. Throws EImageError when the file cannot be
 // read or is larger than any picture file we accept (2 GiB).
 QByteArray ReadImageFileBytes(const QString& fileName);
+
+// Opens a picture file into `file` for a reader that takes a QIODevice: only
+// a regular file, and without waiting (a named pipe is refused at once).
+// Throws EImageError with the reason when it cannot be opened.
+void OpenImageFile(const QString& fileName, QFile& file);

@@ -1,5 +1,6 @@
 #include "core/image/image_file.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QStringList>
 #include <new>
@@ -49,7 +50,9 @@ void ShowSaveFailure(const QString& text) {
 }
 
 void LoadWithQt(const QString& fileName, const TImageFormat& fmt, TBitmap32& bitmap) {
-  QImageReader reader(fileName, fmt.ext.mid(1).toLatin1());
+  QFile file;
+  OpenImageFile(fileName, file);
+  QImageReader reader(&file, fmt.ext.mid(1).toLatin1());
   const QSize size = reader.size();
   if (size.isValid()) CheckDecodeSize(fmt.ext.mid(1).toUpper().toLatin1().constData(), size.width(), size.height());
   QImage image;

@@ -1,11 +1,13 @@
 // Start-up and shutdown of the main window: the catalogue check, reopening the
 // last project, the close question with its three answers, and the settings
 // written at the end.
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <cerrno>
 
 #include "core/base/sysreason.h"
 #include "tests/mainwindow/main_window_env.h"
+#include "tests/support/test_env.h"
 
 namespace mwtest {
 namespace {
@@ -41,6 +43,23 @@ TEST_F(MainWindowTest, FrameAndTemplateFilesThatCannotBeReadAreNamedInOneMessage
   EXPECT_TRUE(text.contains(CommonAdditions() + "/broken.alm")) << text.toStdString();
   EXPECT_TRUE(text.contains(CommonAdditions() + "/broken.alf")) << text.toStdString();
   // The readable files are all there.
+  EXPECT_EQ(f.Context().Catalogue.FrameCount(), 2);
+}
+
+// A named pipe with a frame's name in the Additions folder is named among the
+// unreadable files and the start goes on: reading it would wait for a writer
+// that never comes.
+TEST_F(MainWindowTest, ANamedPipeAmongTheFramesIsSkippedAndTheStartGoesOn) {
+  constexpr int kPatience = 5000;
+  const albumora::test::TIdleFifo fifo(CommonAdditions() + "/pipe.alf", kPatience);
+  ASSERT_TRUE(fifo.Made());
+  QElapsedTimer timer;
+  timer.start();
+  TFormMain& f = MakeForm();
+  EXPECT_LT(timer.elapsed(), kPatience);
+  EXPECT_FALSE(f.TerminateRequested());
+  ASSERT_EQ(ui->messages.size(), 1u) << MessageTexts().join("|").toStdString();
+  EXPECT_EQ(ui->messages[0].text, MsgCatalogueUnreadable + u'\r' + FailureTexts({CommonAdditions() + "/pipe.alf"}));
   EXPECT_EQ(f.Context().Catalogue.FrameCount(), 2);
 }
 

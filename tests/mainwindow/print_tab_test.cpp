@@ -2,6 +2,10 @@
 // pupil in the one-for-all frame, the resolution control, zoom and hand
 // scrolling, saving, printing to a PDF file, the page series, the layered
 // export with the converter program, and the web page.
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
@@ -9,8 +13,11 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
+#include <functional>
+#include <iostream>
 
 #include "core/image/jpeg_codec.h"
 #include "core/page/page_export.h"
@@ -440,6 +447,90 @@ TEST_F(PrintTabTest, AnA4PageAt300DpiPrintsOnA4AtItsOwnSize) {
   EXPECT_EQ(f[4], "3507");
   EXPECT_EQ(f[12], "300");
   EXPECT_EQ(f[13], "300");
+}
+
+// A PDF file is replaced by a print only with a whole one. A print cut short
+// by a full disk or by the file size limit says why and leaves the older file
+// of that name as it was; a print that succeeds gives it the older file's
+// permissions. Nothing else is left in the folder either way.
+TEST_F(PrintTabTest, APdfFileIsReplacedOnlyByAWholePrint) {
+  Tab().SBPreview->click();
+  const QByteArray older = "%PDF-1.4\n% an older print\n%%EOF\n";
+  // Answers the print dialog with a PDF file.
+  const auto printTo = [&](const QString& pdf) {
+    execModal = [pdf](QDialog* d) {
+      auto* dialog = qobject_cast<QPrintDialog*>(d);
+      if (!dialog) return int(QDialog::Rejected);
+      dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+      dialog->printer()->setOutputFileName(pdf);
+      return int(QDialog::Accepted);
+    };
+    ui->messages.clear();
+    Tab().SBPrint->click();
+  };
+  // The size of the whole print.
+  const QString measured = Folder("measured") + "/page.pdf";
+  printTo(measured);
+  const qint64 whole = QFileInfo(measured).size();
+  ASSERT_GT(whole, 16 * 1024);
+
+  enum class TLimit { None, FileSize, FullDisk };
+  const struct {
+    const char* what;
+    TLimit limit;
+    QString reason;  // empty: the print succeeds
+  } cases[] = {
+      {"succeeds", TLimit::None, QString()},
+      {"file size limit", TLimit::FileSize, QStringLiteral("Файл слишком велик")},
+      {"full disk", TLimit::FullDisk, QStringLiteral("Нет свободного места на диске")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = Folder(QString::fromLatin1(c.what));
+    // A small file system of its own, where the system lets us mount one:
+    // room for the older file and 4 KB more.
+    if (c.limit == TLimit::FullDisk &&
+        ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=8k") != 0) {
+      std::cerr << "not tested here, no small file system can be mounted: " << c.what << "\n";
+      continue;
+    }
+    const auto unmount = qScopeGuard([&] {
+      if (c.limit == TLimit::FullDisk) ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    });
+    const QString pdf = folder + "/page.pdf";
+    ASSERT_TRUE(albumora::test::WriteFileBytes(pdf, older));
+    ASSERT_TRUE(QFile::setPermissions(pdf, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    const QFileDevice::Permissions permissions = QFileInfo(pdf).permissions();
+    if (c.limit == TLimit::FileSize) {
+      // Writes beyond half the print fail (EFBIG) instead of ending the program.
+      struct sigaction ignore {}, before {};
+      ignore.sa_handler = SIG_IGN;
+      ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
+      rlimit limit{}, saved{};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+      limit = saved;
+      limit.rlim_cur = rlim_t(whole / 2);
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+      printTo(pdf);
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      ::sigaction(SIGXFSZ, &before, nullptr);
+    } else {
+      printTo(pdf);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"page.pdf"});
+    const QByteArray now = albumora::test::ReadFileBytes(pdf);
+    if (c.reason.isEmpty()) {
+      EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join('\n').toStdString();
+      EXPECT_EQ(now.size(), whole);
+      EXPECT_TRUE(now.startsWith("%PDF-") && now.trimmed().endsWith("%%EOF"));
+      EXPECT_EQ(QFileInfo(pdf).permissions(), permissions);
+      continue;
+    }
+    EXPECT_EQ(now, older);
+    EXPECT_EQ(MessageTexts().join('|').toStdString(),
+              QStringLiteral("Печать в файл \"%1\" не выполнена.\r%2").arg(pdf, c.reason).toStdString());
+    for (const auto& m : ui->messages) EXPECT_EQ(m.caption, MsgError);
+  }
 }
 
 TEST_F(PrintTabTest, PlacementKeepsThePictureSizeCentredAndShrinksOnlyToFit) {

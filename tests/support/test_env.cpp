@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 
 namespace albumora::test {
 
@@ -66,6 +71,26 @@ TToolRun RunTool(const QString& tool, const QStringList& args) {
   r.out = p.readAllStandardOutput();
   r.err = QString::fromUtf8(p.readAllStandardError());
   return r;
+}
+
+TIdleFifo::TIdleFifo(const QString& path, int patience) : fPath(QFile::encodeName(path)) {
+  fMade = ::mkfifo(fPath.constData(), 0644) == 0;
+  if (!fMade) return;
+  fReleaser = std::thread([this, patience] {
+    const auto start = std::chrono::steady_clock::now();
+    while (!fStop) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(patience)) continue;
+      // Opens only while a reader has the pipe open.
+      const int fd = ::open(fPath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+    }
+  });
+}
+
+TIdleFifo::~TIdleFifo() {
+  fStop = true;
+  if (fReleaser.joinable()) fReleaser.join();
 }
 
 }  // namespace albumora::test

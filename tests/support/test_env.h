@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 namespace albumora::test {
 
@@ -60,5 +62,26 @@ struct TToolRun {
 };
 // Runs a program found on PATH with `args`; not ok when it is not installed.
 TToolRun RunTool(const QString& tool, const QStringList& args);
+
+// A named pipe at `path` that nobody writes to, for readers that must refuse
+// it at once. A reader still waiting on it after `patience` milliseconds is
+// let go, again and again until the object ends, by a writer that opens it and
+// closes it at once: a test of a reader that waits then fails instead of
+// hanging.
+class TIdleFifo {
+ public:
+  explicit TIdleFifo(const QString& path, int patience = 3000);
+  ~TIdleFifo();
+  TIdleFifo(const TIdleFifo&) = delete;
+  TIdleFifo& operator=(const TIdleFifo&) = delete;
+
+  bool Made() const { return fMade; }
+
+ private:
+  QByteArray fPath;
+  bool fMade = false;
+  std::atomic<bool> fStop{false};
+  std::thread fReleaser;
+};
 
 }  // namespace albumora::test

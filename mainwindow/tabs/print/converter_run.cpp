@@ -7,10 +7,12 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "core/base/sysreason.h"
 #include "core/psd/layered_temp.h"
@@ -51,22 +53,6 @@ QString NotStarted(const QString& program, const QString& reason) {
   return MsgConverterNotStarted.arg(program) + u'\r' + reason;
 }
 
-// Qt tells why a program did not start only as text: the failing call's name,
-// then the system's text for its error number. The number is found again from
-// that text, so that the reason is told in Russian like every other.
-QString StartFailureReason(const QProcess& process) {
-  const QString said = process.errorString();
-  int best = 0;
-  qsizetype bestLength = 0;
-  for (int e = 1; e < 256; ++e) {
-    const QString text = QStringLiteral(": ") + qt_error_string(e);
-    if (text.size() > bestLength && said.endsWith(text)) {
-      best = e;
-      bestLength = text.size();
-    }
-  }
-  return SystemReasonText(best);
-}
 }  // namespace
 
 QString ConverterStartProblem(const QString& program) {
@@ -82,11 +68,55 @@ QString ConverterStartProblem(const QString& program) {
   return QString();
 }
 
-bool ExecProgram(QProcess& process, const QString& program, const QString& workDir, const QStringList& params) {
-  process.setProgram(QFileInfo(program).absoluteFilePath());
+TExecRefusal::~TExecRefusal() {
+  CloseWriteEnd();
+  if (fRead >= 0) ::close(fRead);
+}
+
+void TExecRefusal::CloseWriteEnd() {
+  if (fWrite >= 0) ::close(fWrite);
+  fWrite = -1;
+}
+
+int TExecRefusal::Error() {
+  CloseWriteEnd();
+  int error = 0;
+  if (fRead < 0 || ::read(fRead, &error, sizeof error) != ssize_t(sizeof error)) return 0;
+  return error;
+}
+
+bool ExecProgram(QProcess& process, const QString& program, const QString& workDir, const QStringList& params,
+                 TExecRefusal& refusal) {
+  const QString path = QFileInfo(program).absoluteFilePath();
+  process.setProgram(path);
   process.setArguments(params);
   process.setWorkingDirectory(workDir);
+  // The new process runs the program by an exec of ours, which Qt's own never
+  // follows: a refusal comes back as the failed call's error number through a
+  // pipe that closes by itself when the exec succeeds. Everything the new
+  // process needs is made here, before it exists.
+  std::vector<QByteArray> args{QFile::encodeName(path)};
+  for (const QString& a : params) args.push_back(QFile::encodeName(a));
+  std::vector<char*> argv;
+  for (QByteArray& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    refusal.fRead = fds[0];
+    refusal.fWrite = fds[1];
+    const int report = fds[1];
+    process.setChildProcessModifier([&argv, report] {
+      ::execve(argv[0], argv.data(), environ);
+      const int error = errno;
+      if (::write(report, &error, sizeof error) < 0) {
+        // Nothing more can be told; the status below still says it failed.
+      }
+      ::_exit(127);
+    });
+  }
   process.start();
+  process.setChildProcessModifier({});
+  refusal.CloseWriteEnd();
   return process.state() != QProcess::NotRunning;
 }
 
@@ -123,7 +153,8 @@ TConverterOutcome RunPsdConverter(QWidget* owner, const QString& program, const 
     process.kill();
   });
 
-  if (ExecProgram(process, exe.absoluteFilePath(), exe.absolutePath(), {layerFile, psdFile})) {
+  TExecRefusal refusal;
+  if (ExecProgram(process, exe.absoluteFilePath(), exe.absolutePath(), {layerFile, psdFile}, refusal)) {
     wait.show();
     loop.exec();
   }
@@ -134,8 +165,9 @@ TConverterOutcome RunPsdConverter(QWidget* owner, const QString& program, const 
     out.Cancelled = true;
     return out;
   }
-  if (process.error() == QProcess::FailedToStart) {
-    out.Message = NotStarted(program, StartFailureReason(process));
+  const int refused = refusal.Error();
+  if (refused != 0 || process.error() == QProcess::FailedToStart) {
+    out.Message = NotStarted(program, SystemReasonText(refused));
     return out;
   }
   const QString said = QString::fromUtf8(process.readAllStandardError()).trimmed();

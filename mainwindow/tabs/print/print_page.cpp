@@ -1,10 +1,26 @@
 #include "mainwindow/tabs/print/print_page.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/base/atomicfile.h"
+#include "core/base/file_read.h"
+#include "core/base/stale_temps.h"
+#include "core/base/sysreason.h"
 
 TPrintPlacement PrintPlacement(const QSize& imagePx, int imageDpi, const QRectF& paper, double deviceDpi) {
   TPrintPlacement out;
@@ -29,6 +45,140 @@ QString PrintScaleNote(double scale) {
   return QStringLiteral("Лист меньше страницы: страница напечатана в масштабе %1 %.")
       .arg(QLocale(QLocale::Russian).toString(scale * 100, 'f', 1));
 }
+
+namespace {
+
+// Draws the picture on one sheet of `printer`.
+bool PaintSheet(QPrinter& printer, const QImage& picture, int imageDpi, QString& error, double* scale) {
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    error = QStringLiteral("Принтер недоступен.");
+    return false;
+  }
+  const TPrintPlacement place =
+      PrintPlacement(picture.size(), imageDpi, printer.paperRect(QPrinter::DevicePixel), printer.resolution());
+  if (scale) *scale = place.Scale;
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter.drawImage(place.Target, picture);
+  if (!painter.end()) {
+    error = QStringLiteral("Печать не выполнена.");
+    return false;
+  }
+  return true;
+}
+
+// Whether the PDF file open as `fd`, `size` bytes long, was written whole:
+// it ends with its trailer, and the cross-reference table is where the
+// trailer says. The PDF writer counts every byte it writes into that place,
+// so a file that lost any on the way has it elsewhere, or no trailer at all.
+bool PdfWrittenWhole(int fd, int64_t size) {
+  const int64_t tailSize = std::min<int64_t>(size, 1024);
+  QByteArray tail(static_cast<qsizetype>(tailSize), Qt::Uninitialized);
+  if (ReadFileAt(fd, tail.data(), tailSize, size - tailSize) != tailSize) return false;
+  tail = tail.trimmed();
+  if (!tail.endsWith("%%EOF")) return false;
+  tail.chop(5);
+  const qsizetype at = tail.lastIndexOf("startxref");
+  if (at < 0) return false;
+  bool number = false;
+  const int64_t xref = tail.mid(at + 9).trimmed().toLongLong(&number);
+  if (!number || xref < 0 || xref > size - 4) return false;
+  char word[4];
+  return ReadFileAt(fd, word, 4, xref) == 4 && std::memcmp(word, "xref", 4) == 0;
+}
+
+// Why the PDF writer, which keeps its write errors to itself, left the copy
+// `fd` short at `size` bytes: what the system answers to writing on at its
+// end (a full disk, a quota, the file size limit), or 0 when that write goes
+// through.
+int WhyCutShort(int fd, int64_t size) {
+  const char block[4096] = {};
+  for (int i = 0; i < 16; ++i) {
+    const ssize_t n = ::pwrite(fd, block, sizeof block, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    size += n;
+  }
+  return 0;
+}
+
+// Prints into a PDF file: a copy beside it, with a name of our own, is
+// written, checked and synced, and only then renamed over the file. A print
+// that fails leaves the older file of that name as it was.
+bool PrintToPdfFile(QPrinter& printer, const QImage& picture, int imageDpi, QString& error, double* scale) {
+  const QString name = printer.outputFileName();
+  const auto fail = [&](const QString& reason) {
+    error = QStringLiteral("Печать в файл \"%1\" не выполнена.\r%2").arg(QDir::toNativeSeparators(name), reason);
+    return false;
+  };
+  const QFileInfo info(AtomicWriteTarget(name));
+  const QString targetName = info.fileName();
+  if (targetName.isEmpty()) return fail(SystemReasonText(ENOENT));
+  const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+  const QByteArray folder = QFile::encodeName(info.absolutePath());
+  struct stat old {};
+  const bool exists = ::stat(target.constData(), &old) == 0;
+  if (exists) {
+    if (S_ISDIR(old.st_mode)) return fail(SystemReasonText(EISDIR));
+    if (!S_ISREG(old.st_mode)) return fail(NotRegularFileReason());
+    if (::access(target.constData(), W_OK) != 0) return fail(SystemReasonText(errno));
+  } else if (errno != ENOENT) {
+    return fail(SystemReasonText(errno));
+  }
+
+  // The copy is made and locked before the PDF writer opens it, so that the
+  // removal of leftovers of killed prints never takes it.
+  QByteArray temp;
+  int fd = -1;
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 16 && fd < 0 && (err == EEXIST || err == EINTR); ++attempt) {
+    temp = folder + '/' + QFile::encodeName(NewTempName(targetName));
+    fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
+    if (fd < 0) err = errno;
+  }
+  if (fd < 0) return fail(SystemReasonText(err));
+  bool renamed = false;
+  const auto cleanUp = qScopeGuard([&] {
+    // Removed before the lock goes with the descriptor.
+    if (!renamed) ::unlink(temp.constData());
+    ::close(fd);
+    printer.setOutputFileName(name);
+  });
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  // A replaced file's permissions go to the new one.
+  if (exists) ::fchmod(fd, old.st_mode & 0777);
+
+  printer.setOutputFileName(QFile::decodeName(temp));
+  if (!PaintSheet(printer, picture, imageDpi, error, scale)) return false;
+  struct stat written {};
+  if (::fstat(fd, &written) != 0) return fail(SystemReasonText(errno));
+  if (!PdfWrittenWhole(fd, written.st_size)) {
+    const int why = WhyCutShort(fd, written.st_size);
+    return fail(why != 0 ? SystemReasonText(why) : QStringLiteral("Файл записан не полностью"));
+  }
+  // On the disk before the name is replaced; a file system that cannot sync
+  // (EINVAL) is taken as it is.
+  int synced;
+  while ((synced = ::fsync(fd)) != 0 && errno == EINTR) {
+  }
+  if (synced != 0 && errno != EINVAL) return fail(SystemReasonText(errno));
+  if (::rename(temp.constData(), target.constData()) != 0) return fail(SystemReasonText(errno));
+  renamed = true;
+  // The new name on the disk too.
+  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    while ((synced = ::fsync(dir)) != 0 && errno == EINTR) {
+    }
+    const int syncError = errno;
+    ::close(dir);
+    if (synced != 0 && syncError != EINVAL) return fail(SystemReasonText(syncError));
+  }
+  RemoveStaleTemps(info.absoluteFilePath(), [](const QByteArray& head) { return head.startsWith("%PDF-"); });
+  return true;
+}
+
+}  // namespace
 
 bool PrintBitmap(QPrinter& printer, const TBitmap32& image, int imageDpi, QString& error, double* scale) {
   error.clear();
@@ -55,19 +205,9 @@ bool PrintBitmap(QPrinter& printer, const TBitmap32& image, int imageDpi, QStrin
       for (int x = 0; x < picture.width(); ++x) row[x] |= 0xFF000000u;
     }
   }
-  QPainter painter;
-  if (!painter.begin(&printer)) {
-    error = QStringLiteral("Принтер недоступен.");
-    return false;
-  }
-  const TPrintPlacement place =
-      PrintPlacement(picture.size(), imageDpi, printer.paperRect(QPrinter::DevicePixel), printer.resolution());
-  if (scale) *scale = place.Scale;
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter.drawImage(place.Target, picture);
-  if (!painter.end()) {
-    error = QStringLiteral("Печать не выполнена.");
-    return false;
-  }
-  return true;
+  // A printer that is a device prints as it is; a PDF file is written as
+  // every file of ours is.
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+    return PrintToPdfFile(printer, picture, imageDpi, error, scale);
+  return PaintSheet(printer, picture, imageDpi, error, scale);
 }

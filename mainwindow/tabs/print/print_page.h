@@ -32,5 +32,7 @@ QString PrintScaleNote(double scale);
 
 // Prints the picture on one sheet of `printer`. False with the reason in
 // `error` when the printer cannot be used; `scale`, when given, receives the
-// scale it was printed at.
+// scale it was printed at. A printer that writes a PDF file replaces the file
+// only with a whole one: a print that fails (a full disk) says why and leaves
+// an older file of that name as it was.
 bool PrintBitmap(QPrinter& printer, const TBitmap32& image, int imageDpi, QString& error, double* scale = nullptr);

@@ -3,16 +3,25 @@
 // fail leaving the previous file intact.
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "core/base/atomicfile.h"
+#include "core/base/file_read.h"
 #include "core/document/project.h"
 #include "core/document/project_file.h"
 #include "core/image/image_file.h"
@@ -28,6 +37,79 @@ using albumora::test::TProjectEnv;
 using albumora::test::TProjectImage;
 using albumora::test::TTextRec;
 using albumora::test::TGraphRec;
+
+// While it lives, the calling thread reads files as their permission bits
+// say even when it runs as root: the capabilities that override them leave
+// its effective set (and come back after).
+class TPermissionsApply {
+ public:
+  TPermissionsApply() {
+    fHeader.version = _LINUX_CAPABILITY_VERSION_3;
+    fHeader.pid = 0;
+    if (::syscall(SYS_capget, &fHeader, fSaved) != 0) return;
+    __user_cap_data_struct lowered[2] = {fSaved[0], fSaved[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    fLowered = ::syscall(SYS_capset, &fHeader, lowered) == 0;
+  }
+  ~TPermissionsApply() {
+    if (fLowered) ::syscall(SYS_capset, &fHeader, fSaved);
+  }
+  TPermissionsApply(const TPermissionsApply&) = delete;
+  TPermissionsApply& operator=(const TPermissionsApply&) = delete;
+
+ private:
+  __user_cap_header_struct fHeader{};
+  __user_cap_data_struct fSaved[2]{};
+  bool fLowered = false;
+};
+
+// What an open in a process of its own did.
+struct TOpenRun {
+  bool ended = false;  // on its own, with the exit status 0 or 1
+  bool opened = false;
+  int peakMb = -1;  // the most it held beyond what it held before the open
+  QStringList messages;
+};
+
+// Opens `path` in the helper program, with at most `memoryMb` more memory
+// than before the open when given.
+TOpenRun OpenInOwnProcess(const QString& path, std::optional<int> memoryMb = std::nullopt) {
+  QProcess proc;
+  proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QStringList args{path};
+  if (memoryMb) {
+    args << QString::number(*memoryMb);
+    // Built with the address sanitizer, no address space limit can be set:
+    // each allocation is capped instead, and a failed one returns nothing.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + u':') +
+                   QStringLiteral("allocator_may_return_null=1:max_allocation_size_mb=%1").arg(*memoryMb));
+    proc.setProcessEnvironment(env);
+  }
+  proc.start(QStringLiteral(ALBUMORA_OPEN_PROJECT_PATH), args);
+  TOpenRun run;
+  if (!proc.waitForStarted(10000)) return run;
+  if (!proc.waitForFinished(120000)) {
+    proc.kill();
+    proc.waitForFinished();
+    return run;
+  }
+  run.ended = proc.exitStatus() == QProcess::NormalExit && (proc.exitCode() == 0 || proc.exitCode() == 1);
+  run.opened = run.ended && proc.exitCode() == 0;
+  QStringList lines = QString::fromUtf8(proc.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  if (!lines.isEmpty()) run.peakMb = lines.takeFirst().toInt();
+  run.messages = lines;
+  return run;
+}
+
+// Writes `head` and makes the file `size` bytes long; what follows the head
+// takes no room on the disk.
+bool WriteSparse(const QString& path, const QByteArray& head, qint64 size) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(head) == head.size() && f.resize(size);
+}
 
 TEFont StyledFont(int n) {
   TEFont f;
@@ -753,6 +835,130 @@ TEST_F(ProjectFileTest, ForeignAndNewerFilesAreRefused) {
   EXPECT_EQ(env.Ui().messages[0].text, "Имя файла не задано.");
   EXPECT_EQ(env.Ui().messages[0].buttons, mbOK | mbCancel);
   EXPECT_EQ(TalbProject::CreateFromFile(env.Projects() + "absent.alw", nullptr), nullptr);
+}
+
+// A project the system will not let us read, or that is gone or replaced by
+// something else between the check that it is there and the open, is refused
+// with what the system said, in Russian; the project that tried keeps what it
+// held, and a named pipe is refused without waiting for a writer.
+TEST_F(ProjectFileTest, AProjectThatCannotBeOpenedGivesTheSystemsReason) {
+  const QString path = Saved("class.alw");
+  const QByteArray bytes = TProjectEnv::ReadBytes(path);
+  std::optional<albumora::test::TIdleFifo> fifo;
+  const struct {
+    const char* what;
+    std::function<void()> before;  // right before the open
+    QString reason;
+  } cases[] = {
+      {"not readable", nullptr, QStringLiteral("Нет прав доступа")},
+      {"removed", [&] { QFile::remove(path); }, QStringLiteral("Папка или файл не существует")},
+      {"replaced by a folder",
+       [&] {
+         QFile::remove(path);
+         QDir().mkdir(path);
+       },
+       QStringLiteral("Указана папка, а не файл")},
+      {"replaced by a named pipe",
+       [&] {
+         QFile::remove(path);
+         fifo.emplace(path);
+       },
+       NotRegularFileReason()},
+  };
+  TalbProject keeper(env.Projects() + "keeper.alw");
+  keeper.SetName("уже открыт");
+  keeper.AddText();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fifo.reset();
+    QDir().rmdir(path);
+    TProjectEnv::WriteBytes(path, bytes);
+    ASSERT_TRUE(QFile::setPermissions(path, c.before ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                     : QFileDevice::WriteOwner));
+    SetBeforeReadOpenHook([&](const QString& name) {
+      if (name == path && c.before) c.before();
+    });
+    env.Ui().messages.clear();
+    QElapsedTimer timer;
+    timer.start();
+    bool opened;
+    {
+      const TPermissionsApply permissions;
+      opened = keeper.Open(path);
+    }
+    SetBeforeReadOpenHook(nullptr);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(keeper.LastError, prjErrRead);
+    EXPECT_EQ(keeper.LastErrorText.toStdString(), c.reason.toStdString());
+    ASSERT_EQ(env.Ui().messages.size(), 1u);
+    EXPECT_EQ(env.Ui().messages[0].text.toStdString(),
+              (FormatMsg(MsgProjectNotOpened, path) + u'\r' + c.reason).toStdString());
+    EXPECT_EQ(keeper.name(), "уже открыт");
+    EXPECT_EQ(keeper.TextList().Count(), 1);
+  }
+  fifo.reset();
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// However large a file is, the open looks at its head first: what is no
+// project (nor a small text that could be an old ini project) is told so
+// before the rest is read, and a project file is read no further than its
+// own fields reach. The files are 3 GB, all but their heads taking no disk.
+TEST_F(ProjectFileTest, AHugeFileIsReadNoFurtherThanItsHeadAndItsOwnSizes) {
+  constexpr qint64 kHuge = qint64(3) << 30;
+  const QByteArray empty = BuildProjectFile(TProjectImage{});
+  const struct {
+    const char* name;
+    QByteArray head;
+    bool opens;
+  } cases[] = {
+      {"zeros.alw", QByteArray(), false},
+      {"text.alw", QByteArray("[Project]\r\nName=Класс\r\n[Paper]\r\nDPI=300\r\n"), false},
+      {"empty.alw", empty, true},  // what follows the project's own bytes is never read
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = env.Projects() + QString::fromLatin1(c.name);
+    ASSERT_TRUE(WriteSparse(path, c.head, kHuge));
+    const TOpenRun run = OpenInOwnProcess(path);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.opened, c.opens);
+    EXPECT_GE(run.peakMb, 0);
+    EXPECT_LT(run.peakMb, 200);
+    EXPECT_EQ(run.messages, c.opens ? QStringList() : QStringList{FormatMsg(MsgNotAProject, path)});
+    QFile::remove(path);
+  }
+}
+
+// A project whose photo needs more memory than there is is refused with that
+// reason, never with an exception's own text or an end of the program.
+TEST_F(ProjectFileTest, MemoryRunningOutIsToldAsSuch) {
+  TProjectImage img;
+  TPersonRec person;
+  person.jpeg = TinyJpeg(8, 10);
+  img.Persons = {person};
+  const QByteArray small = BuildProjectFile(img);
+  // The photo of the one person grows to 1 GB (zeros that take no disk); the
+  // open may take 512 MB.
+  constexpr qint64 kPhoto = qint64(1) << 30;
+  const qint64 record = qFromLittleEndian<qint64>(small.constData() + kProjectMagicBytes + 4 + 8 + 8);
+  ASSERT_EQ(qFromLittleEndian<qint64>(small.constData() + record), person.jpeg.size());
+  const QByteArray after = small.mid(record + 8 + person.jpeg.size());
+  QByteArray head = small.left(record + 8);
+  qToLittleEndian<qint64>(kPhoto, head.data() + record);
+  const QString path = env.Projects() + "big.alw";
+  ASSERT_TRUE(WriteSparse(path, head, head.size() + kPhoto));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(head.size() + kPhoto));
+    ASSERT_EQ(f.write(after), after.size());
+  }
+  const TOpenRun run = OpenInOwnProcess(path, 512);
+  ASSERT_TRUE(run.ended);
+  EXPECT_FALSE(run.opened);
+  EXPECT_EQ(run.messages, QStringList{FormatMsg(MsgProjectNotOpened, path) + QStringLiteral("\rНедостаточно памяти")});
 }
 
 TEST_F(ProjectFileTest, BrokenPreviewCostsOnlyThePreview) {

@@ -2,19 +2,30 @@
 // caption centres, icons, and damaged files.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "core/base/textcodec.h"
 #include "core/frames/albo_frame.h"
+#include "core/frames/albo_maket.h"
 #include "core/frames/bmp_stream.h"
 #include "core/frames/frame_stream.h"
 #include "core/frames/frame_writer.h"
 #include "core/settings/appconsts.h"
 #include "frame_fixtures.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -405,6 +416,93 @@ TEST(FrameFile, FileCutShortWhileReadFailsWithAReason) {
   }
   stop = true;
   cutter.join();
+}
+
+// A named pipe, a socket or a folder under a frame's or template's name is
+// refused at once with the reason, and the object keeps what it held; a
+// reader that opened the pipe would wait for a writer that never comes.
+TEST(FrameFile, WhatIsNoRegularFileIsRefusedAtOnce) {
+  QTemporaryDir dir;
+  const TAlboFrame before = fixtures::SmallFrame(12, 14);
+  using TRead = std::function<bool(const QString& path, QString& error)>;
+  const struct {
+    const char* reader;
+    TRead read;
+  } readers[] = {
+      {"whole frame",
+       [&](const QString& path, QString& error) {
+         TAlboFrame f = before;
+         const bool ok = f.ReadFromFile(path);
+         error = f.LastError;
+         EXPECT_EQ(f.Frame, before.Frame);
+         return ok;
+       }},
+      {"frame head",
+       [&](const QString& path, QString& error) {
+         TAlboFrame f = before;
+         TBitmap32 preview, maskPreview;
+         double s = 0, x = 0, y = 0;
+         const bool ok = f.ReadIconFromFile(path, preview, maskPreview, s, x, y);
+         error = f.LastError;
+         EXPECT_EQ(f.Name, before.Name);
+         return ok;
+       }},
+      {"template",
+       [&](const QString& path, QString& error) {
+         TAlboMaket m = fixtures::SmallMaket();
+         const QString name = m.Name;
+         const bool ok = m.ReadFromFile(path);
+         error = m.LastError;
+         EXPECT_EQ(m.Name, name);
+         return ok;
+       }},
+  };
+  enum class TKind { Fifo, Socket, Folder };
+  const QString notRegular = QStringLiteral("Это не обычный файл, а именованный канал, устройство или сокет");
+  const struct {
+    const char* kind;
+    TKind make;
+    QString reason;
+  } files[] = {
+      {"named pipe", TKind::Fifo, notRegular},
+      {"socket", TKind::Socket, notRegular},
+      {"folder", TKind::Folder, QStringLiteral("Указана папка, а не файл")},
+  };
+  for (const auto& r : readers) {
+    for (const auto& f : files) {
+      SCOPED_TRACE(std::string(r.reader) + ", " + f.kind);
+      const QString path = dir.filePath(QStringLiteral("%1 %2.alf").arg(r.reader, f.kind));
+      std::optional<albumora::test::TIdleFifo> fifo;
+      const int socket = f.make == TKind::Socket ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+      const auto closeSocket = qScopeGuard([socket] {
+        if (socket >= 0) ::close(socket);
+      });
+      switch (f.make) {
+        case TKind::Fifo:
+          fifo.emplace(path);
+          ASSERT_TRUE(fifo->Made());
+          break;
+        case TKind::Socket: {
+          sockaddr_un address{};
+          address.sun_family = AF_UNIX;
+          const QByteArray name = QFile::encodeName(path);
+          ASSERT_LT(size_t(name.size()), sizeof address.sun_path);
+          std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+          ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+          break;
+        }
+        case TKind::Folder:
+          ASSERT_TRUE(QDir().mkdir(path));
+          break;
+      }
+      QElapsedTimer timer;
+      timer.start();
+      QString error;
+      EXPECT_FALSE(r.read(path, error));
+      EXPECT_LT(timer.elapsed(), 1000);
+      EXPECT_EQ(error.toStdString(), (path + QStringLiteral(": ") + f.reason).toStdString());
+    }
+  }
 }
 
 TEST(FrameFile, InfoEncodings) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <cerrno>
 #include <QImage>
@@ -11,12 +12,14 @@
 #include "core/base/sysreason.h"
 #include "core/base/uiservices.h"
 #include "core/image/bmp_codec.h"
+#include "core/image/exif_thumb.h"
 #include "core/image/image_file.h"
 #include "core/image/jpeg_codec.h"
 #include "core/image/pcx_codec.h"
 #include "core/image/png_codec.h"
 #include "core/image/tiff_codec.h"
 #include "image_test_util.h"
+#include "tests/support/test_env.h"
 
 using namespace imgtest;
 
@@ -128,6 +131,49 @@ TEST(ImageFile, LoadFailuresThrowAndLeaveTheBitmap) {
     const TBitmap32 before = b;
     EXPECT_THROW(LoadImageFile(path, b), EImageError);
     EXPECT_TRUE(b == before);
+  }
+}
+
+// A named pipe under a picture's name is refused at once, with the reason,
+// by every way a picture file is read; opening it to read would wait for a
+// writer that never comes.
+TEST(ImageFile, ANamedPipeIsRefusedAtOnce) {
+  QTemporaryDir dir;
+  const QString reason = QStringLiteral("Это не обычный файл, а именованный канал, устройство или сокет");
+  // What each reader says: the error it threw, or its result.
+  const auto thrown = [](const std::function<void()>& read) {
+    try {
+      read();
+    } catch (const EImageError& e) {
+      return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("read");
+  };
+  const struct {
+    const char* name;
+    std::function<QString(const QString&)> read;
+    bool withReason;  // else it only reports no turn
+  } cases[] = {
+      {"p.jpg", [&](const QString& path) { return thrown([&] { TBitmap32 b; LoadImageFile(path, b, 2); }); }, true},
+      {"p.png", [&](const QString& path) { return thrown([&] { TBitmap32 b; LoadImageFile(path, b); }); }, true},
+      // through the image reader
+      {"p.ppm", [&](const QString& path) { return thrown([&] { TBitmap32 b; LoadImageFile(path, b); }); }, true},
+      {"thumb.jpg", [&](const QString& path) { return thrown([&] { TBitmap32 b; LoadExifThumbnail(path, b); }); }, true},
+      {"turns.jpg", [](const QString& path) { return QString::number(LoadExifQuarterTurns(path)); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    const albumora::test::TIdleFifo fifo(path);
+    ASSERT_TRUE(fifo.Made());
+    QElapsedTimer timer;
+    timer.start();
+    const QString said = c.read(path);
+    EXPECT_LT(timer.elapsed(), 1000);
+    if (c.withReason)
+      EXPECT_TRUE(said.startsWith(QStringLiteral("Cannot open ") + path) && said.endsWith(reason)) << said.toStdString();
+    else
+      EXPECT_EQ(said, QStringLiteral("0"));
   }
 }
 

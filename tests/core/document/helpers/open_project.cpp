@@ -1,0 +1,58 @@
+// A copy of the program opening one project, for the tests of the memory an
+// open takes and of an open that runs out of memory:
+//   albumora_open_project PROJECT [MEMORY_MB]
+// With MEMORY_MB the process may take at most that many megabytes more than
+// it holds before the open (built with the address sanitizer, the test caps
+// each allocation through ASAN_OPTIONS instead: the sanitizer's reserved
+// shadow memory leaves no room for an address space limit). Prints the most
+// megabytes it held at any moment beyond what it held right before the open,
+// then the messages shown, one a line. The exit status is 0 when the project
+// was opened, 1 when it was refused.
+#include <sys/resource.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <algorithm>
+
+#include "core/base/uiservices.h"
+#include "core/document/project.h"
+#include "core/settings/appconsts.h"
+
+namespace {
+// A field of /proc/self/status in kilobytes ("VmRSS", "VmSize", "VmHWM": the
+// most this process held, from its start; unlike getrusage's figure it does
+// not count what the process that started it held).
+long StatusKb(const char* field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(QByteArray(field) + ':')) return line.mid(qsizetype(strlen(field)) + 1).trimmed().split(' ')[0].toLong();
+  return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() != 2 && args.size() != 3) {
+    QTextStream(stderr) << "usage: albumora_open_project PROJECT [MEMORY_MB]\n";
+    return 2;
+  }
+  if (!InitAppConsts()) return 2;
+  TScopedUiRecorder ui;
+#if !defined(__SANITIZE_ADDRESS__)
+  if (args.size() == 3) {
+    const rlim_t limit = rlim_t(StatusKb("VmSize") + args[2].toLong() * 1024) * 1024;
+    const rlimit r{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &r) != 0) return 2;
+  }
+#endif
+  const long before = StatusKb("VmRSS");
+  const bool opened = TalbProject::CreateFromFile(args[1], nullptr) != nullptr;
+  QTextStream out(stdout);
+  out << std::max(0L, StatusKb("VmHWM") - before) / 1024 << '\n';
+  for (const TRecordingUiServices::TMessage& m : ui->messages) out << m.text << '\n';
+  return opened ? 0 : 1;
+}

@@ -1,5 +1,6 @@
 #include "core/document/person.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "core/document/icons.h"
 #include "core/document/item_records.h"
 #include "core/frames/frame_stream.h"
+#include "core/image/image_error.h"
 #include "core/image/image_file.h"
 #include "core/image/jpeg_codec.h"
 #include "core/pixel/transform.h"
@@ -241,10 +243,17 @@ QSize TalbPerson::PhotoSize() {
   if (!JPEGBuf.isEmpty()) {
     if (!ReadJPEGSize(JPEGBuf, w, h)) w = h = 0;
   } else {
-    QImageReader reader(PhotoPath());
-    const QSize s = reader.size();
-    w = s.width();
-    h = s.height();
+    // Opened as every picture file is, so that a named pipe under the
+    // photo's name is refused at once instead of holding the reader.
+    QFile file;
+    try {
+      OpenImageFile(PhotoPath(), file);
+      const QSize s = QImageReader(&file).size();
+      w = s.width();
+      h = s.height();
+    } catch (const EImageError&) {
+      return QSize();
+    }
   }
   if (w > 0 && h > 0) {
     if (fAngleOfSrcFile & 1) std::swap(w, h);

@@ -10,6 +10,7 @@
 
 #include "core/base/parallel.h"
 #include "core/image/exif_thumb.h"
+#include "core/image/image_error.h"
 #include "core/image/image_file.h"
 #include "core/image/jpeg_codec.h"
 #include "core/pixel/resample.h"
@@ -42,9 +43,10 @@ TBitmap32 MakeBrowserThumbnail(const QString& fileName, int side) {
     const TImageFormat* format = FindImageFormat(fileName);
     int scale = 0;
     if (format && format->codec == TImageCodec::Jpeg) {
-      QFile file(fileName);
+      QFile file;
+      OpenImageFile(fileName, file);
       int w = 0, h = 0;
-      if (file.open(QIODevice::ReadOnly) && ReadJPEGSize(file.read(256 * 1024), w, h))
+      if (ReadJPEGSize(file.read(256 * 1024), w, h))
         scale = JPEGScaleIndexFor(w, h, std::min(w, side), std::min(h, side));
     }
     LoadImageFile(fileName, picture, scale);

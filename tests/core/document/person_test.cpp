@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -19,6 +20,7 @@
 #include "core/image/jpeg_codec.h"
 #include "core/image/png_codec.h"
 #include "tests/core/document/project_file_builder.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -446,6 +448,20 @@ TEST(Person, PhotoWithoutJpegOrFileEndsWithTheLoadersError) {
   q.FileName = QStringLiteral("photo.png");
   ASSERT_TRUE(q.GetBitmap(photo));
   EXPECT_EQ(photo.Width(), 6);
+}
+
+// A photo kept beside an old project whose name has become a named pipe
+// has no size, and says so at once rather than wait for a writer.
+TEST(Person, APhotoFileThatIsANamedPipeHasNoSizeAtOnce) {
+  QTemporaryDir dir;
+  TalbPerson p(QString{}, 25, 31.25, dir.path() + "/");
+  p.FileName = QStringLiteral("00000001.jpg");
+  const albumora::test::TIdleFifo fifo(dir.path() + "/00000001.jpg");
+  ASSERT_TRUE(fifo.Made());
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_TRUE(p.PhotoSize().isEmpty());
+  EXPECT_LT(timer.elapsed(), 1000);
 }
 
 TEST(Person, IconsOfAPhotoThatCannotBeDecodedStayAsTheyWere) {

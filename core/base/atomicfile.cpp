@@ -317,14 +317,14 @@ bool TAtomicFile::Open() {
   // another. Where the file system has no locks, the remover cannot lock
   // either and leaves the copy alone.
   if (gUnnamedTemps && ProcFdUsable()) {
-    fFd = ::open(fFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    fFd = ::open(fFolder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fFd >= 0) Lock(fFd);
   }
   if (fFd < 0) {
     int err = EEXIST;
     for (int attempt = 0; attempt < 16 && fFd < 0 && (err == EEXIST || err == EINTR); ++attempt) {
       fTemp = fFolder + QFile::encodeName(NewTempName(fTargetName));
-      fFd = ::open(fTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      fFd = ::open(fTemp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
       if (fFd < 0) {
         err = errno;
         continue;
@@ -382,6 +382,12 @@ bool TAtomicFile::KeepAttributes() {
     if (::fstat(fFd, &copy) != 0 || (copy.st_mode & 07777) != fOldMode) return Fail(AttributesNotKeptReason(err));
   }
   return true;
+}
+
+QString TAtomicFile::CopyPath() const {
+  if (fFd < 0) return QString();
+  // An unnamed copy is reached through its entry under /proc.
+  return fTemp.isEmpty() ? QStringLiteral("/proc/self/fd/%1").arg(fFd) : QFile::decodeName(fTemp);
 }
 
 bool TAtomicFile::NameTemp() {

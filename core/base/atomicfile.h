@@ -48,6 +48,14 @@ class TAtomicFile {
   bool Commit();
   QString ErrorString() const { return fError; }
 
+  // For a writer that opens the file by name itself (a library that is
+  // given only a file name): after Open, the name under which the open copy
+  // can be opened and written, and the copy's own descriptor, for reading
+  // back what that writer left. Whatever was written there is what Commit
+  // puts in place.
+  QString CopyPath() const;
+  int Handle() const { return fFd; }
+
  private:
   bool Fail(int systemError);
   bool Fail(const QString& reason);

@@ -1,13 +1,9 @@
 #include "mainwindow/tabs/print/print_page.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -102,79 +98,29 @@ int WhyCutShort(int fd, int64_t size) {
   return 0;
 }
 
-// Prints into a PDF file: a copy beside it, with a name of our own, is
-// written, checked and synced, and only then renamed over the file. A print
-// that fails leaves the older file of that name as it was.
+// Prints into a PDF file as every file of ours is written: into a copy
+// beside it, which is checked to be whole and only then put in its place
+// with what the older file had besides its bytes. A print that fails leaves
+// the older file of that name as it was.
 bool PrintToPdfFile(QPrinter& printer, const QImage& picture, int imageDpi, QString& error, double* scale) {
   const QString name = printer.outputFileName();
   const auto fail = [&](const QString& reason) {
     error = QStringLiteral("Печать в файл \"%1\" не выполнена.\r%2").arg(QDir::toNativeSeparators(name), reason);
     return false;
   };
-  const QFileInfo info(AtomicWriteTarget(name));
-  const QString targetName = info.fileName();
-  if (targetName.isEmpty()) return fail(SystemReasonText(ENOENT));
-  const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-  const QByteArray folder = QFile::encodeName(info.absolutePath());
-  struct stat old {};
-  const bool exists = ::stat(target.constData(), &old) == 0;
-  if (exists) {
-    if (S_ISDIR(old.st_mode)) return fail(SystemReasonText(EISDIR));
-    if (!S_ISREG(old.st_mode)) return fail(NotRegularFileReason());
-    if (::access(target.constData(), W_OK) != 0) return fail(SystemReasonText(errno));
-  } else if (errno != ENOENT) {
-    return fail(SystemReasonText(errno));
-  }
-
-  // The copy is made and locked before the PDF writer opens it, so that the
-  // removal of leftovers of killed prints never takes it.
-  QByteArray temp;
-  int fd = -1;
-  int err = EEXIST;
-  for (int attempt = 0; attempt < 16 && fd < 0 && (err == EEXIST || err == EINTR); ++attempt) {
-    temp = folder + '/' + QFile::encodeName(NewTempName(targetName));
-    fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
-    if (fd < 0) err = errno;
-  }
-  if (fd < 0) return fail(SystemReasonText(err));
-  bool renamed = false;
-  const auto cleanUp = qScopeGuard([&] {
-    // Removed before the lock goes with the descriptor.
-    if (!renamed) ::unlink(temp.constData());
-    ::close(fd);
-    printer.setOutputFileName(name);
-  });
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  // A replaced file's permissions go to the new one.
-  if (exists) ::fchmod(fd, old.st_mode & 0777);
-
-  printer.setOutputFileName(QFile::decodeName(temp));
+  TAtomicFile file(name);
+  if (!file.Open()) return fail(file.ErrorString());
+  const auto restore = qScopeGuard([&] { printer.setOutputFileName(name); });
+  printer.setOutputFileName(file.CopyPath());
   if (!PaintSheet(printer, picture, imageDpi, error, scale)) return false;
   struct stat written {};
-  if (::fstat(fd, &written) != 0) return fail(SystemReasonText(errno));
-  if (!PdfWrittenWhole(fd, written.st_size)) {
-    const int why = WhyCutShort(fd, written.st_size);
+  if (::fstat(file.Handle(), &written) != 0) return fail(SystemReasonText(errno));
+  if (!PdfWrittenWhole(file.Handle(), written.st_size)) {
+    const int why = WhyCutShort(file.Handle(), written.st_size);
     return fail(why != 0 ? SystemReasonText(why) : QStringLiteral("Файл записан не полностью"));
   }
-  // On the disk before the name is replaced; a file system that cannot sync
-  // (EINVAL) is taken as it is.
-  int synced;
-  while ((synced = ::fsync(fd)) != 0 && errno == EINTR) {
-  }
-  if (synced != 0 && errno != EINVAL) return fail(SystemReasonText(errno));
-  if (::rename(temp.constData(), target.constData()) != 0) return fail(SystemReasonText(errno));
-  renamed = true;
-  // The new name on the disk too.
-  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    while ((synced = ::fsync(dir)) != 0 && errno == EINTR) {
-    }
-    const int syncError = errno;
-    ::close(dir);
-    if (synced != 0 && syncError != EINVAL) return fail(SystemReasonText(syncError));
-  }
-  RemoveStaleTemps(info.absoluteFilePath(), [](const QByteArray& head) { return head.startsWith("%PDF-"); });
+  if (!file.Commit()) return fail(file.ErrorString());
+  RemoveStaleTemps(AtomicWriteTarget(name), [](const QByteArray& head) { return head.startsWith("%PDF-"); });
   return true;
 }
 

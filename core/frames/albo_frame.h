@@ -23,6 +23,7 @@
 
 #include "core/base/bitmap32.h"
 #include "core/frames/frame_mask.h"
+#include "core/frames/frame_window.h"
 
 inline const QString kFrameMagic = QStringLiteral("albumora_frame_file");
 inline constexpr int kFrameVersionMin = 1;
@@ -56,6 +57,10 @@ class TAlboFrame {
   double FaceScale = 0;    // face placement; files before version 4 give 1, 0, 0
   double FaceShiftX = 0;
   double FaceShiftY = 0;
+  // Where the photo shows through (FrameWindow of Frame and MaskBMP), found
+  // when the frame is read; a copy made by Assign keeps it, so a shrunk copy
+  // tells its whole frame's window.
+  TFrameWindow Window;
   QString LastError;       // why the last read or write failed
 
   // Copies everything except FullFileName, the face placement and LastError.

@@ -143,9 +143,11 @@ bool DefaultCrop(QSize photo, const TFloatRect* head, double aspect, const TFace
   int64_t W = 0, H = 0;
   if (FourByFive(aspect)) {
     const int64_t most = std::min(MostUnits(keep.Left, keep.Right, 4, pwi), MostUnits(keep.Top, keep.Bottom, 5, phi));
-    const int64_t k = std::min<int64_t>(Round64(h / 5), most);
-    W = 4 * k;
-    H = 5 * k;
+    if (most >= 1) {
+      const int64_t k = std::clamp<int64_t>(Round64(h / 5), 1, most);
+      W = 4 * k;
+      H = 5 * k;
+    }
   }
   if (W < 1 || H < 1) {
     W = std::clamp<int64_t>(Round64(w), 1, MostUnits(keep.Left, keep.Right, 1, pwi));

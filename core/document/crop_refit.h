@@ -76,9 +76,10 @@ inline constexpr TFacePlacement kNeutralFacePlacement{1, 0, 0};
 // whole crop, which then lies inside the photo as before. Without a head
 // area: the largest rectangle of the aspect centred on the photo, all of it
 // inside. A placement whose scale is not positive counts as neutral. On a
-// frame of 4 : 5 the crop is 4k x 5k pixels, so that reading it back keeps it
-// as it is. False, with the crop unchanged, for an empty photo or an aspect
-// that is not a positive number.
+// frame of 4 : 5 the crop is 4k x 5k pixels (4 x 5 at least, wherever the
+// photo holds that much of the window), so that reading it back keeps it as
+// it is. False, with the crop unchanged, for an empty photo or an aspect that
+// is not a positive number.
 bool DefaultCrop(QSize photo, const TFloatRect* head, double aspect, const TFacePlacement& placement,
                  const TFrameWindow& window, QPoint& leftTop, QPoint& rightBottom);
 

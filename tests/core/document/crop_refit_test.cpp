@@ -203,6 +203,25 @@ TEST(DefaultCrop, OnlyWhatShowsThroughTheFramesWindowStaysInsideThePhoto) {
   }
 }
 
+TEST(DefaultCrop, ATinyHeadGetsAWhole4By5CropWhereThePhotoHoldsOne) {
+  // Heads 0.78 to 1.49 pixels high ask for crops 1.3 to 2.48 pixels high: the
+  // smallest crop of 4 : 5 in whole pixels is 4 x 5, which the photo holds.
+  for (double headPixels : {0.78, 0.96, 1.2, 1.49}) {
+    SCOPED_TRACE(testing::Message() << headPixels << " pixels");
+    const float top = 0.5f, bottom = top + float(headPixels / 1250);
+    const TFloatRect head{0.5f, top, 0.5f + float(headPixels / 1000), bottom};
+    QPoint lt, rb;
+    ASSERT_TRUE(DefaultCrop({1000, 1250}, &head, 0.8, {1, 0, 0}, kWholeFrameWindow, lt, rb));
+    EXPECT_EQ(rb - lt, QPoint(4, 5));
+  }
+  // A photo smaller than 4 x 5 gets what it holds of the crop asked for.
+  const TFloatRect head{0.2f, 0.2f, 0.6f, 0.6f};
+  QPoint lt, rb;
+  ASSERT_TRUE(DefaultCrop({3, 4}, &head, 0.8, {1, 0, 0}, kWholeFrameWindow, lt, rb));
+  EXPECT_EQ(lt, QPoint(0, 0));
+  EXPECT_EQ(rb, QPoint(2, 3));
+}
+
 TEST(DefaultCrop, AHeadCutByTheTopEdgeIsFramedAsTheWholeHead) {
   // A head 300 pixels wide and as high as a whole head area is, in a
   // 1200 x 1500 photo, with a part of its height above the top edge: the

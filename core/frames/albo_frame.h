@@ -54,7 +54,11 @@ class TAlboFrame {
   double TextCenterY = 0;
   QString FileName;        // bare name of the file read
   QString FullFileName;    // the path read
-  double FaceScale = 0;    // face placement; files before version 4 give 1, 0, 0
+  // The face placement (core/document/crop_refit.h): the head fills
+  // kHeadShareOfCrop x FaceScale of the picture's height, its centre lies
+  // FaceShiftX halves of the width left of the picture's centre and FaceShiftY
+  // halves of the height below it. Files before version 4 give 1, 0, 0.
+  double FaceScale = 0;
   double FaceShiftX = 0;
   double FaceShiftY = 0;
   // Where the photo shows through (FrameWindow of Frame and MaskBMP), found

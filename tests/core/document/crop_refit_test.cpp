@@ -23,7 +23,7 @@ TEST(RefitCrop, ScalesAboutTheCentreAndMovesTheFaceToItsNewPlace) {
   const TRefitRow rows[] = {
       // Half the face scale in the new frame: the crop doubles about its centre.
       {"face half as large", {100, 100}, {200, 220}, {0.5, 0, 0}, {0.25, 0, 0}, {50, 40}, {250, 280}},
-      // Same scale, the new frame wants the face right of and above its centre:
+      // Same scale, the new frame wants the face left of and below its centre:
       // the crop moves right and up by the shift times half its size.
       {"shift only", {0, 0}, {100, 200}, {1, 0, 0}, {1, 0.2, 0.1}, {10, -10}, {110, 190}},
       // The old frame's own shift is taken back before the new one is applied.

@@ -12,6 +12,7 @@
 #include "core/base/bitmap32.h"
 #include "core/frames/albo_frame.h"
 #include "core/image/jpeg_codec.h"
+#include "tests/face/portrait_data.h"
 
 // Smooth shading, a bright oval "face" and fine grain, so the JPEG is about
 // as large, and decodes about as slowly, as a real portrait of that size.
@@ -69,8 +70,8 @@ inline const TBitmap32& SmoothPhoto12MP() {
 inline TBitmap32 SchoolPortrait(int tint) {
   constexpr int kW = 3000, kH = 4000;
   static const QImage source = [] {
-    const QImage portrait = QImage(ALBUMORA_TEST_DATA_DIR "/portrait.jpg").convertToFormat(QImage::Format_ARGB32);
-    const QRectF head(QPointF(154, 16), QPointF(302, 177));
+    const QImage portrait = albumora::test::PortraitImage();
+    const QRectF& head = albumora::test::kPortraitHead;
     const double w = head.width() / 0.7, h = w * kH / kW;
     const QRectF cut(head.center().x() - w / 2, head.top() - 0.06 * h, w, h);
     QImage big(kW, kH, QImage::Format_ARGB32);

@@ -22,9 +22,6 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QPainter>
-#include <QTransform>
-#include <cstdint>
 #include <vector>
 
 #include "bench/bench_photos.h"
@@ -34,6 +31,7 @@
 #include "core/pixel/resample.h"
 #include "face/facelib.h"
 #include "face/head_area.h"
+#include "tests/face/portrait_data.h"
 
 namespace {
 
@@ -142,42 +140,15 @@ void BM_FindHeadAreaBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_FindHeadAreaBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// The test portrait's head and shoulders on a 4000 x 3000 photo of grey noise,
-// scaled so that its face (boxed 93 pixels wide around (224, 114) on the
-// portrait) is 772 pixels wide, centred at 52 % of the width and 35 % of the
-// height; with `faceShown` false the face is painted over in skin colour. Shrunk
-// to the size the import searches.
+// The test portrait's person on a 4000 x 3000 photo of grey noise, its face
+// (as the cascade boxes it) 772 pixels wide, centred at 52 % of the width and
+// 35 % of the height; with `faceShown` false the face is painted over in skin
+// colour. Shrunk to the size the import searches.
 TBitmap32 LandscapePerson(bool faceShown) {
   const QSize canvas(4000, 3000);
-  QImage photo(canvas, QImage::Format_ARGB32);
-  uint32_t rnd = 2463534242u;
-  for (int y = 0; y < photo.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
-    for (int x = 0; x < photo.width(); ++x) {
-      rnd ^= rnd << 13;
-      rnd ^= rnd >> 17;
-      rnd ^= rnd << 5;
-      const int v = 64 + int(rnd % 128);
-      row[x] = qRgb(v, v, v);
-    }
-  }
-  const QImage portrait = QImage(ALBUMORA_TEST_DATA_DIR "/portrait.jpg").convertToFormat(QImage::Format_ARGB32);
-  const double k = 772.0 / 93;
   const QPointF centre(0.52 * canvas.width(), 0.35 * canvas.height());
-  {
-    QPainter p(&photo);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setTransform(QTransform::fromTranslate(-224, -114) * QTransform::fromScale(k, k) *
-                   QTransform::fromTranslate(centre.x(), centre.y()));
-    const QRect person(100, 0, 260, 512);
-    p.drawImage(person.topLeft(), portrait.copy(person));
-    if (!faceShown) {
-      p.resetTransform();
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(200, 160, 140));
-      p.drawEllipse(centre + QPointF(0, 10 * k), 40 * k, 55 * k);
-    }
-  }
+  QImage photo = albumora::test::PersonInPhoto(canvas, 772, centre, true);
+  if (!faceShown) albumora::test::CoverFace(photo, 772, centre);
   const TBitmap32 full = TBitmap32::FromQImage(photo);
   const QSize reduced = ImportReducedSize(full.Width(), full.Height());
   return ResizeBitmap(full, reduced.width(), reduced.height(), TResamplerKind::rkLinear);

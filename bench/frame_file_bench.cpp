@@ -1,14 +1,17 @@
 // Reading a frame file (1000 x 1250, the frame size of the print benchmarks)
 // from disk, as the frame cache does for each frame a page uses, beside its
-// floor: decoding the file's frame picture alone from memory. And reading the
-// file's head (name, caption place and the two previews), as the catalogue
-// does for every frame it lists, beside decoding the two previews alone.
+// floor: decoding the file's frame picture alone from memory, and the share
+// the read spends finding where the photo shows through (the frame's window).
+// And reading the file's head (name, caption place and the two previews), as
+// the catalogue does for every frame it lists, beside decoding the two
+// previews alone.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
 #include "bench/bench_photos.h"
 #include "core/frames/albo_frame.h"
+#include "core/frames/frame_window.h"
 #include "core/frames/frame_writer.h"
 #include "core/image/png_codec.h"
 
@@ -18,9 +21,11 @@ struct TFrameBench {
   QTemporaryDir dir;
   QString path;
   QByteArray framePng, previewPng, maskPreviewPng;
+  TAlboFrame frame;
 
   TFrameBench() {
-    TAlboFrame f = OrnamentFrame(1000, 1250);
+    TAlboFrame& f = frame;
+    f = OrnamentFrame(1000, 1250);
     f.Name = QStringLiteral("Орнамент");
     f.Info = QStringList{QStringLiteral("Рамка для проверки скорости")};
     f.TextRect = {150, 1050, 850, 1200};
@@ -61,6 +66,12 @@ void BM_DecodeFramePictureFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecodeFramePictureFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FindFrameWindow(benchmark::State& state) {
+  const TAlboFrame& f = Bench().frame;
+  for (auto _ : state) benchmark::DoNotOptimize(FrameWindow(f.Frame, f.MaskBMP));
+}
+BENCHMARK(BM_FindFrameWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadFrameHead(benchmark::State& state) {
   const QString& path = Bench().path;

@@ -99,48 +99,91 @@ THeadBox WholeHead(const TFloatRect& h, double pw, double ph) {
   return b;
 }
 
+bool ProperWindow(const TFrameWindow& w) {
+  auto in = [](double v) { return std::isfinite(v) && v >= 0 && v <= 1; };
+  return in(w.Left) && in(w.Top) && in(w.Right) && in(w.Bottom) && w.Right > w.Left && w.Bottom > w.Top;
+}
+
+// The whole pixels of a crop `length` pixels across (or down) that its window
+// from `from` to `to` (fractions of the crop) touches: offsets first..last-1
+// from the crop's edge. Taken outwards, so that the window stays inside the
+// photo to the pixel wherever the vignette puts the photo's edge.
+struct TSpan {
+  int64_t first, last;
+};
+TSpan WindowSpan(double from, double to, int64_t length) {
+  return {int64_t(std::floor(from * double(length))), int64_t(std::ceil(to * double(length)))};
+}
+
+// The longest crop made: its coordinates, reaching past the photo by at most
+// its length on either side, stay well within the range of pixel coordinates.
+constexpr int64_t kLongestCrop = int64_t(1) << 28;
+
+// The largest k for which a crop k x `unit` pixels long keeps its window
+// (from..to) within `room` pixels; 0 when not even one unit does.
+int64_t MostUnits(double from, double to, int64_t unit, int64_t room) {
+  int64_t k = int64_t(std::min(std::floor(double(room) / ((to - from) * double(unit))), double(kLongestCrop / unit)));
+  while (k > 0) {
+    const TSpan s = WindowSpan(from, to, k * unit);
+    if (s.last - s.first <= room) break;
+    --k;
+  }
+  return k;
+}
+
 }  // namespace
 
 bool DefaultCrop(QSize photo, const TFloatRect* head, double aspect, const TFacePlacement& placement,
-                 QPoint& leftTop, QPoint& rightBottom) {
+                 const TFrameWindow& window, QPoint& leftTop, QPoint& rightBottom) {
   if (photo.width() <= 0 || photo.height() <= 0 || !std::isfinite(aspect) || !(aspect > 0)) return false;
   const double pw = photo.width(), ph = photo.height();
-  // The largest crop of the aspect that the photo holds.
-  const double fitW = std::min(pw, ph * aspect), fitH = std::min(ph, pw / aspect);
-  double cx = pw / 2, cy = ph / 2, w = fitW, h = fitH;
+  // Without a head: the largest crop of the aspect that the photo holds.
+  double cx = pw / 2, cy = ph / 2, w = std::min(pw, ph * aspect), h = std::min(ph, pw / aspect);
+  // The part of the crop that must lie inside the photo: all of it, unless a
+  // head is framed, when only what shows through the frame's window must.
+  TFrameWindow keep = kWholeFrameWindow;
   if (ProperHead(head)) {
     const TFacePlacement p = ValidPlacement(placement) ? placement : kNeutralFacePlacement;
+    const TFrameWindow win = ProperWindow(window) ? window : kWholeFrameWindow;
     const THeadBox box = WholeHead(*head, pw, ph);
     const double hh = (box.bottom - box.top) / (kHeadShareOfCrop * p.Scale);
     const double hw = hh * aspect;
     // A head too small to frame leaves the whole photo.
     if (std::isfinite(hh) && std::isfinite(hw) && hh >= 1 && hw >= 1) {
       const double fx = (box.left + box.right) / 2, fy = (box.top + box.bottom) / 2;
-      // Larger than the photo: shrunk about the head's centre, which keeps the
-      // head where the frame wants it as far as the photo allows.
-      const double s = std::min(1.0, std::min(fitW / hw, fitH / hh));
+      // A window larger than the photo: the crop is shrunk about the head's
+      // centre, which keeps the head where the frame wants it as far as the
+      // photo allows.
+      const double s =
+          std::min(1.0, std::min(pw / (hw * (win.Right - win.Left)), ph / (hh * (win.Bottom - win.Top))));
       w = hw * s;
       h = hh * s;
       cx = fx + p.X * w / 2;
       cy = fy - p.Y * h / 2;
+      keep = win;
     }
   }
-  // Whole pixels, never more than the photo holds.
-  int W = 0, H = 0;
+  // Whole pixels, never more than the photo can show through the window.
+  const int64_t pwi = photo.width(), phi = photo.height();
+  int64_t W = 0, H = 0;
   if (FourByFive(aspect)) {
-    const int64_t k = std::min<int64_t>(Round64(h / 5), std::min(photo.width() / 4, photo.height() / 5));
-    W = int(4 * k);
-    H = int(5 * k);
+    const int64_t most = std::min(MostUnits(keep.Left, keep.Right, 4, pwi), MostUnits(keep.Top, keep.Bottom, 5, phi));
+    if (most >= 1) {
+      const int64_t k = std::clamp<int64_t>(Round64(h / 5), 1, most);
+      W = 4 * k;
+      H = 5 * k;
+    }
   }
   if (W < 1 || H < 1) {
-    W = std::clamp(Round(w), 1, photo.width());
-    H = std::clamp(Round(h), 1, photo.height());
+    W = std::clamp<int64_t>(Round64(w), 1, MostUnits(keep.Left, keep.Right, 1, pwi));
+    H = std::clamp<int64_t>(Round64(h), 1, MostUnits(keep.Top, keep.Bottom, 1, phi));
   }
-  // Moved inside the photo.
-  const int l = std::clamp(Round(cx - W / 2.0), 0, photo.width() - W);
-  const int t = std::clamp(Round(cy - H / 2.0), 0, photo.height() - H);
-  leftTop = QPoint(l, t);
-  rightBottom = QPoint(l + W, t + H);
+  // Moved so that the window lies inside the photo.
+  const TSpan sx = WindowSpan(keep.Left, keep.Right, W), sy = WindowSpan(keep.Top, keep.Bottom, H);
+  const int64_t l = std::clamp<int64_t>(Round64(cx - double(W) / 2), -sx.first, pwi - sx.last);
+  const int64_t t = std::clamp<int64_t>(Round64(cy - double(H) / 2), -sy.first, phi - sy.last);
+  leftTop = QPoint(int(l), int(t));
+  rightBottom = QPoint(int(l + W), int(t + H));
   return true;
 }
 

@@ -1,19 +1,26 @@
 #pragma once
-// Keeping a portrait fitted when its frame changes. Every frame says where the
-// face belongs in it: a face scale (the share of the frame the face fills) and
-// a horizontal and vertical shift of the face from the frame's centre, in
-// halves of the frame's width and height (-1..1, y upwards). A crop made for
-// one frame is carried over to another by scaling it about its centre by the
-// ratio of the two face scales and moving it so that the face lands where the
-// new frame wants it.
+// Keeping a portrait fitted when its frame changes, and the crop it gets
+// before the user frames it. Every frame says where the face belongs in its
+// picture: a face scale (the head fills kHeadShareOfCrop x Scale of the
+// picture's height) and a horizontal and vertical shift X and Y, in halves of
+// the picture's width and height (-1..1): the face's centre lies X halves of
+// the width left of the picture's centre and Y halves of the height below it
+// (y down; put the other way, the picture's centre lies X halves right of the
+// face and Y halves above it). A frame with a border sets the face in its
+// window this way: the shipped frames' placement is their window's (Scale the
+// window's share of the picture's height, X and Y its centre's shift). A crop
+// made for one frame is carried over to another by scaling it about its
+// centre by the ratio of the two face scales and moving it so that the face
+// lands where the new frame wants it.
 
 #include <QPoint>
 #include <QSize>
 
+#include "core/frames/frame_window.h"
 #include "core/geometry/geometry.h"
 
 // A frame's face placement: its face scale and its horizontal and vertical
-// face shift.
+// face shift (the shift as above: X leftwards, Y downwards).
 struct TFacePlacement {
   double Scale = 0;
   double X = 0;
@@ -71,16 +78,24 @@ inline constexpr TFacePlacement kNeutralFacePlacement{1, 0, 0};
 //   (cx, cy), in photo pixels (y down).
 // A head area whose top lies on the photo's top edge (and whose sides lie
 // inside) is measured as the whole head would be (kHeadHeightPerWidth).
-// The crop lies inside the photo, since what lies past it would be drawn
-// black: a crop larger than the photo is shrunk about the head's centre to
-// the largest of its aspect that fits, and then moved inside. Without a head
-// area: the largest rectangle of the aspect centred on the photo. A placement
-// whose scale is not positive counts as neutral. On a frame of 4 : 5 the crop
-// is 4k x 5k pixels, so that reading it back keeps it as it is. False, with
-// the crop unchanged, for an empty photo or an aspect that is not a positive
-// number.
+// Only what shows through the frame's window (`window`, fractions of the
+// crop; FrameWindow) must lie inside the photo: what lies under the frame's
+// opaque border never shows, so the crop may reach past the photo there (the
+// vignette draws it black, and the border covers it). So the head keeps the
+// size and the place the frame wants wherever the photo holds the window: a
+// window larger than the photo shrinks the crop about the head's centre to
+// the largest whose window the photo holds, and a window reaching past the
+// photo moves the crop until its window lies inside (to whole pixels, rounded
+// outwards). A window that is not a proper part of the crop counts as the
+// whole crop, which then lies inside the photo as before. Without a head
+// area: the largest rectangle of the aspect centred on the photo, all of it
+// inside. A placement whose scale is not positive counts as neutral. On a
+// frame of 4 : 5 the crop is 4k x 5k pixels (4 x 5 at least, wherever the
+// photo holds that much of the window), so that reading it back keeps it as
+// it is. False, with the crop unchanged, for an empty photo or an aspect that
+// is not a positive number.
 bool DefaultCrop(QSize photo, const TFloatRect* head, double aspect, const TFacePlacement& placement,
-                 QPoint& leftTop, QPoint& rightBottom);
+                 const TFrameWindow& window, QPoint& leftTop, QPoint& rightBottom);
 
 // The aspect (width / height) of a crop drawn into a vignette of widthMm x
 // heightMm, or, when that size is not set, into a frame picture of frameW x

@@ -2,12 +2,12 @@
 
 #include "core/document/project.h"
 
-bool PersonDefaultCrop(TalbPerson& p, double aspect, const TFacePlacement& placement, QPoint& leftTop,
-                       QPoint& rightBottom) {
+bool PersonDefaultCrop(TalbPerson& p, double aspect, const TFacePlacement& placement, const TFrameWindow& window,
+                       QPoint& leftTop, QPoint& rightBottom) {
   const QSize photo = p.PhotoSize();
   if (photo.isEmpty()) return false;
   const TFloatRect head = p.HeadRect();
-  return DefaultCrop(photo, p.HeadDefined() ? &head : nullptr, aspect, placement, leftTop, rightBottom);
+  return DefaultCrop(photo, p.HeadDefined() ? &head : nullptr, aspect, placement, window, leftTop, rightBottom);
 }
 
 QString PersonFrameName(const TalbProject& project, const TalbPerson& p) {

@@ -1,6 +1,7 @@
 #pragma once
 // The crop a portrait is drawn with until the user frames it by hand: its
-// head area put where its frame wants the face (DefaultCrop,
+// head area put where its frame wants the face, with only what shows through
+// the frame's window held inside the photo (DefaultCrop,
 // core/document/crop_refit.h), or the whole photo as far as the frame's
 // aspect lets it when no head area is known. It is never stored: a person
 // keeps no crop until the user sets one, so the crop follows the frame the
@@ -15,11 +16,12 @@
 class TalbPerson;
 class TalbProject;
 
-// The default crop of person p for a frame placed like `placement` drawn at
-// `aspect` (width / height). False, with the crop unchanged, when the photo's
-// size cannot be had or the aspect is not positive.
-bool PersonDefaultCrop(TalbPerson& p, double aspect, const TFacePlacement& placement, QPoint& leftTop,
-                       QPoint& rightBottom);
+// The default crop of person p for a frame placed like `placement`, with the
+// window `window` (the whole frame's, TAlboFrame::Window), drawn at `aspect`
+// (width / height). False, with the crop unchanged, when the photo's size
+// cannot be had or the aspect is not positive.
+bool PersonDefaultCrop(TalbPerson& p, double aspect, const TFacePlacement& placement, const TFrameWindow& window,
+                       QPoint& leftTop, QPoint& rightBottom);
 
 // The frame person p is drawn with: a person on its level's default frame
 // shows that frame whatever name it keeps (a project read from an older file

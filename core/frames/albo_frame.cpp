@@ -147,6 +147,7 @@ void TAlboFrame::Assign(const TAlboFrame& source) {
   TextCenterX = source.TextCenterX;
   TextCenterY = source.TextCenterY;
   FileName = source.FileName;
+  Window = source.Window;
 }
 
 bool TAlboFrame::ReadFromFile(const QString& fileName) {
@@ -208,6 +209,7 @@ bool TAlboFrame::ReadCurrentFormat(const QByteArray& bytes, const QString& fileN
   t.FullFileName = fileName;
   t.CalcTextCenter();
   t.MakePlainIcons();
+  t.Window = FrameWindow(t.Frame, t.MaskBMP);
   *this = std::move(t);
   return true;
 }
@@ -254,6 +256,7 @@ bool TAlboFrame::ReadLegacyFormat(const QByteArray& bytes, const QString& fileNa
   t.FullFileName = fileName;
   t.CalcTextCenter();
   t.MakePlainIcons();
+  t.Window = FrameWindow(t.Frame, t.MaskBMP);
   *this = std::move(t);
   return true;
 }

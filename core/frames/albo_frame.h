@@ -23,6 +23,7 @@
 
 #include "core/base/bitmap32.h"
 #include "core/frames/frame_mask.h"
+#include "core/frames/frame_window.h"
 
 inline const QString kFrameMagic = QStringLiteral("albumora_frame_file");
 inline constexpr int kFrameVersionMin = 1;
@@ -53,9 +54,17 @@ class TAlboFrame {
   double TextCenterY = 0;
   QString FileName;        // bare name of the file read
   QString FullFileName;    // the path read
-  double FaceScale = 0;    // face placement; files before version 4 give 1, 0, 0
+  // The face placement (core/document/crop_refit.h): the head fills
+  // kHeadShareOfCrop x FaceScale of the picture's height, its centre lies
+  // FaceShiftX halves of the width left of the picture's centre and FaceShiftY
+  // halves of the height below it. Files before version 4 give 1, 0, 0.
+  double FaceScale = 0;
   double FaceShiftX = 0;
   double FaceShiftY = 0;
+  // Where the photo shows through (FrameWindow of Frame and MaskBMP), found
+  // when the frame is read; a copy made by Assign keeps it, so a shrunk copy
+  // tells its whole frame's window.
+  TFrameWindow Window;
   QString LastError;       // why the last read or write failed
 
   // Copies everything except FullFileName, the face placement and LastError.

@@ -52,6 +52,7 @@ std::shared_ptr<const TPageFrame> TPageFrames::Frame(const QString& name) {
       auto c = std::make_shared<TPageFrame>();
       c->Picture = f->Frame;
       c->Mask = f->MaskBMP;
+      c->Window = f->Window;
       copy = std::move(c);
     }
   }
@@ -86,6 +87,7 @@ std::shared_ptr<const TPageFrame> ShrunkFrame(const TPageFrame& whole, int w, in
   auto sized = std::make_shared<TPageFrame>();
   ShrinkPicture(whole, w, h, *sized);
   ShrinkMask(whole, w, h, *sized);
+  sized->Window = whole.Window;
   return sized;
 }
 
@@ -121,7 +123,10 @@ void TPageFrames::MakeSizes(const std::vector<std::tuple<QString, int, int>>& si
     }
     // The picture and the mask of each frame, every one a task of its own.
     std::vector<std::shared_ptr<TPageFrame>> made(keys.size());
-    for (auto& m : made) m = std::make_shared<TPageFrame>();
+    for (size_t i = 0; i < made.size(); ++i) {
+      made[i] = std::make_shared<TPageFrame>();
+      made[i]->Window = wholes[i]->Window;
+    }
     std::vector<char> failed(2 * keys.size(), 0);
     const int tasks = 2 * static_cast<int>(keys.size());
     RunSideBySide(
@@ -232,7 +237,7 @@ TPersonJob PreparePerson(const TalbProject& project, int index, TPageFrames& fra
       frames.FacePlacement(look.FrameName, drawn);
       const double aspect = CropAspect(look.WidthMm * look.SizeScale, look.HeightMm * look.SizeScale,
                                        job.Frame->Picture.Width(), job.Frame->Picture.Height());
-      PersonDefaultCrop(*job.Person, aspect, drawn, job.CropLT, job.CropRB);
+      PersonDefaultCrop(*job.Person, aspect, drawn, job.Frame->Window, job.CropLT, job.CropRB);
       return job;
     }
     // The slot's crop is refitted from the person's own frame to the slot's,

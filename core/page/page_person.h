@@ -23,6 +23,7 @@
 #include "core/document/crop_refit.h"
 #include "core/document/person.h"
 #include "core/frames/frame_mask.h"
+#include "core/frames/frame_window.h"
 #include "core/page/page_routines.h"
 
 class TalbProject;
@@ -45,10 +46,12 @@ class IPageFrameSource {
   virtual bool GetFacePlacement(const QString& name, TFacePlacement& placement) = 0;
 };
 
-// A frame's picture and mask as the page draws them.
+// A frame's picture and mask as the page draws them, and the whole frame's
+// window (a shrunk copy keeps it, so that every size frames alike).
 struct TPageFrame {
   TBitmap32 Picture;
   TMask8 Mask;
+  TFrameWindow Window;
 };
 
 // The frames one render uses, each asked of the source once and kept (as a
@@ -146,7 +149,8 @@ struct TPersonJob {
   std::shared_ptr<const TPageFrame> Frame;
   // The crop to draw: the person's own, refitted for the slot's frame when
   // the person is in the slot; for a person without a crop (none, or one
-  // without area) the default crop of the frame drawn (PersonDefaultCrop).
+  // without area) the default crop of the frame drawn, its placement and its
+  // window (PersonDefaultCrop).
   // The stored crop is not changed.
   QPoint CropLT, CropRB;
   QString Caption;  // the person's Caption(), for messages

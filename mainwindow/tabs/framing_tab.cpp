@@ -306,10 +306,13 @@ void TFramingTab::SetPhotoScale(double photoScale) {
 
 QRectF TFramingTab::DefaultCropRect(TalbPerson& p, QSize photo, int frameW, int frameH) const {
   TFacePlacement placement = kNeutralFacePlacement;
-  TCacheFrames(fCtx.FrameCache, &fCtx.Catalogue).GetFacePlacement(ShownFrameName(p), placement);
+  TCacheFrames frames(fCtx.FrameCache, &fCtx.Catalogue);
+  frames.GetFacePlacement(ShownFrameName(p), placement);
+  const TAlboFrame* frame = frames.GetFrame(ShownFrameName(p), TPageFrameSize::Print);
   QPoint lt, rb;
   const double aspect = CropAspect(p.Width_mm(), p.Height_mm(), frameW, frameH);
-  if (PersonDefaultCrop(p, aspect, placement, lt, rb)) return RectOfCrop(lt, rb);
+  if (PersonDefaultCrop(p, aspect, placement, frame ? frame->Window : kWholeFrameWindow, lt, rb))
+    return RectOfCrop(lt, rb);
   return DefaultFrameRect(photo.width(), photo.height(), frameW, frameH);
 }
 

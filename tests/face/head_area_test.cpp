@@ -25,9 +25,9 @@
 
 namespace {
 
-using albumora::test::kPortraitFaceCentre;
-using albumora::test::kPortraitFaceWidth;
+using albumora::test::CoverFace;
 using albumora::test::kPortraitHead;
+using albumora::test::PersonInPhoto;
 using albumora::test::PortraitImage;
 using albumora::test::TightPortrait;
 
@@ -117,38 +117,6 @@ TEST_F(HeadAreaTest, TightPortraitsGetAnAreaFromTheHairToBelowTheChin) {
 
 // ---- A person standing back in the photo ----------------------------------------------
 
-// The test portrait's head and shoulders (its columns 100 to 359, every row) on
-// a `canvas`-sized photo of plain grey or of grey noise, scaled so that the face,
-// as the cascade boxes it, is `faceWidth` pixels wide with its centre at
-// `faceCentre`. `head` receives the head's outline in the photo's pixels.
-QImage PersonInPhoto(QSize canvas, double faceWidth, QPointF faceCentre, bool noisy, QRectF* head) {
-  QImage out(canvas, QImage::Format_ARGB32);
-  out.fill(QColor(128, 128, 128));
-  if (noisy) {
-    uint32_t rnd = 2463534242u;
-    for (int y = 0; y < out.height(); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-      for (int x = 0; x < out.width(); ++x) {
-        rnd ^= rnd << 13;
-        rnd ^= rnd >> 17;
-        rnd ^= rnd << 5;
-        const int v = 64 + int(rnd % 128);
-        row[x] = qRgb(v, v, v);
-      }
-    }
-  }
-  const double k = faceWidth / kPortraitFaceWidth;
-  const QTransform toPhoto = QTransform::fromTranslate(-kPortraitFaceCentre.x(), -kPortraitFaceCentre.y()) *
-                             QTransform::fromScale(k, k) * QTransform::fromTranslate(faceCentre.x(), faceCentre.y());
-  QPainter p(&out);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.setTransform(toPhoto);
-  const QRect person(100, 0, 260, 512);
-  p.drawImage(person.topLeft(), PortraitImage().copy(person));
-  if (head) *head = toPhoto.mapRect(kPortraitHead);
-  return out;
-}
-
 QString SavedJpeg(const QTemporaryDir& dir, const TBitmap32& photo, const QString& name) {
   QByteArray bytes;
   EncodeJPEGStream(photo, bytes, 90);
@@ -224,13 +192,9 @@ TEST_F(HeadAreaTest, PhotoWithoutAFaceGivesNoHeadAreaAfterTheSecondLook) {
   // cascade hits the latter's collar a few times on the larger copy, as it may
   // hit any photo's background.
   const auto faceCovered = [](QSize canvas, bool noisy) {
-    const double faceWidth = 772, k = faceWidth / kPortraitFaceWidth;
     const QPointF centre(canvas.width() * 0.5, canvas.height() * 0.4);
-    QImage picture = PersonInPhoto(canvas, faceWidth, centre, noisy, nullptr);
-    QPainter p(&picture);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(200, 160, 140));
-    p.drawEllipse(centre + QPointF(0, 10 * k), 40 * k, 55 * k);
+    QImage picture = PersonInPhoto(canvas, 772, centre, noisy);
+    CoverFace(picture, 772, centre);
     return picture;
   };
   const auto bodyOnly = [](QSize canvas) {

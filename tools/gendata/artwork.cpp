@@ -27,11 +27,13 @@ TAlboFrame NewFrame(const QString& name, const QStringList& info) {
 
 // Face placement from the window: the scale is the window's share of the
 // frame's height (a portrait framed from its head then shows the head at
-// three fifths of the window's height), the shifts its centre (halves of the
-// frame, y down).
+// three fifths of the window's height), the shifts put the face at the
+// window's centre: in halves of the frame, X leftwards and Y downwards from
+// the frame's centre, which is how the program places the face
+// (core/document/crop_refit.h).
 void SetFace(TAlboFrame& f, double windowTop, double windowBottom, double windowCx) {
   f.FaceScale = (windowBottom - windowTop) / H;
-  f.FaceShiftX = windowCx * 2 / W - 1;
+  f.FaceShiftX = 1 - windowCx * 2 / W;
   f.FaceShiftY = (windowTop + windowBottom) / H - 1;
 }
 

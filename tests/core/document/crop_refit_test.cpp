@@ -24,7 +24,7 @@ TEST(RefitCrop, ScalesAboutTheCentreAndMovesTheFaceToItsNewPlace) {
   const TRefitRow rows[] = {
       // Half the face scale in the new frame: the crop doubles about its centre.
       {"face half as large", {100, 100}, {200, 220}, {0.5, 0, 0}, {0.25, 0, 0}, {50, 40}, {250, 280}},
-      // Same scale, the new frame wants the face right of and above its centre:
+      // Same scale, the new frame wants the face left of and below its centre:
       // the crop moves right and up by the shift times half its size.
       {"shift only", {0, 0}, {100, 200}, {1, 0, 0}, {1, 0.2, 0.1}, {10, -10}, {110, 190}},
       // The old frame's own shift is taken back before the new one is applied.
@@ -185,7 +185,7 @@ TEST(DefaultCrop, PutsTheHeadWhereTheFrameWantsTheFaceInsideThePhoto) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     QPoint lt, rb;
-    ASSERT_TRUE(DefaultCrop(r.photo, r.head, r.aspect, r.placement, lt, rb));
+    ASSERT_TRUE(DefaultCrop(r.photo, r.head, r.aspect, r.placement, kWholeFrameWindow, lt, rb));
     EXPECT_EQ(lt, r.wantLt);
     EXPECT_EQ(rb, r.wantRb);
     // Nothing of it lies past the photo, and a 4:5 crop is one that reading
@@ -195,6 +195,86 @@ TEST(DefaultCrop, PutsTheHeadWhereTheFrameWantsTheFaceInsideThePhoto) {
       EXPECT_EQ((rb.x() - lt.x()) * 5, (rb.y() - lt.y()) * 4);
     }
   }
+}
+
+TEST(DefaultCrop, OnlyWhatShowsThroughTheFramesWindowStaysInsideThePhoto) {
+  // A frame with a border: the photo shows through 0.15..0.85 of its width and
+  // 0.1..0.8 of its height, and it wants the head in that window (its face
+  // scale the window's share of the height, its shift the window's centre).
+  const TFrameWindow window{0.15, 0.1, 0.85, 0.8};
+  const TFacePlacement inWindow{0.7, 0, -0.1};
+  // Heads 300 pixels high (a crop of 572 x 715) in a 1000 x 1250 photo:
+  // centred, with the hair 125 and 62.5 pixels below the top edge, and near
+  // the left edge; and one 800 pixels high, whose window the photo cannot hold.
+  const TFloatRect middle{0.4f, 0.38f, 0.6f, 0.62f};
+  const TFloatRect nearTop{0.4f, 0.1f, 0.6f, 0.34f};
+  const TFloatRect atTop{0.4f, 0.05f, 0.6f, 0.29f};
+  const TFloatRect nearLeft{0.02f, 0.3f, 0.22f, 0.54f};
+  const TFloatRect large{0.1f, 0.1f, 0.9f, 0.74f};
+  const TFloatRect atCorner{0.0f, 0.02f, 0.2f, 0.26f};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* name;
+    const TFloatRect* head;
+    TFrameWindow window;
+    QPoint wantLt, wantRb;
+  } rows[] = {
+      // The head where the frame wants it; the crop lies inside anyway.
+      {"room all round", &middle, window, {214, 303}, {786, 1018}},
+      // The crop reaches 47 pixels above the photo, under the border: it
+      // stays there, so the head stays where the frame wants it.
+      {"hair near the top", &nearTop, window, {214, -47}, {786, 668}},
+      // The window would reach past the top: moved down only until its top
+      // (71 of the crop's pixels down, rounded outwards) meets the photo's.
+      {"hair at the top", &atTop, window, {214, -71}, {786, 644}},
+      // Across as well: the window's left (85 pixels in) meets the photo's.
+      {"head near the left edge", &nearLeft, window, {-85, 203}, {487, 918}},
+      // The window is shrunk about the head's centre until the photo just
+      // holds it (357 x 4 by 357 x 5 pixels), then moved onto the photo.
+      {"window larger than the photo", &large, window, {-214, -178}, {1214, 1607}},
+      // A window running to the crop's left and top edges keeps those edges
+      // on the photo.
+      {"window at the crop's corner", &atCorner, {0, 0, 0.85, 0.8}, {0, 0}, {572, 715}},
+      // Without a head the whole crop lies inside the photo, centred.
+      {"no head", nullptr, window, {0, 0}, {1000, 1250}},
+      // A window that is no proper part of the crop counts as the whole.
+      {"window inside out", &atTop, {0.85, 0.8, 0.15, 0.1}, {214, 0}, {786, 715}},
+      {"window beyond the crop", &atTop, {-0.1, 0.1, 0.85, 0.8}, {214, 0}, {786, 715}},
+      {"window not a number", &atTop, {0.15, nan, 0.85, 0.8}, {214, 0}, {786, 715}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QPoint lt, rb;
+    ASSERT_TRUE(DefaultCrop({1000, 1250}, r.head, 0.8, inWindow, r.window, lt, rb));
+    EXPECT_EQ(lt, r.wantLt);
+    EXPECT_EQ(rb, r.wantRb);
+    EXPECT_EQ((rb.x() - lt.x()) * 5, (rb.y() - lt.y()) * 4);
+    // What shows through the frame's window lies inside the photo.
+    const double w = rb.x() - lt.x(), h = rb.y() - lt.y();
+    EXPECT_GE(lt.x() + window.Left * w, 0);
+    EXPECT_GE(lt.y() + window.Top * h, 0);
+    EXPECT_LE(lt.x() + window.Right * w, 1000);
+    EXPECT_LE(lt.y() + window.Bottom * h, 1250);
+  }
+}
+
+TEST(DefaultCrop, ATinyHeadGetsAWhole4By5CropWhereThePhotoHoldsOne) {
+  // Heads 0.78 to 1.49 pixels high ask for crops 1.3 to 2.48 pixels high: the
+  // smallest crop of 4 : 5 in whole pixels is 4 x 5, which the photo holds.
+  for (double headPixels : {0.78, 0.96, 1.2, 1.49}) {
+    SCOPED_TRACE(testing::Message() << headPixels << " pixels");
+    const float top = 0.5f, bottom = top + float(headPixels / 1250);
+    const TFloatRect head{0.5f, top, 0.5f + float(headPixels / 1000), bottom};
+    QPoint lt, rb;
+    ASSERT_TRUE(DefaultCrop({1000, 1250}, &head, 0.8, {1, 0, 0}, kWholeFrameWindow, lt, rb));
+    EXPECT_EQ(rb - lt, QPoint(4, 5));
+  }
+  // A photo smaller than 4 x 5 gets what it holds of the crop asked for.
+  const TFloatRect head{0.2f, 0.2f, 0.6f, 0.6f};
+  QPoint lt, rb;
+  ASSERT_TRUE(DefaultCrop({3, 4}, &head, 0.8, {1, 0, 0}, kWholeFrameWindow, lt, rb));
+  EXPECT_EQ(lt, QPoint(0, 0));
+  EXPECT_EQ(rb, QPoint(2, 3));
 }
 
 TEST(DefaultCrop, AHeadCutByTheTopEdgeIsFramedAsTheWholeHead) {
@@ -211,7 +291,7 @@ TEST(DefaultCrop, AHeadCutByTheTopEdgeIsFramedAsTheWholeHead) {
                            float(bottom / ph)};
     for (const TFacePlacement& frame : {TFacePlacement{1, 0, 0}, TFacePlacement{0.9, 0, 0.1}}) {
       QPoint lt, rb;
-      ASSERT_TRUE(DefaultCrop({1200, 1500}, &shown, 0.8, frame, lt, rb));
+      ASSERT_TRUE(DefaultCrop({1200, 1500}, &shown, 0.8, frame, kWholeFrameWindow, lt, rb));
       const QSize crop(rb.x() - lt.x(), rb.y() - lt.y());
       // The whole head's height sets the crop's, whatever the edge cut off.
       EXPECT_NEAR(whole / crop.height(), kHeadShareOfCrop * frame.Scale, 0.01);
@@ -228,7 +308,7 @@ TEST(DefaultCrop, AHeadCutByTheTopEdgeIsFramedAsTheWholeHead) {
   // is taken as it is.
   const TFloatRect corner{0.0f, 0.0f, 0.25f, 0.1f};
   QPoint lt, rb;
-  ASSERT_TRUE(DefaultCrop({1200, 1500}, &corner, 0.8, {1, 0, 0}, lt, rb));
+  ASSERT_TRUE(DefaultCrop({1200, 1500}, &corner, 0.8, {1, 0, 0}, kWholeFrameWindow, lt, rb));
   EXPECT_EQ(rb.y() - lt.y(), 250);  // 150 / 0.6
 }
 
@@ -239,10 +319,10 @@ TEST(DefaultCrop, AnAreaThatIsNoHeadCountsAsNone) {
                                  {0.4f, 0.3f, 0.6f, 0.3f},    // no height
                                  {0.4f, 0.2f, 1.5f, 0.44f}};  // beyond the photo
   QPoint centredLt, centredRb;
-  ASSERT_TRUE(DefaultCrop({1600, 1000}, nullptr, 0.8, {1, 0, 0}, centredLt, centredRb));
+  ASSERT_TRUE(DefaultCrop({1600, 1000}, nullptr, 0.8, {1, 0, 0}, kWholeFrameWindow, centredLt, centredRb));
   for (const TFloatRect& h : notHeads) {
     QPoint lt, rb;
-    ASSERT_TRUE(DefaultCrop({1600, 1000}, &h, 0.8, {1, 0, 0}, lt, rb));
+    ASSERT_TRUE(DefaultCrop({1600, 1000}, &h, 0.8, {1, 0, 0}, kWholeFrameWindow, lt, rb));
     EXPECT_EQ(lt, centredLt) << h.Left << "," << h.Top << "," << h.Right << "," << h.Bottom;
     EXPECT_EQ(rb, centredRb);
   }
@@ -251,12 +331,12 @@ TEST(DefaultCrop, AnAreaThatIsNoHeadCountsAsNone) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (double aspect : {0.0, -1.0, nan}) {
     QPoint lt(1, 2), rb(3, 4);
-    EXPECT_FALSE(DefaultCrop({1000, 1250}, &head, aspect, {1, 0, 0}, lt, rb)) << aspect;
+    EXPECT_FALSE(DefaultCrop({1000, 1250}, &head, aspect, {1, 0, 0}, kWholeFrameWindow, lt, rb)) << aspect;
     EXPECT_EQ(lt, QPoint(1, 2));
     EXPECT_EQ(rb, QPoint(3, 4));
   }
   QPoint lt(1, 2), rb(3, 4);
-  EXPECT_FALSE(DefaultCrop({0, 1250}, &head, 0.8, {1, 0, 0}, lt, rb));
+  EXPECT_FALSE(DefaultCrop({0, 1250}, &head, 0.8, {1, 0, 0}, kWholeFrameWindow, lt, rb));
   EXPECT_EQ(lt, QPoint(1, 2));
 }
 
@@ -270,8 +350,8 @@ TEST(DefaultCrop, RefittingToAnotherFrameGivesThatFramesDefault) {
   for (const TFacePlacement& a : frames)
     for (const TFacePlacement& b : frames) {
       QPoint lt, rb, wantLt, wantRb;
-      ASSERT_TRUE(DefaultCrop({6000, 8000}, &head, 0.8, a, lt, rb));
-      ASSERT_TRUE(DefaultCrop({6000, 8000}, &head, 0.8, b, wantLt, wantRb));
+      ASSERT_TRUE(DefaultCrop({6000, 8000}, &head, 0.8, a, kWholeFrameWindow, lt, rb));
+      ASSERT_TRUE(DefaultCrop({6000, 8000}, &head, 0.8, b, kWholeFrameWindow, wantLt, wantRb));
       ASSERT_TRUE(RefitCrop(lt, rb, a, b));
       SCOPED_TRACE(testing::Message() << a.Scale << "/" << a.X << "/" << a.Y << " to " << b.Scale << "/" << b.X
                                       << "/" << b.Y);

@@ -278,6 +278,33 @@ TEST_F(PersonTest, APersonNotFramedYetIsDrawnFromItsHeadAndKeepsItsCrop) {
   EXPECT_EQ(slot.CropRB - slot.CropLT, QPoint(320, 400));
 }
 
+TEST_F(PersonTest, APersonNotFramedYetReachesPastItsPhotoOnlyUnderTheFramesBorder) {
+  // The pupil frame's border, a tenth of its width, hides what lies under it.
+  // A head at the photo's left edge (60 pixels high: a crop of 160 x 200)
+  // keeps its place as far as the window lets it: the crop reaches past the
+  // photo by the border's 16 pixels and no further, whatever size the frame
+  // is drawn at and however the render asks for it.
+  Person(1).FrameLeftTop = Person(1).FrameRightBottom = QPoint();
+  Person(1).SetHeadRect({0.0f, 0.3f, 0.15f, 0.42f});
+  TPageFrames whole(fEnv.Frames, TPageFrameSize::Print), shrunk(fEnv.Frames, TPageFrameSize::Print),
+      together(fEnv.Frames, TPageFrameSize::Print);
+  const TPersonJob jobs[] = {PreparePerson(Project(), 1, whole), PreparePerson(Project(), 1, shrunk, 50),
+                             PreparePersons(Project(), together, 50)[1]};
+  for (const TPersonJob& job : jobs) {
+    EXPECT_EQ(job.CropLT, QPoint(-16, 80));
+    EXPECT_EQ(job.CropRB, QPoint(144, 280));
+  }
+  EXPECT_LT(jobs[1].Frame->Picture.Width(), 100);
+  // The vignette shows the red photo right from the window's left edge
+  // (a tenth of its 196 pixels), the border left of it.
+  const TPersonPicture pic = Render(1);
+  ASSERT_EQ(pic.Status, TPersonStatus::Ok);
+  for (int y = 40; y < 200; y += 20) {
+    EXPECT_TRUE(Near(pic.Vignette.Pixel(21, y), kRed)) << y << ": " << std::hex << pic.Vignette.Pixel(21, y);
+    EXPECT_TRUE(Near(pic.Vignette.Pixel(5, y), Color32(190, 190, 200))) << y;
+  }
+}
+
 TEST_F(PersonTest, ThePupilInTheSlotHasItsCaptionOnTheSlotFramesRibbon) {
   // The one-for-all frame keeps its caption place on a ribbon at the bottom
   // (rows 40..48 of its 50, columns 5..35 of 40); choosing it put the slot's

@@ -13,6 +13,7 @@
 
 #include "core/document/project.h"
 #include "core/frames/albo_frame.h"
+#include "core/frames/frame_window.h"
 #include "core/page/page_person.h"
 #include "tests/core/document/project_test_env.h"
 
@@ -48,10 +49,16 @@ inline TAlboFrame PageFrame(int w, int h, TColor32 border) {
 // object, so a caller that kept the pointer would draw with the wrong frame.
 class TMemoryFrames : public IPageFrameSource {
  public:
+  // The frames tell their window as frames read from their files do, the
+  // screen copy its whole frame's.
   void Add(const QString& name, const TAlboFrame& whole, const TAlboFrame* screen = nullptr,
            std::optional<TFacePlacement> face = std::nullopt) {
     fWhole[name] = whole;
-    if (screen) fScreen[name] = *screen;
+    fWhole[name].Window = FrameWindow(whole.Frame, whole.MaskBMP);
+    if (screen) {
+      fScreen[name] = *screen;
+      fScreen[name].Window = fWhole[name].Window;
+    }
     if (face) fFace[name] = *face;
   }
   const TAlboFrame* GetFrame(const QString& name, TPageFrameSize size) override {
@@ -63,6 +70,7 @@ class TMemoryFrames : public IPageFrameSource {
     fScratch = TAlboFrame();
     fScratch.Frame = it->second.Frame;
     fScratch.MaskBMP = it->second.MaskBMP;
+    fScratch.Window = it->second.Window;
     return &fScratch;
   }
   bool GetFacePlacement(const QString& name, TFacePlacement& placement) override {

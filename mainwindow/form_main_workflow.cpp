@@ -321,7 +321,11 @@ void TFormMain::Action2Execute() {
 void TFormMain::MakePreview() {
   if (!CurrentProject) return;
   TBitmap32 page;
-  if (fCtx.EditViewReady || MakeEditView(true, true))
+  // Edits made on other tabs since the canvas was drawn are drawn first: the
+  // preview shows the page as it is saved, as a reopened project draws it.
+  const bool ready = fCtx.EditViewReady;
+  const bool drawn = fCtx.Layout->DrawQueuedSilently();
+  if (ready || drawn)
     page = fCtx.Layout->FlattenedPage();
   else if (!fCtx.LayoutChoice->IPreMaket->Bitmap.Empty())
     page = fCtx.LayoutChoice->IPreMaket->Bitmap;

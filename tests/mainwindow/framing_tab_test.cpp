@@ -167,6 +167,8 @@ TEST_F(FramingTabTest, DraggingTheBandSetsTheCrop) {
   // A crop of 200 x 250 at (156, 131).
   P(1).FrameLeftTop = QPoint(156, 131);
   P(1).FrameRightBottom = QPoint(356, 381);
+  const double vignetteW = CurrentProject->FrameWidth1(), vignetteH = CurrentProject->FrameHeight1();
+  ASSERT_DOUBLE_EQ(vignetteW * 5, vignetteH * 4);
   struct Row {
     const char* name;
     QPointF grab;  // in photo pixels
@@ -174,18 +176,25 @@ TEST_F(FramingTabTest, DraggingTheBandSetsTheCrop) {
     Qt::KeyboardModifiers mods;
     QRectF place;  // the frame's new place
     QPoint lt, rb;  // the crop stored
+    bool square = false;  // the pupils' vignettes are square, not 4 : 5
   };
+  // On a vignette of 4 : 5 the crop is stored as reading the project file
+  // gives it back (the height that belongs to its width), and the frame shows
+  // the crop stored; on another the edges are only rounded.
   const Row rows[] = {
-      {"right edge: grows about the centre", {356, 256}, {10, 0}, Qt::NoModifier, Edges(146, 118.5, 366, 393.5),
+      {"right edge: grows about the centre", {356, 256}, {10, 0}, Qt::NoModifier, Edges(146, 118, 366, 394),
        {146, 118}, {366, 394}},
-      {"right edge with Shift: left and top stay", {356, 256}, {10, 0}, Qt::ShiftModifier,
-       Edges(156, 131, 366, 393.5), {156, 131}, {366, 394}},
+      {"right edge with Shift: left and top stay, 210 wide is 262 high", {356, 256}, {10, 0},
+       Qt::ShiftModifier, Edges(156, 131, 366, 393), {156, 131}, {366, 393}},
       {"bottom-left corner with Ctrl", {156, 381}, {-20, 40}, Qt::ControlModifier, Edges(136, 131, 356, 406),
        {136, 131}, {356, 406}},
       {"moved by the inside", {256, 256}, {-30, 21}, Qt::NoModifier, Edges(126, 152, 326, 402), {126, 152},
        {326, 402}},
+      {"right edge with Shift on a square vignette", {356, 256}, {10, 0}, Qt::ShiftModifier,
+       Edges(156, 131, 366, 393.5), {156, 131}, {366, 394}, true},
   };
   for (const Row& r : rows) {
+    CurrentProject->SetFrameSize1(vignetteW, r.square ? vignetteW : vignetteH);
     Select(2);
     Select(1);
     Settle();
@@ -205,6 +214,11 @@ TEST_F(FramingTabTest, DraggingTheBandSetsTheCrop) {
                                        QSize(tab->CaptionLayer()->Bitmap.Width(), tab->CaptionLayer()->Bitmap.Height()),
                                        P(1).TextCenterX, P(1).TextCenterY);
     ExpectRect(tab->CaptionLayer()->Location, caption, r.name);
+    // Chosen again, the frame shows the crop stored.
+    Select(2);
+    Select(1);
+    OneToOne();
+    ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(r.lt, r.rb), r.name);
     // Back to the first crop for the next row.
     P(1).FrameLeftTop = QPoint(156, 131);
     P(1).FrameRightBottom = QPoint(356, 381);
@@ -507,32 +521,61 @@ TEST_F(FramingTabTest, ChangingTheFrameRefitsTheCrop) {
   ExpectNoMessages();
 }
 
-// A crop framed by hand and refitted to another frame is stored as reading
-// the file keeps it: reopened, the project shows the very same crop.
-TEST_F(FramingTabTest, ARefittedCropReadsBackAsItWasSaved) {
+// A crop framed by hand, by the band or by a refit to another frame, is stored
+// as reading the file keeps it: reopened, the project shows the very same
+// crop.
+TEST_F(FramingTabTest, ACropFramedByHandReadsBackAsItWasSaved) {
   WriteFacedFrame(CommonAdditions(), QStringLiteral("wide.alf"), 0.3, 0, 0);
   Open();
-  // 151 x 188 as a file read keeps it; refitted from the default frame to
-  // "wide" alone it would be (67, 0) - (369, 376), which reading makes
-  // (67, -1) - (369, 377).
-  P(1).FrameLeftTop = QPoint(150, 118);
-  P(1).FrameRightBottom = QPoint(301, 306);
-  Select(1);
-  tab->LV3Frames->setCurrentRow(form->Catalogue().FrameIndexOf(QStringLiteral("wide.alf")));
-  tab->LV3FramesDblClick();
-  EXPECT_EQ(P(1).FrameLeftTop, QPoint(67, -1));
-  EXPECT_EQ(P(1).FrameRightBottom, QPoint(369, 377));
-  ExpectRect(tab->FrameRectInPhoto(), Edges(67, -1, 369, 377), "the refitted crop");
-
+  const struct {
+    const char* name;
+    QPoint lt, rb;  // the crop before
+    std::function<void()> edit;
+    QPoint wantLt, wantRb;
+  } rows[] = {
+      // 151 x 188 as a file read keeps it; refitted from the default frame to
+      // "wide" alone it would be (67, 0) - (369, 376), which reading makes
+      // (67, -1) - (369, 377).
+      {"refitted to another frame", {150, 118}, {301, 306},
+       [&] {
+         tab->LV3Frames->setCurrentRow(form->Catalogue().FrameIndexOf(QStringLiteral("wide.alf")));
+         tab->LV3FramesDblClick();
+       },
+       {67, -1}, {369, 377}},
+      // Rounded alone the band would give (156, 131) - (366, 394), which
+      // reading makes (156, 131) - (366, 393).
+      {"the band's right edge dragged with Shift", {156, 131}, {356, 381},
+       [&] {
+         OneToOne();
+         const QPointF from = At(356, 256);
+         DragMouse(*view, from, from + QPointF(10, 0), Qt::ShiftModifier);
+       },
+       {156, 131}, {366, 393}},
+  };
   const QString file = CurrentProject->FileName();
-  form->aSaveProject->trigger();
-  ASSERT_FALSE(CurrentProject->Changed());
-  form->OpenProject(file);
-  ASSERT_NE(CurrentProject, nullptr);
-  EXPECT_EQ(P(1).FrameLeftTop, QPoint(67, -1));
-  EXPECT_EQ(P(1).FrameRightBottom, QPoint(369, 377));
-  Select(1);
-  ExpectRect(tab->FrameRectInPhoto(), Edges(67, -1, 369, 377), "the crop reopened");
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    form->RequestTab(tabFraming);
+    P(1).FrameLeftTop = r.lt;
+    P(1).FrameRightBottom = r.rb;
+    P(1).FileFrame = QStringLiteral("default.alf");
+    Select(2);
+    Select(1);
+    r.edit();
+    EXPECT_EQ(P(1).FrameLeftTop, r.wantLt);
+    EXPECT_EQ(P(1).FrameRightBottom, r.wantRb);
+    ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(r.wantLt, r.wantRb), "the crop framed");
+
+    form->aSaveProject->trigger();
+    ASSERT_FALSE(CurrentProject->Changed());
+    form->OpenProject(file);
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(P(1).FrameLeftTop, r.wantLt);
+    EXPECT_EQ(P(1).FrameRightBottom, r.wantRb);
+    form->RequestTab(tabFraming);
+    Select(1);
+    ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(r.wantLt, r.wantRb), "the crop reopened");
+  }
   ExpectNoMessages();
 }
 

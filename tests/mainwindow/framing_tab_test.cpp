@@ -22,6 +22,7 @@
 #include "mainwindow/tabs/framing/framing_scene.h"
 #include "widgets/color_combo.h"
 #include "widgets/form_track.h"
+#include "tests/face/portrait_data.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {
@@ -576,6 +577,72 @@ TEST_F(FramingTabTest, ACropFramedByHandReadsBackAsItWasSaved) {
     Select(1);
     ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(r.wantLt, r.wantRb), "the crop reopened");
   }
+  ExpectNoMessages();
+}
+
+// A class made in the window as a user makes it: a teacher and three pupils
+// imported from their files, the page looked at without placing them, one
+// portrait framed by hand and refitted to another frame, another framed by
+// its band alone. Saved, opened and saved again, the project is the same
+// bytes.
+TEST_F(FramingTabTest, AnImportedProjectFramedByHandOpensAndSavesToTheSameBytes) {
+  WriteFacedFrame(CommonAdditions(), QStringLiteral("wide.alf"), 0.3, 0, 0);
+  MakeForm();
+  form->resize(1200, 900);
+  const QString file = Projects() + QStringLiteral("/class.alw");
+  NewProject(file);
+  QStringList photos;
+  for (int i = 0; i < 4; ++i) {
+    photos << Root() + QStringLiteral("/%1.jpg").arg(i + 1);
+    ASSERT_TRUE(albumora::test::TightPortrait(0.8, 0.04 * i, 0.36 + 0.02 * i, 1.0).save(photos.back(), "JPG", 90));
+  }
+  form->ProjectTab()->AddPhotoFiles(photos.mid(0, 1), 0);
+  form->ProjectTab()->AddPhotoFiles(photos.mid(1), 1);
+  ASSERT_EQ(CurrentProject->FileList().Count(), 4);
+  ui->answers = {mbNo};
+  form->RequestTab(tabLayout);
+  ASSERT_EQ(form->ActiveTab(), tabLayout);
+  ASSERT_EQ(ui->messages.size(), 1u);  // whether to place them by the template
+  ui->messages.clear();
+  ui->answers.clear();
+
+  tab = form->FramingTab();
+  view = tab->ImageVinSize;
+  view->resize(800, 700);
+  form->RequestTab(tabFraming);
+  ASSERT_EQ(form->ActiveTab(), tabFraming);
+  // The band's right edge dragged 9 pixels with Shift: the frame keeps its
+  // proportion, 11.25 pixels taller, a height its edges rounded alone would
+  // not keep in the proportion a file reads back.
+  auto widen = [&](int person) {
+    Select(person);
+    OneToOne();
+    const QRectF frame = tab->FrameRectInPhoto();
+    const QPointF from = At(frame.right(), frame.center().y());
+    DragMouse(*view, from, from + QPointF(9, 0), Qt::ShiftModifier);
+    ASSERT_TRUE(P(person).CropDefined());
+    EXPECT_EQ(P(person).FrameRightBottom.x(), Round(frame.right()) + 9);
+  };
+  // The pupil on top of the others (all stand in the middle of the page).
+  widen(3);
+  tab->CB3UseDefFrame->click();
+  tab->LV3Frames->setCurrentRow(form->Catalogue().FrameIndexOf(QStringLiteral("wide.alf")));
+  tab->LV3FramesDblClick();
+  ASSERT_EQ(P(3).FileFrame, QStringLiteral("wide.alf"));
+  widen(2);
+  const QPoint crops[2][2] = {{P(2).FrameLeftTop, P(2).FrameRightBottom}, {P(3).FrameLeftTop, P(3).FrameRightBottom}};
+
+  form->aSaveProject->trigger();
+  ASSERT_FALSE(CurrentProject->Changed());
+  const QByteArray saved = albumora::test::ReadFileBytes(file);
+  form->OpenProject(file);
+  ASSERT_NE(CurrentProject, nullptr);
+  for (int i : {2, 3}) {
+    EXPECT_EQ(P(i).FrameLeftTop, crops[i - 2][0]) << i;
+    EXPECT_EQ(P(i).FrameRightBottom, crops[i - 2][1]) << i;
+  }
+  form->aSaveProject->trigger();
+  EXPECT_TRUE(albumora::test::ReadFileBytes(file) == saved);
   ExpectNoMessages();
 }
 

@@ -91,6 +91,10 @@ bool TFormMain::WriteWithPreview(const std::function<bool()>& write) {
   TStatusClearer clearStatus(this);
   ShowStatus(kStatusSaving);
   try {
+    // The positions the template gives the persons and its one-for-all pupil
+    // are brought up to date, as opening the project does: the file holds
+    // what the project reads back as, however the persons came or went.
+    fCtx.LayoutChoice->PreDrawMaket();
     MakePreview();
     return write() && CurrentProject->LastError == 0;
   } catch (...) {
@@ -321,7 +325,11 @@ void TFormMain::Action2Execute() {
 void TFormMain::MakePreview() {
   if (!CurrentProject) return;
   TBitmap32 page;
-  if (fCtx.EditViewReady || MakeEditView(true, true))
+  // Edits made on other tabs since the canvas was drawn are drawn first: the
+  // preview shows the page as it is saved, as a reopened project draws it.
+  const bool ready = fCtx.EditViewReady;
+  const bool drawn = fCtx.Layout->DrawQueuedSilently();
+  if (ready || drawn)
     page = fCtx.Layout->FlattenedPage();
   else if (!fCtx.LayoutChoice->IPreMaket->Bitmap.Empty())
     page = fCtx.LayoutChoice->IPreMaket->Bitmap;

@@ -44,6 +44,12 @@ void FitCropProportion(QPoint& leftTop, QPoint& rightBottom) {
   rightBottom.setY(ClampToInt32(c + h));
 }
 
+bool FitCropForVignette(QPoint& leftTop, QPoint& rightBottom, double aspect) {
+  if (!FourByFive(aspect)) return false;
+  FitCropProportion(leftTop, rightBottom);
+  return true;
+}
+
 bool RefitCrop(QPoint& leftTop, QPoint& rightBottom, const TFacePlacement& from, const TFacePlacement& to,
                double aspect) {
   if (!CropHasArea(leftTop, rightBottom)) return false;  // no crop yet

@@ -53,6 +53,13 @@ bool RefitCrop(QPoint& leftTop, QPoint& rightBottom, const TFacePlacement& from,
 // the edges are clamped).
 void FitCropProportion(QPoint& leftTop, QPoint& rightBottom);
 
+// A crop to be stored for a vignette of `aspect` (width / height, 0 when not
+// known): on one of 4 : 5 it is given the proportion a project file keeps
+// (FitCropProportion), so that it reads back as it was stored, and the result
+// is true (also when the crop had that proportion already); on any other it
+// stays as it is and the result is false.
+bool FitCropForVignette(QPoint& leftTop, QPoint& rightBottom, double aspect);
+
 // The share of a crop's height that a head area fills on a frame of face
 // scale 1 without shift: a school portrait shows the head, from the top of
 // the hair to the chin, at about three fifths of the picture's height.

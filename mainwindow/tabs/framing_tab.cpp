@@ -709,13 +709,19 @@ void TFramingTab::FrameBandResizing(const QRectF& o, QRectF& n, TRBDragState sta
   const bool anchored = shift & (Qt::ControlModifier | Qt::ShiftModifier);
   const QRectF placed = FrameBandRect(ViewToPhoto(o), ViewToPhoto(n), state == TRBDragState::Move, anchored);
   n = PhotoToView(placed);
+  CropOfRect(placed, p->FrameLeftTop, p->FrameRightBottom);
+  // On a vignette of 4 : 5 the crop is stored as reading the project gives it
+  // back, which may take its top or bottom a pixel from where the drag put
+  // it: the frame shows the crop stored, as the page draws it and as the view
+  // shows it when the person is chosen again.
+  if (FitCropForVignette(p->FrameLeftTop, p->FrameRightBottom, CropAspect(p->Width_mm(), p->Height_mm(), 0, 0)))
+    n = PhotoToView(RectOfCrop(p->FrameLeftTop, p->FrameRightBottom));
   // The caption goes with the frame.
   if (fCaptionLayer && fCaptionLayer->Visible && fFrameLayer) {
     fCaptionLayer->SetLocation(CaptionRect(n, fFrameLayer->Bitmap.Width(),
                                            QSize(fCaptionLayer->Bitmap.Width(), fCaptionLayer->Bitmap.Height()),
                                            p->TextCenterX, p->TextCenterY));
   }
-  CropOfRect(placed, p->FrameLeftTop, p->FrameRightBottom);
   p->Sized = false;
   PersonChanged(SelectedPersonIndex(), csAll);
 }

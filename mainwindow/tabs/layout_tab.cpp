@@ -19,6 +19,20 @@
 #include "mainwindow/tabs/layout_choice_tab.h"
 #include "mainwindow/tabs/tab_page.h"
 
+namespace {
+
+// Whether the queue holds photos deleted or exchanged, which the tab offers
+// to place anew by the template.
+bool PhotosRearranged(const TChangeEventsList& queue) {
+  for (int i = 0; i < queue.Count(); ++i) {
+    const TChangeEvent* ev = queue.GetEvent(i);
+    if (ev->Group == ggPhoto && (ev->State == csDelete || ev->State == csExchange)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 TLayoutTab::TLayoutTab(TMainContext& ctx, QWidget* window) : QObject(window), fCtx(ctx), fWindow(window) {
   BuildPage();
   PickColor = [this](const QColor& start) {
@@ -93,6 +107,7 @@ void TLayoutTab::ClearView() {
   ivCanvas->Changed();
   Layers->ClearEntries();
   for (QToolButton* b : {sb5MoveUp, sb5MoveDown}) b->setEnabled(false);
+  fPhotosRearranged = false;
 }
 
 void TLayoutTab::SetResamplerCode(int code) {
@@ -111,6 +126,11 @@ bool TLayoutTab::MakeEditView(bool fullRepaint, bool silentMode) {
   return Compositor->MakeEditView(fullRepaint, silentMode);
 }
 
+bool TLayoutTab::DrawQueuedSilently() {
+  if (CurrentProject && PhotosRearranged(CurrentProject->ChangesList())) fPhotosRearranged = true;
+  return MakeEditView(true, true);
+}
+
 void TLayoutTab::Refresh() {
   if (!CurrentProject) return;
   Page->repaint();
@@ -127,11 +147,8 @@ void TLayoutTab::AutoPlaceOnLayoutTab() {
       prj.AssignAutoCoords(sizes.w0, sizes.h0, sizes.w1, sizes.h1, dlg.cbxResetSize->isChecked(),
                            dlg.cbxResetAngle->isChecked());
   } else {
-    const TChangeEventsList& queue = prj.ChangesList();
-    for (int i = 0; i < queue.Count(); ++i) {
-      const TChangeEvent* ev = queue.GetEvent(i);
-      if (ev->Group == ggPhoto && (ev->State == csDelete || ev->State == csExchange)) fCtx.AutoPlacePending = true;
-    }
+    if (fPhotosRearranged || PhotosRearranged(prj.ChangesList())) fCtx.AutoPlacePending = true;
+    fPhotosRearranged = false;
     const bool ask = fCtx.AutoPlacePending || fCtx.PhotoLayerDeleted || prj.HaveUncoord();
     fCtx.AutoPlacePending = ask;
     if (ask &&

@@ -53,6 +53,12 @@ class TLayoutTab : public QObject {
   bool MakeEditView(bool fullRepaint, bool silentMode);
   // The canvas flattened into one picture (the preview of a saved project).
   TBitmap32 FlattenedPage() const;
+  // Brings the canvas up to date for the preview of a saved project, also
+  // when the tab is not shown: the edits queued since it was drawn are drawn
+  // without a message (MakeEditView, silent). Photos they delete or reorder
+  // are still asked about when the tab is entered. The result is
+  // MakeEditView's.
+  bool DrawQueuedSilently();
   // The canvas's display resampler (a settings code).
   void SetResamplerCode(int code);
   // Zoom and the hand-scroll mode (keys and wheel of the window).
@@ -96,4 +102,6 @@ class TLayoutTab : public QObject {
   void AutoPlaceOnLayoutTab();
   TMainContext& fCtx;
   QWidget* fWindow;
+  // Photos were deleted or reordered by edits drawn before the tab was entered.
+  bool fPhotosRearranged = false;
 };

@@ -1,12 +1,14 @@
 // The project commands driven through the window: new, save, close and reopen
 // from the recent menu and the welcome panel, open failures, the save paths
-// that fail, save as, and the preview stored with the project.
+// that fail, save as, the preview stored with the project, and the template's
+// places a save stores as opening gives them.
 #include <QFileInfo>
 #include <QPointer>
 #include <cerrno>
 
 #include "core/base/numeric.h"
 #include "core/base/sysreason.h"
+#include "core/frames/template_writer.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {
@@ -302,6 +304,79 @@ TEST_F(MainWindowTest, PreviewIsThreeHundredPixelsOnItsLongerSide) {
   for (int x = 60; x < 240 && !dark; ++x)
     if ((p.Pixel(x, 150) & 0xFF) < 128) dark = true;
   EXPECT_TRUE(dark);
+}
+
+// A template that places teachers on a row, pupils on a row below and one
+// pupil on its own: the persons' positions and the one-for-all pupil come from
+// it. A project saved after persons came or went holds what opening it gives
+// them, so it opens and saves to the same bytes.
+TEST_F(MainWindowTest, AProjectWhosePersonsCameOrWentOpensAndSavesToTheSameBytes) {
+  TAlboMaket m;
+  m.Name = QStringLiteral("Класс");
+  auto track = [&m](double y, uint8_t level, TCurveKind kind) {
+    TPline knots(2);
+    knots.AddVertex({-0.8, y});
+    knots.AddVertex({0.8, y});
+    m.AddTrack(std::move(knots));
+    m.Track.back().SetLevel(level);
+    m.Track.back().SetKind(kind);
+  };
+  track(0.7, 0, TCurveKind::ckSimple);
+  track(0.0, 1, TCurveKind::ckSimple);
+  track(-0.7, 1, TCurveKind::ckOneForAll);
+  m.Icon_Small.SetSize(MaketIconWidth, MaketIconHeight);
+  // Listed first, it is the template of a new project.
+  ASSERT_TRUE(WriteMaketFile(CommonAdditions() + "/class.alm", m, 2));
+  TFormMain& f = MakeForm();
+  const QString file = Projects() + "/class.alw";
+  NewProject(file);
+  ASSERT_EQ(CurrentProject->FileMaket(), QStringLiteral("class.alm"));
+  TProjectTab& tab = *f.ProjectTab();
+  auto select = [&](int i) {
+    QTreeWidgetItem* node = f.Trees().NodeOfPerson(tab.tv1_Files, i);
+    ASSERT_NE(node, nullptr);
+    tab.tv1_Files->Select(node);
+  };
+  const QString photo = albumora::test::TestDataPath(QStringLiteral("portrait.jpg"));
+  const struct {
+    const char* name;
+    std::function<void()> edit;
+  } rows[] = {
+      {"teachers and pupils imported",
+       [&] {
+         tab.AddPhotoFiles({photo, photo}, 0);
+         tab.AddPhotoFiles({photo, photo, photo, photo}, 1);
+       }},
+      {"a teacher deleted",
+       [&] {
+         select(0);
+         tab.sb2DeletePhoto->click();
+       }},
+      {"a pupil moved up",
+       [&] {
+         select(3);
+         tab.sb2MoveUp->click();
+       }},
+      {"a pupil imported",
+       [&] { tab.AddPhotoFiles({photo}, 1); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ui->answers = {mbYes};  // a deletion is confirmed
+    r.edit();
+    ui->answers.clear();
+    ASSERT_TRUE(CurrentProject->Changed());
+    f.aSaveProject->trigger();
+    ASSERT_FALSE(CurrentProject->Changed());
+    EXPECT_GE(CurrentProject->O2A_Index, 0);
+    const QByteArray saved = albumora::test::ReadFileBytes(file);
+    f.OpenProject(file);
+    ASSERT_NE(CurrentProject, nullptr);
+    f.aSaveProject->trigger();
+    EXPECT_TRUE(albumora::test::ReadFileBytes(file) == saved);
+  }
+  EXPECT_EQ(CurrentProject->FileList().Count(), 6);
+  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
 }
 
 TEST_F(MainWindowTest, OpeningAProjectAppliesTheProgramResolutions) {

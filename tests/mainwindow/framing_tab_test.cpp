@@ -22,6 +22,7 @@
 #include "mainwindow/tabs/framing/framing_scene.h"
 #include "widgets/color_combo.h"
 #include "widgets/form_track.h"
+#include "tests/face/portrait_data.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {
@@ -167,6 +168,8 @@ TEST_F(FramingTabTest, DraggingTheBandSetsTheCrop) {
   // A crop of 200 x 250 at (156, 131).
   P(1).FrameLeftTop = QPoint(156, 131);
   P(1).FrameRightBottom = QPoint(356, 381);
+  const double vignetteW = CurrentProject->FrameWidth1(), vignetteH = CurrentProject->FrameHeight1();
+  ASSERT_DOUBLE_EQ(vignetteW * 5, vignetteH * 4);
   struct Row {
     const char* name;
     QPointF grab;  // in photo pixels
@@ -174,18 +177,25 @@ TEST_F(FramingTabTest, DraggingTheBandSetsTheCrop) {
     Qt::KeyboardModifiers mods;
     QRectF place;  // the frame's new place
     QPoint lt, rb;  // the crop stored
+    bool square = false;  // the pupils' vignettes are square, not 4 : 5
   };
+  // On a vignette of 4 : 5 the crop is stored as reading the project file
+  // gives it back (the height that belongs to its width), and the frame shows
+  // the crop stored; on another the edges are only rounded.
   const Row rows[] = {
-      {"right edge: grows about the centre", {356, 256}, {10, 0}, Qt::NoModifier, Edges(146, 118.5, 366, 393.5),
+      {"right edge: grows about the centre", {356, 256}, {10, 0}, Qt::NoModifier, Edges(146, 118, 366, 394),
        {146, 118}, {366, 394}},
-      {"right edge with Shift: left and top stay", {356, 256}, {10, 0}, Qt::ShiftModifier,
-       Edges(156, 131, 366, 393.5), {156, 131}, {366, 394}},
+      {"right edge with Shift: left and top stay, 210 wide is 262 high", {356, 256}, {10, 0},
+       Qt::ShiftModifier, Edges(156, 131, 366, 393), {156, 131}, {366, 393}},
       {"bottom-left corner with Ctrl", {156, 381}, {-20, 40}, Qt::ControlModifier, Edges(136, 131, 356, 406),
        {136, 131}, {356, 406}},
       {"moved by the inside", {256, 256}, {-30, 21}, Qt::NoModifier, Edges(126, 152, 326, 402), {126, 152},
        {326, 402}},
+      {"right edge with Shift on a square vignette", {356, 256}, {10, 0}, Qt::ShiftModifier,
+       Edges(156, 131, 366, 393.5), {156, 131}, {366, 394}, true},
   };
   for (const Row& r : rows) {
+    CurrentProject->SetFrameSize1(vignetteW, r.square ? vignetteW : vignetteH);
     Select(2);
     Select(1);
     Settle();
@@ -205,6 +215,11 @@ TEST_F(FramingTabTest, DraggingTheBandSetsTheCrop) {
                                        QSize(tab->CaptionLayer()->Bitmap.Width(), tab->CaptionLayer()->Bitmap.Height()),
                                        P(1).TextCenterX, P(1).TextCenterY);
     ExpectRect(tab->CaptionLayer()->Location, caption, r.name);
+    // Chosen again, the frame shows the crop stored.
+    Select(2);
+    Select(1);
+    OneToOne();
+    ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(r.lt, r.rb), r.name);
     // Back to the first crop for the next row.
     P(1).FrameLeftTop = QPoint(156, 131);
     P(1).FrameRightBottom = QPoint(356, 381);
@@ -507,32 +522,127 @@ TEST_F(FramingTabTest, ChangingTheFrameRefitsTheCrop) {
   ExpectNoMessages();
 }
 
-// A crop framed by hand and refitted to another frame is stored as reading
-// the file keeps it: reopened, the project shows the very same crop.
-TEST_F(FramingTabTest, ARefittedCropReadsBackAsItWasSaved) {
+// A crop framed by hand, by the band or by a refit to another frame, is stored
+// as reading the file keeps it: reopened, the project shows the very same
+// crop.
+TEST_F(FramingTabTest, ACropFramedByHandReadsBackAsItWasSaved) {
   WriteFacedFrame(CommonAdditions(), QStringLiteral("wide.alf"), 0.3, 0, 0);
   Open();
-  // 151 x 188 as a file read keeps it; refitted from the default frame to
-  // "wide" alone it would be (67, 0) - (369, 376), which reading makes
-  // (67, -1) - (369, 377).
-  P(1).FrameLeftTop = QPoint(150, 118);
-  P(1).FrameRightBottom = QPoint(301, 306);
-  Select(1);
+  const struct {
+    const char* name;
+    QPoint lt, rb;  // the crop before
+    std::function<void()> edit;
+    QPoint wantLt, wantRb;
+  } rows[] = {
+      // 151 x 188 as a file read keeps it; refitted from the default frame to
+      // "wide" alone it would be (67, 0) - (369, 376), which reading makes
+      // (67, -1) - (369, 377).
+      {"refitted to another frame", {150, 118}, {301, 306},
+       [&] {
+         tab->LV3Frames->setCurrentRow(form->Catalogue().FrameIndexOf(QStringLiteral("wide.alf")));
+         tab->LV3FramesDblClick();
+       },
+       {67, -1}, {369, 377}},
+      // Rounded alone the band would give (156, 131) - (366, 394), which
+      // reading makes (156, 131) - (366, 393).
+      {"the band's right edge dragged with Shift", {156, 131}, {356, 381},
+       [&] {
+         OneToOne();
+         const QPointF from = At(356, 256);
+         DragMouse(*view, from, from + QPointF(10, 0), Qt::ShiftModifier);
+       },
+       {156, 131}, {366, 393}},
+  };
+  const QString file = CurrentProject->FileName();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    form->RequestTab(tabFraming);
+    P(1).FrameLeftTop = r.lt;
+    P(1).FrameRightBottom = r.rb;
+    P(1).FileFrame = QStringLiteral("default.alf");
+    Select(2);
+    Select(1);
+    r.edit();
+    EXPECT_EQ(P(1).FrameLeftTop, r.wantLt);
+    EXPECT_EQ(P(1).FrameRightBottom, r.wantRb);
+    ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(r.wantLt, r.wantRb), "the crop framed");
+
+    form->aSaveProject->trigger();
+    ASSERT_FALSE(CurrentProject->Changed());
+    form->OpenProject(file);
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(P(1).FrameLeftTop, r.wantLt);
+    EXPECT_EQ(P(1).FrameRightBottom, r.wantRb);
+    form->RequestTab(tabFraming);
+    Select(1);
+    ExpectRect(tab->FrameRectInPhoto(), RectOfCrop(r.wantLt, r.wantRb), "the crop reopened");
+  }
+  ExpectNoMessages();
+}
+
+// A class made in the window as a user makes it: a teacher and three pupils
+// imported from their files, the page looked at without placing them, one
+// portrait framed by hand and refitted to another frame, another framed by
+// its band alone. Saved, opened and saved again, the project is the same
+// bytes.
+TEST_F(FramingTabTest, AnImportedProjectFramedByHandOpensAndSavesToTheSameBytes) {
+  WriteFacedFrame(CommonAdditions(), QStringLiteral("wide.alf"), 0.3, 0, 0);
+  MakeForm();
+  form->resize(1200, 900);
+  const QString file = Projects() + QStringLiteral("/class.alw");
+  NewProject(file);
+  QStringList photos;
+  for (int i = 0; i < 4; ++i) {
+    photos << Root() + QStringLiteral("/%1.jpg").arg(i + 1);
+    ASSERT_TRUE(albumora::test::TightPortrait(0.8, 0.04 * i, 0.36 + 0.02 * i, 1.0).save(photos.back(), "JPG", 90));
+  }
+  form->ProjectTab()->AddPhotoFiles(photos.mid(0, 1), 0);
+  form->ProjectTab()->AddPhotoFiles(photos.mid(1), 1);
+  ASSERT_EQ(CurrentProject->FileList().Count(), 4);
+  ui->answers = {mbNo};
+  form->RequestTab(tabLayout);
+  ASSERT_EQ(form->ActiveTab(), tabLayout);
+  ASSERT_EQ(ui->messages.size(), 1u);  // whether to place them by the template
+  ui->messages.clear();
+  ui->answers.clear();
+
+  tab = form->FramingTab();
+  view = tab->ImageVinSize;
+  view->resize(800, 700);
+  form->RequestTab(tabFraming);
+  ASSERT_EQ(form->ActiveTab(), tabFraming);
+  // The band's right edge dragged 9 pixels with Shift: the frame keeps its
+  // proportion, 11.25 pixels taller, a height its edges rounded alone would
+  // not keep in the proportion a file reads back.
+  auto widen = [&](int person) {
+    Select(person);
+    OneToOne();
+    const QRectF frame = tab->FrameRectInPhoto();
+    const QPointF from = At(frame.right(), frame.center().y());
+    DragMouse(*view, from, from + QPointF(9, 0), Qt::ShiftModifier);
+    ASSERT_TRUE(P(person).CropDefined());
+    EXPECT_EQ(P(person).FrameRightBottom.x(), Round(frame.right()) + 9);
+  };
+  // The pupil on top of the others (all stand in the middle of the page).
+  widen(3);
+  tab->CB3UseDefFrame->click();
   tab->LV3Frames->setCurrentRow(form->Catalogue().FrameIndexOf(QStringLiteral("wide.alf")));
   tab->LV3FramesDblClick();
-  EXPECT_EQ(P(1).FrameLeftTop, QPoint(67, -1));
-  EXPECT_EQ(P(1).FrameRightBottom, QPoint(369, 377));
-  ExpectRect(tab->FrameRectInPhoto(), Edges(67, -1, 369, 377), "the refitted crop");
+  ASSERT_EQ(P(3).FileFrame, QStringLiteral("wide.alf"));
+  widen(2);
+  const QPoint crops[2][2] = {{P(2).FrameLeftTop, P(2).FrameRightBottom}, {P(3).FrameLeftTop, P(3).FrameRightBottom}};
 
-  const QString file = CurrentProject->FileName();
   form->aSaveProject->trigger();
   ASSERT_FALSE(CurrentProject->Changed());
+  const QByteArray saved = albumora::test::ReadFileBytes(file);
   form->OpenProject(file);
   ASSERT_NE(CurrentProject, nullptr);
-  EXPECT_EQ(P(1).FrameLeftTop, QPoint(67, -1));
-  EXPECT_EQ(P(1).FrameRightBottom, QPoint(369, 377));
-  Select(1);
-  ExpectRect(tab->FrameRectInPhoto(), Edges(67, -1, 369, 377), "the crop reopened");
+  for (int i : {2, 3}) {
+    EXPECT_EQ(P(i).FrameLeftTop, crops[i - 2][0]) << i;
+    EXPECT_EQ(P(i).FrameRightBottom, crops[i - 2][1]) << i;
+  }
+  form->aSaveProject->trigger();
+  EXPECT_TRUE(albumora::test::ReadFileBytes(file) == saved);
   ExpectNoMessages();
 }
 

@@ -1,7 +1,8 @@
 // The page compositor: queued changes applied to the canvas layers give what
 // a full rebuild gives, pixel for pixel; canvas layer k is always project
 // layer k; the first call, the empty queue, persons never placed, persons that
-// cannot be drawn, the one-for-all slot and exchanges with a selection.
+// cannot be drawn, the one-for-all slot, exchanges with a selection, and the
+// page a save's preview is made from.
 
 #include <gtest/gtest.h>
 
@@ -430,4 +431,60 @@ TEST_F(CompositorTest, OneForAllSlotIsDrawnWithItsOwnSettingsAndItsCropIsKept) {
   EXPECT_EQ(slot->FrameLeftTop, lt);
   EXPECT_EQ(slot->FrameRightBottom, rb);
   ExpectSameAsFullRebuild();
+}
+
+// Edits made on the framing tab after the page was drawn: a save's preview is
+// the page with them, the very preview the project makes once reopened, and
+// photos deleted or reordered by them are still asked about when the layout
+// tab is entered.
+TEST_F(CompositorTest, ASavesPreviewShowsTheEditsMadeOnOtherTabsSinceThePageWasDrawn) {
+  MakePage();
+  const QString file = Prj().FileName();
+  TFramingTab& framing = *form->FramingTab();
+  auto select = [&](int i) {
+    framing.tv3_Files->Select(form->Trees().NodeOfPerson(framing.tv3_Files, i));
+    ASSERT_EQ(form->Context().CurPhotoIndex, i);
+  };
+  const struct {
+    const char* name;
+    int person;
+    std::function<void()> edit;
+    bool seen;        // the preview changes (the pupils do not overlap)
+    bool rearranged;  // the placement question follows
+  } rows[] = {
+      {"a photo turned", 3, [&] { framing.sb3RotateCW->click(); }, true, false},
+      {"a caption typed", 4,
+       [&] { framing.CaptionPanel->MemoScribe->setPlainText(QStringLiteral("Совсем другая подпись")); }, true, false},
+      {"a pupil moved down", 2, [&] { framing.sb3MoveDown->click(); }, false, true},
+      {"a pupil deleted", 5, [&] { framing.sb3DeletePhoto->click(); }, true, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EnterLayout();
+    form->MakePreview();
+    const TBitmap32 before = Prj().PreView;
+    form->RequestTab(tabFraming);
+    select(r.person);
+    r.edit();
+    ASSERT_TRUE(Prj().Changed());
+    ui->messages.clear();
+    form->aSaveProject->trigger();
+    ASSERT_FALSE(Prj().Changed());
+    const TBitmap32 saved = Prj().PreView;
+    if (r.seen) {
+      EXPECT_FALSE(saved == before);
+    }
+
+    ui->answers = {mbNo};
+    form->RequestTab(tabLayout);
+    ASSERT_EQ(form->ActiveTab(), tabLayout);
+    EXPECT_EQ(ui->messages.size(), r.rearranged ? 1u : 0u);
+    ui->answers.clear();
+
+    form->OpenProject(file);
+    ASSERT_NE(CurrentProject, nullptr);
+    form->MakePreview();
+    EXPECT_TRUE(Prj().PreView == saved);
+  }
+  EXPECT_EQ(Prj().FileList().Count(), 7);
 }

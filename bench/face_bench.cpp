@@ -10,7 +10,8 @@
 //   - eight photos searched one after another and across the cores;
 //   - a 4000 x 3000 photo with the person standing back (the face 772 pixels
 //     wide, where the 170-pixel working copy shows no face, so the search looks
-//     again on the larger copy) and the same photo with the face painted over
+//     again on the larger copy and searches the eyes of the face found there
+//     once more on the working copy) and the same photo with the face painted over
 //     (no face: both looks run and find nothing), each as the import hands it
 //     (shrunk to 800 pixels);
 //   - the face cascade alone on that photo's working copy and on the retry's

@@ -292,6 +292,17 @@ std::vector<TFaceBox> FindFaces(cv::CascadeClassifier& cascade, const TSettings&
   return faces;
 }
 
+// A face box as the calls hand it out: in whole pixels, its tilt only when asked for.
+TFacePosition PositionOf(const TFaceBox& f, const TSettings& settings) {
+  TFacePosition p;
+  p.xc = Round(f.cx);
+  p.yc = Round(f.cy);
+  p.w = std::max(1, Round(f.w));
+  p.h = std::max(1, Round(f.h));
+  p.angle = settings.reportAngle ? f.angle : 0.0;
+  return p;
+}
+
 struct TEye {
   double lx = 0, ly = 0;  // centre in the face's frame
   double width = 0;       // corner to corner
@@ -537,18 +548,21 @@ int FSDK_DetectFacialFeatures(HImage image, FSDK_Features* features) {
   return FSDK_DetectFacialFeaturesEx(image, features, nullptr);
 }
 
-int FSDK_DetectFacialFeaturesEx(HImage image, FSDK_Features* features, TEyesFound* eyesFound) {
+int FSDK_DetectFacialFeaturesEx(HImage image, FSDK_Features* features, TEyesFound* eyesFound,
+                                TFacePosition* facePosition) {
   if (eyesFound) *eyesFound = TEyesFound();
   return Guarded([&] {
     std::shared_ptr<const TFaceImage> img;
     const auto engine = EngineAndImage(image, img);
     if (!engine) return FSDKE_NOT_INITIALIZED;
     if (!img || !features) return FSDKE_INVALID_ARGUMENT;
+    const TSettings& settings = ThreadSettings(*engine);
     TCascadeLease cascades(engine);
-    const std::vector<TFaceBox> faces = FindFaces(cascades.Face(), ThreadSettings(*engine), img->grey);
+    const std::vector<TFaceBox> faces = FindFaces(cascades.Face(), settings, img->grey);
     if (faces.empty()) return FSDKE_FACE_NOT_FOUND;
     // FindFaces lists the strongest first.
     *features = FeaturesOf(cascades.Eye(), img->grey, faces.front(), eyesFound);
+    if (facePosition) *facePosition = PositionOf(faces.front(), settings);
     return FSDKE_OK;
   });
 }
@@ -591,14 +605,7 @@ int FSDK_DetectMultipleFaces(HImage image, int* detectedCount, TFacePosition* fa
     std::stable_sort(faces.begin(), faces.end(), [](const TFaceBox& a, const TFaceBox& b) {
       return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy;
     });
-    for (size_t i = 0; i < faces.size(); ++i) {
-      TFacePosition& p = faceArray[i];
-      p.xc = Round(faces[i].cx);
-      p.yc = Round(faces[i].cy);
-      p.w = std::max(1, Round(faces[i].w));
-      p.h = std::max(1, Round(faces[i].h));
-      p.angle = settings.reportAngle ? faces[i].angle : 0.0;
-    }
+    for (size_t i = 0; i < faces.size(); ++i) faceArray[i] = PositionOf(faces[i], settings);
     *detectedCount = int(faces.size());
     return FSDKE_OK;
   });

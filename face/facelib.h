@@ -192,8 +192,12 @@ int FSDK_SetFaceDetectionMinFaceSize(int minFaceSize);
 // failure *features is not changed.
 int FSDK_DetectFacialFeatures(HImage image, FSDK_Features* features);
 // FSDK_DetectFacialFeatures that also tells which eyes of that face were
-// located (`eyesFound` may be null; it is all false on failure).
-int FSDK_DetectFacialFeaturesEx(HImage image, FSDK_Features* features, TEyesFound* eyesFound);
+// located (`eyesFound` may be null; it is all false on failure) and where its
+// face box lies, as FSDK_DetectMultipleFaces gives it (`facePosition` may be
+// null; it is not changed on failure). The box lets a caller look at the same
+// face on a copy of the picture at another scale.
+int FSDK_DetectFacialFeaturesEx(HImage image, FSDK_Features* features, TEyesFound* eyesFound,
+                                TFacePosition* facePosition = nullptr);
 // The top row of the head, from the eye centres and the chin of `features`; it
 // may lie above the picture (negative). FSDKE_INVALID_ARGUMENT when the chin is
 // not below the eyes.

@@ -94,48 +94,62 @@ constexpr TSearchPass kWorkingCopyPass{kHeadSearchSide, 1, 0, false};
 constexpr TSearchPass kRetryPass{kHeadRetrySide, 3, kFaceCascadeWindow * kHeadRetrySide / kHeadSearchSide, true};
 
 enum class TPassOutcome {
-  Measured,  // a face was found and measured: `result` holds the area, found or refused
-  NoFace,    // no face (or, where eyes are required, none with both eyes)
-  Stopped,   // the face layer is off or failed: `result` says what to show
+  Found,    // a face was found: `face` holds it
+  NoFace,   // no face (or, where eyes are required, none with both eyes)
+  Stopped,  // the face layer is off or failed: `result` says what to show
 };
 
-TPassOutcome SearchCopy(const TBitmap32& copy, const TSearchPass& pass, bool silent, THeadSearch& result) {
+// Loads a copy into the face layer: its handle, or 0 with `result` set to what
+// the search hands on.
+HImage LoadCopy(const TBitmap32& copy, THeadSearch& result) {
   HImage image = 0;
   const int loaded = FSDK_LoadImageFromHBitmap(&image, copy);
-  if (loaded == FSDKE_NOT_INITIALIZED) {
-    result = {};  // detection is off
-    return TPassOutcome::Stopped;
-  }
-  if (loaded != FSDKE_OK) {
-    result = {};
-    result.error = kHeadLoadErrorText;  // shown also in silent mode
-    return TPassOutcome::Stopped;
-  }
-  TLoadedImage freeOnExit(image);
+  if (loaded == FSDKE_OK) return image;
+  result = {};  // with detection off, nothing to show
+  if (loaded != FSDKE_NOT_INITIALIZED) result.error = kHeadLoadErrorText;  // shown also in silent mode
+  return 0;
+}
 
+// The face a pass takes, as the face layer found it on the searched copy.
+struct TFoundFace {
+  FSDK_Features features{};
+  TEyesFound eyes;
+  TFacePosition box;
+};
+
+// Searches a loaded copy as `pass` says. Unless a face is found, `result` holds
+// what to hand on.
+TPassOutcome FindFace(HImage image, const TSearchPass& pass, bool silent, TFoundFace& face, THeadSearch& result) {
   if (FSDK_SetFaceDetectionThreshold(pass.threshold) != FSDKE_OK ||
       FSDK_SetFaceDetectionParameters(false, false, pass.side) != FSDKE_OK ||
       FSDK_SetFaceDetectionMinFaceSize(pass.minFace) != FSDKE_OK) {
     result = NotFound(silent, kHeadParametersErrorText);
     return TPassOutcome::Stopped;
   }
+  const int detected = FSDK_DetectFacialFeaturesEx(image, &face.features, &face.eyes, &face.box);
+  if (detected == FSDKE_OK && (face.eyes.Paired || !pass.eyesRequired)) return TPassOutcome::Found;
+  result = NotFound(silent, kHeadNotFoundText);
+  return detected == FSDKE_OK || detected == FSDKE_FACE_NOT_FOUND ? TPassOutcome::NoFace : TPassOutcome::Stopped;
+}
 
-  FSDK_Features features;
-  TEyesFound eyes;
-  const int detected = FSDK_DetectFacialFeaturesEx(image, &features, &eyes);
-  if (detected == FSDKE_FACE_NOT_FOUND || (detected == FSDKE_OK && pass.eyesRequired && !eyes.Paired)) {
-    result = NotFound(silent, kHeadNotFoundText);
-    return TPassOutcome::NoFace;
-  }
+// The head area of a face from its feature points on a loaded copy of `size`,
+// found or refused (see HeadAreaFromPoints).
+THeadSearch MeasureHead(HImage image, QSize size, const FSDK_Features& features, bool eyesPaired, bool silent) {
   int top = 0;
-  if (detected != FSDKE_OK || FSDK_DetectHeadUpperBound(image, &features, &top) != FSDKE_OK) {
-    result = NotFound(silent, kHeadNotFoundText);
-    return TPassOutcome::Stopped;
-  }
-  result = HeadAreaFromPoints(features[FSDKP_HEAD_LEFT].x, top, features[FSDKP_HEAD_RIGHT].x,
-                              features[FSDKP_CHIN_BOTTOM].y, QSize(copy.Width(), copy.Height()), silent,
-                              eyes.Paired);
-  return TPassOutcome::Measured;
+  if (FSDK_DetectHeadUpperBound(image, &features, &top) != FSDKE_OK) return NotFound(silent, kHeadNotFoundText);
+  return HeadAreaFromPoints(features[FSDKP_HEAD_LEFT].x, top, features[FSDKP_HEAD_RIGHT].x,
+                            features[FSDKP_CHIN_BOTTOM].y, size, silent, eyesPaired);
+}
+
+// A face box on a copy of `from` pixels carried over to one of `to` pixels.
+TFacePosition ScaledBox(const TFacePosition& box, QSize from, QSize to) {
+  const double sx = double(to.width()) / from.width(), sy = double(to.height()) / from.height();
+  TFacePosition scaled = box;
+  scaled.xc = Round(box.xc * sx);
+  scaled.yc = Round(box.yc * sy);
+  scaled.w = std::max(1, Round(box.w * sx));
+  scaled.h = std::max(1, Round(box.h * sy));
+  return scaled;
 }
 
 // Puts the calling thread's face-layer settings back to those of the working
@@ -158,9 +172,21 @@ THeadSearch FindHeadArea(const TBitmap32& photo, bool silent) {
   // A picture with no working copy holds no face to find; in a batch of imports
   // it must not stop the user with a box.
   if (work.Empty()) return {};
+  const QSize workSize(work.Width(), work.Height());
 
   THeadSearch first;
-  if (SearchCopy(work, kWorkingCopyPass, silent, first) != TPassOutcome::NoFace) return first;
+  const HImage workImage = LoadCopy(work, first);
+  if (workImage == 0) return first;
+  const TLoadedImage freeWork(workImage);
+  TFoundFace face;
+  switch (FindFace(workImage, kWorkingCopyPass, silent, face, first)) {
+    case TPassOutcome::Found:
+      return MeasureHead(workImage, workSize, face.features, face.eyes.Paired, silent);
+    case TPassOutcome::Stopped:
+      return first;
+    case TPassOutcome::NoFace:
+      break;
+  }
 
   // No face at all on the working copy: look once more on the larger copy. A
   // face found there but refused (the chin cut off) is handed on like one from
@@ -168,8 +194,27 @@ THeadSearch FindHeadArea(const TBitmap32& photo, bool silent) {
   const TRetrySettingsReset reset;
   const TBitmap32 larger = MakeHeadSearchCopy(photo, kHeadRetrySide);
   if (larger.Empty()) return first;
+  const QSize largerSize(larger.Width(), larger.Height());
   THeadSearch retry;
-  return SearchCopy(larger, kRetryPass, silent, retry) == TPassOutcome::Measured ? retry : first;
+  const HImage largerImage = LoadCopy(larger, retry);
+  if (largerImage == 0) return first;
+  const TLoadedImage freeLarger(largerImage);
+  if (FindFace(largerImage, kRetryPass, silent, face, retry) != TPassOutcome::Found) return first;
+
+  // The head is measured from the eyes, and the eyes of a face only a few
+  // dozen pixels wide come out the closer together the fewer pixels the face
+  // spans. Measured on the larger copy, where it spans twice as many, a face
+  // the working copy shows some 25 pixels wide would get an area about 4 %
+  // (up to 7 %) wider and higher than the first look gives the same face where
+  // it finds it. So the face is measured as the first look measures, on the
+  // working copy, from the box found here; only when the working copy does
+  // not show both its eyes does the larger copy's own measure stand.
+  const TFacePosition onWork = ScaledBox(face.box, largerSize, workSize);
+  FSDK_Features atWork;
+  TEyesFound eyesAtWork;
+  if (FSDK_DetectFacialFeaturesInRegionEx(workImage, &onWork, &atWork, &eyesAtWork) == FSDKE_OK && eyesAtWork.Paired)
+    return MeasureHead(workImage, workSize, atWork, true, silent);
+  return MeasureHead(largerImage, largerSize, face.features, true, silent);
 }
 
 THeadFinding FindHeadForImport(const TBitmap32& photo) {

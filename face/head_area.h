@@ -96,8 +96,11 @@ THeadSearch HeadAreaFromPoints(int left, int top, int right, int bottom, QSize w
                                bool eyesPaired = false);
 
 // Searches the head area of `photo` (its alpha is ignored): on the working copy,
-// and when that shows no face at all, again on the kHeadRetrySide copy (the
-// area then measured on that copy). Safe to call from several threads at
+// and when that shows no face at all, again on the kHeadRetrySide copy. A face
+// found there is measured on the working copy, as the first look measures the
+// faces it finds, so that a head comes out the same size whichever look found
+// it; only when the working copy does not show both its eyes is it measured on
+// the larger copy. Safe to call from several threads at
 // once, with the same or different photos; it shows nothing and touches no
 // state but the face layer's, whose settings on the calling thread it leaves as
 // the working copy's search set them (threshold 1, no rotations, no smallest

@@ -246,6 +246,46 @@ TEST_F(FaceLibTest, FacesComeLeftToRightAndTheLargestWhenTheArrayIsShort) {
   EXPECT_EQ(FSDK_FreeImage(img), FSDKE_OK);
 }
 
+TEST_F(FaceLibTest, FeatureSearchTellsTheBoxOfTheFaceItMeasured) {
+  ASSERT_EQ(FSDK_Initialize(""), FSDKE_OK);
+  // Two faces: the box handed out is one of those the face list gives, the
+  // one whose eyes the features hold, and measuring that box again gives the
+  // same head.
+  HImage img = 0;
+  ASSERT_EQ(FSDK_LoadImageFromHBitmap(&img, ToBitmap(TwoPortraits())), FSDKE_OK);
+  ASSERT_EQ(FSDK_SetFaceDetectionParameters(false, false, 512), FSDKE_OK);
+  TFacePosition faces[4];
+  int count = 0;
+  ASSERT_EQ(FSDK_DetectMultipleFaces(img, &count, faces, sizeof(faces)), FSDKE_OK);
+  ASSERT_EQ(count, 2);
+  FSDK_Features features;
+  TFacePosition box{-7, -7, -7, -7, 0};
+  ASSERT_EQ(FSDK_DetectFacialFeaturesEx(img, &features, nullptr, &box), FSDKE_OK);
+  const auto same = [&](const TFacePosition& f) {
+    return f.xc == box.xc && f.yc == box.yc && f.w == box.w && f.h == box.h;
+  };
+  EXPECT_TRUE(same(faces[0]) || same(faces[1])) << box.xc << " " << box.yc << " " << box.w << " " << box.h;
+  for (int eye : {FSDKP_FIRST_EYE, FSDKP_SECOND_EYE})
+    EXPECT_TRUE(FaceBox(box).contains(At(features, eye))) << "eye " << eye;
+  FSDK_Features again;
+  ASSERT_EQ(FSDK_DetectFacialFeaturesInRegion(img, &box, &again), FSDKE_OK);
+  for (int point : {FSDKP_HEAD_LEFT, FSDKP_HEAD_RIGHT, FSDKP_CHIN_BOTTOM}) {
+    EXPECT_NEAR(again[point].x, features[point].x, 1) << "point " << point;
+    EXPECT_NEAR(again[point].y, features[point].y, 1) << "point " << point;
+  }
+  EXPECT_EQ(FSDK_FreeImage(img), FSDKE_OK);
+
+  // No face, or no features to fill: the box is left alone.
+  const TFacePosition found = box;
+  QImage grey(400, 300, QImage::Format_ARGB32);
+  grey.fill(QColor(128, 128, 128));
+  ASSERT_EQ(FSDK_LoadImageFromHBitmap(&img, ToBitmap(grey)), FSDKE_OK);
+  EXPECT_EQ(FSDK_DetectFacialFeaturesEx(img, &features, nullptr, &box), FSDKE_FACE_NOT_FOUND);
+  EXPECT_EQ(FSDK_DetectFacialFeaturesEx(img, nullptr, nullptr, &box), FSDKE_INVALID_ARGUMENT);
+  EXPECT_TRUE(same(found));
+  EXPECT_EQ(FSDK_FreeImage(img), FSDKE_OK);
+}
+
 TEST_F(FaceLibTest, SmallestFaceSizeLeavesOutSmallerFaces) {
   ASSERT_EQ(FSDK_Initialize(""), FSDKE_OK);
   // The portrait at three quarters of its size and whole: faces boxed about 78

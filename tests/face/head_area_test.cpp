@@ -186,6 +186,83 @@ TEST_F(HeadAreaTest, FaceAFifthOfThePhotoWideIsFoundInEitherOrientation) {
   }
 }
 
+// Whether the working copy of `photo`, searched as the first look searches it
+// (the face layer's defaults), shows a face.
+bool WorkingCopyShowsAFace(const TBitmap32& photo) {
+  HImage image = 0;
+  if (FSDK_LoadImageFromHBitmap(&image, MakeHeadSearchCopy(photo)) != FSDKE_OK) return false;
+  FSDK_Features features;
+  const bool shown = FSDK_DetectFacialFeatures(image, &features) == FSDKE_OK;
+  FSDK_FreeImage(image);
+  return shown;
+}
+
+TEST_F(HeadAreaTest, TheSameFaceGetsTheSameHeadAreaWhicheverLookFindsIt) {
+  // The person standing back, the face 540 to 620 pixels wide in a 12-megapixel
+  // photo, as in a loosely framed class portrait (23 to 26 pixels on the
+  // working copy), drawn at the size the import searches (800 pixels on the
+  // longer side) at 24 places of an upright and of a landscape photo. The
+  // working copy shows the face at some places and not at others, so the
+  // photos fall in three groups: upright and landscape ones whose face the
+  // first look finds, and landscape ones whose face only the second look
+  // finds. A single area is whole pixels of the working copy (3 to 5 % of the
+  // head) and the first look's areas of one face differ that much from place
+  // to place; on average over all places and sizes they differ by up to 2 %
+  // between the orientations. On average the second look's areas are as large
+  // as the first look's: within 2 % in the same orientation, within 3 % in the
+  // other.
+  const struct {
+    double faceWidth;  // in pixels of the 12-megapixel photo
+    bool noisy;
+  } rows[] = {{540, false}, {560, true}, {580, false}, {600, true}, {620, false}};
+  constexpr double kReduced = 800.0 / 4000;
+  enum { kUprightFirst, kLandscapeFirst, kLandscapeSecond, kGroups };
+  const char* const names[kGroups] = {"upright, first look", "landscape, first look", "landscape, second look"};
+  // Per group, the sums of the areas' width and height as fractions of the head's.
+  double width[kGroups] = {}, height[kGroups] = {};
+  int count[kGroups] = {};
+  for (const auto& r : rows) {
+    for (bool landscape : {false, true}) {
+      const QSize canvas = landscape ? QSize(800, 600) : QSize(600, 800);
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 4; ++j) {
+          const QPointF centre(canvas.width() * (0.38 + 0.047 * i), canvas.height() * (0.33 + 0.031 * j));
+          SCOPED_TRACE(testing::Message() << "face " << r.faceWidth << (landscape ? ", landscape" : ", upright")
+                                          << " at " << centre.x() << ", " << centre.y());
+          QRectF head;
+          const QImage picture = PersonInPhoto(canvas, r.faceWidth * kReduced, centre, r.noisy, &head);
+          const TBitmap32 photo = ToBitmap(picture);
+          const bool firstLook = WorkingCopyShowsAFace(photo);
+          if (!landscape && !firstLook) continue;
+          const int group = !landscape ? kUprightFirst : firstLook ? kLandscapeFirst : kLandscapeSecond;
+          const THeadSearch found = FindHeadArea(photo, true);
+          ASSERT_TRUE(found.found);
+          const QRectF area = InPixels(found.rect, picture.size());
+          width[group] += area.width() / head.width();
+          height[group] += area.height() / head.height();
+          ++count[group];
+        }
+    }
+  }
+  testing::Message figures;
+  for (int g = 0; g < kGroups; ++g) {
+    ASSERT_GE(count[g], 30) << names[g];
+    width[g] /= count[g];
+    height[g] /= count[g];
+    figures << names[g] << ": " << count[g] << " photos, width " << width[g] << ", height " << height[g] << "; ";
+  }
+  SCOPED_TRACE(figures);
+  const struct {
+    int group;
+    double tolerance;
+  } comparisons[] = {{kLandscapeFirst, 0.02}, {kUprightFirst, 0.03}};
+  for (const auto& c : comparisons) {
+    SCOPED_TRACE(names[c.group]);
+    EXPECT_NEAR(width[kLandscapeSecond] / width[c.group], 1, c.tolerance);
+    EXPECT_NEAR(height[kLandscapeSecond] / height[c.group], 1, c.tolerance);
+  }
+}
+
 TEST_F(HeadAreaTest, PhotoWithoutAFaceGivesNoHeadAreaAfterTheSecondLook) {
   // The person of the test above with the face painted over in skin colour, and
   // the portrait's shoulders and clothes stretched over an upright photo: the

@@ -66,9 +66,8 @@ bool RefitCrop(QPoint& leftTop, QPoint& rightBottom, const TFacePlacement& from,
       !ToCoord(cy + h2 / 2 - dy, nb))
     return false;
   QPoint lt(nl, nt), rb(nr, nb);
-  if (FourByFive(aspect)) {
+  if (FitCropForVignette(lt, rb, aspect)) {
     // Kept by the file only when a second fit leaves it: not so at the limits.
-    FitCropProportion(lt, rb);
     QPoint again = lt, againRb = rb;
     FitCropProportion(again, againRb);
     if (again != lt || againRb != rb) return false;

@@ -313,6 +313,14 @@ void TLayoutChoiceTab::PreDrawMaket() {
   } catch (const std::exception&) {
     // The preview stays as far as it was drawn; the positions are given all the same.
   }
+  TakeTemplatePlaces();
+  IPreMaket->Changed();
+}
+
+void TLayoutChoiceTab::TakeTemplatePlaces() {
+  if (!CurrentProject) return;
+  TalbProject& prj = *CurrentProject;
+  TAlboMaket& maket = prj.Maket();
   // The positions belong to the page, not to the preview: they are computed
   // on the template at the page's size in pixels at the project's resolution,
   // so a preview that is tiny or not laid out yet cannot spoil them.
@@ -326,7 +334,6 @@ void TLayoutChoiceTab::PreDrawMaket() {
       if (prj.FileList().Valid(i)) prj.ChangesList().AddEvent(i, ggPhoto, csAll);
     prj.O2A_Index = slot;
   }
-  IPreMaket->Changed();
 }
 
 void TLayoutChoiceTab::ApplyMaketPars(bool withTemplateGround) {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QRect>
 #include <QRectF>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "core/base/numeric.h"
@@ -14,6 +17,12 @@
 #include "core/image/jpeg_codec.h"
 #include "core/page/page_person.h"
 #include "core/settings/appconsts.h"
+#include "core/text/efont_text.h"
+#include "face/facelib.h"
+#include "face/head_area.h"
+#include "mainwindow/catalogue.h"
+#include "mainwindow/frame_cache.h"
+#include "mainwindow/page_frames.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -157,6 +166,126 @@ TEST(ShippedData, EveryTemplatePlacesAClassOf30WithNothingOverAnother) {
       }
     EXPECT_TRUE(overlaps.isEmpty()) << overlaps.size() << " pairs over one another: "
                                     << overlaps.join(QStringLiteral("; ")).toStdString();
+  }
+}
+
+// Whether the ground of a vignette at one of its pixels is light: what the
+// frame (or the white page) shows there, not the photo, and at least two
+// thirds as bright as white. The frame shows when its picture and mask let
+// at most a quarter of the photo through (a soft vignette's white fade
+// counts as the frame's); the caption may stick out of the vignette onto the
+// page. Burgundy and blue cards, gold mouldings, lines and dividers and the
+// photo are no light ground.
+bool LightGround(const TBitmap32& vignette, const TPageFrame& frame, int x, int y) {
+  if (x < 0 || y < 0 || x >= vignette.Width() || y >= vignette.Height()) return true;
+  const bool masked = frame.Mask.Width() == frame.Picture.Width() && frame.Mask.Height() == frame.Picture.Height();
+  const double keep = masked ? 1 - frame.Mask.Value(x, y) / 255.0 : 1.0;
+  const double photoShows = (1 - AlphaOf(frame.Picture.Pixel(x, y)) / 255.0) * keep;
+  const TColor32 g = vignette.Pixel(x, y);
+  const double a = AlphaOf(g) / 255.0;  // over the white page
+  const double luma = (0.299 * RedOf(g) + 0.587 * GreenOf(g) + 0.114 * BlueOf(g)) * a + 255 * (1 - a);
+  return photoShows <= 0.25 && luma >= 170;
+}
+
+// Where a person's caption lies on its vignette: the share of its ink (the
+// caption picture's alpha) on light ground, and the share of the caption's
+// cell (the font's cell height, centred where the caption is, over the ink's
+// width) that is light ground. Vignette pixels.
+struct TCaptionGround {
+  double inkOnLight = 0;
+  double cellOnLight = 0;
+  QRect ink;
+};
+
+TCaptionGround CaptionGround(const TPersonPicture& picture, const TPageFrame& frame, int cellPx) {
+  const TBitmap32& v = picture.Vignette;
+  const TBitmap32& c = picture.Caption;
+  EXPECT_EQ(frame.Picture.Width(), v.Width());
+  EXPECT_EQ(frame.Picture.Height(), v.Height());
+  TCaptionGround out;
+  double ink = 0, onLight = 0;
+  for (int y = 0; y < c.Height(); ++y)
+    for (int x = 0; x < c.Width(); ++x) {
+      const double a = AlphaOf(c.Pixel(x, y)) / 255.0;
+      if (a <= 0) continue;
+      const QPoint at = picture.CaptionAt + QPoint(x, y);
+      out.ink |= QRect(at, QSize(1, 1));
+      ink += a;
+      if (LightGround(v, frame, at.x(), at.y())) onLight += a;
+    }
+  out.inkOnLight = ink > 0 ? onLight / ink : 0;
+  const int top = picture.CaptionAt.y() + c.Height() / 2 - cellPx / 2;
+  int light = 0, all = 0;
+  for (int y = top; y < top + cellPx; ++y)
+    for (int x = out.ink.left(); x <= out.ink.right(); ++x, ++all)
+      if (LightGround(v, frame, x, y)) ++light;
+  out.cellOnLight = all > 0 ? double(light) / all : 0;
+  return out;
+}
+
+// A new project's portrait with a short caption in the default style, at the
+// default 25 x 31.25 mm, drawn for print in every shipped frame: the caption,
+// centred where the frame puts it, lies with nearly all its ink on the
+// frame's plate, ribbon or mat (or the page), and the plate is as tall as the
+// caption's cell, so that other letters of that size stay on it too and no
+// caption touches the photo, the card or a divider.
+TEST(ShippedData, AShortCaptionInTheDefaultStyleLiesOnEveryFramesPlate) {
+  TShippedDataDirs dirs;
+  TFrameCatalogue catalogue;
+  catalogue.LoadShablons();
+  ASSERT_GE(catalogue.FrameCount(), 4);
+  TFrameCache cache(&catalogue);
+  TCacheFrames source(cache, &catalogue);
+
+  // Two short captions: a first name, and a file name as a camera gives it;
+  // each portrait framed from its head, as the import frames it.
+  struct TFaceLibrary {
+    ~TFaceLibrary() { FSDK_Finalize(); }
+  } faceLibrary;
+  ASSERT_EQ(FSDK_Initialize(""), FSDKE_OK);
+  TalbProject prj(dirs.Projects() + QStringLiteral("/captions.alw"));
+  ASSERT_TRUE(QDir().mkpath(dirs.Projects()));
+  std::vector<int> persons;
+  for (const QString& caption : {QStringLiteral("Мария"), QStringLiteral("p03")}) {
+    const QString file = dirs.Projects() + u'/' + caption + QStringLiteral(".jpg");
+    ASSERT_TRUE(QFile::copy(albumora::test::TestDataPath(QStringLiteral("portrait.jpg")), file));
+    const TImportedPhoto photo = ReadPhotoForImport(file, FindHeadForImport);
+    ASSERT_TRUE(photo.Ok()) << photo.Error.toStdString();
+    EXPECT_TRUE(photo.Head.found);
+    persons.push_back(AddImportedPhoto(prj, photo, 1));
+    ASSERT_GE(persons.back(), 0);
+    ASSERT_EQ(prj.FileList().Get(persons.back())->Caption(), caption);
+  }
+
+  const int dpi = 300;
+  const int cell = int(EFontCellHeightPx(DefaultEFont.Size, dpi, 1));
+  TPersonParams params;
+  params.Dpi = dpi;
+  params.KeepParts = true;
+  for (const QString& name : catalogue.AllFrames()) {
+    SCOPED_TRACE(name.toStdString());
+    prj.SetDefFileFrame1(name);
+    ASSERT_EQ(prj.DefFileFrame1(), name);
+    TPageFrames frames(source, TPageFrameSize::Print);
+    for (int i : persons) {
+      const TPersonJob job = PreparePerson(prj, i, frames, dpi);
+      ASSERT_EQ(job.Status, TPersonStatus::Ok);
+      ASSERT_EQ(job.Look.FrameName, name);
+      EXPECT_EQ(job.Look.WidthMm * job.Look.SizeScale, 25.0);
+      EXPECT_EQ(job.Look.HeightMm * job.Look.SizeScale, 31.25);
+      EXPECT_TRUE(job.Look.Font == DefaultEFont);
+      const TPersonPicture picture = RenderPerson(job, params);
+      ASSERT_EQ(picture.Status, TPersonStatus::Ok);
+      ASSERT_FALSE(picture.Caption.Empty());
+      const TCaptionGround ground = CaptionGround(picture, *job.Frame, cell);
+      const double h = picture.Vignette.Height();
+      std::printf("[          ] %s, \"%s\": ink %.3f..%.3f of the height, %.1f %% of it and %.1f %% of the cell on "
+                  "light ground\n",
+                  qPrintable(name), qPrintable(job.Caption), ground.ink.top() / h, (ground.ink.bottom() + 1) / h,
+                  100 * ground.inkOnLight, 100 * ground.cellOnLight);
+      EXPECT_GE(ground.inkOnLight, 0.98) << job.Caption.toStdString();
+      EXPECT_GE(ground.cellOnLight, 0.99) << job.Caption.toStdString();
+    }
   }
 }
 

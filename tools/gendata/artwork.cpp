@@ -14,6 +14,11 @@ namespace {
 constexpr int W = 720;
 constexpr int H = 900;
 
+// A new project's captions have 5 mm cells on vignettes 31.25 mm high: 144
+// pixels of the frame's height. A frame's caption area (its plate, ribbon or
+// mat, and its TextRect on it) is at least that tall with a margin, so that a
+// name in the default style stays on it, and the window lies above it.
+
 // ---- Shared pieces ----
 
 TAlboFrame NewFrame(const QString& name, const QStringList& info) {
@@ -180,28 +185,41 @@ void LaurelBranch(TBitmap32& b, QPointF c, double ra, double rb, double a0, doub
   p->drawEllipse(base, 7, 7);
 }
 
+// One notched tail of a ribbon banner (s = -1 left, 1 right): behind the
+// band's end, lower by `drop`, reaching `tail` beyond it; it is somewhat
+// lower than the band, whose lower part it shows under.
+QPainterPath RibbonTail(const QRectF& band, int s, double tail, double drop) {
+  const double x0 = s < 0 ? band.left() : band.right();
+  const double x1 = x0 + s * tail;
+  const double top = band.top() + 0.28 * band.height() + drop, bottom = band.bottom() + drop;
+  QPainterPath t;
+  t.moveTo(x0 - s * 18, top);
+  t.lineTo(x1, top);
+  t.lineTo(x1 - s * 0.32 * tail, (top + bottom) / 2);
+  t.lineTo(x1, bottom);
+  t.lineTo(x0 - s * 18, bottom);
+  t.closeSubpath();
+  return t;
+}
+
+// The band of a ribbon banner, curving slightly upwards in the middle (its
+// edges by half the bow).
+constexpr double kRibbonBow = 10;
+QPainterPath RibbonBand(const QRectF& band) {
+  const double l = band.left(), r = band.right(), t = band.top(), bt = band.bottom();
+  QPainterPath p;
+  p.moveTo(l, t);
+  p.quadTo((l + r) / 2, t - kRibbonBow, r, t);
+  p.lineTo(r, bt);
+  p.quadTo((l + r) / 2, bt - kRibbonBow, l, bt);
+  p.closeSubpath();
+  return p;
+}
+
 // A ribbon banner with notched tails: its path, for painting and for the mask.
 QPainterPath RibbonPath(const QRectF& band, double tail, double drop) {
-  QPainterPath p;
-  const double l = band.left(), r = band.right(), t = band.top(), bt = band.bottom();
-  const double bow = 10;  // the band curves slightly upwards in the middle
-  p.moveTo(l, t);
-  p.quadTo((l + r) / 2, t - bow, r, t);
-  p.lineTo(r, bt);
-  p.quadTo((l + r) / 2, bt - bow, l, bt);
-  p.closeSubpath();
-  for (int s : {-1, 1}) {
-    const double x0 = s < 0 ? l : r;
-    const double x1 = x0 + s * tail;
-    QPainterPath t2;
-    t2.moveTo(x0 - s * 18, t + drop);
-    t2.lineTo(x1, t + drop);
-    t2.lineTo(x1 - s * 20, (t + bt) / 2 + drop);
-    t2.lineTo(x1, bt + drop);
-    t2.lineTo(x0 - s * 18, bt + drop);
-    t2.closeSubpath();
-    p = p.united(t2);
-  }
+  QPainterPath p = RibbonBand(band);
+  for (int s : {-1, 1}) p = p.united(RibbonTail(band, s, tail, drop));
   return p;
 }
 
@@ -211,15 +229,8 @@ void PaintRibbon(TBitmap32& b, const QRectF& band, double tail, double drop) {
   // Tails first (darker, behind the band), then the band.
   for (int s : {-1, 1}) {
     const double x0 = s < 0 ? l : r;
-    const double x1 = x0 + s * tail;
-    QPainterPath t2;
-    t2.moveTo(x0 - s * 18, t + drop);
-    t2.lineTo(x1, t + drop);
-    t2.lineTo(x1 - s * 20, (t + bt) / 2 + drop);
-    t2.lineTo(x1, bt + drop);
-    t2.lineTo(x0 - s * 18, bt + drop);
-    t2.closeSubpath();
-    QLinearGradient g(QPointF(0, t + drop), QPointF(0, bt + drop));
+    const QPainterPath t2 = RibbonTail(band, s, tail, drop);
+    QLinearGradient g(t2.boundingRect().topLeft(), t2.boundingRect().bottomLeft());
     g.setColorAt(0, QColor(0xe6, 0xd8, 0xb4));
     g.setColorAt(1, QColor(0xc9, 0xb6, 0x88));
     p->fillPath(t2, g);
@@ -233,13 +244,8 @@ void PaintRibbon(TBitmap32& b, const QRectF& band, double tail, double drop) {
     fold.closeSubpath();
     p->fillPath(fold, QColor(0x8a, 0x6a, 0x2a));
   }
-  const double bow = 10;
-  QPainterPath main;
-  main.moveTo(l, t);
-  main.quadTo((l + r) / 2, t - bow, r, t);
-  main.lineTo(r, bt);
-  main.quadTo((l + r) / 2, bt - bow, l, bt);
-  main.closeSubpath();
+  const double bow = kRibbonBow;
+  const QPainterPath main = RibbonBand(band);
   QLinearGradient g(QPointF(0, t - bow), QPointF(0, bt));
   g.setColorAt(0.0, QColor(0xff, 0xfc, 0xf2));
   g.setColorAt(0.55, QColor(0xf7, 0xef, 0xdc));
@@ -284,8 +290,8 @@ TFrameDesign SoftOval() {
 TFrameDesign GoldOval() {
   TAlboFrame f = NewFrame(QStringLiteral("Овал в золотой рамке"),
                           {QStringLiteral("Кремовая карточка, овальное окно в золотом кольце.")});
-  const QPointF c(360, 380);
-  const double a = 262, b = 328;
+  const QPointF c(360, 346);
+  const double a = 236, b = 294;
   QLinearGradient paper(0, 0, 0, H);
   paper.setColorAt(0, QColor(0xfd, 0xf9, 0xef));
   paper.setColorAt(1, QColor(0xf0, 0xe4, 0xc6));
@@ -300,10 +306,11 @@ TFrameDesign GoldOval() {
     p->drawRoundedRect(QRectF(31, 31, W - 62, H - 62), 15, 15);
   }
   GoldOvalRing(f.Frame, c, a, b, 15, 11);
-  GoldDivider(f.Frame, QPointF(360, 756), 120);
+  // Below the ring a divider, and the card under it for the caption.
+  GoldDivider(f.Frame, QPointF(360, 686), 120);
   AddInnerShadow(f.Frame, 9, 0.55, 3, 5);
   RoundCornersMask(f.MaskBMP, 26);
-  f.TextRect = {110, 776, 610, 872};
+  f.TextRect = {110, 704, 610, 860};
   SetFace(f, c.y() - b, c.y() + b, c.x());
   return {QStringLiteral("oval_gold.alf"), std::move(f)};
 }
@@ -314,7 +321,7 @@ TFrameDesign RoundedBlue() {
   TAlboFrame f = NewFrame(QStringLiteral("Синяя скругленная рамка"),
                           {QStringLiteral("Синяя карточка со скругленным окном,"),
                            QStringLiteral("белой и золотой каймой и табличкой для подписи.")});
-  const QRectF window(74, 64, 572, 668);
+  const QRectF window(104, 50, 512, 606);
   QLinearGradient blue(0, 0, W, H);
   blue.setColorAt(0.0, QColor(0x1f, 0x43, 0x7a));
   blue.setColorAt(0.5, QColor(0x2d, 0x5c, 0xa3));
@@ -332,27 +339,27 @@ TFrameDesign RoundedBlue() {
     p->fillPath(card.subtracted(RoundRectPath(window, 62)), sheen);
     p->setBrush(Qt::NoBrush);
     p->setPen(QPen(QColor(0xfb, 0xfb, 0xff), 6));
-    p->drawRoundedRect(window.adjusted(-8, -8, 8, 8), 70, 70);
+    p->drawRoundedRect(window.adjusted(-7, -7, 7, 7), 69, 69);
     p->setPen(QPen(QBrush(GoldGradient(window.topLeft(), window.bottomRight())), 3.4));
-    p->drawRoundedRect(window.adjusted(-19, -19, 19, 19), 81, 81);
+    p->drawRoundedRect(window.adjusted(-16, -16, 16, 16), 78, 78);
     p->setPen(QPen(QBrush(GoldGradient(QPointF(0, 0), QPointF(W, H))), 2.2));
     p->drawRoundedRect(QRectF(14, 14, W - 28, H - 28), 30, 30);
     // Stars beside the caption plate.
     for (int s : {-1, 1})
       for (int i = 0; i < 3; ++i) {
-        const QPointF pt(360 + s * (286 + i * 0), 790 + i * 30);
+        const QPointF pt(360 + s * 286, 750 + i * 30);
         const double r = i == 1 ? 12 : 8;
         p->fillPath(StarPath(QPointF(pt.x() + s * (i == 1 ? 10 : 0), pt.y()), r, r * 0.45),
                     GoldGradient(pt - QPointF(r, r), pt + QPointF(r, r)));
       }
   }
   // The caption plate with a small shadow.
-  const QRectF plate(118, 768, 484, 98);
+  const QRectF plate(112, 692, 496, 176);
   {
     TBitmap32 shadow(W, H);
     {
       TPaint p(shadow);
-      p->fillPath(RoundRectPath(plate.translated(0, 5), 49), QColor(0, 0, 0, 120));
+      p->fillPath(RoundRectPath(plate.translated(0, 5), 44), QColor(0, 0, 0, 120));
     }
     gmGimpGaussianBlur(shadow, 8);
     f.Frame.DrawMode = TDrawMode::dmOpaque;
@@ -362,14 +369,14 @@ TFrameDesign RoundedBlue() {
     QLinearGradient cream(0, plate.top(), 0, plate.bottom());
     cream.setColorAt(0, QColor(0xff, 0xfd, 0xf6));
     cream.setColorAt(1, QColor(0xee, 0xe3, 0xc6));
-    p->fillPath(RoundRectPath(plate, 49), cream);
+    p->fillPath(RoundRectPath(plate, 44), cream);
     p->setBrush(Qt::NoBrush);
     p->setPen(QPen(QBrush(GoldGradient(plate.topLeft(), plate.bottomRight())), 3));
-    p->drawRoundedRect(plate.adjusted(1.5, 1.5, -1.5, -1.5), 47, 47);
+    p->drawRoundedRect(plate.adjusted(1.5, 1.5, -1.5, -1.5), 42, 42);
   }
   AddInnerShadow(f.Frame, 8, 0.5, 2, 4);
   RoundCornersMask(f.MaskBMP, 38);
-  f.TextRect = {140, 776, 580, 858};
+  f.TextRect = {126, 698, 594, 862};
   SetFace(f, window.top(), window.bottom(), window.center().x());
   return {QStringLiteral("rounded_blue.alf"), std::move(f)};
 }
@@ -380,7 +387,7 @@ TFrameDesign GoldBaguette() {
   TAlboFrame f = NewFrame(QStringLiteral("Золотой багет"),
                           {QStringLiteral("Золотой багет с паспарту и местом для подписи.")});
   const double m = 56;
-  const QRectF window(112, 104, 496, 612);
+  const QRectF window(125, 100, 470, 560);
   // Mat.
   {
     QLinearGradient mat(0, 0, 0, H);
@@ -482,7 +489,8 @@ TFrameDesign GoldBaguette() {
     }
   }
   AddInnerShadow(f.Frame, 6, 0.55, 2, 3);
-  f.TextRect = {130, 734, 590, 826};
+  // The mat below the window's bevel, above the moulding.
+  f.TextRect = {124, 678, 596, 836};
   SetFace(f, window.top(), window.bottom(), window.center().x());
   return {QStringLiteral("gold_baguette.alf"), std::move(f)};
 }
@@ -492,8 +500,8 @@ TFrameDesign GoldBaguette() {
 TFrameDesign TeacherLaurel() {
   TAlboFrame f = NewFrame(QStringLiteral("Для педагога: лавровая ветвь"),
                           {QStringLiteral("Бордовая карточка с золотым овалом и лавровым венком.")});
-  const QPointF c(360, 362);
-  const double a = 244, b = 306;
+  const QPointF c(360, 355);
+  const double a = 244, b = 305;
   QRadialGradient velvet(QPointF(360, 380), 560);
   velvet.setColorAt(0.0, QColor(0x9b, 0x24, 0x38));
   velvet.setColorAt(0.7, QColor(0x6e, 0x12, 0x22));
@@ -509,10 +517,11 @@ TFrameDesign TeacherLaurel() {
   GoldOvalRing(f.Frame, c, a, b, 16, 10);
   LaurelBranch(f.Frame, c, a + 50, b + 46, 96, 192);
   LaurelBranch(f.Frame, c, a + 50, b + 46, 84, -12);
-  PaintRibbon(f.Frame, QRectF(150, 782, 420, 78), 64, 16);
+  // The ribbon lies over the foot of the ring and the wreath, below the window.
+  PaintRibbon(f.Frame, QRectF(130, 684, 460, 184), 60, 10);
   AddInnerShadow(f.Frame, 9, 0.55, 3, 5);
   RoundCornersMask(f.MaskBMP, 24);
-  f.TextRect = {170, 786, 550, 852};
+  f.TextRect = {150, 692, 570, 854};
   SetFace(f, c.y() - b, c.y() + b, c.x());
   return {QStringLiteral("teacher_laurel.alf"), std::move(f)};
 }
@@ -523,7 +532,7 @@ TFrameDesign OneForAll() {
   TAlboFrame f = NewFrame(QStringLiteral("Общая виньетка"),
                           {QStringLiteral("Виньетка \"один за всех\": мягкое окно,"),
                            QStringLiteral("двойная золотая линия и лента для подписи.")});
-  const double cx = 360, cy = 392, hw = 300, hh = 352, r = 96;
+  const double cx = 360, cy = 372, hw = 290, hh = 332, r = 96;
   ForEachPixel(f.Frame, [&](double x, double y, TColor32) {
     const double d = RoundRectDistance(x, y, cx, cy, hw, hh, r);
     const double alpha = Smoothstep(-46, 0, d);
@@ -538,13 +547,13 @@ TFrameDesign OneForAll() {
     p->setPen(QPen(QBrush(GoldGradient(box.topLeft(), box.bottomRight())), 1.4));
     p->drawRoundedRect(box.adjusted(-17, -17, 17, 17), r + 17, r + 17);
   }
-  const QRectF band(150, 770, 420, 80);
-  PaintRibbon(f.Frame, band, 70, 18);
+  const QRectF band(130, 684, 460, 184);
+  PaintRibbon(f.Frame, band, 60, 10);
   // Everything outside the window's outer line and the ribbon is cut, softly.
   TBitmap32 ribbon(W, H);
   {
     TPaint p(ribbon);
-    p->fillPath(RibbonPath(band.adjusted(-3, -3, 3, 3), 73, 18), Qt::black);
+    p->fillPath(RibbonPath(band.adjusted(-3, -3, 3, 3), 63, 10), Qt::black);
   }
   ForEachMask(f.MaskBMP, [&](double x, double y) {
     const double d = RoundRectDistance(x, y, cx, cy, hw, hh, r);
@@ -552,7 +561,7 @@ TFrameDesign OneForAll() {
     const double inRibbon = AlphaOf(ribbon.Pixel(int(x), int(y))) / 255.0;
     return outside * (1 - inRibbon);
   });
-  f.TextRect = {170, 776, 550, 842};
+  f.TextRect = {150, 692, 570, 854};
   SetFace(f, cy - hh, cy + hh, cx);
   return {QStringLiteral("one_for_all.alf"), std::move(f)};
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/process_start.h"
 #include "core/base/uiservices.h"
 #include "core/settings/appconsts.h"
 #include "editor/core/tone_tables.h"
@@ -58,6 +59,7 @@ class TApplication : public QApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   TApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lumenta"));
   InstallRussianTranslations(app);

@@ -34,6 +34,12 @@ class TalbProject;
 class TWelcomePanel;
 class TPathLabel;
 
+// Whether no file of this name is there at all: the name is missing, or it is
+// a link to a name that is missing. A file that is there but out of reach (a
+// folder that may not be entered, a loop of links, a named pipe) is not gone:
+// the project's own open says what the system refuses.
+bool ProjectFileGone(const QString& fileName);
+
 // The exit status of a start-up that found no templates or no frames.
 inline constexpr int kExitCatalogueError = 3;
 

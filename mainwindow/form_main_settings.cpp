@@ -243,7 +243,9 @@ void TFormMain::RebuildRecentMenu() {
 void TFormMain::RecentProjectExecute(int index) {
   if (index < 0 || index >= RecentProjects.size()) return;
   const QString file = RecentProjects[index];
-  if (QFileInfo(file).isFile()) {
+  // A project out of reach (a folder not to be entered now, a disk not
+  // mounted) keeps its place: only one that is gone leaves the list.
+  if (!ProjectFileGone(file)) {
     OpenProject(file);
     return;
   }

@@ -183,5 +183,15 @@ void TFormMain::CreateCentralArea() {
   connect(pnlWelcome->btnOpenPrj, &QAbstractButton::clicked, this, [this] { RunCommand([this] { AOpenProjectExecute(); }); });
   connect(pnlWelcome->btnNewPrj, &QAbstractButton::clicked, this, [this] { RunCommand([this] { ANewProjectExecute(); }); });
   connect(pnlWelcome->btnHelp, &QAbstractButton::clicked, this, [this] { RunCommand([this] { aHelpExecute(); }); });
-  pnlWelcome->OnOpenProject = [this](const QString& file) { RunCommand([this, file] { OpenProject(file); }); };
+  // The panel shows the recent list: a project opened from it is opened as
+  // from the menu, and one that is gone leaves both.
+  pnlWelcome->OnOpenProject = [this](const QString& file) {
+    RunCommand([this, file] {
+      const int index = RecentProjects.indexOf(file);
+      if (index >= 0)
+        RecentProjectExecute(index);
+      else
+        OpenProject(file);
+    });
+  };
 }

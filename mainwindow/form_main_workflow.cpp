@@ -1,8 +1,13 @@
 // The project commands: new, open, save, save as and close, the preview stored
 // with every saved project, and the project-information panel of tab 0.
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <functional>
 
 #include "core/base/numeric.h"
 #include "core/base/paths.h"
@@ -45,6 +50,47 @@ class TStatusClearer {
 
  private:
   TFormMain* fForm;
+};
+
+// While it lives, every message goes out with the status bar and the progress
+// box cleared first: a box that says the open failed is never shown over a
+// box and a status that still say the project is loading. After the message
+// `after` runs (the open may go on).
+class TClearBeforeMessages : public IUiServices {
+ public:
+  TClearBeforeMessages(std::function<void()> before, std::function<void()> after)
+      : fBefore(std::move(before)), fAfter(std::move(after)), fPrevious(&Ui()) {
+    SetUi(this);
+  }
+  ~TClearBeforeMessages() override { SetUi(fPrevious); }
+  TClearBeforeMessages(const TClearBeforeMessages&) = delete;
+  TClearBeforeMessages& operator=(const TClearBeforeMessages&) = delete;
+
+  int MessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon,
+                 int defaultButton) override {
+    fBefore();
+    const int answer = fPrevious->MessageBox(text, caption, buttons, icon, defaultButton);
+    fAfter();
+    return answer;
+  }
+  QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override {
+    return fPrevious->GetOpenFileName(title, folder, filter);
+  }
+  QString GetSaveFileName(const QString& title, const QString& folder, const QString& filter,
+                          const QString& defaultName) override {
+    return fPrevious->GetSaveFileName(title, folder, filter, defaultName);
+  }
+  QString GetFolderName(const QString& title, const QString& folder) override {
+    return fPrevious->GetFolderName(title, folder);
+  }
+  QString GetSaveFileNameFiltered(const QString& title, const QString& folder, const QString& filter,
+                                  const QString& defaultName, int& filterIndex) override {
+    return fPrevious->GetSaveFileNameFiltered(title, folder, filter, defaultName, filterIndex);
+  }
+
+ private:
+  std::function<void()> fBefore, fAfter;
+  IUiServices* fPrevious;
 };
 
 // Why a new project cannot be written into `folder` (empty when it can): the
@@ -188,6 +234,16 @@ void TFormMain::ANewProjectExecute() {
 
 // ---- Open ----
 
+bool ProjectFileGone(const QString& fileName) {
+  // The name is followed through its links: a link whose target is missing is
+  // as gone as a missing name. Any other refusal (no right to enter a folder
+  // on the way, a loop of links, a name too long) means the file may well be
+  // there; and whatever the name is, the open itself tells what it is not.
+  struct stat st {};
+  const QByteArray path = QFile::encodeName(fileName);
+  return !path.isEmpty() && ::stat(path.constData(), &st) != 0 && errno == ENOENT;
+}
+
 void TFormMain::AOpenProjectExecute() { OpenProject(QString()); }
 
 void TFormMain::OpenProject(QString fileName) {
@@ -203,7 +259,10 @@ void TFormMain::OpenProject(QString fileName) {
     if (fileName.isEmpty()) return;  // the welcome panel stays, no project is open
     ProjectsDir = ExtractFilePath(QFileInfo(fileName).absoluteFilePath());
   }
-  if (!QFileInfo(fileName).isFile()) {
+  // Only a name that is not there is "not found"; a file that is there but
+  // cannot be read, or is no file at all, is refused by the project's own open
+  // with the system's reason.
+  if (ProjectFileGone(fileName)) {
     Ui().MessageBox(FormatMsg(MsgFileNotFound, fileName), MsgError, mbOK, TMsgIcon::Error, mbOK);
     return;
   }
@@ -216,6 +275,13 @@ void TFormMain::OpenProject(QString fileName) {
     TProgressCloser closeProgress;
     ShowStatus(kStatusLoading);
     ShowProgressForm(QStringLiteral("Открытие проекта"), kStatusLoading + ExtractFileName(fileName), true, 100, 1);
+    const TClearBeforeMessages clearFirst(
+        [this] {
+          CloseProgressForm();
+          ShowStatus(QString());
+          DrawGauge(0);
+        },
+        [this] { ShowStatus(kStatusLoading); });
     // A file that cannot be read whole, or is no project, is refused by the
     // project with its own message; nothing is bound to it then. Decoding
     // every photo for its icons is most of an open: the window shows the

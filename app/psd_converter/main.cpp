@@ -13,6 +13,7 @@
 #include <exception>
 #include <new>
 
+#include "app/process_start.h"
 #include "core/psd/psd_convert.h"
 
 namespace {
@@ -23,6 +24,9 @@ void Report(const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started by the program or by hand: a file-size limit fails the write
+  // (exit status 3 with the reason) instead of ending the converter.
+  IgnoreFileSizeSignal();
   QCoreApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   if (args.size() != 3) {

@@ -1,5 +1,8 @@
 #include "core/document/project_file.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
@@ -729,7 +732,11 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersonsAt(const TProje
 }
 
 bool TalbProject::Open(const QString& fname) {
-  if (fname.isEmpty() || !QFileInfo(fname).isFile()) {
+  // Only a name that is not there is told so here; whatever else is there is
+  // refused by the read below with the system's reason (a folder that may
+  // not be entered, a loop of links, a named pipe).
+  struct stat st {};
+  if (fname.isEmpty() || (::stat(QFile::encodeName(fname).constData(), &st) != 0 && errno == ENOENT)) {
     Ui().MessageBox(MsgNoFileName, MsgError, mbOK | mbCancel, TMsgIcon::Error, mbOK);
     return false;
   }

@@ -141,10 +141,19 @@ bool TLayeredTempWriter::Finish() {
   TBinWriter out;
   out.WriteInt32(kLayeredTempEndMarker);
   if (!Put(out.Bytes())) return false;
+  // The commit does not see its own last flush fail (a file size limit, a
+  // disk that fills) and would keep a file cut short: flushed and checked first.
   errno = 0;
-  const bool ok = fFile->commit();
+  bool ok = fFile->flush();
+  int err = errno;
   if (!ok) {
-    const int err = errno;
+    fFile->cancelWriting();
+  } else {
+    errno = 0;
+    ok = fFile->commit();
+    err = errno;
+  }
+  if (!ok) {
     fReason = FileFailureReason(*fFile, err);
     fError = QStringLiteral("невозможно записать %1: %2").arg(fFile->fileName(), fReason);
   }

@@ -488,6 +488,15 @@ bool TPsdWriter::Save(const QString& fileName) {
     file.cancelWriting();
     return false;
   }
+  // The commit does not see its own last flush fail (a file size limit, a
+  // disk that fills): it would put a file cut short in place. The rest of
+  // the buffer is written, and checked, first.
+  errno = 0;
+  if (!file.flush()) {
+    const int err = errno;
+    file.cancelWriting();
+    return Fail(QStringLiteral("невозможно записать %1: %2").arg(fileName, FileFailureReason(file, err)));
+  }
   errno = 0;
   if (!file.commit()) {
     const int err = errno;

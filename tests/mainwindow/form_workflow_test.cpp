@@ -2,10 +2,16 @@
 // from the recent menu and the welcome panel, open failures, the save paths
 // that fail, save as, the preview stored with the project, and the template's
 // places a save stores as opening gives them.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <cerrno>
+#include <functional>
 
+#include "core/base/atomicfile.h"
 #include "core/base/numeric.h"
 #include "core/base/sysreason.h"
 #include "core/frames/template_writer.h"
@@ -156,6 +162,110 @@ TEST_F(MainWindowTest, UnreadableAndForeignFilesAreRefusedAndNothingIsBoundToThe
   f.OpenProject(Projects() + "/missing.alw");
   EXPECT_EQ(MessageTexts(), QStringList{FormatMsg(MsgFileNotFound, Projects() + "/missing.alw")});
   EXPECT_EQ(CurrentProject, nullptr);
+}
+
+// Notes, with each message, what the status bar and the progress box show
+// behind it.
+class TOpenProbe : public TRecordingUiServices {
+ public:
+  struct TSeen {
+    QString status;
+    bool progressBox;
+  };
+  int MessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon,
+                 int defaultButton) override {
+    seen.push_back({form->StatusText->text(), box->isVisible()});
+    return TRecordingUiServices::MessageBox(text, caption, buttons, icon, defaultButton);
+  }
+  TFormMain* form = nullptr;
+  TFormMessage* box = nullptr;
+  std::vector<TSeen> seen;
+};
+
+// A recent project that cannot be opened: "not found" only for a name that is
+// not there (it then leaves the list); a file that is there but out of reach,
+// or no file, is refused by the project's open with the system's reason and
+// keeps its place. Neither message has a loading status or progress box
+// behind it, nor do they stay after it.
+TEST_F(MainWindowTest, ARecentProjectThatCannotBeOpenedSaysWhyAndLeavesTheListOnlyWhenGone) {
+  const QString dir = Projects();
+  const QString locked = dir + "/locked";
+  ASSERT_TRUE(QDir().mkpath(locked));
+  {
+    TalbProject prj(locked + "/class.alw");
+    ASSERT_TRUE(prj.Save());
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0600), 0);  // read, never entered
+  const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0700); });
+  auto link = [](const QString& target, const QString& name) {
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()), 0);
+  };
+  auto fifo = [](const QString& name) { ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0600), 0); };
+  const QString notFound = MsgFileNotFound;
+  const QString refused = MsgProjectNotOpened + u'\r';
+  struct Row {
+    const char* what;
+    QString name;
+    std::function<void(const QString&)> make;
+    QString message;  // %s is the name
+    bool kept;        // in the recent list
+  };
+  const Row rows[] = {
+      {"a missing name", dir + "/missing.alw", [](const QString&) {}, notFound, false},
+      {"a link to a missing name", dir + "/dangling.alw", [&](const QString& n) { link(dir + "/nowhere.alw", n); },
+       notFound, false},
+      {"a named pipe", dir + "/pipe.alw", fifo, refused + NotRegularFileReason(), true},
+      {"a link to a named pipe", dir + "/to_pipe.alw",
+       [&](const QString& n) {
+         fifo(dir + "/pipe2.alw");
+         link(dir + "/pipe2.alw", n);
+       },
+       refused + NotRegularFileReason(), true},
+      {"a loop of links", dir + "/loop.alw",
+       [&](const QString& n) {
+         link(dir + "/loop2.alw", n);
+         link(n, dir + "/loop2.alw");
+       },
+       refused + SystemReasonText(ELOOP), true},
+      {"in a folder that may not be entered", locked + "/class.alw", [](const QString&) {},
+       refused + SystemReasonText(EACCES), true},
+  };
+  TFormMain& f = MakeForm();
+  TFormMessage box(&f);
+  f.show();
+  TOpenProbe probe;
+  probe.form = &f;
+  probe.box = &box;
+  SetUi(&probe);
+  const auto backToRecorder = qScopeGuard([&] { SetUi(&*ui); });
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.make(r.name);
+    const QString before = dir + "/before.alw", after = dir + "/after.alw";
+    RecentProjects = QStringList{before, r.name, after};
+    f.UpdatePrjList();
+    probe.messages.clear();
+    probe.seen.clear();
+    {
+      const albumora::test::TPermissionsApply permissions;
+      f.RecentActions[1]->trigger();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CurrentProject, nullptr);
+    ASSERT_EQ(probe.messages.size(), 1u);
+    EXPECT_EQ(probe.messages[0].text.toStdString(), FormatMsg(r.message, r.name).toStdString());
+    EXPECT_EQ(probe.messages[0].caption, MsgError);
+    EXPECT_EQ(RecentProjects.join(u'|').toStdString(),
+              (r.kept ? QStringList{before, r.name, after} : QStringList{before, after}).join(u'|').toStdString());
+    EXPECT_EQ(f.RecentActions.size(), RecentProjects.size());
+    // Nothing says the project is loading, behind the message or after it.
+    ASSERT_EQ(probe.seen.size(), 1u);
+    EXPECT_EQ(probe.seen[0].status.toStdString(), "");
+    EXPECT_FALSE(probe.seen[0].progressBox);
+    EXPECT_EQ(f.StatusText->text().toStdString(), "");
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_TRUE(f.pnlWelcome->isVisibleTo(&f));
+  }
 }
 
 TEST_F(MainWindowTest, EverySavePathReportsAFailedSaveAndKeepsTheProject) {

@@ -237,6 +237,44 @@ TEST(MessageBoxText, TooTallForTheScreenScrollsInABoxThatFitsWithItsButtons) {
   }
 }
 
+// Text wider than the screen (800 pixels) but not taller: a word or a name
+// that cannot be broken where words break. The box is narrowed to the
+// screen, with all of its text in sight, broken anywhere, and its button.
+TEST(MessageBoxText, WiderThanTheScreenIsNarrowedToItWithAllItsText) {
+  const QString longName = QStringLiteral("/школа/") + QStringLiteral("a").repeated(400) + ".alw";
+  struct TCase {
+    const char* name;
+    QString text, caption;
+  };
+  const TCase cases[] = {
+      {"one long word", QStringLiteral("Ш").repeated(300), MsgError},
+      {"a long name in a sentence", QStringLiteral("Невозможно открыть файл \"%1\".").arg(longName), MsgError},
+      {"and a long caption", QStringLiteral("Файл \"%1\" не найден!").arg(longName),
+       QStringLiteral("Заголовок ").repeated(60)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(c.text, c.caption, mbOK, TMsgIcon::Error, mbOK);
+    box->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QRect room = box->screen()->availableGeometry();
+    EXPECT_TRUE(room.contains(box->frameGeometry())) << box->frameGeometry().width() << " x "
+                                                     << box->frameGeometry().height();
+    for (QAbstractButton* b : box->buttons())
+      EXPECT_TRUE(room.contains(QRect(b->mapToGlobal(QPoint()), b->size()))) << b->text().toStdString();
+    // Not so tall that it scrolls: the label holds all of the text, and is
+    // tall enough for it at its width.
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(box->findChild<QPlainTextEdit*>(), nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), DisplayText(c.text));
+    EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(&*box, QPoint()), label->size())));
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+  }
+}
+
 TEST_F(MessageBoxesTest, HelpThatIsMissingOrCannotBeOpenedSaysSoFromEveryEntryPoint) {
   struct TEntry {
     const char* name;

@@ -55,6 +55,33 @@ TEST_F(MainWindowTest, WelcomePanelListsOnlyProjectsWithAReadablePreview) {
   EXPECT_TRUE(ui->messages.empty());
 }
 
+// A project removed after the panel was filled: chosen there, it is not
+// found, and it leaves the panel and the recent list as it would from the
+// menu; the others stay.
+TEST_F(MainWindowTest, AProjectGoneSinceThePanelWasFilledLeavesItAndTheRecentList) {
+  const QString kept = Projects() + "/a.alw", gone = Projects() + "/b.alw";
+  for (const QString& file : {kept, gone}) {
+    TalbProject prj(file);
+    prj.PreView.SetSize(300, 200);
+    prj.PreView.Clear(0xFF808080);
+    ASSERT_TRUE(prj.Save());
+  }
+  RecentProjects = QStringList{gone, kept};
+  TFormMain& f = MakeForm();
+  f.show();
+  ASSERT_EQ(f.pnlWelcome->lvLastProjects->count(), 2);
+  ASSERT_TRUE(QFile::remove(gone));
+  f.pnlWelcome->lvLastProjects->item(0)->setSelected(true);
+  f.pnlWelcome->lvLastProjectsDblClick();
+  EXPECT_EQ(CurrentProject, nullptr);
+  EXPECT_EQ(MessageTexts(), QStringList{FormatMsg(MsgFileNotFound, gone)});
+  EXPECT_EQ(RecentProjects.join(u'|').toStdString(), kept.toStdString());
+  EXPECT_EQ(f.RecentActions.size(), 1);
+  ASSERT_EQ(f.pnlWelcome->lvLastProjects->count(), 1);
+  EXPECT_EQ(f.pnlWelcome->lvLastProjects->item(0)->text(), kept);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(MainWindowTest, RecentListKeepsFirstOccurrencesAndAddingKeepsItsOrder) {
   TFormMain& f = MakeForm();
   RecentProjects = QStringList{"/p/a.alw", "/p/B.alw", "/p/b.alw", "/p/a.alw", "/p/c.alw"};

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +93,28 @@ TIdleFifo::TIdleFifo(const QString& path, int patience) : fPath(QFile::encodeNam
 TIdleFifo::~TIdleFifo() {
   fStop = true;
   if (fReleaser.joinable()) fReleaser.join();
+}
+
+TPermissionsApply::TPermissionsApply() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved[2]{};
+  if (::syscall(SYS_capget, &header, saved) != 0) return;
+  for (int i = 0; i < 2; ++i) {
+    fSaved[i][0] = saved[i].effective;
+    fSaved[i][1] = saved[i].permitted;
+    fSaved[i][2] = saved[i].inheritable;
+  }
+  __user_cap_data_struct lowered[2] = {saved[0], saved[1]};
+  lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+  fLowered = ::syscall(SYS_capset, &header, lowered) == 0;
+}
+
+TPermissionsApply::~TPermissionsApply() {
+  if (!fLowered) return;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved[2]{};
+  for (int i = 0; i < 2; ++i) saved[i] = {fSaved[i][0], fSaved[i][1], fSaved[i][2]};
+  ::syscall(SYS_capset, &header, saved);
 }
 
 }  // namespace albumora::test

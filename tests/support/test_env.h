@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <thread>
 
@@ -82,6 +83,21 @@ class TIdleFifo {
   bool fMade = false;
   std::atomic<bool> fStop{false};
   std::thread fReleaser;
+};
+
+// While it lives, the calling thread meets files and folders as their
+// permission bits say even when it runs as root: the capabilities that
+// override them leave its effective set (and come back after).
+class TPermissionsApply {
+ public:
+  TPermissionsApply();
+  ~TPermissionsApply();
+  TPermissionsApply(const TPermissionsApply&) = delete;
+  TPermissionsApply& operator=(const TPermissionsApply&) = delete;
+
+ private:
+  uint32_t fSaved[2][3] = {};  // the capability sets as the system gave them
+  bool fLowered = false;
 };
 
 }  // namespace albumora::test

@@ -482,6 +482,61 @@ TEST_F(ThumbnailLoaderTest, AThumbnailOfAnEarlierStateEndingLastNeverReplacesALa
   }
 }
 
+// As above, but the file changes once more while both workers are busy, so
+// the make of its state now waits in the queue when the make of the first
+// state ends: that end answers nothing, and the one report that follows
+// shows the file as it is.
+TEST_F(ThumbnailLoaderTest, AnEarlierStateEndingWhileTheFilesStateNowIsQueuedReportsNothing) {
+  const QRgb blue = qRgb(0, 0, 220);
+  const QByteArray first = Jpeg(Scene(400, 300)), second = Jpeg(Scene(300, 400, 0, Color32(0, 0, 220))),
+                   third = Jpeg(Scene(400, 300, 0, Color32(0, 0, 220)));
+  const TPicture secondShown{{72, 96}, blue}, thirdShown{{96, 72}, blue};
+  const QString file = fDir.filePath(QStringLiteral("changing.jpg"));
+  const QString other = fFiles[0];
+  WriteFile(file, first);
+  TGatedMaker gates;
+  TThumbnailLoader loader(96, 100, 2, gates.Maker());
+  TOpenAtEnd openAtEnd{gates};
+  // What the browser paints at each report of the file, and whether that
+  // was the thumbnail of the file as it is.
+  std::vector<QImage> shown;
+  std::vector<bool> stale;
+  loader.OnReady = [&](const QString& f) {
+    if (f != file) return;
+    bool pending = false;
+    shown.push_back(loader.Thumbnail(f, &pending));
+    stale.push_back(pending);
+  };
+  loader.Thumbnail(file);
+  ASSERT_TRUE(gates.Begun(1));  // call 0: the first state, held
+  WriteLater(file, second);
+  loader.Thumbnail(file);
+  ASSERT_TRUE(gates.Begun(2));  // call 1: the second state
+  gates.Open(1);
+  ASSERT_TRUE(WaitFor([&] { return shown.size() == 1; }));
+  EXPECT_TRUE(Shows(shown[0], secondShown));
+  // The second worker is held by another file; the third state is queued.
+  loader.Thumbnail(other);
+  ASSERT_TRUE(gates.Begun(3));  // call 2: the other file, held
+  WriteLater(file, third);
+  bool pending = false;
+  loader.Thumbnail(file, &pending);
+  EXPECT_TRUE(pending);
+  gates.Open(0);
+  // The worker done with the first state takes the queued third.
+  ASSERT_TRUE(gates.Begun(4));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown.size(), 1u);
+  gates.Open(3);
+  ASSERT_TRUE(WaitFor([&] { return shown.size() == 2; }));
+  EXPECT_TRUE(Shows(shown[1], thirdShown));
+  gates.OpenAll();
+  ASSERT_TRUE(WaitIdle(loader));
+  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(stale, (std::vector<bool>{false, false}));
+  EXPECT_EQ(gates.Calls(), 4);
+}
+
 // A copy is under way in a folder the user leaves while its photo's thumbnail
 // is being made; then the copy ends.
 TEST_F(ThumbnailLoaderTest, AFileBeingMadeWhenTheFolderChangesIsLookedAtAgainOnlyIfAskedForAgain) {

@@ -2,11 +2,14 @@
 // layout, a lossless round trip, the writer's own guards, and a reader that
 // refuses every cut and every out-of-range field.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -218,6 +221,31 @@ TEST(LayeredTemp, WriterFailuresLeaveThePreviousFile) {
     EXPECT_FALSE(w.ErrorString().isEmpty());
   }
   EXPECT_EQ(ReadFileBytes(path), QByteArray("previous"));
+}
+
+// A file-size limit met by the last bytes, written only as the file is
+// finished: the finish fails with the system's reason, the previous file
+// stays and no copy is left beside it.
+TEST(LayeredTemp, AFileSizeLimitMetAtTheFinishFailsWithTheReason) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("kept.tmp");
+  ASSERT_TRUE(WriteFileBytes(path, "previous"));
+  TLayeredTempWriter w;
+  ASSERT_TRUE(w.Open(path, 10, 10, 72, 1));
+  ASSERT_TRUE(w.WriteLayer(255, 0, 0, true, "one", psdfix::Flat(8, 8, 0xFF336699)));
+  const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limit = saved;
+  limit.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool finished = w.Finish();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, ignored);
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(w.SystemReason().toStdString(), "Файл слишком велик");
+  EXPECT_EQ(ReadFileBytes(path), QByteArray("previous"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.tmp"});
 }
 
 TEST(LayeredTemp, ReaderRefusesEveryCutOfAGoodFile) {

@@ -219,7 +219,9 @@ TEST(Resample, ExtendedDrawGoesOnWithTheEdgePixels) {
             // reading repeated pixels: a level apart at most.
             ASSERT_LE(ChannelDiff(got.Pixel(x, y), want.Pixel(x, y)), 1)
                 << x << ", " << y << ": " << std::hex << got.Pixel(x, y) << " against " << want.Pixel(x, y);
-            if (plain.Pixel(x, y) != 0xFF000000u) ASSERT_EQ(got.Pixel(x, y), plain.Pixel(x, y)) << x << ", " << y;
+            if (plain.Pixel(x, y) != 0xFF000000u) {
+              ASSERT_EQ(got.Pixel(x, y), plain.Pixel(x, y)) << x << ", " << y;
+            }
           }
       }
   }

@@ -10,10 +10,14 @@
 //   - eight photos searched one after another and across the cores;
 //   - a 4000 x 3000 photo with the person standing back (the face 772 pixels
 //     wide, where the 170-pixel working copy shows no face, so the search looks
-//     again on the larger copy and searches the eyes of the face found there
-//     once more on the working copy) and the same photo with the face painted over
+//     again on the larger copy and looks for the eyes of the face found there
+//     on the working copy) and the same photo with the face painted over
 //     (no face: both looks run and find nothing), each as the import hands it
 //     (shrunk to 800 pixels);
+//   - 30 landscape photos of the person standing back whose faces the first
+//     look finds at its limit, and 30 whose faces only the second look finds,
+//     as the head search's test draws them, each searched as the import does
+//     (per face);
 //   - the face cascade alone on that photo's working copy and on the retry's
 //     copy twice as large: what searching the larger copy from the start would
 //     add to every photo.
@@ -23,6 +27,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <array>
 #include <vector>
 
 #include "bench/bench_photos.h"
@@ -168,6 +173,66 @@ void BM_FindHeadAreaLandscape(benchmark::State& state) {
                  " x " + std::to_string(photo.Height()));
 }
 BENCHMARK(BM_FindHeadAreaLandscape)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Whether the working copy of `photo`, searched as the first look searches it
+// (the face layer's defaults), shows a face.
+bool WorkingCopyShowsAFace(const TBitmap32& photo) {
+  HImage image = 0;
+  if (FSDK_LoadImageFromHBitmap(&image, MakeHeadSearchCopy(photo)) != FSDKE_OK) return false;
+  FSDK_SetFaceDetectionThreshold(1);
+  FSDK_SetFaceDetectionParameters(false, false, kHeadSearchSide);
+  FSDK_SetFaceDetectionMinFaceSize(0);
+  FSDK_Features features;
+  const bool shown = FSDK_DetectFacialFeatures(image, &features) == FSDKE_OK;
+  FSDK_FreeImage(image);
+  return shown;
+}
+
+// Landscape photos of 800 x 600 (as the import hands them) with the person
+// standing back, the face 540 to 620 pixels wide on the 12-megapixel original
+// (23 to 26 pixels on the working copy, at the first look's limit), at 24
+// places each, as the head search's test draws them; index 0 holds the first
+// 30 whose face the working copy shows, index 1 the first 30 whose face only
+// the second look finds.
+const std::vector<TBitmap32>& LimitFaces(int secondLook) {
+  static const std::array<std::vector<TBitmap32>, 2> sets = [] {
+    std::vector<TBitmap32> groups[2];
+    const QSize canvas(800, 600);
+    for (int r = 0; r < 5; ++r)
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 4; ++j) {
+          const QPointF centre(canvas.width() * (0.38 + 0.047 * i), canvas.height() * (0.33 + 0.031 * j));
+          const TBitmap32 photo = TBitmap32::FromQImage(
+              albumora::test::PersonInPhoto(canvas, (540 + 20 * r) * 0.2, centre, r % 2 == 1));
+          std::vector<TBitmap32>& group = groups[WorkingCopyShowsAFace(photo) ? 0 : 1];
+          if (group.size() < 30) group.push_back(photo);
+        }
+    return std::array<std::vector<TBitmap32>, 2>{groups[0], groups[1]};
+  }();
+  return sets[secondLook];
+}
+
+// 0: the faces the first look finds; 1: those only the second look finds.
+// The counter is the time per face.
+void BM_FindHeadAreaAtTheFirstLooksLimit(benchmark::State& state) {
+  StartFaceLayer(state);
+  const int group = int(state.range(0));
+  const std::vector<TBitmap32>& photos = LimitFaces(group);
+  if (photos.empty()) {
+    state.SkipWithError("no such photos");
+    return;
+  }
+  int found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (const TBitmap32& photo : photos) found += FindHeadArea(photo, true).found ? 1 : 0;
+  }
+  state.counters["per_face"] = benchmark::Counter(double(photos.size()),
+                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetLabel(std::string(group ? "second look" : "first look") + ", " + std::to_string(found) + " of " +
+                 std::to_string(photos.size()) + " found");
+}
+BENCHMARK(BM_FindHeadAreaAtTheFirstLooksLimit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The argument is the copy's longer side: kHeadSearchSide, or kHeadRetrySide
 // with the retry's smallest face (the cascade's 20 pixels of the working copy).

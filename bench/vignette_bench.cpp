@@ -5,12 +5,17 @@
 // frame needs (an eighth of each side on screen, half for print). The full
 // and the eighth decode are measured alongside for comparison, and the first
 // vignette of a 6000 x 4000 camera portrait stored on its side beside the same
-// portrait stored upright.
+// portrait stored upright. A print vignette with its frame shrunk to its size,
+// as the page draws it, is measured with a crop inside the photo and with one
+// reaching past the photo's edge.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_photos.h"
+#include "core/base/numeric.h"
 #include "core/document/person.h"
+#include "core/frames/frame_mask.h"
 #include "core/image/jpeg_codec.h"
+#include "core/pixel/resample.h"
 #include "core/settings/appconsts.h"
 
 namespace {
@@ -109,6 +114,29 @@ BENCHMARK(BM_FirstVignetteOfA6000x4000Portrait)
     ->Args({300, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The vignette as a print draws it, with the frame shrunk to its size, from
+// the 12-megapixel photo: a crop inside the photo, and the same crop moved to
+// reach 500 pixels past the photo's right edge (a head at the edge, framed by
+// default). The photo's decode is kept, as when a page is drawn again.
+void BM_PrintVignetteCropPastThePhoto(benchmark::State& state) {
+  const bool past = state.range(0) != 0;
+  TalbPerson p(QStringLiteral("bench.alw"), 25.0, 31.25, QString());
+  const int w = MmToPxTrunc(25.0, 300), h = MmToPxTrunc(31.25, 300);
+  const TAlboFrame whole = OrnamentFrame(1000, 1250);
+  const TBitmap32 frame = ResizeBitmap(whole.Frame, w, h, TResamplerKind::rkLinear);
+  TMask8 mask;
+  mask.SetSize(w, h);
+  p.JPEGBuf = PhotoJpeg();
+  p.FrameLeftTop = past ? QPoint(1500, 700) : QPoint(500, 700);
+  p.FrameRightBottom = past ? QPoint(3500, 3200) : QPoint(2500, 3200);
+  for (auto _ : state) {
+    if (!p.MakeVingette(300, frame, mask, false, 0, 0, 0)) state.SkipWithError("vignette failed");
+    benchmark::DoNotOptimize(p.ReadyBMP.Bits());
+  }
+  state.SetLabel(past ? "crop past the photo's edge" : "crop inside the photo");
+}
+BENCHMARK(BM_PrintVignetteCropPastThePhoto)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PhotoFullDecode(benchmark::State& state) {
   TalbPerson p(QString{});

@@ -567,6 +567,24 @@ int FSDK_DetectFacialFeaturesEx(HImage image, FSDK_Features* features, TEyesFoun
   });
 }
 
+int FSDK_DetectFace(HImage image, TFacePosition* facePosition) {
+  return Guarded([&] {
+    std::shared_ptr<const TFaceImage> img;
+    const auto engine = EngineAndImage(image, img);
+    if (!engine) return FSDKE_NOT_INITIALIZED;
+    if (!img || !facePosition) return FSDKE_INVALID_ARGUMENT;
+    const TSettings& settings = ThreadSettings(*engine);
+    std::vector<TFaceBox> faces;
+    {
+      TCascadeLease cascades(engine);
+      faces = FindFaces(cascades.Face(), settings, img->grey);
+    }
+    if (faces.empty()) return FSDKE_FACE_NOT_FOUND;
+    *facePosition = PositionOf(faces.front(), settings);  // FindFaces lists the strongest first
+    return FSDKE_OK;
+  });
+}
+
 int FSDK_DetectHeadUpperBound(HImage image, const FSDK_Features* features, int* top) {
   return Guarded([&] {
     std::shared_ptr<const TFaceImage> img;

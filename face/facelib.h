@@ -198,6 +198,11 @@ int FSDK_DetectFacialFeatures(HImage image, FSDK_Features* features);
 // face on a copy of the picture at another scale.
 int FSDK_DetectFacialFeaturesEx(HImage image, FSDK_Features* features, TEyesFound* eyesFound,
                                 TFacePosition* facePosition = nullptr);
+// The box of the face FSDK_DetectFacialFeaturesEx would measure (the most
+// prominent), as it gives it, without looking for the face's features: for a
+// caller that measures the face on another copy of the picture. On failure
+// *facePosition is not changed.
+int FSDK_DetectFace(HImage image, TFacePosition* facePosition);
 // The top row of the head, from the eye centres and the chin of `features`; it
 // may lie above the picture (negative). FSDKE_INVALID_ARGUMENT when the chin is
 // not below the eyes.

@@ -78,10 +78,9 @@ struct TSearchPass {
   int side;           // the copy's longer side
   int threshold;      // FSDK_SetFaceDetectionThreshold
   int minFace;        // FSDK_SetFaceDetectionMinFaceSize, in pixels of the copy
-  bool eyesRequired;  // a face counts only with both eyes found where eyes belong
 };
 
-constexpr TSearchPass kWorkingCopyPass{kHeadSearchSide, 1, 0, false};
+constexpr TSearchPass kWorkingCopyPass{kHeadSearchSide, 1, 0};
 // On the retry's copy every face gathers about four times the hits it has on
 // the working copy (the window moves half as far at a time, across and down),
 // and so do false ones: a shirt's collar reached four hits there, a face upside
@@ -90,12 +89,13 @@ constexpr TSearchPass kWorkingCopyPass{kHeadSearchSide, 1, 0, false};
 // over a quarter of the longer side, landscape and upright, on plain and noisy
 // backgrounds, lighter and darker). So the retry asks for threshold 3 (more than
 // five overlapping hits, where the working copy asks for more than three) and
-// both eyes, and for no face smaller than the working copy could hold.
-constexpr TSearchPass kRetryPass{kHeadRetrySide, 3, kFaceCascadeWindow * kHeadRetrySide / kHeadSearchSide, true};
+// both eyes (see FindHeadArea), and for no face smaller than the working copy
+// could hold.
+constexpr TSearchPass kRetryPass{kHeadRetrySide, 3, kFaceCascadeWindow * kHeadRetrySide / kHeadSearchSide};
 
 enum class TPassOutcome {
   Found,    // a face was found: `face` holds it
-  NoFace,   // no face (or, where eyes are required, none with both eyes)
+  NoFace,   // no face
   Stopped,  // the face layer is off or failed: `result` says what to show
 };
 
@@ -110,26 +110,31 @@ HImage LoadCopy(const TBitmap32& copy, THeadSearch& result) {
   return 0;
 }
 
-// The face a pass takes, as the face layer found it on the searched copy.
+// The face the working copy's search takes, as the face layer found it.
 struct TFoundFace {
   FSDK_Features features{};
   TEyesFound eyes;
-  TFacePosition box;
 };
+
+// Gives the face layer the settings of `pass`; false, with `result` set to
+// what to hand on, when it refuses them.
+bool SetPass(const TSearchPass& pass, bool silent, THeadSearch& result) {
+  if (FSDK_SetFaceDetectionThreshold(pass.threshold) == FSDKE_OK &&
+      FSDK_SetFaceDetectionParameters(false, false, pass.side) == FSDKE_OK &&
+      FSDK_SetFaceDetectionMinFaceSize(pass.minFace) == FSDKE_OK)
+    return true;
+  result = NotFound(silent, kHeadParametersErrorText);
+  return false;
+}
 
 // Searches a loaded copy as `pass` says. Unless a face is found, `result` holds
 // what to hand on.
 TPassOutcome FindFace(HImage image, const TSearchPass& pass, bool silent, TFoundFace& face, THeadSearch& result) {
-  if (FSDK_SetFaceDetectionThreshold(pass.threshold) != FSDKE_OK ||
-      FSDK_SetFaceDetectionParameters(false, false, pass.side) != FSDKE_OK ||
-      FSDK_SetFaceDetectionMinFaceSize(pass.minFace) != FSDKE_OK) {
-    result = NotFound(silent, kHeadParametersErrorText);
-    return TPassOutcome::Stopped;
-  }
-  const int detected = FSDK_DetectFacialFeaturesEx(image, &face.features, &face.eyes, &face.box);
-  if (detected == FSDKE_OK && (face.eyes.Paired || !pass.eyesRequired)) return TPassOutcome::Found;
+  if (!SetPass(pass, silent, result)) return TPassOutcome::Stopped;
+  const int detected = FSDK_DetectFacialFeaturesEx(image, &face.features, &face.eyes);
+  if (detected == FSDKE_OK) return TPassOutcome::Found;
   result = NotFound(silent, kHeadNotFoundText);
-  return detected == FSDKE_OK || detected == FSDKE_FACE_NOT_FOUND ? TPassOutcome::NoFace : TPassOutcome::Stopped;
+  return detected == FSDKE_FACE_NOT_FOUND ? TPassOutcome::NoFace : TPassOutcome::Stopped;
 }
 
 // The head area of a face from its feature points on a loaded copy of `size`,
@@ -199,22 +204,29 @@ THeadSearch FindHeadArea(const TBitmap32& photo, bool silent) {
   const HImage largerImage = LoadCopy(larger, retry);
   if (largerImage == 0) return first;
   const TLoadedImage freeLarger(largerImage);
-  if (FindFace(largerImage, kRetryPass, silent, face, retry) != TPassOutcome::Found) return first;
+  if (!SetPass(kRetryPass, silent, retry)) return first;
+  TFacePosition box;
+  if (FSDK_DetectFace(largerImage, &box) != FSDKE_OK) return first;
 
   // The head is measured from the eyes, and the eyes of a face only a few
   // dozen pixels wide come out the closer together the fewer pixels the face
   // spans. Measured on the larger copy, where it spans twice as many, a face
   // the working copy shows some 25 pixels wide would get an area about 4 %
   // (up to 7 %) wider and higher than the first look gives the same face where
-  // it finds it. So the face is measured as the first look measures, on the
-  // working copy, from the box found here; only when the working copy does
-  // not show both its eyes does the larger copy's own measure stand.
-  const TFacePosition onWork = ScaledBox(face.box, largerSize, workSize);
-  FSDK_Features atWork;
-  TEyesFound eyesAtWork;
-  if (FSDK_DetectFacialFeaturesInRegionEx(workImage, &onWork, &atWork, &eyesAtWork) == FSDKE_OK && eyesAtWork.Paired)
-    return MeasureHead(workImage, workSize, atWork, true, silent);
-  return MeasureHead(largerImage, largerSize, face.features, true, silent);
+  // it finds it. So the eyes of the face found here are looked for on the
+  // working copy, in the box found here, and the face is measured there as the
+  // first look measures; only when the working copy does not show both its
+  // eyes are they looked for on the larger copy, whose own measure then
+  // stands. Either way the face counts only with both eyes found where eyes
+  // belong, and its eyes are looked for once where the working copy shows them.
+  const TFacePosition onWork = ScaledBox(box, largerSize, workSize);
+  FSDK_Features features;
+  TEyesFound eyes;
+  if (FSDK_DetectFacialFeaturesInRegionEx(workImage, &onWork, &features, &eyes) == FSDKE_OK && eyes.Paired)
+    return MeasureHead(workImage, workSize, features, true, silent);
+  if (FSDK_DetectFacialFeaturesInRegionEx(largerImage, &box, &features, &eyes) == FSDKE_OK && eyes.Paired)
+    return MeasureHead(largerImage, largerSize, features, true, silent);
+  return first;
 }
 
 THeadFinding FindHeadForImport(const TBitmap32& photo) {

@@ -69,27 +69,39 @@ bool TalbPerson::MakeVingetteInto(TBitmap32& dst, int dpi, const TBitmap32& fram
   f.DrawMode = TDrawMode::dmBlend;
   f.MasterAlpha = 255;
 
-  // 5., 6. The crop clipped to the photo, stretched into its place in a work
-  // picture of the frame's size; where the crop reaches beyond the photo the
-  // work picture stays transparent black.
+  // 5., 6. The crop stretched over a work picture of the frame's size. Where
+  // the crop reaches past the photo the work picture stays transparent black
+  // (a window dragged off the photo shows black), but not right at the
+  // photo's edge: a work pixel within one pixel of the photo takes the photo's
+  // edge, as if the photo went on there. A frame shrunk to the vignette's
+  // size softens its window's edge over a pixel of its own, so the frame's
+  // border lets through part of what lies a pixel past the window; a window
+  // that ends at the photo's last column (the default crop puts it there)
+  // then shows photo, not a line of photo blended with black.
   TBitmap32 v(frame.Width(), frame.Height());
   v.Resampler = TResamplerKind::rkLinear;
   const int64_t pw = BitmapWidth > 0 ? BitmapWidth : photo.Width();
   const int64_t ph = BitmapHeight > 0 ? BitmapHeight : photo.Height();
-  const int64_t rl = std::max<int64_t>(cl, 0), rt = std::max<int64_t>(ct, 0);
-  const int64_t rr = std::min<int64_t>(cr, pw), rb = std::min<int64_t>(cb, ph);
-  if (rr > rl && rb > rt) {
-    const int left = Trunc(double(rl - cl) * kx);
-    const int top = Trunc(double(rt - ct) * ky);
-    const int right = Trunc(double(rr - rl) * kx + left);
-    const int bottom = Trunc(double(rb - rt) * ky + top);
-    // The clipped crop in pixels of the decoded (possibly reduced) photo.
-    const int sl = Round(double(rl) * sx), st = Round(double(rt) * sy);
-    const int sr = Round(double(rr) * sx), sb = Round(double(rb) * sy);
-    if (right > left && bottom > top && sr > sl && sb > st) {
+  // The crop in pixels of the decoded (possibly reduced) photo; one too large
+  // for pixel coordinates shows the photo under a pixel and draws none.
+  const int64_t sl = Round(double(cl) * sx), st = Round(double(ct) * sy);
+  const int64_t sr = Round(double(cr) * sx), sb = Round(double(cb) * sy);
+  constexpr int64_t kIntMax = std::numeric_limits<int>::max();
+  if (sr > sl && sb > st && sr - sl <= kIntMax && sb - st <= kIntMax) {
+    // The photo's edges in work pixels, and the work pixels drawn: those
+    // whose centre lies less than a pixel outside them.
+    const double pl = double(-cl) * kx, pt = double(-ct) * ky;
+    const double pr = double(pw - cl) * kx, pb = double(ph - ct) * ky;
+    const auto from = [](double edge, int size) {
+      return int(std::clamp(std::floor(edge - 1.5) + 1, 0.0, double(size)));
+    };
+    const auto to = [](double edge, int size) { return int(std::clamp(std::ceil(edge + 0.5), 0.0, double(size))); };
+    const int al = from(pl, v.Width()), at = from(pt, v.Height());
+    const int ar = to(pr, v.Width()), ab = to(pb, v.Height());
+    if (ar > al && ab > at) {
       photo.DrawMode = TDrawMode::dmOpaque;
-      StretchDraw(v, QRect(left, top, right - left, bottom - top), photo, QRect(sl, st, sr - sl, sb - st),
-                  TResamplerKind::rkLinear);
+      StretchDrawExtended(v, v.BoundsRect(), photo, QRect(int(sl), int(st), int(sr - sl), int(sb - st)),
+                          QRect(al, at, ar - al, ab - at), TResamplerKind::rkLinear);
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace pixel_detail {
@@ -133,9 +134,10 @@ TAxisWeights BuildResampleWeights(TResamplerKind kind, int dstLen, int first, in
   return Pack(starts, weights);
 }
 
-TAxisWeights BuildCopyWeights(int first, int count, int srcStart) {
+TAxisWeights BuildCopyWeights(int first, int count, int srcStart, int clipLo, int clipHi) {
   std::vector<int> starts(static_cast<size_t>(std::max(0, count)));
-  for (int n = 0; n < count; ++n) starts[static_cast<size_t>(n)] = srcStart + first + n;
+  for (int n = 0; n < count; ++n)
+    starts[static_cast<size_t>(n)] = static_cast<int>(std::clamp<int64_t>(int64_t(srcStart) + first + n, clipLo, clipHi - 1));
   return Pack(starts, std::vector<std::vector<double>>(starts.size(), std::vector<double>{1.0}));
 }
 

@@ -42,8 +42,9 @@ TAxisWeights BuildResampleWeights(TResamplerKind kind, int dstLen, int first, in
                                   int clipLo, int clipHi);
 
 // Unit weights: output i reads source pixel srcStart + first + i alone (an
-// axis whose size does not change is copied, not filtered).
-TAxisWeights BuildCopyWeights(int first, int count, int srcStart);
+// axis whose size does not change is copied, not filtered), held within
+// [clipLo, clipHi).
+TAxisWeights BuildCopyWeights(int first, int count, int srcStart, int clipLo, int clipHi);
 
 // Weights of a Gaussian blur of a line of `len` pixels, sigma in pixels, taps
 // reaching `reach` pixels each side.

@@ -57,33 +57,53 @@ inline void PutBlended(TColor32& d, TColor32 s, uint8_t ma) {
   d = BlendPixel(s, d, ma);
 }
 
+// The destination pixels of one axis inside `area` [areaLo, areaHi), the
+// destination rectangle and the destination bitmap.
+TSpan AreaSpan(int dstStart, int dstLen, int dstLimit, int areaLo, int areaHi) {
+  TSpan s;
+  const int64_t lo = std::max<int64_t>({0, -int64_t(dstStart), int64_t(areaLo) - dstStart});
+  const int64_t hi = std::min<int64_t>({dstLen, int64_t(dstLimit) - dstStart, int64_t(areaHi) - dstStart});
+  if (lo < hi) {
+    s.first = static_cast<int>(lo);
+    s.count = static_cast<int>(hi - lo);
+  }
+  return s;
+}
+
+// `area`, when given, is the destination area to draw with the source's edge
+// extended; otherwise the pixels whose centre maps into the source are drawn.
 void StretchImpl(TBitmap32& dst, const QRect& dstRect, const TBitmap32& src, const QRect& srcRect,
-                 TResamplerKind kind, bool blend, uint8_t masterAlpha) {
+                 TResamplerKind kind, bool blend, uint8_t masterAlpha, const QRect* area = nullptr) {
   if (dst.Empty() || src.Empty() || dstRect.width() <= 0 || dstRect.height() <= 0 || srcRect.width() <= 0 ||
       srcRect.height() <= 0)
     return;
   if (blend && masterAlpha == 0) return;
   const QRect clip = srcRect.intersected(src.BoundsRect());
   if (clip.isEmpty()) return;
-  const TSpan sx = DrawnSpan(dstRect.left(), dstRect.width(), dst.Width(), srcRect.left(), srcRect.width(),
-                             clip.left(), clip.right() + 1);
-  const TSpan sy = DrawnSpan(dstRect.top(), dstRect.height(), dst.Height(), srcRect.top(), srcRect.height(),
-                             clip.top(), clip.bottom() + 1);
+  const TSpan sx = area ? AreaSpan(dstRect.left(), dstRect.width(), dst.Width(), area->left(), area->right() + 1)
+                        : DrawnSpan(dstRect.left(), dstRect.width(), dst.Width(), srcRect.left(), srcRect.width(),
+                                    clip.left(), clip.right() + 1);
+  const TSpan sy = area ? AreaSpan(dstRect.top(), dstRect.height(), dst.Height(), area->top(), area->bottom() + 1)
+                        : DrawnSpan(dstRect.top(), dstRect.height(), dst.Height(), srcRect.top(), srcRect.height(),
+                                    clip.top(), clip.bottom() + 1);
   if (sx.count <= 0 || sy.count <= 0) return;
   const int dx0 = dstRect.left() + sx.first, dy0 = dstRect.top() + sy.first;
   const bool sameW = srcRect.width() == dstRect.width(), sameH = srcRect.height() == dstRect.height();
 
   if (kind == TResamplerKind::rkNearest || (sameW && sameH)) {
+    // The pixel under each centre, held to the part of the source drawn.
     std::vector<int> col(static_cast<size_t>(sx.count));
     for (int n = 0; n < sx.count; ++n)
-      col[static_cast<size_t>(n)] = static_cast<int>(
-          CentreSource(sx.first + n, srcRect.left(), srcRect.width(), dstRect.width()));
+      col[static_cast<size_t>(n)] = static_cast<int>(std::clamp<int64_t>(
+          CentreSource(sx.first + n, srcRect.left(), srcRect.width(), dstRect.width()), clip.left(), clip.right()));
+    const bool runs = sameW && col.back() - col.front() == sx.count - 1;  // no edge pixel repeated
     RunRows(sy.count, std::max(1, 65536 / sx.count), [&](int b, int e) {
       for (int n = b; n < e; ++n) {
-        const int sy0 = static_cast<int>(CentreSource(sy.first + n, srcRect.top(), srcRect.height(), dstRect.height()));
+        const int sy0 = static_cast<int>(std::clamp<int64_t>(
+            CentreSource(sy.first + n, srcRect.top(), srcRect.height(), dstRect.height()), clip.top(), clip.bottom()));
         const TColor32* s = src.ScanLine(sy0);
         TColor32* d = dst.ScanLine(dy0 + n) + dx0;
-        if (sameW) {
+        if (runs) {
           const TColor32* sp = s + col[0];
           if (!blend) {
             std::copy(sp, sp + sx.count, d);
@@ -101,11 +121,11 @@ void StretchImpl(TBitmap32& dst, const QRect& dstRect, const TBitmap32& src, con
   }
 
   const TAxisWeights xw =
-      sameW ? BuildCopyWeights(sx.first, sx.count, srcRect.left())
+      sameW ? BuildCopyWeights(sx.first, sx.count, srcRect.left(), clip.left(), clip.right() + 1)
             : BuildResampleWeights(kind, dstRect.width(), sx.first, sx.count, srcRect.left(), srcRect.width(),
                                    clip.left(), clip.right() + 1);
   const TAxisWeights yw =
-      sameH ? BuildCopyWeights(sy.first, sy.count, srcRect.top())
+      sameH ? BuildCopyWeights(sy.first, sy.count, srcRect.top(), clip.top(), clip.bottom() + 1)
             : BuildResampleWeights(kind, dstRect.height(), sy.first, sy.count, srcRect.top(), srcRect.height(),
                                    clip.top(), clip.bottom() + 1);
   const bool premul = !UniformAlpha(src, clip);
@@ -131,6 +151,18 @@ void StretchDraw(TBitmap32& dst, const QRect& dstRect, const TBitmap32& src, con
     return;
   }
   StretchImpl(dst, dstRect, src, srcRect, kind, src.DrawMode == TDrawMode::dmBlend, src.MasterAlpha);
+}
+
+void StretchDrawExtended(TBitmap32& dst, const QRect& dstRect, const TBitmap32& src, const QRect& srcRect,
+                         const QRect& area, TResamplerKind kind) {
+  if (area.isEmpty()) return;
+  const bool blend = src.DrawMode == TDrawMode::dmBlend;
+  if (&dst == &src) {
+    const TBitmap32 copy = src;
+    StretchImpl(dst, dstRect, copy, srcRect, kind, blend, src.MasterAlpha, &area);
+    return;
+  }
+  StretchImpl(dst, dstRect, src, srcRect, kind, blend, src.MasterAlpha, &area);
 }
 
 void StretchDraw(TBitmap32& dst, const QRect& dstRect, const TBitmap32& src) {

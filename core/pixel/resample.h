@@ -30,6 +30,15 @@
 // as BlendPixel does, with src's MasterAlpha.
 void StretchDraw(TBitmap32& dst, const QRect& dstRect, const TBitmap32& src, const QRect& srcRect,
                  TResamplerKind kind);
+// StretchDraw of every destination pixel of `area` (clipped to dstRect and
+// dst) with src's edge extended: a pixel whose centre maps past src (or past
+// srcRect) is filtered as if src went on with its edge pixels, so a picture
+// whose draw reaches past its edge keeps its edge colour there and never fades
+// into what lies beyond. Filters read only pixels of srcRect inside src, as
+// StretchDraw's do; pixels inside both srcRect and src come out as
+// StretchDraw draws them.
+void StretchDrawExtended(TBitmap32& dst, const QRect& dstRect, const TBitmap32& src, const QRect& srcRect,
+                         const QRect& area, TResamplerKind kind);
 // The whole of src into dstRect with src's own resampler.
 void StretchDraw(TBitmap32& dst, const QRect& dstRect, const TBitmap32& src);
 

@@ -265,6 +265,10 @@ TEST_F(FaceLibTest, FeatureSearchTellsTheBoxOfTheFaceItMeasured) {
     return f.xc == box.xc && f.yc == box.yc && f.w == box.w && f.h == box.h;
   };
   EXPECT_TRUE(same(faces[0]) || same(faces[1])) << box.xc << " " << box.yc << " " << box.w << " " << box.h;
+  // The box alone, without the features, is the same one.
+  TFacePosition alone{-7, -7, -7, -7, 0};
+  ASSERT_EQ(FSDK_DetectFace(img, &alone), FSDKE_OK);
+  EXPECT_TRUE(same(alone)) << alone.xc << " " << alone.yc << " " << alone.w << " " << alone.h;
   for (int eye : {FSDKP_FIRST_EYE, FSDKP_SECOND_EYE})
     EXPECT_TRUE(FaceBox(box).contains(At(features, eye))) << "eye " << eye;
   FSDK_Features again;
@@ -282,6 +286,8 @@ TEST_F(FaceLibTest, FeatureSearchTellsTheBoxOfTheFaceItMeasured) {
   ASSERT_EQ(FSDK_LoadImageFromHBitmap(&img, ToBitmap(grey)), FSDKE_OK);
   EXPECT_EQ(FSDK_DetectFacialFeaturesEx(img, &features, nullptr, &box), FSDKE_FACE_NOT_FOUND);
   EXPECT_EQ(FSDK_DetectFacialFeaturesEx(img, nullptr, nullptr, &box), FSDKE_INVALID_ARGUMENT);
+  EXPECT_EQ(FSDK_DetectFace(img, &box), FSDKE_FACE_NOT_FOUND);
+  EXPECT_EQ(FSDK_DetectFace(img, nullptr), FSDKE_INVALID_ARGUMENT);
   EXPECT_TRUE(same(found));
   EXPECT_EQ(FSDK_FreeImage(img), FSDKE_OK);
 }
@@ -422,6 +428,9 @@ void ExpectEveryCallRefused(int expected) {
   f.fill(TFacePoint{7, 7});
   EXPECT_EQ(FSDK_DetectFacialFeatures(1, &f), expected);
   EXPECT_EQ(f[0].x, 7);
+  TFacePosition box{7, 7, 7, 7, 0};
+  EXPECT_EQ(FSDK_DetectFace(1, &box), expected);
+  EXPECT_EQ(box.xc, 7);
   int top = 7;
   EXPECT_EQ(FSDK_DetectHeadUpperBound(1, &f, &top), expected);
   EXPECT_EQ(top, 7);

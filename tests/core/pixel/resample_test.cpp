@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/core/pixel/pixel_test_util.h"
@@ -167,6 +168,62 @@ TEST(Resample, SourceRectBeyondPictureLeavesThoseTargetsAlone) {
     StretchDraw(dst, dst.BoundsRect(), red, QRect(-10, 0, 20, 10), k);  // the left half has no source
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 40; ++x) ASSERT_EQ(dst.Pixel(x, y), x < 20 ? 0xFFBFBFBFu : 0xFFFF0000u) << int(k);
+  }
+}
+
+// The picture with its edge pixels repeated `m` more times on every side.
+TBitmap32 EdgeRepeated(const TBitmap32& src, int m) {
+  TBitmap32 out(src.Width() + 2 * m, src.Height() + 2 * m);
+  for (int y = 0; y < out.Height(); ++y)
+    for (int x = 0; x < out.Width(); ++x)
+      out.SetPixel(x, y, src.Pixel(std::clamp(x - m, 0, src.Width() - 1), std::clamp(y - m, 0, src.Height() - 1)));
+  return out;
+}
+
+TEST(Resample, ExtendedDrawGoesOnWithTheEdgePixels) {
+  // A draw whose source rectangle reaches past the picture on every side
+  // comes out as the draw of the picture with its edges repeated, over all of
+  // the area asked for: no pixel beyond the picture fades into what the
+  // destination held. Inside the picture it is StretchDraw's own draw.
+  constexpr int kM = 12;
+  const struct {
+    const char* name;
+    QRect srcRect;  // of the 20 x 16 picture
+    QRect dstRect;
+    QRect area;
+  } cases[] = {
+      {"enlarged", QRect(-3, -2, 26, 20), QRect(0, 0, 60, 45), QRect(0, 0, 60, 45)},
+      {"shrunk", QRect(-5, -4, 30, 24), QRect(1, 2, 13, 11), QRect(0, 0, 60, 45)},
+      {"unscaled, part of the area", QRect(-4, -3, 28, 22), QRect(0, 0, 28, 22), QRect(2, 1, 30, 17)},
+      {"wide, unscaled height", QRect(-6, 0, 32, 16), QRect(0, 3, 45, 16), QRect(0, 0, 60, 45)},
+  };
+  for (bool opaque : {true, false}) {
+    const TBitmap32 src = Noise(20, 16, 7, opaque), repeated = EdgeRepeated(src, kM);
+    for (TResamplerKind k : kAllKinds)
+      for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", kind " << int(k) << (opaque ? ", opaque" : ", translucent"));
+        TBitmap32 got = Filled(60, 45, 0xFF000000u);
+        StretchDrawExtended(got, c.dstRect, src, c.srcRect, c.area, k);
+        TBitmap32 want = Filled(60, 45, 0xFF000000u);
+        StretchDraw(want, c.dstRect, repeated, c.srcRect.translated(kM, kM), k);
+        TBitmap32 plain = Filled(60, 45, 0xFF000000u);
+        StretchDraw(plain, c.dstRect, src, c.srcRect, k);
+        const QRect drawn = c.area & c.dstRect;
+        for (int y = 0; y < 45; ++y)
+          for (int x = 0; x < 60; ++x) {
+            if (!drawn.contains(x, y)) {
+              ASSERT_EQ(got.Pixel(x, y), 0xFF000000u) << x << ", " << y;
+              continue;
+            }
+            // Folding the taps onto the edge sums in another order than
+            // reading repeated pixels: a level apart at most.
+            ASSERT_LE(ChannelDiff(got.Pixel(x, y), want.Pixel(x, y)), 1)
+                << x << ", " << y << ": " << std::hex << got.Pixel(x, y) << " against " << want.Pixel(x, y);
+            if (plain.Pixel(x, y) != 0xFF000000u) {
+              ASSERT_EQ(got.Pixel(x, y), plain.Pixel(x, y)) << x << ", " << y;
+            }
+          }
+      }
   }
 }
 

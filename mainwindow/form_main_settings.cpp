@@ -150,13 +150,23 @@ void TFormMain::ApplyStoredSizes(QSplitter* splitter) {
     stored[s.index] = true;
     storedSum += s.size;
   }
-  // The panels without a stored size share what is left; every panel keeps
-  // a usable size (a splitter keeps a panel set to 0 collapsed).
+  // Nothing stored: the panels keep the sizes their page gave them.
+  if (storedSum == 0) return;
+  // The shown panels without a stored size share what is left. A hidden
+  // panel takes no share (it would come up with it when shown) and keeps
+  // the width it asks for; every panel keeps a usable size (a splitter
+  // keeps a panel set to 0 collapsed).
   const int rest = std::max(0, total - storedSum);
   int free = 0;
-  for (int i = 0; i < sizes.size(); ++i) free += stored[i] ? 0 : 1;
+  for (int i = 0; i < sizes.size(); ++i) free += stored[i] || splitter->widget(i)->isHidden() ? 0 : 1;
   for (int i = 0; i < sizes.size(); ++i) {
-    if (!stored[i]) sizes[i] = free ? rest / free : 0;
+    const QWidget* panel = splitter->widget(i);
+    if (!stored[i] && panel->isHidden()) {
+      const QSize want = panel->sizeHint().expandedTo(panel->minimumSizeHint()).expandedTo(panel->minimumSize());
+      sizes[i] = splitter->orientation() == Qt::Horizontal ? want.width() : want.height();
+    } else if (!stored[i]) {
+      sizes[i] = free ? rest / free : 0;
+    }
     sizes[i] = std::max(sizes[i], 50);
   }
   splitter->setSizes(sizes);

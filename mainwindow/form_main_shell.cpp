@@ -196,8 +196,10 @@ bool IsMainMinus(const QKeyEvent* e) { return e->key() == Qt::Key_Minus && !(e->
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
   const QEvent::Type t = e->type();
-  // A splitter laid out on screen for the first time takes its stored sizes.
-  if (t == QEvent::Resize && qobject_cast<QSplitter*>(watched)) {
+  // A splitter laid out on screen for the first time takes its stored sizes:
+  // when it is shown (a tab's splitter gets its size before it counts as
+  // visible, and may never be resized afterwards) or resized while visible.
+  if ((t == QEvent::Resize || t == QEvent::Show) && qobject_cast<QSplitter*>(watched)) {
     auto* splitter = static_cast<QSplitter*>(watched);
     if (splitter->isVisible() && splitter->width() > 0 && splitter->height() > 0) {
       for (const TStoredSize& s : std::as_const(fLayoutSizes))

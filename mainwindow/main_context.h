@@ -75,7 +75,7 @@ struct TMainContext {
   bool PanelFilling = false;        // properties panels of the layout tab
 
   // State read by more than one tab.
-  bool AutoPlacePending = false;   // another template, or photos deleted or exchanged
+  bool AutoPlacePending = false;   // another arrangement chosen, or photos deleted or exchanged
   bool PhotoLayerDeleted = false;  // a photo layer was deleted on the canvas
   bool EditViewReady = false;      // the canvas holds the current page
   int PrevFrameIndex0 = -1;

@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "core/base/numeric.h"
 #include "core/base/textcodec.h"
@@ -44,6 +46,24 @@ QLabel* Bold(const QString& text, QWidget* parent) {
   f.setBold(true);
   l->setFont(f);
   return l;
+}
+
+// Where the template puts each person, and which person is the one-for-all
+// vignette: the arrangement of the page the template gives.
+struct TArrangement {
+  std::vector<std::pair<double, double>> places;
+  int oneForAll = -1;
+  bool operator==(const TArrangement&) const = default;
+};
+
+TArrangement ArrangementOf(const TalbProject& prj) {
+  TArrangement a;
+  for (int i = 0; i < prj.FileList().Count(); ++i) {
+    const TalbPerson* p = prj.FileList().Get(i);
+    a.places.emplace_back(p->autoX, p->autoY);
+  }
+  a.oneForAll = prj.O2A_Index;
+  return a;
 }
 
 // "%0.2f" in the interface's number format.
@@ -474,9 +494,19 @@ void TLayoutChoiceTab::btnChooseMaketClick() {
   const TAlboMaket* chosen = chooser.SelectedMaket();
   if (!chosen) return;
 
+  // The template the project had and the places it gave its persons, to
+  // tell afterwards whether the choice changed the arrangement.
+  const QString before = prj.FileMaket();
+  const TArrangement arrangedBefore = ArrangementOf(prj);
+
   prj.SetFileMaket(chosen->FileName);
   fCtx.Catalogue.MaketIndex = std::max(0, fCtx.Catalogue.MaketIndexOf(prj.FileMaket()));
-  const TAlboMaket& maket = prj.Maket();
+  // The template's own parameters are the file's, as the chooser read it:
+  // the project's copy of a template it already had carries the project's
+  // paper and frame sizes instead. Only a template the project could not
+  // take (and replaced by its default one) is shown as loaded.
+  const bool took = prj.FileMaket().compare(chosen->FileName, Qt::CaseInsensitive) == 0;
+  const TAlboMaket& maket = took ? *chosen : prj.Maket();
   TFormSetMaketPars ask(fCtx.Shell.Window());
   ask.lblOld->setText(DisplayText(TabParsText()));
   ask.lblNew->setText(DisplayText(MaketParsText(
@@ -488,7 +518,11 @@ void TLayoutChoiceTab::btnChooseMaketClick() {
     cbUseMaketValueClick();
   else
     ApplyMaketPars(true);
-  fCtx.AutoPlacePending = true;
+  // The layout tab offers to place the photos anew only for another
+  // template, or when the same one, with the parameters it now has, puts the
+  // persons elsewhere.
+  if (prj.FileMaket().compare(before, Qt::CaseInsensitive) != 0 || ArrangementOf(prj) != arrangedBefore)
+    fCtx.AutoPlacePending = true;
 }
 
 void TLayoutChoiceTab::cbUseMaketValueClick() {

@@ -76,7 +76,9 @@ class TLayoutChoiceTab : public QObject {
   void cbFrames1Change();
   void cbFramesOneForAllChange();
   // "Выбрать макет": the chooser, then the question whether to take the
-  // template's parameters.
+  // template's parameters (those of its file, also for the template the
+  // project already has). The layout tab is told to offer a new placement
+  // when another template was chosen or the persons' template places moved.
   void btnChooseMaketClick();
   // Takes the project template's own paper, orientation, frame sizes and
   // default frames.

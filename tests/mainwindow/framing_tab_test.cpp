@@ -9,6 +9,7 @@
 #include <QColorDialog>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QSplitter>
 
 #include "core/image/image_file.h"
 #include "editor/core/photo_handover.h"
@@ -1247,6 +1248,85 @@ TEST_F(FramingTabTest, ZoomStopsAtItsLimits) {
   tab->btn3_OptimalScale->click();
   const double fit = FitScale(QSizeF(view->size()), QSizeF(512, 512), QSizeF(40, 50));
   EXPECT_NEAR(tab->PhotoScale(), fit / 1.25, 1e-9);
+}
+
+// The window on the screen at a given size, its layout passes and stored
+// sizes done.
+void ShowAt(QWidget& window, QSize size) {
+  window.setGeometry(QRect(QPoint(0, 0), size));
+  window.show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+TEST_F(FramingTabTest, ThePortraitListKeepsTheWidthTheUserLeftOverReopens) {
+  Open();
+  form->aSaveProject->trigger();
+  const QString file = CurrentProject->FileName();
+  DestroyForm();
+  auto stored = [this] { return TIniFile(IniFile()).ReadInteger("interface", "pnl3_Left.Width", -1); };
+
+  const QSize screen(1600, 900);
+  struct Row {
+    const char* name;
+    bool framing;    // the framing tab visited, a person chosen
+    int resizeTo;    // the window made this wide on the framing tab, then back (0: not)
+    int dragTo;      // the user drags the list's edge there (0: not)
+    int wantWidth;   // the list on screen (0: not looked at)
+    int wantStored;
+  } rows[] = {
+      // The list has the width its page gives it until the user moves it.
+      {"first visit", true, 0, 0, 260, 260},
+      {"window resized on the tab", true, 1300, 0, 260, 260},
+      {"reopened", true, 0, 0, 260, 260},
+      {"edge dragged", true, 0, 300, 300, 300},
+      {"reopened after the drag", true, 1300, 0, 300, 300},
+      {"other tabs only", false, 0, 0, 0, 300},
+      {"once more", true, 0, 0, 300, 300},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MakeForm();
+    ShowAt(*form, screen);
+    form->OpenProject(file);
+    ASSERT_NE(CurrentProject, nullptr);
+    tab = form->FramingTab();
+    QSplitter& split = *tab->spl3_Main;
+    form->RequestTab(tabLayoutChoice);
+    QApplication::processEvents();
+    if (r.framing) {
+      form->RequestTab(tabFraming);
+      ASSERT_EQ(form->ActiveTab(), tabFraming);
+      QApplication::processEvents();
+      Select(1);
+      QApplication::processEvents();
+      if (r.resizeTo) {
+        ShowAt(*form, QSize(r.resizeTo, screen.height()));
+        ShowAt(*form, screen);
+      }
+      if (r.dragTo) {
+        QSplitterHandle& edge = *split.handle(1);
+        const QPointF grip(edge.width() / 2.0, edge.height() / 2.0);
+        const double x = edge.mapFromGlobal(split.mapToGlobal(QPointF(r.dragTo + grip.x(), 0))).x();
+        Mouse(edge, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+        Mouse(edge, QEvent::MouseMove, QPointF(x, grip.y()), Qt::NoButton, Qt::LeftButton);
+        Mouse(edge, QEvent::MouseButtonRelease, QPointF(x, grip.y()), Qt::LeftButton, Qt::NoButton);
+      }
+      // Away and back, the window hidden and shown again in between.
+      form->RequestTab(tabProject);
+      form->hide();
+      ShowAt(*form, screen);
+      form->RequestTab(tabFraming);
+      QApplication::processEvents();
+      EXPECT_EQ(split.sizes().value(0), r.wantWidth);
+      // The crop view keeps the room the list does not take, and the frame
+      // panel comes up at its own width.
+      EXPECT_GT(split.sizes().value(1), split.sizes().value(0));
+      EXPECT_LE(split.sizes().value(2), 400);
+    }
+    form->RequestTab(tabLayout);
+    DestroyForm();
+    EXPECT_EQ(stored(), r.wantStored);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/base/paths.h"
 #include "core/frames/frame_writer.h"
 #include "core/frames/template_writer.h"
+#include "mainwindow/auto_coords_dialog.h"
 #include "mainwindow/tabs/maket_chooser.h"
 #include "mainwindow/tabs/maket_pars_dialog.h"
 #include "tests/mainwindow/main_window_env.h"
@@ -502,6 +503,141 @@ TEST_F(LayoutChoiceTest, WithoutAReadableTemplateTheChooserIsNotShown) {
   EXPECT_TRUE(shown.isEmpty());
   EXPECT_EQ(CurrentProject->FileMaket(), "rows.alm");
   EXPECT_FALSE(form->Context().AutoPlacePending);
+}
+
+// The templates and frames the program ships, in the common folder, beside the
+// fixture's "second.alm".
+class ShippedTemplatesTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    fOldLocale = QLocale();
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const QDir shipped(Shipped());
+    const QStringList files = shipped.entryList({QStringLiteral("*.alm"), QStringLiteral("*.alf")}, QDir::Files);
+    ASSERT_TRUE(files.contains("class_arc.alm"));
+    for (const QString& name : files) {
+      QFile::remove(JoinPath(CommonAdditions(), name));
+      ASSERT_TRUE(QFile::copy(shipped.filePath(name), JoinPath(CommonAdditions(), name)));
+    }
+  }
+  void TearDown() override {
+    QLocale::setDefault(fOldLocale);
+    MainWindowTest::TearDown();
+  }
+  static QString Shipped() { return QStringLiteral(ALBUMORA_BUILD_DATA_DIR "/Additions"); }
+
+  // The chooser picks the template of file `file`; the question keeps or
+  // takes its parameters; the placement window of the layout tab places.
+  void Script(const QString& file, bool takeParameters) {
+    execModal = [this, file, takeParameters](QDialog* d) {
+      if (auto* chooser = qobject_cast<TFormMakets*>(d)) {
+        for (int i = 0; i < chooser->lvMakets->count(); ++i)
+          if (chooser->Maket(i)->FileName == file) {
+            chooser->lvMakets->setCurrentRow(i);
+            return int(QDialog::Accepted);
+          }
+        ADD_FAILURE() << "not listed: " << file.toStdString();
+        return int(QDialog::Rejected);
+      }
+      if (auto* question = qobject_cast<TFormSetMaketPars*>(d)) {
+        oldText = question->lblOld->text();
+        newText = question->lblNew->text();
+        (takeParameters ? question->rbDoChange : question->rbDontChange)->setChecked(true);
+        return int(QDialog::Accepted);
+      }
+      if (auto* placement = qobject_cast<TFormAutoCoords*>(d)) {
+        placementCaptions << placement->lblCaption->text();
+        return int(QDialog::Accepted);
+      }
+      return int(QDialog::Rejected);
+    };
+  }
+
+  // Chooses template `file` on the layout-choice tab, then enters the layout tab.
+  void ChooseAndEnterTheLayoutTab(const QString& file, bool takeParameters) {
+    form->RequestTab(tabLayoutChoice);
+    ASSERT_EQ(form->ActiveTab(), tabLayoutChoice);
+    Script(file, takeParameters);
+    placementCaptions.clear();
+    form->LayoutChoiceTab()->btnChooseMaket->click();
+    form->RequestTab(tabLayout);
+    ASSERT_EQ(form->ActiveTab(), tabLayout);
+  }
+
+  // The four lines of a page set-up as the question shows them.
+  static QString ShownPars(int paper, TPaperOrientation orientation, const std::array<double, 6>& sizes) {
+    return DisplayText(MaketParsText(paper, orientation, sizes));
+  }
+  static QString ProjectPars(const TalbProject& p) {
+    return ShownPars(p.PaperSize(), p.PaperOrientation(),
+                     {p.FrameWidth0(), p.FrameHeight0(), p.FrameWidth1(), p.FrameHeight1(), p.FrameWidth_O2A(),
+                      p.FrameHeight_O2A()});
+  }
+
+  QString oldText, newText;
+  QStringList placementCaptions;
+
+ private:
+  QLocale fOldLocale;
+};
+
+TEST_F(ShippedTemplatesTest, TheProjectsOwnTemplateChosenAgainShowsWhatItsParametersWouldMake) {
+  const QString kMessage = QStringLiteral("Была выбрана другая схема расположения виньеток.");
+  struct Row {
+    const char* name;
+    QString has;     // the project's template, its parameters not taken
+    QString choose;  // chosen on the tab
+    bool take;
+    bool wantPlacement;  // the layout tab offers to place the photos anew
+  } rows[] = {
+      // A new project's own template, on the project's A4 landscape page.
+      {"class_arc kept", "class_arc.alm", "class_arc.alm", false, false},
+      // Larger frames on the same page: nobody's place moves.
+      {"class_arc taken", "class_arc.alm", "class_arc.alm", true, false},
+      {"default kept", "default.alm", "default.alm", false, false},
+      // The page turns to portrait: the places move with it.
+      {"default taken", "default.alm", "default.alm", true, true},
+      {"one-for-all kept", "one_for_all.alm", "one_for_all.alm", false, false},
+      {"one-for-all taken", "one_for_all.alm", "one_for_all.alm", true, true},
+      {"large class kept", "large_class_a3.alm", "large_class_a3.alm", false, false},
+      {"large class taken", "large_class_a3.alm", "large_class_a3.alm", true, true},
+      {"another template", "class_arc.alm", "default.alm", false, true},
+      {"another template taken", "default.alm", "class_arc.alm", true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MakeForm();
+    NewProject(Projects() + "/shipped.alw");
+    ASSERT_EQ(CurrentProject->FileMaket(), "class_arc.alm");  // the first by name
+    for (int i = 0; i < 2; ++i) AddPerson(0, QStringLiteral("Учитель %1").arg(i + 1));
+    for (int i = 0; i < 7; ++i) AddPerson(1, QStringLiteral("Ученик %1").arg(i + 1));
+    if (r.has != CurrentProject->FileMaket()) ChooseAndEnterTheLayoutTab(r.has, false);
+    // Everybody placed once, as the layout tab offers (and the user accepts).
+    form->RequestTab(tabLayout);
+    ASSERT_EQ(CurrentProject->FileMaket(), r.has);
+    ASSERT_FALSE(CurrentProject->HaveUncoord());
+    TalbProject& prj = *CurrentProject;
+    const QString projectBefore = ProjectPars(prj);
+
+    TAlboMaket file;
+    ASSERT_TRUE(file.ReadFromFile(JoinPath(Shipped(), r.choose)));
+    const FrameSizesArr& fs = file.FrameSizes;
+    const QString fileText =
+        ShownPars(file.PaperSize, file.PaperOrientation, {fs[0], fs[1], fs[2], fs[3], fs[8], fs[9]});
+    // The fixture makes sense only where the project and the file differ.
+    ASSERT_NE(projectBefore, fileText);
+
+    ui->messages.clear();
+    ChooseAndEnterTheLayoutTab(r.choose, r.take);
+    EXPECT_EQ(oldText.toStdString(), projectBefore.toStdString());
+    EXPECT_EQ(newText.toStdString(), fileText.toStdString());
+    // What the template's column showed is what its parameters made.
+    EXPECT_EQ(ProjectPars(prj).toStdString(), (r.take ? newText : oldText).toStdString());
+    EXPECT_EQ(placementCaptions.join(" | ").toStdString(), r.wantPlacement ? kMessage.toStdString() : "");
+    EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join(" | ").toStdString();
+    DestroyForm();
+  }
 }
 
 }  // namespace

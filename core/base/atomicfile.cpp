@@ -158,11 +158,14 @@ int ReadXattrs(int fd, bool placeOnly, std::vector<std::pair<QByteArray, QByteAr
 // it meanwhile (a file system in user space may also tell ESTALE).
 bool Replaced(int err) { return err == ENOENT || err == ESTALE; }
 
-// Why a write failed that could not give the new file what the old one had.
+}  // namespace
+
 QString AttributesNotKeptReason(int systemError) {
   return QStringLiteral("Права доступа или атрибуты прежнего файла не переносятся на новый: %1")
       .arg(SystemReasonText(systemError));
 }
+
+namespace {
 
 // The end of every reason that refuses a save over what the new file could
 // not keep: the old file is there as it was, and the work can go elsewhere.
@@ -324,6 +327,9 @@ bool TAtomicFile::LookAtOldFile() {
   fOldXattrs.clear();
   int err = ENOENT;
   for (int attempt = 0; attempt < 64 && Replaced(err); ++attempt) {
+    // A file system in user space may go on telling a name it has just
+    // seen replaced as gone for a little while.
+    if (attempt > 0) ::usleep(useconds_t(std::min(1000 << std::min(attempt, 5), 20000)));
     struct stat st {};
     if (::stat(fTarget.constData(), &st) != 0) {
       if (errno == ENOENT) return true;  // a new file

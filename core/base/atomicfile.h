@@ -118,6 +118,10 @@ QString AtomicWriteTarget(const QString& path);
 // Why a write onto a named pipe, a device or a socket is refused.
 QString NotRegularFileReason();
 
+// Why a write failed that could not give the new file what the old one had
+// (an access list or attribute the system would not read or set).
+QString AttributesNotKeptReason(int systemError);
+
 // Why a write is refused whose new file could not have the access list that
 // keeps the access of those named (UserLabel, GroupLabel in file_access.h).
 QString AccessWouldBeLostReason(const QStringList& losers);

@@ -4,6 +4,7 @@
 // permissions, access list and attributes, a symbolic link to it) carries
 // over to the new one; a write told done has its folder synced.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -21,15 +22,20 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "core/base/atomicfile.h"
+#include "core/base/file_access.h"
 #include "core/base/sysreason.h"
+#include "tests/core/base/bind_mount.h"
+#include "tests/core/base/file_user.h"
 
 namespace {
 
@@ -384,32 +390,8 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 constexpr uid_t kDaemon = 1;  // its own group has the same number
 
-// Works on files as another user with the given groups, within this thread,
-// for the lifetime of the object: only the file system's view of who is
-// asking changes, so root can switch back. The system takes away root's
-// rights over files meanwhile (giving files away, setting the setgid bit of
-// another group, passing permissions).
-class TFileUser {
- public:
-  TFileUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
-    fOldGroups.resize(size_t(std::max(0, ::getgroups(0, nullptr))));
-    fOldGroups.resize(size_t(std::max(0, ::getgroups(int(fOldGroups.size()), fOldGroups.data()))));
-    fSet = ::setgroups(groups.size(), groups.data()) == 0;
-    ::setfsgid(gid);
-    ::setfsuid(uid);
-    fSet = fSet && uid_t(::setfsuid(uid_t(-1))) == uid && gid_t(::setfsgid(gid_t(-1))) == gid;
-  }
-  ~TFileUser() {
-    ::setfsuid(0);
-    ::setfsgid(0);
-    ::setgroups(fOldGroups.size(), fOldGroups.data());
-  }
-  bool Set() const { return fSet; }
-
- private:
-  std::vector<gid_t> fOldGroups;
-  bool fSet = false;
-};
+using albumora::test::TBindMount;
+using albumora::test::TFileUser;
 
 }  // namespace
 
@@ -740,4 +722,167 @@ TEST(AtomicFile, ASetgidBitTheWriterCannotKeepIsToldAndTheOldFileKept) {
   EXPECT_EQ(st.st_mode & 07777, 02666u);
   EXPECT_EQ(st.st_uid, kAlice);
   EXPECT_EQ(Names(folder), QStringList{"class.alw"});
+}
+
+// The syncs a write makes, recorded as the system is asked for them: these
+// stand in for the C library's fsync and fdatasync in this test program,
+// note each call with what it was given, and pass it on.
+namespace {
+
+struct TSyncCall {
+  bool dataOnly;   // fdatasync
+  bool folder;     // the descriptor is a folder's
+  ino_t file;      // its file
+  ino_t named;     // the file the watched name led to at that moment
+};
+
+std::mutex gSyncMutex;
+std::vector<TSyncCall>* gSyncCalls = nullptr;
+QByteArray gSyncWatched;
+
+void RecordSync(int fd, bool dataOnly) {
+  const std::lock_guard lock(gSyncMutex);
+  if (!gSyncCalls) return;
+  struct stat st {}, named {};
+  if (::fstat(fd, &st) != 0) return;
+  ::lstat(gSyncWatched.constData(), &named);
+  gSyncCalls->push_back({dataOnly, S_ISDIR(st.st_mode), st.st_ino, named.st_ino});
+}
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static const auto real = Next<int (*)(int)>("fsync");
+  RecordSync(fd, false);
+  return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+  static const auto real = Next<int (*)(int)>("fdatasync");
+  RecordSync(fd, true);
+  return real(fd);
+}
+
+// A write told done survives a crash of the system: the copy is synced whole
+// (its size and times too, not only its data) before it takes the name, and
+// the folder after, so the new name is on the disk as well.
+TEST(AtomicFile, ACopyIsSyncedWholeBeforeTheRenameAndItsFolderAfter) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed copy" : "named copy");
+    UseUnnamedTempFiles(unnamed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("project.alw");
+    ASSERT_TRUE(SaveFileAtomic(path, QByteArray("old")));
+    struct stat folder {}, old {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &folder), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &old), 0);
+    std::vector<TSyncCall> calls;
+    {
+      const std::lock_guard lock(gSyncMutex);
+      gSyncWatched = QFile::encodeName(path);
+      gSyncCalls = &calls;
+    }
+    QString error;
+    const bool ok = SaveFileAtomic(path, QByteArray("new"), &error);
+    {
+      const std::lock_guard lock(gSyncMutex);
+      gSyncCalls = nullptr;
+    }
+    ASSERT_TRUE(ok) << error.toStdString();
+    struct stat written {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &written), 0);
+    ASSERT_NE(written.st_ino, old.st_ino);
+    const auto made = [&](const auto& match) { return std::any_of(calls.begin(), calls.end(), match); };
+    EXPECT_TRUE(made([&](const TSyncCall& c) {
+      return !c.dataOnly && !c.folder && c.file == written.st_ino && c.named == old.st_ino;
+    })) << "no fsync of the copy before the rename";
+    EXPECT_FALSE(made([&](const TSyncCall& c) { return c.dataOnly && c.file == written.st_ino; }))
+        << "the copy synced without its size and times";
+    EXPECT_TRUE(made([&](const TSyncCall& c) {
+      return !c.dataOnly && c.folder && c.file == folder.st_ino && c.named == written.st_ino;
+    })) << "no fsync of the folder after the rename";
+  }
+  UseUnnamedTempFiles(true);
+}
+
+// On a file system in user space that will not change modes or attributes
+// as asked (bindfs with --chmod-ignore, --chmod-deny or --xattr-ro), a save
+// gives the new file the old one's mode or is refused saying so, the old file
+// kept; a file with nothing the mount refuses saves. Where the mount takes no
+// access list, a colleague's save is refused, naming who would lose access,
+// unless nobody would.
+TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  const QString kept = QStringLiteral("kept");
+  const struct {
+    const char* option;
+    mode_t mode;
+    bool attribute;  // user.note
+    bool byBob;      // the file is Alice's, in her group's folder, and Bob saves it
+    QString error;   // empty: saved
+  } cases[] = {
+      {"--chmod-ignore", 0644, false, false, {}},
+      {"--chmod-ignore", 0664, false, false, ModeNotKeptReason(0664, 0644)},
+      {"--chmod-deny", 0640, false, false, {}},
+      {"--chmod-deny", 0666, false, false, ModeNotKeptReason(0666, 0644)},
+      {"--xattr-ro", 0644, false, false, {}},
+      {"--xattr-ro", 0644, true, false, kept},
+      {"--xattr-ro", 0660, false, true, AccessWouldBeLostReason({UserLabel(kAlice)})},
+      {"--xattr-ro", 0666, false, true, {}},
+  };
+  const TPerson bob{"bob", kBob, kBob, {kBob, kTeachers}};
+  const mode_t mask = ::umask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + std::to_string(c.mode) + (c.attribute ? " attribute" : "") +
+                 (c.byBob ? " by bob" : ""));
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString source = dir.filePath("src");
+    ASSERT_TRUE(QDir().mkdir(source));
+    ASSERT_EQ(::chown(QFile::encodeName(source).constData(), 0, kTeachers), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 02775), 0);
+    const QByteArray real = QFile::encodeName(source + "/class.alw");
+    ASSERT_TRUE(SaveFileAtomic(source + "/class.alw", "old"));
+    if (c.byBob) {
+      ASSERT_EQ(::chown(real.constData(), kAlice, kTeachers), 0);
+    }
+    ASSERT_EQ(::chmod(real.constData(), c.mode), 0);
+    if (c.attribute) {
+      ASSERT_EQ(::setxattr(real.constData(), "user.note", "note", 4, 0), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(real.constData(), &before), 0);
+
+    const TBindMount mount(source, dir.filePath("mnt"), {QString::fromLatin1(c.option)});
+    if (!mount.Mounted()) GTEST_SKIP() << "no bindfs mount here: " << mount.Error().toStdString();
+    const QString path = dir.filePath("mnt/class.alw");
+    QString error;
+    const bool ok = c.byBob ? SaveAs(bob, path, "new", &error) : SaveFileAtomic(path, "new", &error);
+    EXPECT_EQ(ok, c.error.isEmpty()) << error.toStdString();
+    if (c.error == kept) {
+      EXPECT_TRUE(error.startsWith(AttributesNotKeptReason(0).chopped(SystemReasonText(0).size())))
+          << error.toStdString();
+    } else {
+      EXPECT_EQ(error.toStdString(), c.error.toStdString());
+    }
+    EXPECT_EQ(ReadAll(source + "/class.alw"), QByteArray(ok ? "new" : "old"));
+    struct stat after {};
+    ASSERT_EQ(::stat(real.constData(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << std::oct << (after.st_mode & 07777);
+    if (!ok) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_uid, before.st_uid);
+    }
+    // The mount hides a replaced file that is still open until it is let go,
+    // which it is told of a moment later.
+    QDeadlineTimer settled(5000);
+    while (Names(source).size() > 1 && !settled.hasExpired()) QThread::msleep(10);
+    EXPECT_EQ(Names(source), QStringList{"class.alw"});
+  }
+  ::umask(mask);
 }

@@ -823,8 +823,10 @@ TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
     const char* option;
     mode_t mode;
     bool attribute;  // user.note
-    bool byBob;      // the file is Alice's, in her group's folder, and Bob saves it
+    bool byBob;      // the file is another's, of a group of Bob's, and Bob saves it
     QString error;   // empty: saved
+    uid_t owner = kAlice;  // whose it is then
+    gid_t group = kTeachers;
   } cases[] = {
       {"--chmod-ignore", 0644, false, false, {}},
       {"--chmod-ignore", 0664, false, false, ModeNotKeptReason(0664, 0644)},
@@ -834,12 +836,15 @@ TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
       {"--xattr-ro", 0644, true, false, kept},
       {"--xattr-ro", 0660, false, true, AccessWouldBeLostReason({UserLabel(kAlice)})},
       {"--xattr-ro", 0666, false, true, {}},
+      // The system knows the owner as one of the group, which still gives
+      // him what he had.
+      {"--xattr-ro", 0660, false, true, {}, kDaemon, kDaemon},
   };
-  const TPerson bob{"bob", kBob, kBob, {kBob, kTeachers}};
+  const TPerson bob{"bob", kBob, kBob, {kBob, kTeachers, kDaemon}};
   const mode_t mask = ::umask(022);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.option) + " " + std::to_string(c.mode) + (c.attribute ? " attribute" : "") +
-                 (c.byBob ? " by bob" : ""));
+                 (c.byBob ? " by bob, owner " + std::to_string(c.owner) : ""));
     QTemporaryDir dir;
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString source = dir.filePath("src");
@@ -849,7 +854,7 @@ TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
     const QByteArray real = QFile::encodeName(source + "/class.alw");
     ASSERT_TRUE(SaveFileAtomic(source + "/class.alw", "old"));
     if (c.byBob) {
-      ASSERT_EQ(::chown(real.constData(), kAlice, kTeachers), 0);
+      ASSERT_EQ(::chown(real.constData(), c.owner, c.group), 0);
     }
     ASSERT_EQ(::chmod(real.constData(), c.mode), 0);
     if (c.attribute) {

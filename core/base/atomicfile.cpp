@@ -101,17 +101,17 @@ bool Dispensable(const QByteArray& name, int err) {
 
 // Every extended attribute of the open file `fd`, the access list included:
 // read through the descriptor, or, for one opened only as a place (O_PATH),
-// through its entry under /proc, so that what is read is the file opened,
-// whatever has become of its name meanwhile. Gives 0 or the system's error;
-// a file system without extended attributes has none.
-int ReadXattrs(int fd, bool placeOnly, std::vector<std::pair<QByteArray, QByteArray>>* out) {
+// by the name `place` (its entry under /proc, so that what is read is the
+// file opened, whatever has become of its name meanwhile). Gives 0 or the
+// system's error; a file system without extended attributes has none.
+int ReadXattrs(int fd, const QByteArray& place, std::vector<std::pair<QByteArray, QByteArray>>* out) {
   out->clear();
-  const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+  const bool byName = !place.isEmpty();
   const auto list = [&](char* buffer, size_t size) {
-    return placeOnly ? ::listxattr(proc.constData(), buffer, size) : ::flistxattr(fd, buffer, size);
+    return byName ? ::listxattr(place.constData(), buffer, size) : ::flistxattr(fd, buffer, size);
   };
   const auto get = [&](const char* name, void* buffer, size_t size) {
-    return placeOnly ? ::getxattr(proc.constData(), name, buffer, size) : ::fgetxattr(fd, name, buffer, size);
+    return byName ? ::getxattr(place.constData(), name, buffer, size) : ::fgetxattr(fd, name, buffer, size);
   };
   QByteArray names;
   for (int attempt = 0;; ++attempt) {
@@ -355,9 +355,16 @@ bool TAtomicFile::LookAtOldFile() {
     } else if (!S_ISREG(st.st_mode)) {
       err = ENOENT;  // changed meanwhile: looked at again
     } else {
-      err = ReadXattrs(fd, placeOnly, &xattrs);
+      // Without /proc, a file opened as a place only is read by its name.
+      err = ReadXattrs(fd, placeOnly ? (ProcFdUsable() ? "/proc/self/fd/" + QByteArray::number(fd) : fTarget)
+                                     : QByteArray(), &xattrs);
     }
     ::close(fd);
+    // The writer must be let write the file it replaces.
+    if (err == 0 && ::access(fTarget.constData(), W_OK) != 0) {
+      if (!Replaced(errno)) return Fail(errno);
+      err = ENOENT;
+    }
     if (err == 0) {
       fReplaces = true;
       fOldOwner = st.st_uid;
@@ -373,7 +380,6 @@ bool TAtomicFile::LookAtOldFile() {
     }
   }
   if (err != 0) return Fail(AttributesNotKeptReason(err));
-  if (::access(fTarget.constData(), W_OK) != 0) return Fail(errno);
   return true;
 }
 
@@ -399,6 +405,8 @@ bool TAtomicFile::Open() {
     const gid_t group = ::stat(fFolder.constData(), &folder) == 0 && (folder.st_mode & S_ISGID) != 0
                             ? folder.st_gid
                             : gid_t(::setfsgid(gid_t(-1)));
+    // (setfsuid and setfsgid with -1 change nothing and tell who the file
+    // system takes the writer for.)
     TAccessPlan plan;
     if (PlanAccess(fOldOwner, fOldGroup, fOldMode, fOldAcl, uid_t(::setfsuid(uid_t(-1))), group, &plan)) {
       mode = (plan.mode & 02777) | 0600;

@@ -326,15 +326,21 @@ bool TAtomicFile::LookAtOldFile() {
   fOldAcl.clear();
   fOldXattrs.clear();
   int err = ENOENT;
+  int absent = 0;
   for (int attempt = 0; attempt < 64 && Replaced(err); ++attempt) {
     // A file system in user space may go on telling a name it has just
     // seen replaced as gone for a little while.
     if (attempt > 0) ::usleep(useconds_t(std::min(1000 << std::min(attempt, 5), 20000)));
     struct stat st {};
     if (::stat(fTarget.constData(), &st) != 0) {
-      if (errno == ENOENT) return true;  // a new file
-      return Fail(errno);
+      if (errno != ENOENT) return Fail(errno);
+      // A new file, once the name is told gone a few times in a row: a file
+      // taken for new would lose what the old one had.
+      if (++absent == 3) return true;
+      err = ENOENT;
+      continue;
     }
+    absent = 0;
     if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
     // Renaming over a named pipe or a device would take it away from whatever
     // uses it, and opening one may wait for ever.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/base/file_access.h"
 #include "core/base/stale_temps.h"
 #include "core/base/sysreason.h"
 
@@ -89,9 +91,6 @@ int SyncFolder(int folderFd, int fileFd) {
   return err == EINVAL ? 0 : err;
 }
 
-// The access list of a file, kept as an extended attribute.
-constexpr char kAccessAcl[] = "system.posix_acl_access";
-
 // Whether a failure to read or set the extended attribute `name` leaves
 // everyone the access they had: the trusted and security names need rights
 // an ordinary user has not, and the system labels a new file itself.
@@ -100,17 +99,26 @@ bool Dispensable(const QByteArray& name, int err) {
   return privileged && (err == EPERM || err == EACCES || err == ENOTSUP || err == EOPNOTSUPP);
 }
 
-// Every extended attribute of the file `path` (no link), the access list
-// included. Gives 0 or the system's error; a file system without extended
-// attributes has none.
-int ReadXattrs(const char* path, std::vector<std::pair<QByteArray, QByteArray>>* out) {
+// Every extended attribute of the open file `fd`, the access list included:
+// read through the descriptor, or, for one opened only as a place (O_PATH),
+// by the name `place` (its entry under /proc, so that what is read is the
+// file opened, whatever has become of its name meanwhile). Gives 0 or the
+// system's error; a file system without extended attributes has none.
+int ReadXattrs(int fd, const QByteArray& place, std::vector<std::pair<QByteArray, QByteArray>>* out) {
   out->clear();
+  const bool byName = !place.isEmpty();
+  const auto list = [&](char* buffer, size_t size) {
+    return byName ? ::listxattr(place.constData(), buffer, size) : ::flistxattr(fd, buffer, size);
+  };
+  const auto get = [&](const char* name, void* buffer, size_t size) {
+    return byName ? ::getxattr(place.constData(), name, buffer, size) : ::fgetxattr(fd, name, buffer, size);
+  };
   QByteArray names;
   for (int attempt = 0;; ++attempt) {
-    const ssize_t size = ::llistxattr(path, nullptr, 0);
+    const ssize_t size = list(nullptr, 0);
     if (size < 0) return errno == ENOTSUP || errno == EOPNOTSUPP ? 0 : errno;
     names.resize(size);
-    const ssize_t n = size == 0 ? 0 : ::llistxattr(path, names.data(), size_t(size));
+    const ssize_t n = size == 0 ? 0 : list(names.data(), size_t(size));
     if (n >= 0) {
       names.truncate(n);
       break;
@@ -122,13 +130,13 @@ int ReadXattrs(const char* path, std::vector<std::pair<QByteArray, QByteArray>>*
     QByteArray value;
     int err = 0;
     for (int attempt = 0;; ++attempt) {
-      const ssize_t size = ::lgetxattr(path, name.constData(), nullptr, 0);
+      const ssize_t size = get(name.constData(), nullptr, 0);
       if (size < 0) {
         err = errno;
         break;
       }
       value.resize(size);
-      const ssize_t n = size == 0 ? 0 : ::lgetxattr(path, name.constData(), value.data(), size_t(size));
+      const ssize_t n = size == 0 ? 0 : get(name.constData(), value.data(), size_t(size));
       if (n >= 0) {
         value.truncate(n);
         break;
@@ -145,11 +153,27 @@ int ReadXattrs(const char* path, std::vector<std::pair<QByteArray, QByteArray>>*
   return 0;
 }
 
-// Why a write failed that could not give the new file what the old one had.
+// Whether an error of a file looked at by name says that the name led to
+// another file by the time it was used: another program replaced or removed
+// it meanwhile (a file system in user space may also tell ESTALE).
+bool Replaced(int err) { return err == ENOENT || err == ESTALE; }
+
+}  // namespace
+
 QString AttributesNotKeptReason(int systemError) {
   return QStringLiteral("Права доступа или атрибуты прежнего файла не переносятся на новый: %1")
       .arg(SystemReasonText(systemError));
 }
+
+namespace {
+
+// The end of every reason that refuses a save over what the new file could
+// not keep: the old file is there as it was, and the work can go elsewhere.
+QString WorkKeptNote() {
+  return QStringLiteral("Прежний файл оставлен как был; работу можно сохранить через \"Сохранить как\".");
+}
+
+QString OctalMode(mode_t mode) { return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0')); }
 
 // Small writes are gathered into blocks of this size; larger ones go to the
 // file as they are.
@@ -227,6 +251,21 @@ QString NotRegularFileReason() {
   return QStringLiteral("Это не обычный файл, а именованный канал, устройство или сокет");
 }
 
+QString AccessWouldBeLostReason(const QStringList& losers) {
+  return QStringLiteral("Новому файлу нельзя дать список доступа, без которого доступ к файлу потеряли бы: %1. %2")
+      .arg(losers.join(QStringLiteral(", ")), WorkKeptNote());
+}
+
+QString ModeNotKeptReason(mode_t wanted, mode_t got) {
+  return QStringLiteral("Файловая система не даёт новому файлу права доступа прежнего (%1 вместо %2). %3")
+      .arg(OctalMode(got), OctalMode(wanted), WorkKeptNote());
+}
+
+QString SetgidNotKeptReason(gid_t gid) {
+  return QStringLiteral("Новому файлу нельзя сохранить бит setgid прежнего: сохраняющий не входит в %1. %2")
+      .arg(GroupLabel(gid).replace(QStringLiteral("группа"), QStringLiteral("группу")), WorkKeptNote());
+}
+
 QString AtomicWriteTarget(const QString& path) {
   // Links are followed the way the system follows them: a link's text is
   // taken from the folder that really holds the link, the folder being
@@ -264,7 +303,8 @@ QString AtomicWriteTarget(const QString& path) {
   return path;
 }
 
-TAtomicFile::TAtomicFile(const QString& path) : fPath(path) {}
+TAtomicFile::TAtomicFile(const QString& path, std::function<bool(const QByteArray& head)> isOurs)
+    : fPath(path), fIsOurs(std::move(isOurs)) {}
 
 TAtomicFile::~TAtomicFile() { Discard(); }
 
@@ -276,6 +316,79 @@ bool TAtomicFile::Fail(const QString& reason) {
   return false;
 }
 
+bool TAtomicFile::LookAtOldFile() {
+  // The file is opened and everything is read from it, not from its name:
+  // another program may replace it at any moment, and what the name leads to
+  // a moment later may be gone or another file. Should that happen, it is
+  // looked at again. A file that may be written but not read is opened as a
+  // place only, and its attributes read through its entry under /proc.
+  fReplaces = false;
+  fOldAcl.clear();
+  fOldXattrs.clear();
+  int err = ENOENT;
+  int absent = 0;
+  for (int attempt = 0; attempt < 64 && Replaced(err); ++attempt) {
+    // A file system in user space may go on telling a name it has just
+    // seen replaced as gone for a little while.
+    if (attempt > 0) ::usleep(useconds_t(std::min(1000 << std::min(attempt, 5), 20000)));
+    struct stat st {};
+    if (::stat(fTarget.constData(), &st) != 0) {
+      if (errno != ENOENT) return Fail(errno);
+      // A new file, once the name is told gone a few times in a row: a file
+      // taken for new would lose what the old one had.
+      if (++absent == 3) return true;
+      err = ENOENT;
+      continue;
+    }
+    absent = 0;
+    if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+    // Renaming over a named pipe or a device would take it away from whatever
+    // uses it, and opening one may wait for ever.
+    if (!S_ISREG(st.st_mode)) return Fail(NotRegularFileReason());
+    bool placeOnly = false;
+    int fd = ::open(fTarget.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && !Replaced(errno)) {
+      placeOnly = true;
+      fd = ::open(fTarget.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) {
+      err = errno == ELOOP ? ENOENT : errno;  // ELOOP: a link in its place now
+      continue;
+    }
+    std::vector<std::pair<QByteArray, QByteArray>> xattrs;
+    if (::fstat(fd, &st) != 0) {
+      err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+      err = ENOENT;  // changed meanwhile: looked at again
+    } else {
+      // Without /proc, a file opened as a place only is read by its name.
+      err = ReadXattrs(fd, placeOnly ? (ProcFdUsable() ? "/proc/self/fd/" + QByteArray::number(fd) : fTarget)
+                                     : QByteArray(), &xattrs);
+    }
+    ::close(fd);
+    // The writer must be let write the file it replaces.
+    if (err == 0 && ::access(fTarget.constData(), W_OK) != 0) {
+      if (!Replaced(errno)) return Fail(errno);
+      err = ENOENT;
+    }
+    if (err == 0) {
+      fReplaces = true;
+      fOldOwner = st.st_uid;
+      fOldGroup = st.st_gid;
+      fOldMode = st.st_mode & 07777;
+      for (auto& [name, value] : xattrs) {
+        if (name == kAccessAclName) {
+          fOldAcl = value;
+        } else {
+          fOldXattrs.emplace_back(std::move(name), std::move(value));
+        }
+      }
+    }
+  }
+  if (err != 0) return Fail(AttributesNotKeptReason(err));
+  return true;
+}
+
 bool TAtomicFile::Open() {
   Discard();
   fFailed = false;
@@ -283,30 +396,30 @@ bool TAtomicFile::Open() {
   const QFileInfo info(AtomicWriteTarget(fPath));
   if (info.fileName().isEmpty()) return Fail(ENOENT);
   fTarget = QFile::encodeName(info.filePath());
-  struct stat st {};
-  const bool exists = ::stat(fTarget.constData(), &st) == 0;
-  if (exists) {
-    if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
-    // Renaming over a named pipe or a device would take it away from whatever
-    // uses it, and opening one may wait for ever.
-    if (!S_ISREG(st.st_mode)) return Fail(NotRegularFileReason());
-    if (::access(fTarget.constData(), W_OK) != 0) return Fail(errno);
-  } else if (errno != ENOENT) {
-    return Fail(errno);
-  }
+  if (!LookAtOldFile()) return false;
+  // Leftovers of killed writes go before this one needs room on the disk.
+  if (fIsOurs) RemoveStaleTemps(info.filePath(), fIsOurs);
 
-  // What the replaced file has besides its bytes goes to the new one; until
-  // it is set the copy is the writer's only.
-  fReplaces = exists;
-  fOldXattrs.clear();
-  if (exists) {
-    fOldOwner = st.st_uid;
-    fOldGroup = st.st_gid;
-    fOldMode = st.st_mode & 07777;
-    if (const int err = ReadXattrs(fTarget.constData(), &fOldXattrs)) return Fail(AttributesNotKeptReason(err));
-  }
-  const mode_t mode = exists ? 0600 : 0666;
+  // The copy starts with the permissions the new file will have (as far as
+  // they can be known before it is made), so that a file system that will
+  // not change them afterwards still gives the right ones; the writer may
+  // write it meanwhile.
+  mode_t mode = 0666;
   fFolder = QFile::encodeName(info.path()) + '/';
+  if (fReplaces) {
+    struct stat folder {};
+    const gid_t group = ::stat(fFolder.constData(), &folder) == 0 && (folder.st_mode & S_ISGID) != 0
+                            ? folder.st_gid
+                            : gid_t(::setfsgid(gid_t(-1)));
+    // (setfsuid and setfsgid with -1 change nothing and tell who the file
+    // system takes the writer for.)
+    TAccessPlan plan;
+    if (PlanAccess(fOldOwner, fOldGroup, fOldMode, fOldAcl, uid_t(::setfsuid(uid_t(-1))), group, &plan)) {
+      mode = (plan.mode & 02777) | 0600;
+    } else {
+      mode = 0600;
+    }
+  }
   fTargetName = info.fileName();
   // Where the system allows, the copy starts without a name, so a write cut
   // short by a crash leaves nothing behind; it gets its name just before the
@@ -343,43 +456,113 @@ bool TAtomicFile::Open() {
     }
   }
   fBuffer.reserve(size_t(kBufferBytes));
+  if (fReplaces && !GiveAttributes()) {
+    Discard();
+    return false;
+  }
   if (TakeInjectedFailure()) Fail(ENOSPC);
   return true;
 }
 
-bool TAtomicFile::KeepAttributes() {
+bool TAtomicFile::GiveAttributes() {
   // The owner and the group where the system lets the writer keep them: all
-  // of them as root; the group as one of its members. Otherwise the new file
-  // is the writer's, in its own group, with the same permissions and access
-  // list; a write the system allows is never refused for that.
+  // of them as root; the group as one of its members.
   struct stat copy {};
   if (::fstat(fFd, &copy) != 0) return Fail(errno);
   if ((copy.st_uid != fOldOwner || copy.st_gid != fOldGroup) && ::fchown(fFd, fOldOwner, fOldGroup) != 0 &&
       copy.st_gid != fOldGroup) {
     ::fchown(fFd, uid_t(-1), fOldGroup);
   }
-  // The access list and the other extended attributes: one that cannot be
-  // set fails the write, as somebody would lose what it gave, unless the
-  // system keeps it for itself (Dispensable). An access list the copy got from
-  // its folder, where the old file had none, goes.
-  bool hadAcl = false;
+  if (::fstat(fFd, &copy) != 0) return Fail(errno);
+  fNewOwner = copy.st_uid;
+  fNewGroup = copy.st_gid;
+  // With another owner or group, the access list gives everybody what they
+  // had (file_access.h).
+  TAccessPlan plan;
+  if (!PlanAccess(fOldOwner, fOldGroup, fOldMode, fOldAcl, fNewOwner, fNewGroup, &plan)) {
+    if (fNewOwner != fOldOwner || fNewGroup != fOldGroup) return Fail(AttributesNotKeptReason(EOPNOTSUPP));
+    plan.mode = fOldMode;
+    plan.acl = fOldAcl;
+    plan.losers = QStringList{QString()};  // not known: a list that cannot be set fails the write
+  }
+  fNewMode = plan.mode;
+  fNewAcl = plan.acl;
+  // The other extended attributes: one that cannot be set fails the write,
+  // as somebody would lose what it gave, unless the system keeps it for
+  // itself (Dispensable).
+  fNewXattrs.clear();
   for (const auto& [name, value] : fOldXattrs) {
-    hadAcl = hadAcl || name == kAccessAcl;
-    if (::fsetxattr(fFd, name.constData(), value.constData(), size_t(value.size()), 0) != 0 &&
-        !Dispensable(name, errno)) {
+    if (::fsetxattr(fFd, name.constData(), value.constData(), size_t(value.size()), 0) == 0) {
+      fNewXattrs.emplace_back(name, value);
+    } else if (!Dispensable(name, errno)) {
       return Fail(AttributesNotKeptReason(errno));
     }
   }
-  if (!hadAcl && ::fremovexattr(fFd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP &&
-      errno != EOPNOTSUPP) {
+  // The access list. Where the file system takes none, the write goes on
+  // only when nobody loses what the list gave.
+  if (!fNewAcl.isEmpty() &&
+      ::fsetxattr(fFd, kAccessAclName, fNewAcl.constData(), size_t(fNewAcl.size()), 0) != 0) {
+    const int err = errno;
+    if (!plan.losers.isEmpty()) {
+      return plan.losers.first().isEmpty() ? Fail(AttributesNotKeptReason(err))
+                                           : Fail(AccessWouldBeLostReason(plan.losers));
+    }
+    fNewAcl.clear();
+    fNewMode = plan.modeWithoutAcl;
+  }
+  // A list the copy got from its folder, where the new file is to have none,
+  // goes; only one that is there is removed, as a file system whose
+  // attributes cannot be changed refuses even that.
+  if (fNewAcl.isEmpty() && ::fgetxattr(fFd, kAccessAclName, nullptr, 0) >= 0 &&
+      ::fremovexattr(fFd, kAccessAclName) != 0 && errno != ENODATA) {
     return Fail(AttributesNotKeptReason(errno));
   }
   // The whole mode, setgid bit included, last: a change of owner clears it.
-  // A file system that keeps no permissions of its own may refuse the change
-  // and still show the old file's.
-  if (::fchmod(fFd, fOldMode) != 0) {
-    const int err = errno;
-    if (::fstat(fFd, &copy) != 0 || (copy.st_mode & 07777) != fOldMode) return Fail(AttributesNotKeptReason(err));
+  // Until Commit the writer may write the copy, which the old file's mode may
+  // not let its owner do.
+  const mode_t writable = fNewMode | S_IRUSR | S_IWUSR;
+  if (::fstat(fFd, &copy) == 0 && (copy.st_mode & 07777) != writable) ::fchmod(fFd, writable);
+  return true;
+}
+
+bool TAtomicFile::CheckAttributes() {
+  // The mode again: writing may have cleared the setgid bit, and the writer's
+  // own rights go back to the old file's. Whatever the file system would not
+  // set fails the write, and so does an owner, list or attribute that is not
+  // what was set.
+  struct stat copy {};
+  if (::fstat(fFd, &copy) != 0) return Fail(errno);
+  if ((copy.st_mode & 07777) != fNewMode) {
+    ::fchmod(fFd, fNewMode);
+    if (::fstat(fFd, &copy) != 0) return Fail(errno);
+  }
+  const mode_t got = copy.st_mode & 07777;
+  if (got != fNewMode) {
+    if ((fNewMode & ~got) == S_ISGID) return Fail(SetgidNotKeptReason(copy.st_gid));
+    return Fail(ModeNotKeptReason(fNewMode, got));
+  }
+  if (copy.st_uid != fNewOwner || copy.st_gid != fNewGroup) return Fail(AttributesNotKeptReason(EPERM));
+  const auto read = [this](const char* name, QByteArray* value) {
+    const ssize_t size = ::fgetxattr(fFd, name, nullptr, 0);
+    if (size < 0) return false;
+    value->resize(size);
+    const ssize_t n = size == 0 ? 0 : ::fgetxattr(fFd, name, value->data(), size_t(size));
+    if (n < 0) return false;
+    value->truncate(n);
+    return true;
+  };
+  QByteArray value;
+  TAcl wanted, has;
+  const bool hasAcl = read(kAccessAclName, &value) && ParseAcl(value, &has);
+  if (!fNewAcl.isEmpty()) {
+    if (!hasAcl || !ParseAcl(fNewAcl, &wanted) || has != wanted) return Fail(AttributesNotKeptReason(EOPNOTSUPP));
+  } else if (hasAcl) {
+    // A list that says no more than the mode is no list.
+    ParseAcl(EncodeAcl(AclOfMode(got)), &wanted);
+    if (has != wanted) return Fail(AttributesNotKeptReason(EOPNOTSUPP));
+  }
+  for (const auto& [name, set] : fNewXattrs) {
+    if (!read(name.constData(), &value) || value != set) return Fail(AttributesNotKeptReason(EOPNOTSUPP));
   }
   return true;
 }
@@ -442,9 +625,9 @@ bool TAtomicFile::Commit() {
     Discard();
     return false;
   }
-  // Set only now that every byte is written: a write by an ordinary user
-  // clears the setgid bit.
-  if (fReplaces && !KeepAttributes()) {
+  // Checked only now that every byte is written: a write by an ordinary
+  // user clears the setgid bit.
+  if (fReplaces && !CheckAttributes()) {
     Discard();
     return false;
   }

@@ -10,13 +10,22 @@
 // The new file gets what the old one had besides its bytes: its owner and
 // group where the system lets the writer keep them (root keeps both, a
 // member of the file's group keeps the group), its whole mode with the
-// setgid bit, its access list and its extended attributes. Where the owner
-// cannot be kept, the mode and access list still are, and the group where
-// the writer is one of it, so that a save by a colleague locks nobody out; a
-// write the system allows is never refused over the owner or group. An
-// access list or attribute that cannot be read or set fails the write and
-// keeps the old file; only names that need rights an ordinary user has not
-// (trusted.*, security.*) may be left behind.
+// setgid bit, its access list and its extended attributes. What the old file
+// has is read from the file itself, opened once, so that another program
+// replacing it meanwhile never fails the write (it is looked at again).
+// Where the owner or the group cannot be kept (a colleague saving another's
+// project), the new file is given access list entries so that everybody who
+// could read or write the file before still can, and nobody more
+// (core/base/file_access.h); where the file system takes no such list and
+// somebody would lose access, the write is refused with a reason that names
+// them, and nothing changes. A write the system allows is never refused
+// where nobody loses anything. The copy gets all this as soon as it is made,
+// so a copy left by a killed write can be read and removed by whoever could
+// read and write the file; before the rename its owner, group, mode, list
+// and attributes are read back, and one the file system would not take
+// fails the write and keeps the old file. An access list or attribute that
+// cannot be read or set fails the write likewise; only names that need
+// rights an ordinary user has not (trusted.*, security.*) may be left behind.
 //
 // The temporary file has a name of our own (core/base/stale_temps.h) and stays
 // locked while it is written, so that the removal of leftovers of killed
@@ -29,13 +38,17 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <utility>
 #include <vector>
 
 class TAtomicFile {
  public:
-  explicit TAtomicFile(const QString& path);
+  // With `isOurs`, the leftovers of killed writes of this file whose first
+  // bytes it accepts (core/base/stale_temps.h) are removed at Open, before
+  // the new copy takes room on the disk.
+  explicit TAtomicFile(const QString& path, std::function<bool(const QByteArray& head)> isOurs = {});
   ~TAtomicFile();  // cancels an uncommitted write
   TAtomicFile(const TAtomicFile&) = delete;
   TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -62,10 +75,13 @@ class TAtomicFile {
   bool WriteAll(const char* data, qint64 size);
   bool Flush();
   bool NameTemp();
-  bool KeepAttributes();
+  bool LookAtOldFile();
+  bool GiveAttributes();
+  bool CheckAttributes();
   void Discard();
 
   QString fPath;
+  std::function<bool(const QByteArray& head)> fIsOurs;
   QByteArray fTarget;   // the file replaced, symbolic links followed
   QByteArray fFolder;   // where the temporary file is, with a trailing "/"
   QString fTargetName;  // the replaced file's own name, which the temporary one's begins with
@@ -77,7 +93,14 @@ class TAtomicFile {
   uid_t fOldOwner = 0;
   gid_t fOldGroup = 0;
   mode_t fOldMode = 0;
-  std::vector<std::pair<QByteArray, QByteArray>> fOldXattrs;  // name, value
+  QByteArray fOldAcl;                                         // empty: none
+  std::vector<std::pair<QByteArray, QByteArray>> fOldXattrs;  // name, value; the access list apart
+  // What the new file is to have, as given to the copy.
+  uid_t fNewOwner = 0;
+  gid_t fNewGroup = 0;
+  mode_t fNewMode = 0;
+  QByteArray fNewAcl;
+  std::vector<std::pair<QByteArray, QByteArray>> fNewXattrs;
   QString fError;
   bool fFailed = false;
 };
@@ -94,6 +117,22 @@ QString AtomicWriteTarget(const QString& path);
 
 // Why a write onto a named pipe, a device or a socket is refused.
 QString NotRegularFileReason();
+
+// Why a write failed that could not give the new file what the old one had
+// (an access list or attribute the system would not read or set).
+QString AttributesNotKeptReason(int systemError);
+
+// Why a write is refused whose new file could not have the access list that
+// keeps the access of those named (UserLabel, GroupLabel in file_access.h).
+QString AccessWouldBeLostReason(const QStringList& losers);
+
+// Why a write is refused whose new file the file system would not give the
+// old one's mode (`wanted`; it left `got`).
+QString ModeNotKeptReason(mode_t wanted, mode_t got);
+
+// Why a write is refused whose new file cannot keep the setgid bit: the
+// writer is not one of the file's group `gid`.
+QString SetgidNotKeptReason(gid_t gid);
 
 // Why a write failed whose new file took the old one's name, but whose folder
 // could not be synced (`systemError`).

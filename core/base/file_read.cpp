@@ -73,9 +73,16 @@ bool TReadFile::Open(const QString& fileName) {
   RunBeforeOpenHook(fileName);
   // O_NONBLOCK: a named pipe without a writer opens at once instead of
   // waiting for one; it is refused just below, before anything reads it.
+  // A file system in user space may say for a moment that a file another
+  // program has just replaced is not there: the open is tried again while
+  // the name leads to a file.
   int fd;
-  while ((fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 &&
-         errno == EINTR) {
+  struct stat there {};
+  for (int replaced = 0;
+       (fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 &&
+       (errno == EINTR || (errno == ENOENT && replaced++ < 32 &&
+                           ::stat(QFile::encodeName(fileName).constData(), &there) == 0));) {
+    if (replaced > 1) ::usleep(useconds_t(std::min(1000 << std::min(replaced, 5), 20000)));
   }
   if (fd < 0) {
     // A socket cannot be opened at all (ENXIO): it is told for what it is.

@@ -10,9 +10,13 @@
 // holds an exclusive lock (flock) on it, so another copy of the program, or
 // another save of this one, can tell a live copy from a leftover.
 //
-// The next save or open of that file removes leftovers, and only those: a name
-// of that shape that nobody holds locked and whose content begins as the file's
-// own format does or that is empty. Should the remover take a copy in the
+// The next open of that file, and the next save before it makes its own copy
+// (so that a disk a killed write filled has room again), removes leftovers,
+// and only those: a name of that shape that nobody holds locked and whose
+// content begins as the file's own format does or that is empty. A copy has
+// the access of the file it was to replace from its start, so whoever could
+// read and write that file, and may remove names in its folder, removes
+// another user's leftovers too. Should the remover take a copy in the
 // moment between its creation and its lock, the write finds its name gone and
 // makes another. A name of any other shape ("class.alw.Backup",
 // "class.alw.123456", the names older versions gave their copies) is never

@@ -45,6 +45,8 @@ QString SystemReasonText(int systemError) {
       return QStringLiteral("Слишком много символических ссылок в пути");
     case EXDEV:
       return QStringLiteral("Файл нельзя переместить на другой диск");
+    case EOPNOTSUPP:
+      return QStringLiteral("Файловая система этого не поддерживает");
     case 0:
       return QStringLiteral("Причина неизвестна");
     default:

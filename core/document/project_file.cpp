@@ -393,10 +393,9 @@ bool TalbProject::SaveToFStream(const QString& path) {
   bool ok = false;
   try {
     EmbedMissingPhotos(nullptr);
-    TAtomicFile file(path);
+    TAtomicFile file(path, [](const QByteArray& head) { return HasProjectMagic(head); });
     ok = file.Open() && WriteProject(file, persons, graphs) && file.Commit();
     if (!ok) LastErrorText = file.ErrorString();
-    RemoveStaleTemps(path, [](const QByteArray& head) { return HasProjectMagic(head); });
   } catch (const std::exception& e) {
     LastErrorText = QString::fromStdString(e.what());
   }

@@ -15,7 +15,6 @@
 
 #include "core/base/atomicfile.h"
 #include "core/base/file_read.h"
-#include "core/base/stale_temps.h"
 #include "core/base/sysreason.h"
 
 TPrintPlacement PrintPlacement(const QSize& imagePx, int imageDpi, const QRectF& paper, double deviceDpi) {
@@ -108,7 +107,7 @@ bool PrintToPdfFile(QPrinter& printer, const QImage& picture, int imageDpi, QStr
     error = QStringLiteral("Печать в файл \"%1\" не выполнена.\r%2").arg(QDir::toNativeSeparators(name), reason);
     return false;
   };
-  TAtomicFile file(name);
+  TAtomicFile file(name, [](const QByteArray& head) { return head.startsWith("%PDF-"); });
   if (!file.Open()) return fail(file.ErrorString());
   const auto restore = qScopeGuard([&] { printer.setOutputFileName(name); });
   printer.setOutputFileName(file.CopyPath());
@@ -120,7 +119,6 @@ bool PrintToPdfFile(QPrinter& printer, const QImage& picture, int imageDpi, QStr
     return fail(why != 0 ? SystemReasonText(why) : QStringLiteral("Файл записан не полностью"));
   }
   if (!file.Commit()) return fail(file.ErrorString());
-  RemoveStaleTemps(AtomicWriteTarget(name), [](const QByteArray& head) { return head.startsWith("%PDF-"); });
   return true;
 }
 

@@ -4,6 +4,7 @@
 // permissions, access list and attributes, a symbolic link to it) carries
 // over to the new one; a write told done has its folder synced.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -21,14 +22,20 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <future>
 #include <map>
+#include <mutex>
+#include <optional>
 
 #include "core/base/atomicfile.h"
+#include "core/base/file_access.h"
 #include "core/base/sysreason.h"
+#include "tests/core/base/bind_mount.h"
+#include "tests/core/base/file_user.h"
 
 namespace {
 
@@ -383,41 +390,18 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 constexpr uid_t kDaemon = 1;  // its own group has the same number
 
-// Works on files as another user with the given groups, within this thread,
-// for the lifetime of the object: only the file system's view of who is
-// asking changes, so root can switch back. The system takes away root's
-// rights over files meanwhile (giving files away, setting the setgid bit of
-// another group, passing permissions).
-class TFileUser {
- public:
-  TFileUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
-    fOldGroups.resize(size_t(std::max(0, ::getgroups(0, nullptr))));
-    fOldGroups.resize(size_t(std::max(0, ::getgroups(int(fOldGroups.size()), fOldGroups.data()))));
-    fSet = ::setgroups(groups.size(), groups.data()) == 0;
-    ::setfsgid(gid);
-    ::setfsuid(uid);
-    fSet = fSet && uid_t(::setfsuid(uid_t(-1))) == uid && gid_t(::setfsgid(gid_t(-1))) == gid;
-  }
-  ~TFileUser() {
-    ::setfsuid(0);
-    ::setfsgid(0);
-    ::setgroups(fOldGroups.size(), fOldGroups.data());
-  }
-  bool Set() const { return fSet; }
-
- private:
-  std::vector<gid_t> fOldGroups;
-  bool fSet = false;
-};
+using albumora::test::TBindMount;
+using albumora::test::TFileUser;
 
 }  // namespace
 
 // What the replaced file had besides its bytes goes to the new one: owner
 // and group where the writer may keep them (root keeps both, a member of the
 // file's group keeps the group), every permission bit with setgid, the
-// access list and the extended attributes. An access list the copy got from
-// its folder, where the old file had none, does not stay. Files of other
-// users need root to make.
+// access list and the extended attributes. A writer who cannot keep the
+// owner names the old owner in the list with the rights he had. An access
+// list the copy got from its folder, where the old file had none, does not
+// stay. Files of other users need root to make.
 TEST(AtomicFile, AReplacedFileKeepsWhatItHadBesidesItsBytes) {
   if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
   const QByteArray acl = AclValue({{1, 6}, {2, 6, kDaemon}, {4, 6}, {0x10, 6}, {0x20, 4}});
@@ -433,11 +417,12 @@ TEST(AtomicFile, AReplacedFileKeepsWhatItHadBesidesItsBytes) {
     uid_t newOwner;  // the new file's, when it is written
     gid_t newGroup;
     bool saved = true;
+    bool ownerNamed = false;  // the list names the old owner with his rights
   } cases[] = {
       {"root keeps everything", kNobody, kNogroup, 02664, true, false, 0, {}, kNobody, kNogroup},
       {"the folder's list does not come in", 0, 0, 0640, false, true, 0, {}, 0, 0},
       {"a member of the group keeps it", kNobody, kNogroup, 02660, true, false, kDaemon, {kNogroup}, kDaemon,
-       kNogroup},
+       kNogroup, true, true},
       {"anybody else keeps the permissions", kNobody, kNogroup, 0666, false, false, kDaemon, {}, kDaemon, kDaemon},
       // Its attribute would be lost: the write is refused, and nothing changes.
       {"an attribute the writer may not read", kNobody, kNogroup, 0222, true, false, kDaemon, {}, kNobody, kNogroup,
@@ -473,7 +458,7 @@ TEST(AtomicFile, AReplacedFileKeepsWhatItHadBesidesItsBytes) {
                        size_t(inherited.size()), 0) != 0)
           GTEST_SKIP() << "no access lists here";
       }
-      const std::map<std::string, std::string> xattrs = Xattrs(path);
+      std::map<std::string, std::string> xattrs = Xattrs(path);
 
       QString error;
       bool ok = false;
@@ -494,6 +479,10 @@ TEST(AtomicFile, AReplacedFileKeepsWhatItHadBesidesItsBytes) {
       EXPECT_EQ(st.st_uid, c.newOwner);
       EXPECT_EQ(st.st_gid, c.newGroup);
       EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
+      if (c.ownerNamed) {
+        const QByteArray named = AclValue({{1, 6}, {2, 6, kDaemon}, {2, 6, kNobody}, {4, 6}, {0x10, 6}, {0x20, 0}});
+        xattrs["system.posix_acl_access"] = named.toStdString();
+      }
       EXPECT_EQ(Xattrs(path), xattrs);
       EXPECT_EQ(Names(folder), QStringList{"class.alw"});
     }
@@ -524,4 +513,381 @@ TEST(AtomicFile, AFolderTheWriterMayNotReadTakesSaves) {
     EXPECT_EQ(ReadAll(path), QByteArray(bytes));
     EXPECT_EQ(Names(folder), QStringList{"class.alw"});
   }
+}
+
+namespace {
+
+constexpr uid_t kAlice = 2001, kBob = 2002, kCarol = 2003, kDave = 2004, kEve = 2005;
+constexpr gid_t kTeachers = 3001;
+
+struct TPerson {
+  const char* name;
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;
+};
+
+// What each person may do with `path` ("rw", "r-", "--"), as the kernel
+// decides when each opens it.
+std::map<std::string, std::string> Access(const QString& path, const std::vector<TPerson>& people) {
+  std::map<std::string, std::string> access;
+  const QByteArray file = QFile::encodeName(path);
+  for (const TPerson& p : people) {
+    const TFileUser user(p.uid, p.gid, p.groups);
+    const auto can = [&](int flags) {
+      const int fd = ::open(file.constData(), flags | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+      return fd >= 0;
+    };
+    access[p.name] = std::string(can(O_RDONLY) ? "r" : "-") + (can(O_WRONLY) ? "w" : "-");
+  }
+  return access;
+}
+
+bool SaveAs(const TPerson& p, const QString& path, const QByteArray& bytes, QString* error) {
+  const TFileUser user(p.uid, p.gid, p.groups);
+  return user.Set() && SaveFileAtomic(path, bytes, error);
+}
+
+}  // namespace
+
+// A colleague's save of a project in a shared folder leaves everybody exactly
+// the access they had, as the kernel tells when each opens it: the owner and
+// the members who could read and write still can (and save in turn), and
+// nobody who could not gains anything. Alice's project, which she closed to
+// her group and opened to Bob by name, saved by Bob; Alice's project in a
+// folder of her group that Carol, not one of it, may use, saved by Carol.
+TEST(AtomicFile, AColleaguesSaveLeavesEverybodyTheAccessTheyHad) {
+  if (::geteuid() != 0) GTEST_SKIP() << "working as other users needs root";
+  const TPerson alice{"alice", kAlice, kAlice, {kAlice, kTeachers}};
+  const TPerson bob{"bob", kBob, kBob, {kBob, kTeachers}};
+  const TPerson carol{"carol", kCarol, kCarol, {kCarol}};
+  const TPerson dave{"dave", kDave, kDave, {kDave, kTeachers}};  // a teacher the project was closed to
+  const TPerson eve{"eve", kEve, kEve, {kCarol}};                 // one of Carol's group
+  const struct {
+    const char* what;
+    mode_t folderMode;
+    QByteArray folderAcl;
+    mode_t fileMode;
+    QByteArray fileAcl;
+    std::vector<TPerson> savers;  // after Alice
+    std::map<std::string, std::string> access;
+  } cases[] = {
+      {"a project closed to the group and opened to a colleague",
+       02770,
+       {},
+       0600,
+       AclValue({{1, 6}, {2, 6, kBob}, {4, 0}, {0x10, 6}, {0x20, 0}}),
+       {bob, alice, bob},
+       {{"alice", "rw"}, {"bob", "rw"}, {"carol", "--"}, {"dave", "--"}, {"eve", "--"}}},
+      {"a project in a folder open to one who is not of its group",
+       0770,
+       AclValue({{1, 7}, {2, 7, kCarol}, {4, 7}, {0x10, 7}, {0x20, 0}}),
+       0660,
+       AclValue({{1, 6}, {2, 6, kCarol}, {4, 6}, {0x10, 6}, {0x20, 0}}),
+       {carol, alice, bob, carol},
+       {{"alice", "rw"}, {"bob", "rw"}, {"carol", "rw"}, {"dave", "rw"}, {"eve", "--"}}},
+  };
+  const std::vector<TPerson> people{alice, bob, carol, dave, eve};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath("S");
+    const QByteArray folderName = QFile::encodeName(folder);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chown(folderName.constData(), 0, kTeachers), 0);
+    ASSERT_EQ(::chmod(folderName.constData(), c.folderMode), 0);
+    if (!c.folderAcl.isEmpty() && ::setxattr(folderName.constData(), "system.posix_acl_access",
+                                             c.folderAcl.constData(), size_t(c.folderAcl.size()), 0) != 0)
+      GTEST_SKIP() << "no access lists here";
+    const QString path = folder + "/mine.alw";
+    const QByteArray file = QFile::encodeName(path);
+    QString error;
+    ASSERT_TRUE(SaveAs(alice, path, "alice", &error)) << error.toStdString();
+    {
+      const TFileUser user(alice.uid, alice.gid, alice.groups);
+      ASSERT_EQ(::chown(file.constData(), uid_t(-1), kTeachers), 0);
+      ASSERT_EQ(::chmod(file.constData(), c.fileMode), 0);
+      if (::setxattr(file.constData(), "system.posix_acl_access", c.fileAcl.constData(), size_t(c.fileAcl.size()),
+                     0) != 0)
+        GTEST_SKIP() << "no access lists here";
+    }
+    ASSERT_EQ(Access(path, people), c.access);
+
+    for (const TPerson& saver : c.savers) {
+      SCOPED_TRACE(std::string("saved by ") + saver.name);
+      const QByteArray bytes = QByteArray("saved by ") + saver.name;
+      EXPECT_TRUE(SaveAs(saver, path, bytes, &error)) << error.toStdString();
+      EXPECT_EQ(ReadAll(path), bytes);
+      EXPECT_EQ(Access(path, people), c.access);
+      EXPECT_EQ(Names(folder), QStringList{"mine.alw"});
+    }
+  }
+}
+
+// What a user can do with files of his own, with no rights beyond: the
+// setgid bit of his own group, attributes of his own (user.*), an access
+// list that names others, a folder whose default list would give a new file
+// another. Run by root, the rows work as an ordinary user.
+TEST(AtomicFile, AnOrdinaryUsersFileKeepsWhatHeGaveIt) {
+  const bool root = ::geteuid() == 0;
+  const uid_t me = root ? kDaemon : ::geteuid();
+  const gid_t myGroup = root ? kDaemon : ::getegid();
+  const uid_t someone = me == kNobody ? kDaemon : kNobody;
+  const QByteArray named = AclValue({{1, 6}, {2, 4, someone}, {4, 4}, {8, 6, kNogroup}, {0x10, 6}, {0x20, 0}});
+  const QByteArray folderDefault = AclValue({{1, 7}, {2, 7, someone}, {4, 7}, {0x10, 7}, {0x20, 5}});
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool attribute;       // user.note
+    QByteArray acl;       // the file's own list
+    bool defaultList;     // its folder gives new files a list of its own
+  } cases[] = {
+      {"the setgid bit of his group", 02640, false, {}, false},
+      {"an attribute of his own", 0644, true, {}, false},
+      {"a list naming others", 0660, true, named, false},
+      {"a folder's default list does not come in", 0640, false, {}, true},
+      {"nor replaces the file's own", 0660, false, named, true},
+  };
+  for (const bool unnamed : {true, false}) {
+    UseUnnamedTempFiles(unnamed);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed copy: " : "named copy: ") + c.what);
+      QTemporaryDir dir;
+      ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+      const QString folder = dir.filePath("mine");
+      const QByteArray folderName = QFile::encodeName(folder);
+      ASSERT_EQ(::mkdir(folderName.constData(), 0755), 0);
+      ASSERT_EQ(::chown(folderName.constData(), me, myGroup), 0);
+      std::optional<TFileUser> user;
+      if (root) {
+        user.emplace(me, myGroup, std::vector<gid_t>{myGroup});
+        ASSERT_TRUE(user->Set());
+      }
+      const QString path = folder + "/class.alw";
+      const QByteArray file = QFile::encodeName(path);
+      ASSERT_TRUE(SaveFileAtomic(path, "old"));
+      ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
+      if (c.attribute && ::setxattr(file.constData(), "user.note", "note", 4, 0) != 0)
+        GTEST_SKIP() << "no attributes of users here";
+      if (!c.acl.isEmpty() &&
+          ::setxattr(file.constData(), "system.posix_acl_access", c.acl.constData(), size_t(c.acl.size()), 0) != 0)
+        GTEST_SKIP() << "no access lists here";
+      if (c.defaultList && ::setxattr(folderName.constData(), "system.posix_acl_default",
+                                      folderDefault.constData(), size_t(folderDefault.size()), 0) != 0)
+        GTEST_SKIP() << "no access lists here";
+      struct stat before {};
+      ASSERT_EQ(::stat(file.constData(), &before), 0);
+      const std::map<std::string, std::string> xattrs = Xattrs(path);
+
+      QString error;
+      EXPECT_TRUE(SaveFileAtomic(path, "new", &error)) << error.toStdString();
+      EXPECT_EQ(ReadAll(path), QByteArray("new"));
+      struct stat after {};
+      ASSERT_EQ(::stat(file.constData(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << std::oct << (after.st_mode & 07777);
+      EXPECT_EQ(after.st_uid, me);
+      EXPECT_EQ(after.st_gid, before.st_gid);
+      EXPECT_EQ(Xattrs(path), xattrs);
+      EXPECT_EQ(Names(folder), QStringList{"class.alw"});
+    }
+  }
+  UseUnnamedTempFiles(true);
+}
+
+// A writer who is not one of the file's group cannot set its setgid bit: the
+// save says so and keeps the old file, rather than dropping the bit.
+TEST(AtomicFile, ASetgidBitTheWriterCannotKeepIsToldAndTheOldFileKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "working as another user needs root";
+  QTemporaryDir dir;
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const QString folder = dir.filePath("S");
+  const QByteArray folderName = QFile::encodeName(folder);
+  ASSERT_TRUE(QDir().mkdir(folder));
+  ASSERT_EQ(::chown(folderName.constData(), 0, kTeachers), 0);
+  ASSERT_EQ(::chmod(folderName.constData(), 02777), 0);
+  const QString path = folder + "/class.alw";
+  const QByteArray file = QFile::encodeName(path);
+  ASSERT_TRUE(SaveFileAtomic(path, "old"));
+  ASSERT_EQ(::chown(file.constData(), kAlice, kTeachers), 0);
+  ASSERT_EQ(::chmod(file.constData(), 02666), 0);
+
+  QString error;
+  EXPECT_FALSE(SaveAs({"dave", kDave, kDave, {kDave}}, path, "new", &error));
+  EXPECT_EQ(error.toStdString(), SetgidNotKeptReason(kTeachers).toStdString());
+  EXPECT_EQ(ReadAll(path), QByteArray("old"));
+  struct stat st {};
+  ASSERT_EQ(::stat(file.constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 02666u);
+  EXPECT_EQ(st.st_uid, kAlice);
+  EXPECT_EQ(Names(folder), QStringList{"class.alw"});
+}
+
+// The syncs a write makes, recorded as the system is asked for them: these
+// stand in for the C library's fsync and fdatasync in this test program,
+// note each call with what it was given, and pass it on.
+namespace {
+
+struct TSyncCall {
+  bool dataOnly;   // fdatasync
+  bool folder;     // the descriptor is a folder's
+  ino_t file;      // its file
+  ino_t named;     // the file the watched name led to at that moment
+};
+
+std::mutex gSyncMutex;
+std::vector<TSyncCall>* gSyncCalls = nullptr;
+QByteArray gSyncWatched;
+
+void RecordSync(int fd, bool dataOnly) {
+  const std::lock_guard lock(gSyncMutex);
+  if (!gSyncCalls) return;
+  struct stat st {}, named {};
+  if (::fstat(fd, &st) != 0) return;
+  ::lstat(gSyncWatched.constData(), &named);
+  gSyncCalls->push_back({dataOnly, S_ISDIR(st.st_mode), st.st_ino, named.st_ino});
+}
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static const auto real = Next<int (*)(int)>("fsync");
+  RecordSync(fd, false);
+  return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+  static const auto real = Next<int (*)(int)>("fdatasync");
+  RecordSync(fd, true);
+  return real(fd);
+}
+
+// A write told done survives a crash of the system: the copy is synced whole
+// (its size and times too, not only its data) before it takes the name, and
+// the folder after, so the new name is on the disk as well.
+TEST(AtomicFile, ACopyIsSyncedWholeBeforeTheRenameAndItsFolderAfter) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed copy" : "named copy");
+    UseUnnamedTempFiles(unnamed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("project.alw");
+    ASSERT_TRUE(SaveFileAtomic(path, QByteArray("old")));
+    struct stat folder {}, old {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &folder), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &old), 0);
+    std::vector<TSyncCall> calls;
+    {
+      const std::lock_guard lock(gSyncMutex);
+      gSyncWatched = QFile::encodeName(path);
+      gSyncCalls = &calls;
+    }
+    QString error;
+    const bool ok = SaveFileAtomic(path, QByteArray("new"), &error);
+    {
+      const std::lock_guard lock(gSyncMutex);
+      gSyncCalls = nullptr;
+    }
+    ASSERT_TRUE(ok) << error.toStdString();
+    struct stat written {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &written), 0);
+    ASSERT_NE(written.st_ino, old.st_ino);
+    const auto made = [&](const auto& match) { return std::any_of(calls.begin(), calls.end(), match); };
+    EXPECT_TRUE(made([&](const TSyncCall& c) {
+      return !c.dataOnly && !c.folder && c.file == written.st_ino && c.named == old.st_ino;
+    })) << "no fsync of the copy before the rename";
+    EXPECT_FALSE(made([&](const TSyncCall& c) { return c.dataOnly && c.file == written.st_ino; }))
+        << "the copy synced without its size and times";
+    EXPECT_TRUE(made([&](const TSyncCall& c) {
+      return !c.dataOnly && c.folder && c.file == folder.st_ino && c.named == written.st_ino;
+    })) << "no fsync of the folder after the rename";
+  }
+  UseUnnamedTempFiles(true);
+}
+
+// On a file system in user space that will not change modes or attributes
+// as asked (bindfs with --chmod-ignore, --chmod-deny or --xattr-ro), a save
+// gives the new file the old one's mode or is refused saying so, the old file
+// kept; a file with nothing the mount refuses saves. Where the mount takes no
+// access list, a colleague's save is refused, naming who would lose access,
+// unless nobody would.
+TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  const QString kept = QStringLiteral("kept");
+  const struct {
+    const char* option;
+    mode_t mode;
+    bool attribute;  // user.note
+    bool byBob;      // the file is another's, of a group of Bob's, and Bob saves it
+    QString error;   // empty: saved
+    uid_t owner = kAlice;  // whose it is then
+    gid_t group = kTeachers;
+  } cases[] = {
+      {"--chmod-ignore", 0644, false, false, {}},
+      {"--chmod-ignore", 0664, false, false, ModeNotKeptReason(0664, 0644)},
+      {"--chmod-deny", 0640, false, false, {}},
+      {"--chmod-deny", 0666, false, false, ModeNotKeptReason(0666, 0644)},
+      {"--xattr-ro", 0644, false, false, {}},
+      {"--xattr-ro", 0644, true, false, kept},
+      {"--xattr-ro", 0660, false, true, AccessWouldBeLostReason({UserLabel(kAlice)})},
+      {"--xattr-ro", 0666, false, true, {}},
+      // The system knows the owner as one of the group, which still gives
+      // him what he had.
+      {"--xattr-ro", 0660, false, true, {}, kDaemon, kDaemon},
+  };
+  const TPerson bob{"bob", kBob, kBob, {kBob, kTeachers, kDaemon}};
+  const mode_t mask = ::umask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + std::to_string(c.mode) + (c.attribute ? " attribute" : "") +
+                 (c.byBob ? " by bob, owner " + std::to_string(c.owner) : ""));
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString source = dir.filePath("src");
+    ASSERT_TRUE(QDir().mkdir(source));
+    ASSERT_EQ(::chown(QFile::encodeName(source).constData(), 0, kTeachers), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 02775), 0);
+    const QByteArray real = QFile::encodeName(source + "/class.alw");
+    ASSERT_TRUE(SaveFileAtomic(source + "/class.alw", "old"));
+    if (c.byBob) {
+      ASSERT_EQ(::chown(real.constData(), c.owner, c.group), 0);
+    }
+    ASSERT_EQ(::chmod(real.constData(), c.mode), 0);
+    if (c.attribute) {
+      ASSERT_EQ(::setxattr(real.constData(), "user.note", "note", 4, 0), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(real.constData(), &before), 0);
+
+    const TBindMount mount(source, dir.filePath("mnt"), {QString::fromLatin1(c.option)});
+    if (!mount.Mounted()) GTEST_SKIP() << "no bindfs mount here: " << mount.Error().toStdString();
+    const QString path = dir.filePath("mnt/class.alw");
+    QString error;
+    const bool ok = c.byBob ? SaveAs(bob, path, "new", &error) : SaveFileAtomic(path, "new", &error);
+    EXPECT_EQ(ok, c.error.isEmpty()) << error.toStdString();
+    if (c.error == kept) {
+      EXPECT_TRUE(error.startsWith(AttributesNotKeptReason(0).chopped(SystemReasonText(0).size())))
+          << error.toStdString();
+    } else {
+      EXPECT_EQ(error.toStdString(), c.error.toStdString());
+    }
+    EXPECT_EQ(ReadAll(source + "/class.alw"), QByteArray(ok ? "new" : "old"));
+    struct stat after {};
+    ASSERT_EQ(::stat(real.constData(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << std::oct << (after.st_mode & 07777);
+    if (!ok) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_uid, before.st_uid);
+    }
+    // The mount hides a replaced file that is still open until it is let go,
+    // which it is told of a moment later.
+    QDeadlineTimer settled(5000);
+    while (Names(source).size() > 1 && !settled.hasExpired()) QThread::msleep(10);
+    EXPECT_EQ(Names(source), QStringList{"class.alw"});
+  }
+  ::umask(mask);
 }

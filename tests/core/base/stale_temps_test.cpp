@@ -1,9 +1,12 @@
 // Leftovers of killed writes: only names of our own shape, unlocked, with our
-// content, are removed; a write in progress keeps its temporary copy.
+// content, are removed, by whoever may remove them, before a write needs the
+// room; a write in progress keeps its temporary copy.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -13,6 +16,7 @@
 
 #include "core/base/atomicfile.h"
 #include "core/base/stale_temps.h"
+#include "tests/core/base/file_user.h"
 
 namespace {
 
@@ -169,4 +173,76 @@ TEST(StaleTemps, ASaveWhoseCopyIsTakenBeforeItsLockMakesAnother) {
   ASSERT_TRUE(result.open(QIODevice::ReadOnly));
   EXPECT_EQ(result.readAll(), QByteArray("OURS new"));
   EXPECT_EQ(Names(dir.path()), QStringList{"class.alw"});
+}
+
+// A write given a check of its format removes the leftovers of killed writes
+// of its file when it opens, before its own copy takes room on the disk (a
+// full disk would otherwise stay full), and commits.
+TEST(StaleTemps, AWriteRemovesLeftoversBeforeItNeedsTheRoom) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("class.alw");
+  ASSERT_TRUE(SaveFileAtomic(path, QByteArray("OURS old")));
+  const QString left = dir.filePath("class.alw.~albumora-tmp~Stale001");
+  WriteFile(left, "OURS left by a killed save");
+  WriteFile(dir.filePath("class.alw.~albumora-tmp~Foreign1"), "FOREIGN");
+
+  TAtomicFile file(path, OursHead);
+  ASSERT_TRUE(file.Open()) << file.ErrorString().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(left));
+  ASSERT_TRUE(file.Write(QByteArray("OURS new")));
+  EXPECT_TRUE(file.Commit()) << file.ErrorString().toStdString();
+  EXPECT_EQ(Names(dir.path()), (QStringList{"class.alw", "class.alw.~albumora-tmp~Foreign1"}));
+}
+
+// In a folder shared by a group, what one member's killed save left (empty,
+// or part of the file) is removed by the next save of another member, who
+// could read and write the file it was to replace: the copy has the file's
+// access from its start.
+TEST(StaleTemps, ALeftoverOfAColleaguesKilledSaveIsRemovedByTheNextSave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "working as other users needs root";
+  using albumora::test::TFileUser;
+  constexpr uid_t kAlice = 2001, kBob = 2002;
+  constexpr gid_t kTeachers = 3001;
+  for (const qsizetype written : {qsizetype(0), qsizetype(200 << 10)}) {
+    SCOPED_TRACE(written);
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath("S");
+    const QByteArray folderName = QFile::encodeName(folder);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chown(folderName.constData(), 0, kTeachers), 0);
+    ASSERT_EQ(::chmod(folderName.constData(), 02770), 0);
+    const QString path = folder + "/class.alw";
+    ASSERT_TRUE(SaveFileAtomic(path, QByteArray("OURS old")));
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kAlice, kTeachers), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0660), 0);
+
+    // Alice's save, killed after it made its copy (named from its start, as
+    // where the system has no unnamed files) and wrote part of it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const TFileUser alice(kAlice, kAlice, {kAlice, kTeachers});
+      UseUnnamedTempFiles(false);
+      TAtomicFile file(path);
+      const bool ok = alice.Set() && file.Open() && file.Write(QByteArray("OURS new") + QByteArray(written, 'n'));
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(Names(folder).size(), 2);
+
+    QString error;
+    bool ok = false;
+    {
+      const TFileUser bob(kBob, kBob, {kBob, kTeachers});
+      ASSERT_TRUE(bob.Set());
+      TAtomicFile file(path, OursHead);
+      ok = file.Open() && file.Write(QByteArray("OURS bob's")) && file.Commit();
+      error = file.ErrorString();
+    }
+    EXPECT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(Names(folder), QStringList{"class.alw"});
+  }
 }

@@ -4,11 +4,13 @@
 // With "named" its temporary copies are named from their start, as on file
 // systems that have no unnamed files. Each turn opens the project (as a user opening it does) and saves it under
 // a new name. Prints the number of failed opens and saves, and the first
-// reason; the exit status is 0 only when nothing failed.
+// reason (of an open, the message it showed); the exit status is 0 only when
+// nothing failed.
 #include <QGuiApplication>
 #include <QTextStream>
 
 #include "core/base/atomicfile.h"
+#include "core/base/uiservices.h"
 #include "core/document/project.h"
 #include "core/settings/appconsts.h"
 
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
   }
   if (args.size() == 5) UseUnnamedTempFiles(false);
   if (!InitAppConsts()) return 2;
+  TScopedUiRecorder ui;
   const QString path = args[1];
   const int count = args[2].toInt();
   int failedOpens = 0, failedSaves = 0;
@@ -30,6 +33,7 @@ int main(int argc, char** argv) {
     auto p = TalbProject::CreateFromFile(path, nullptr);
     if (!p) {
       ++failedOpens;
+      if (firstReason.isEmpty() && !ui->messages.empty()) firstReason = ui->messages.back().text;
       continue;
     }
     p->SetName(QStringLiteral("%1 %2").arg(args[3]).arg(i));

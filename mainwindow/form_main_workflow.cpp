@@ -140,7 +140,7 @@ bool TFormMain::WriteWithPreview(const std::function<bool()>& write) {
     // The positions the template gives the persons and its one-for-all pupil
     // are brought up to date, as opening the project does: the file holds
     // what the project reads back as, however the persons came or went.
-    fCtx.LayoutChoice->TakeTemplatePlaces();
+    if (CurrentProject) CurrentProject->TakeTemplatePlaces();
     MakePreview();
     return write() && CurrentProject->LastError == 0;
   } catch (...) {

@@ -656,6 +656,16 @@ bool TAtomicFile::Commit() {
     Discard();
     return Fail(err);
   }
+  // The name may have become something else while the copy was written (a
+  // print takes its time): a named pipe, a device or a socket put there
+  // meanwhile is not ours to take away.
+  struct stat now {};
+  if (::lstat(fTarget.constData(), &now) == 0 &&
+      (S_ISFIFO(now.st_mode) || S_ISCHR(now.st_mode) || S_ISBLK(now.st_mode) || S_ISSOCK(now.st_mode))) {
+    if (folderFd >= 0) ::close(folderFd);
+    Discard();
+    return Fail(NotRegularFileReason());
+  }
   int err = 0;
   {
     const TReplacedFileHold replaced(fTarget);

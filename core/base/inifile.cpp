@@ -1,24 +1,67 @@
 #include "core/base/inifile.h"
 
-#include <QFile>
+#include <atomic>
+#include <cerrno>
 
 #include "core/base/atomicfile.h"
+#include "core/base/file_read.h"
 #include "core/base/strconv.h"
+#include "core/base/sysreason.h"
 #include "core/base/textcodec.h"
 
 namespace {
-bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+std::atomic<qint64> gNameComparisons{0};
 }  // namespace
 
+qint64 TIniFile::NameComparisons() { return gNameComparisons.load(); }
+
+void TIniFile::TName::CountComparison() { gNameComparisons.fetch_add(1, std::memory_order_relaxed); }
+
 TIniFile::TIniFile(const QString& fileName) : fFileName(fileName) {
-  QFile f(fileName);
+  if (fileName.isEmpty()) return;
+  TReadFile file;
+  if (!file.Open(fileName)) {
+    // A file not there yet reads as empty and is made by the first write.
+    if (file.SystemError() != ENOENT) fReadError = file.ErrorString();
+    return;
+  }
   // Settings files are small; refuse to slurp something absurd put in their place.
-  constexpr qint64 kMaxIniBytes = 16 * 1024 * 1024;
-  if (!fileName.isEmpty() && f.open(QIODevice::ReadOnly) && f.size() <= kMaxIniBytes) SetText(f.readAll());
+  constexpr int64_t kMaxIniBytes = 16 * 1024 * 1024;
+  if (file.Size() > kMaxIniBytes) {
+    fReadError = SystemReasonText(EFBIG);
+    return;
+  }
+  QByteArray bytes;
+  if (!file.ReadAll(bytes)) {
+    fReadError = file.ErrorString();
+    return;
+  }
+  SetText(bytes);
+}
+
+const TIniFile::TEntry* TIniFile::TSection::Find(const QString& key) const {
+  const auto it = keys.constFind(TName(key));
+  return it == keys.constEnd() ? nullptr : &entries[*it];
+}
+
+TIniFile::TEntry* TIniFile::TSection::Find(const QString& key) {
+  const auto it = keys.constFind(TName(key));
+  return it == keys.constEnd() ? nullptr : &entries[*it];
+}
+
+void TIniFile::TSection::Add(const QString& key, const QString& value) {
+  keys.insert(TName(key), entries.size());
+  entries.push_back({key, value});
+}
+
+void TIniFile::TSection::IndexKeys() {
+  keys.clear();
+  for (size_t i = 0; i < entries.size(); ++i) keys.insert(TName(entries[i].key), i);
 }
 
 void TIniFile::SetText(const QByteArray& bytes) {
   fSections.clear();
+  fSectionIndex.clear();
   TSection* current = nullptr;
   for (const QString& raw : SplitLines(DecodeText(bytes))) {
     const QString line = raw.trimmed();
@@ -27,21 +70,14 @@ void TIniFile::SetText(const QByteArray& bytes) {
       const qsizetype close = line.indexOf(u']');
       const QString name = (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed();
       current = FindSection(name);
-      if (!current) {
-        fSections.push_back({name, {}});
-        current = &fSections.back();
-      }
+      if (!current) current = &AddSection(name);
       continue;
     }
     if (!current) continue;
     const qsizetype eq = line.indexOf(u'=');
     if (eq <= 0) continue;
     const QString key = line.left(eq).trimmed();
-    QString value = line.mid(eq + 1).trimmed();
-    bool exists = false;
-    for (const TEntry& e : current->entries)
-      if (SameText(e.key, key)) exists = true;
-    if (!exists) current->entries.push_back({key, value});
+    if (!current->Find(key)) current->Add(key, line.mid(eq + 1).trimmed());
   }
 }
 
@@ -56,27 +92,30 @@ QString TIniFile::Text() const {
 }
 
 const TIniFile::TSection* TIniFile::FindSection(const QString& section) const {
-  for (const TSection& s : fSections)
-    if (SameText(s.name, section)) return &s;
-  return nullptr;
+  const auto it = fSectionIndex.constFind(TName(section));
+  return it == fSectionIndex.constEnd() ? nullptr : &fSections[*it];
 }
 
 TIniFile::TSection* TIniFile::FindSection(const QString& section) {
-  for (TSection& s : fSections)
-    if (SameText(s.name, section)) return &s;
-  return nullptr;
+  const auto it = fSectionIndex.constFind(TName(section));
+  return it == fSectionIndex.constEnd() ? nullptr : &fSections[*it];
+}
+
+TIniFile::TSection& TIniFile::AddSection(const QString& section) {
+  fSectionIndex.insert(TName(section), fSections.size());
+  fSections.push_back({section, {}, {}});
+  return fSections.back();
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
-  if (const TSection* s = FindSection(section))
-    for (const TEntry& e : s->entries)
-      if (SameText(e.key, key)) {
-        // A value in a pair of double quotes is read without them, as the
-        // Windows reader of these files reads it.
-        if (e.value.size() >= 2 && e.value.front() == u'"' && e.value.back() == u'"') return e.value.mid(1, e.value.size() - 2);
-        return e.value;
-      }
-  return def;
+  const TSection* s = FindSection(section);
+  const TEntry* e = s ? s->Find(key) : nullptr;
+  if (!e) return def;
+  // A value in a pair of double quotes is read without them, as the Windows
+  // reader of these files reads it.
+  if (e->value.size() >= 2 && e->value.front() == u'"' && e->value.back() == u'"')
+    return e->value.mid(1, e->value.size() - 2);
+  return e->value;
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
@@ -96,20 +135,15 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
   QString v = value;
   v.replace(u'\r', u' ').replace(u'\n', u' ');
   TSection* s = FindSection(section);
-  if (!s) {
-    fSections.push_back({section, {}});
-    s = &fSections.back();
-  }
-  for (TEntry& e : s->entries) {
-    if (SameText(e.key, key)) {
-      if (e.value != v) {
-        e.value = v;
-        fModified = true;
-      }
-      return;
+  if (!s) s = &AddSection(section);
+  if (TEntry* e = s->Find(key)) {
+    if (e->value != v) {
+      e->value = v;
+      fModified = true;
     }
+    return;
   }
-  s->entries.push_back({key, v});
+  s->Add(key, v);
   fModified = true;
 }
 
@@ -128,10 +162,8 @@ void TIniFile::WriteFloat(const QString& section, const QString& key, double val
 bool TIniFile::SectionExists(const QString& section) const { return FindSection(section) != nullptr; }
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const {
-  if (const TSection* s = FindSection(section))
-    for (const TEntry& e : s->entries)
-      if (SameText(e.key, key)) return true;
-  return false;
+  const TSection* s = FindSection(section);
+  return s && s->Find(key);
 }
 
 QStringList TIniFile::ReadSections() const {
@@ -148,29 +180,27 @@ QStringList TIniFile::ReadSection(const QString& section) const {
 }
 
 void TIniFile::EraseSection(const QString& section) {
-  for (auto it = fSections.begin(); it != fSections.end(); ++it) {
-    if (SameText(it->name, section)) {
-      fSections.erase(it);
-      fModified = true;
-      return;
-    }
-  }
+  const auto it = fSectionIndex.constFind(TName(section));
+  if (it == fSectionIndex.constEnd()) return;
+  fSections.erase(fSections.begin() + qsizetype(*it));
+  // The sections after it moved up by one.
+  fSectionIndex.clear();
+  for (size_t i = 0; i < fSections.size(); ++i) fSectionIndex.insert(TName(fSections[i].name), i);
+  fModified = true;
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& key) {
-  if (TSection* s = FindSection(section)) {
-    for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
-      if (SameText(it->key, key)) {
-        s->entries.erase(it);
-        fModified = true;
-        return;
-      }
-    }
-  }
+  TSection* s = FindSection(section);
+  const TEntry* e = s ? s->Find(key) : nullptr;
+  if (!e) return;
+  s->entries.erase(s->entries.begin() + (e - s->entries.data()));
+  s->IndexKeys();
+  fModified = true;
 }
 
 bool TIniFile::UpdateFile() {
-  if (fFileName.isEmpty()) return false;
+  // A file that is there but was not read would lose whatever it holds.
+  if (fFileName.isEmpty() || !fReadError.isEmpty()) return false;
   if (!SaveFileAtomic(fFileName, Text().toUtf8())) return false;
   fModified = false;
   return true;

@@ -4,7 +4,16 @@
 // written as 1/0 and read as "non-zero integer", integers may be Delphi hex ("$FF").
 // The whole file is read at construction; writes change the copy in memory and
 // UpdateFile() puts it on disk atomically (a failed write keeps the old file).
+//
+// Sections and keys are found through hashes of their names folded to one
+// case, kept beside the lists that hold them in file order: a lookup takes
+// the same time in a file of thousands of sections as in one of ten.
+//
+// The file is read as every outside file is (core/base/file_read.h): a named
+// pipe, a device or a socket in its place is refused at once, never waited
+// on. A file that is there but cannot be read is never written over.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -14,6 +23,9 @@ class TIniFile {
   explicit TIniFile(const QString& fileName);
 
   const QString& FileName() const { return fFileName; }
+  // Why the file, which is there, could not be read ("" when it was read or
+  // is not there). Such a file reads as empty and UpdateFile leaves it alone.
+  const QString& ReadError() const { return fReadError; }
 
   QString ReadString(const QString& section, const QString& key, const QString& def) const;
   int ReadInteger(const QString& section, const QString& key, int def) const;
@@ -33,7 +45,8 @@ class TIniFile {
   void DeleteKey(const QString& section, const QString& key);
 
   // Writes the file (UTF-8) through a temporary file renamed over the target.
-  // Returns false, keeping the old file, when it cannot be written.
+  // Returns false, keeping the old file, when it cannot be written or could
+  // not be read (ReadError).
   bool UpdateFile();
   bool Modified() const { return fModified; }
 
@@ -41,7 +54,22 @@ class TIniFile {
   void SetText(const QByteArray& bytes);
   QString Text() const;
 
+  // For tests: how many section and key names the lookups of every ini file
+  // have compared with each other so far.
+  static qint64 NameComparisons();
+
  private:
+  // A section or key name as it is looked up: folded to one case.
+  struct TName {
+    QString folded;
+    explicit TName(const QString& name) : folded(name.toCaseFolded()) {}
+    static void CountComparison();
+    friend bool operator==(const TName& a, const TName& b) {
+      CountComparison();
+      return a.folded == b.folded;
+    }
+    friend size_t qHash(const TName& n, size_t seed) { return qHash(n.folded, seed); }
+  };
   struct TEntry {
     QString key;
     QString value;
@@ -49,11 +77,20 @@ class TIniFile {
   struct TSection {
     QString name;
     std::vector<TEntry> entries;
+    QHash<TName, size_t> keys;  // where each key is in `entries`
+
+    const TEntry* Find(const QString& key) const;
+    TEntry* Find(const QString& key);
+    void Add(const QString& key, const QString& value);
+    void IndexKeys();
   };
   const TSection* FindSection(const QString& section) const;
   TSection* FindSection(const QString& section);
+  TSection& AddSection(const QString& section);
 
   QString fFileName;
+  QString fReadError;
   std::vector<TSection> fSections;
+  QHash<TName, size_t> fSectionIndex;  // where each section is in `fSections`
   bool fModified = false;
 };

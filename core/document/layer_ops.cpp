@@ -312,6 +312,22 @@ void TalbProject::DefineAutoCoords() {
   }
 }
 
+void TalbProject::TakeTemplatePlaces() {
+  // The positions belong to the page, not to a preview: they are computed
+  // on the template at the page's size in pixels at the project's resolution,
+  // so a preview that is tiny or not laid out yet cannot spoil them.
+  fMaket->SetSize(MmToPxRound(fPageWidth, fDPI), MmToPxRound(fPageHeight, fDPI));
+  DefineAutoCoords();
+  const int o2a = fMaket->O2A_Number();
+  const int slot = o2a >= 0 && o2a < fFileList->Count() ? o2a : -1;
+  if (slot != O2A_Index) {
+    // The pupil leaving the slot and the one taking it are drawn anew.
+    for (int i : {O2A_Index, slot})
+      if (fFileList->Valid(i)) fChangesList->AddEvent(i, ggPhoto, csAll);
+    O2A_Index = slot;
+  }
+}
+
 void TalbProject::AssignAutoCoords(double frWidth0, double frHeight0, double frWidth1, double frHeight1,
                                    bool resetFrameSize, bool resetFrameAngle) {
   for (int i = 0; i < fFileList->Count(); ++i) {

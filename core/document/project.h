@@ -242,6 +242,10 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
 
   // Automatic positions from the template's frame places.
   void DefineAutoCoords();
+  // Each person's place on the template, computed on the template at the
+  // page's size in pixels at the project's resolution, and the template's
+  // one-for-all pupil; the persons whose place or slot changes are redrawn.
+  void TakeTemplatePlaces();
   void AssignAutoCoords(double frWidth0, double frHeight0, double frWidth1, double frHeight1, bool resetFrameSize,
                         bool resetFrameAngle);
   // True when some person was never placed.

@@ -333,27 +333,8 @@ void TLayoutChoiceTab::PreDrawMaket() {
   } catch (const std::exception&) {
     // The preview stays as far as it was drawn; the positions are given all the same.
   }
-  TakeTemplatePlaces();
+  prj.TakeTemplatePlaces();
   IPreMaket->Changed();
-}
-
-void TLayoutChoiceTab::TakeTemplatePlaces() {
-  if (!CurrentProject) return;
-  TalbProject& prj = *CurrentProject;
-  TAlboMaket& maket = prj.Maket();
-  // The positions belong to the page, not to the preview: they are computed
-  // on the template at the page's size in pixels at the project's resolution,
-  // so a preview that is tiny or not laid out yet cannot spoil them.
-  maket.SetSize(MmToPxRound(prj.PageWidth(), prj.DPI()), MmToPxRound(prj.PageHeight(), prj.DPI()));
-  prj.DefineAutoCoords();
-  const int o2a = maket.O2A_Number();
-  const int slot = o2a >= 0 && o2a < prj.FileList().Count() ? o2a : -1;
-  if (slot != prj.O2A_Index) {
-    // The pupil leaving the slot and the one taking it are drawn anew.
-    for (int i : {prj.O2A_Index, slot})
-      if (prj.FileList().Valid(i)) prj.ChangesList().AddEvent(i, ggPhoto, csAll);
-    prj.O2A_Index = slot;
-  }
 }
 
 void TLayoutChoiceTab::ApplyMaketPars(bool withTemplateGround) {

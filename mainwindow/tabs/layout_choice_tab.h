@@ -51,9 +51,6 @@ class TLayoutChoiceTab : public QObject {
   // (computed on the page at the project's resolution, whatever the size of
   // the preview).
   void PreDrawMaket();
-  // The positions part of PreDrawMaket alone: each person's place on the
-  // template and the template's one-for-all pupil, redrawn where they change.
-  void TakeTemplatePlaces();
   // The frame sizes of teachers and pupils as the edits show them (mm).
   struct TFrameSizes {
     double w0, h0, w1, h1;

@@ -1,6 +1,9 @@
 // Start-up and shutdown of the main window: the catalogue check, reopening the
 // last project, the close question with its three answers, and the settings
 // written at the end.
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cerrno>
@@ -227,6 +230,44 @@ TEST_F(MainWindowTest, SettingsAndRecentListAreWrittenAtShutdown) {
   EXPECT_EQ(f.FramingTab()->tv3_Files->Tag(), 1);
   EXPECT_TRUE(f.ActionToolBar1->isVisibleTo(&f));
   EXPECT_EQ(RecentProjects.value(0), Projects() + "/first.alw");
+}
+
+// A named pipe in the place of the settings file: the start does not wait
+// for a writer, the window starts with the settings a first start has, and
+// the settings are not written over the pipe at the end: what is there is
+// not the program's to replace.
+TEST_F(MainWindowTest, ANamedPipeAsTheSettingsFileIsPassedOverAndLeftInPlace) {
+  constexpr int kPatience = 5000;
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(IniFile()).path()));
+  const albumora::test::TIdleFifo fifo(IniFile(), kPatience);
+  ASSERT_TRUE(fifo.Made());
+  QElapsedTimer timer;
+  timer.start();
+  ASSERT_TRUE(InitAppConsts());
+  TFormMain& f = MakeForm();
+  EXPECT_LT(timer.elapsed(), kPatience);
+  EXPECT_FALSE(f.TerminateRequested());
+  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
+  EXPECT_EQ(dpiScreen, 200);
+  EXPECT_EQ(dpiPrint, 300);
+  EXPECT_FALSE(AutoOpenLastProject);
+  EXPECT_FALSE(f.ActionToolBar1->isVisibleTo(&f));
+  EXPECT_TRUE(RecentProjects.isEmpty());
+  EXPECT_TRUE(f.pnlWelcome->isVisibleTo(&f));
+
+  // The end of the program writes the settings and the recent list.
+  dpiScreen = 150;
+  timer.restart();
+  ASSERT_TRUE(f.close());
+  DestroyForm();
+  FinalizeAppConsts();
+  EXPECT_LT(timer.elapsed(), kPatience);
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(IniFile()).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(QDir(QFileInfo(IniFile()).path()).entryList({QFileInfo(IniFile()).fileName() + "*"},
+                                                          QDir::Files | QDir::System | QDir::Hidden),
+            QStringList{QFileInfo(IniFile()).fileName()});
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include <QString>
 #include <QStringList>
 
-class QProcess;
+#include "core/base/exec_program.h"
+
 class QWidget;
 
 struct TConverterOutcome {
@@ -27,31 +28,6 @@ QString DefaultPsdConverterPath();
 // it is there but may not be run (no execute permission, a folder); empty
 // when it can be started.
 QString ConverterStartProblem(const QString& program);
-
-// Why the system would not run a program ExecProgram started: the error
-// number of the failed exec itself (Qt tells it only as text).
-class TExecRefusal {
- public:
-  TExecRefusal() = default;
-  ~TExecRefusal();
-  TExecRefusal(const TExecRefusal&) = delete;
-  TExecRefusal& operator=(const TExecRefusal&) = delete;
-  // Once the process has ended: the error number, 0 when the program ran.
-  int Error();
-
- private:
-  friend bool ExecProgram(QProcess&, const QString&, const QString&, const QStringList&, TExecRefusal&);
-  void CloseWriteEnd();
-  int fRead = -1;
-  int fWrite = -1;
-};
-
-// Starts `program` (by its absolute path, no shell) with `params` in
-// `workDir` as a new process of `process`, without waiting for it. True when
-// the process was started. A program the system will not run ends at once
-// with status 127, and `refusal` tells why.
-bool ExecProgram(QProcess& process, const QString& program, const QString& workDir, const QStringList& params,
-                 TExecRefusal& refusal);
 
 // Starts `program` with (layerFile, psdFile) and waits until it has ended.
 TConverterOutcome RunPsdConverter(QWidget* owner, const QString& program, const QString& layerFile,

@@ -1,8 +1,5 @@
 #include "mainwindow/tabs/print/print_page.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QImage>
 #include <QLocale>
@@ -10,12 +7,9 @@
 #include <QPrinter>
 #include <QScopeGuard>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "core/base/atomicfile.h"
-#include "core/base/file_read.h"
-#include "core/base/sysreason.h"
+#include "core/base/pdf_file_check.h"
 
 TPrintPlacement PrintPlacement(const QSize& imagePx, int imageDpi, const QRectF& paper, double deviceDpi) {
   TPrintPlacement out;
@@ -62,41 +56,6 @@ bool PaintSheet(QPrinter& printer, const QImage& picture, int imageDpi, QString&
   return true;
 }
 
-// Whether the PDF file open as `fd`, `size` bytes long, was written whole:
-// it ends with its trailer, and the cross-reference table is where the
-// trailer says. The PDF writer counts every byte it writes into that place,
-// so a file that lost any on the way has it elsewhere, or no trailer at all.
-bool PdfWrittenWhole(int fd, int64_t size) {
-  const int64_t tailSize = std::min<int64_t>(size, 1024);
-  QByteArray tail(static_cast<qsizetype>(tailSize), Qt::Uninitialized);
-  if (ReadFileAt(fd, tail.data(), tailSize, size - tailSize) != tailSize) return false;
-  tail = tail.trimmed();
-  if (!tail.endsWith("%%EOF")) return false;
-  tail.chop(5);
-  const qsizetype at = tail.lastIndexOf("startxref");
-  if (at < 0) return false;
-  bool number = false;
-  const int64_t xref = tail.mid(at + 9).trimmed().toLongLong(&number);
-  if (!number || xref < 0 || xref > size - 4) return false;
-  char word[4];
-  return ReadFileAt(fd, word, 4, xref) == 4 && std::memcmp(word, "xref", 4) == 0;
-}
-
-// Why the PDF writer, which keeps its write errors to itself, left the copy
-// `fd` short at `size` bytes: what the system answers to writing on at its
-// end (a full disk, a quota, the file size limit), or 0 when that write goes
-// through.
-int WhyCutShort(int fd, int64_t size) {
-  const char block[4096] = {};
-  for (int i = 0; i < 16; ++i) {
-    const ssize_t n = ::pwrite(fd, block, sizeof block, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    size += n;
-  }
-  return 0;
-}
-
 // Prints into a PDF file as every file of ours is written: into a copy
 // beside it, which is checked to be whole and only then put in its place
 // with what the older file had besides its bytes. A print that fails leaves
@@ -112,14 +71,8 @@ bool PrintToPdfFile(QPrinter& printer, const QImage& picture, int imageDpi, QStr
   const auto restore = qScopeGuard([&] { printer.setOutputFileName(name); });
   printer.setOutputFileName(file.CopyPath());
   if (!PaintSheet(printer, picture, imageDpi, error, scale)) return false;
-  struct stat written {};
-  if (::fstat(file.Handle(), &written) != 0) return fail(SystemReasonText(errno));
-  if (!PdfWrittenWhole(file.Handle(), written.st_size)) {
-    const int why = WhyCutShort(file.Handle(), written.st_size);
-    return fail(why != 0 ? SystemReasonText(why) : QStringLiteral("Файл записан не полностью"));
-  }
-  if (!file.Commit()) return fail(file.ErrorString());
-  return true;
+  QString reason;
+  return CommitPdfFile(file, reason) || fail(reason);
 }
 
 }  // namespace

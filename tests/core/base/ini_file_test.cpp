@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 
 #include "core/base/atomicfile.h"
 #include "core/base/inifile.h"
+#include "core/base/sysreason.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -105,6 +110,112 @@ TEST(IniFile, FailedWriteKeepsOldFile) {
   EXPECT_TRUE(ini.UpdateFile());
   EXPECT_FALSE(ini.Modified());
   EXPECT_EQ(TIniFile(path).ReadString("A", "k", ""), "new");
+}
+
+// Erasing a section or a key moves the ones after it up: they are still
+// found under their names, and the file keeps its order.
+TEST(IniFile, EraseAndDeleteKeepTheRestFoundAndInOrder) {
+  TIniFile ini{QString()};
+  ini.SetText("[A]\nk=1\n[B]\nx=1\ny=2\nz=3\n[C]\nk=3\n[D]\nk=4\n");
+  ini.EraseSection("b");
+  ini.DeleteKey("A", "K");
+  ini.WriteString("c", "new", "5");
+  ini.WriteString("E", "k", "6");
+  EXPECT_FALSE(ini.SectionExists("B"));
+  EXPECT_EQ(ini.ReadSections(), QStringList({"A", "C", "D", "E"}));
+  EXPECT_EQ(ini.ReadSection("A"), QStringList());
+  EXPECT_EQ(ini.ReadInteger("C", "k", 0), 3);
+  EXPECT_EQ(ini.ReadInteger("d", "K", 0), 4);
+  EXPECT_EQ(ini.ReadSection("C"), QStringList({"k", "new"}));
+
+  TIniFile keys{QString()};
+  keys.SetText("[S]\na=1\nb=2\nc=3\n");
+  keys.DeleteKey("s", "A");
+  keys.WriteString("S", "d", "4");
+  EXPECT_EQ(keys.ReadSection("S"), QStringList({"b", "c", "d"}));
+  EXPECT_EQ(keys.ReadInteger("S", "C", 0), 3);
+  EXPECT_FALSE(keys.ValueExists("S", "a"));
+  EXPECT_EQ(keys.Text(), QStringLiteral("[S]\r\nb=2\r\nc=3\r\nd=4\r\n\r\n"));
+}
+
+// A lookup compares a name or two, however many sections and keys the file
+// holds: reading every key of a file of 4,000 sections costs ten times what
+// a file of 400 costs, not a hundred.
+TEST(IniFile, LookupsCompareAFewNamesWhateverTheSizeOfTheFile) {
+  constexpr int kKeys = 16;
+  const auto comparisons = [](int sections) {
+    QByteArray text;
+    for (int s = 0; s < sections; ++s) {
+      text += "[File" + QByteArray::number(s) + "]\r\n";
+      for (int k = 0; k < kKeys; ++k) text += "Key" + QByteArray::number(k) + "=" + QByteArray::number(s) + "\r\n";
+    }
+    const qint64 before = TIniFile::NameComparisons();
+    TIniFile ini{QString()};
+    ini.SetText(text);
+    int sum = 0;
+    for (int s = 0; s < sections; ++s)
+      for (int k = 0; k < kKeys; ++k)
+        sum += ini.ReadInteger(QStringLiteral("FILE%1").arg(s), QStringLiteral("key%1").arg(k), -1) == s;
+    EXPECT_EQ(sum, sections * kKeys);
+    return TIniFile::NameComparisons() - before;
+  };
+  const qint64 small = comparisons(400), large = comparisons(4000);
+  // Each key is added once and read once, in a section looked up each time.
+  const qint64 lookups = 4000 * (kKeys * 3 + 1);
+  EXPECT_LT(large, 4 * lookups) << "names compared: " << large;
+  EXPECT_LT(large, 20 * small) << "names compared: " << small << " and " << large;
+}
+
+// A named pipe in the place of an ini file is refused at once instead of
+// waiting for a writer, and so is a file too large to be one; what is there
+// reads as empty and is never written over.
+TEST(IniFile, WhatCannotBeReadIsRefusedAtOnceAndLeftAsItIs) {
+  QTemporaryDir dir;
+  const QString pipe = dir.filePath("pipe.ini");
+  constexpr int kPatience = 3000;
+  const albumora::test::TIdleFifo fifo(pipe, kPatience);
+  ASSERT_TRUE(fifo.Made());
+  const QString large = dir.filePath("large.ini");
+  {
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[A]\nk=old\n");
+    ASSERT_TRUE(f.resize(17 * 1024 * 1024));
+  }
+  const struct {
+    const char* what;
+    QString path;
+    QString reason;
+  } cases[] = {
+      {"named pipe", pipe, NotRegularFileReason()},
+      {"too large", large, SystemReasonText(EFBIG)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray before = c.path == large ? albumora::test::ReadFileBytes(large) : QByteArray();
+    QElapsedTimer timer;
+    timer.start();
+    TIniFile ini(c.path);
+    EXPECT_LT(timer.elapsed(), kPatience / 2);
+    EXPECT_EQ(ini.ReadError().toStdString(), c.reason.toStdString());
+    EXPECT_EQ(ini.ReadString("A", "k", "default"), "default");
+    ini.WriteString("A", "k", "new");
+    EXPECT_FALSE(ini.UpdateFile());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(c.path).constData(), &st), 0);
+    if (c.path == pipe) {
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    } else {
+      EXPECT_EQ(albumora::test::ReadFileBytes(large), before);
+    }
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+            QStringList({"large.ini", "pipe.ini"}));
+  // A file that is not there yet is no fault: the first write makes it.
+  TIniFile fresh(dir.filePath("new.ini"));
+  EXPECT_TRUE(fresh.ReadError().isEmpty());
+  fresh.WriteString("A", "k", "v");
+  EXPECT_TRUE(fresh.UpdateFile());
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
+#include "core/base/numeric.h"
 #include "core/document/project.h"
 #include "core/image/image_file.h"
 #include "tests/core/document/project_test_env.h"
@@ -236,6 +240,72 @@ TEST_F(LayersTest, AnglesAndTheOneForAllPupil) {
   EXPECT_EQ(p.GetLayerAngle(9), 0);
   EXPECT_EQ(p.GetLayerAngle(-1), 0);
   EXPECT_FALSE(p.Changed());
+}
+
+// The persons' places are the page's: computed on the template at the page's
+// size in pixels at the project's resolution, whatever size a preview left the
+// template at. Only the persons whose place or slot changes are drawn anew.
+TEST_F(LayersTest, TemplatePlacesAreThePagesWhateverSizeAPreviewLeft) {
+  TAlboMaket& maket = p.Maket();
+  maket.Track.clear();
+  const auto track = [&](double x0, double y0, double x1, double y1, int level, TCurveKind kind) {
+    TPline knots(2);
+    knots.AddVertex({x0, y0});
+    knots.AddVertex({x1, y1});
+    maket.AddTrack(std::move(knots));
+    maket.Track.back().SetLevel(uint8_t(level));
+    maket.Track.back().SetKind(kind);
+  };
+  track(-0.5, 0.75, 0.5, 0.75, 0, TCurveKind::ckSimple);      // the teachers
+  track(-0.05, 0, 0.05, 0, 1, TCurveKind::ckOneForAll);        // the large frame: the first pupil
+  track(-0.7, -0.6, 0.7, -0.6, 1, TCurveKind::ckSimple);      // the other pupils
+  const auto places = [&] {
+    std::vector<std::pair<double, double>> out;
+    for (int i = 0; i < p.FileList().Count(); ++i)
+      out.emplace_back(p.FileList().GetPhFile(i)->autoX, p.FileList().GetPhFile(i)->autoY);
+    return out;
+  };
+  const auto redrawn = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < p.ChangesList().Count(); ++i)
+      if (p.ChangesList().GetEvent(i)->Group == ggPhoto) out.push_back(p.ChangesList().GetEvent(i)->Item);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  };
+
+  maket.SetSize(80, 56);  // as a small preview leaves it
+  p.TakeTemplatePlaces();
+  EXPECT_EQ(maket.Width(), MmToPxRound(p.PageWidth(), p.DPI()));
+  EXPECT_EQ(maket.Height(), MmToPxRound(p.PageHeight(), p.DPI()));
+  EXPECT_EQ(p.O2A_Index, 2);
+  const auto first = places();
+  ASSERT_EQ(first.size(), 4u);
+  for (const auto& [x, y] : first) {
+    EXPECT_GE(x, -1);
+    EXPECT_LE(x, 1);
+  }
+  EXPECT_GT(first[0].second, first[2].second);  // teachers above pupils
+  EXPECT_GT(first[2].second, first[3].second);  // the large frame above the row
+  EXPECT_EQ(redrawn(), (std::vector<int>{0, 1, 2, 3}));
+
+  // From a preview of another size: the same places, nothing to draw again.
+  p.ChangesList().Clear();
+  maket.SetSize(3000, 700);
+  p.TakeTemplatePlaces();
+  EXPECT_EQ(places(), first);
+  EXPECT_TRUE(redrawn().empty());
+
+  // A template without the large frame: the pupil who had it is drawn anew,
+  // the teachers, whose row stays, are not.
+  maket.Track.erase(maket.Track.begin() + 1);
+  p.ChangesList().Clear();
+  p.TakeTemplatePlaces();
+  EXPECT_EQ(p.O2A_Index, -1);
+  const std::vector<int> now = redrawn();
+  EXPECT_TRUE(std::binary_search(now.begin(), now.end(), 2));
+  EXPECT_FALSE(std::binary_search(now.begin(), now.end(), 0));
+  EXPECT_FALSE(std::binary_search(now.begin(), now.end(), 1));
 }
 
 TEST_F(LayersTest, ReadyBitmaps) {

@@ -223,10 +223,6 @@ void SetNamedTempCreatedHook(std::function<void()> hook) {
   gNamedTempCreatedHook = std::move(hook);
 }
 
-QString NotRegularFileReason() {
-  return QStringLiteral("Это не обычный файл, а именованный канал, устройство или сокет");
-}
-
 QString AtomicWriteTarget(const QString& path) {
   // Links are followed the way the system follows them: a link's text is
   // taken from the folder that really holds the link, the folder being

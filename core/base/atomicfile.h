@@ -92,9 +92,6 @@ bool SaveFileAtomic(const QString& path, const QByteArray& bytes, QString* error
 // round in a circle or further than the system follows them.
 QString AtomicWriteTarget(const QString& path);
 
-// Why a write onto a named pipe, a device or a socket is refused.
-QString NotRegularFileReason();
-
 // Why a write failed whose new file took the old one's name, but whose folder
 // could not be synced (`systemError`).
 QString FolderNotSyncedReason(int systemError);

@@ -22,6 +22,7 @@
 
 #include "core/base/atomicfile.h"
 #include "core/base/file_read.h"
+#include "core/base/sysreason.h"
 #include "core/document/project.h"
 #include "core/document/project_file.h"
 #include "core/image/image_file.h"

@@ -479,13 +479,13 @@ void TalbProject::ReadFromFStream(const TProjectBytes& src) {
   if (v >= 4) {
     // A preview beyond any the program makes is passed over unread; a
     // broken or huge picture only costs the preview.
-    if (BlockSize(src, pos, size) > kMaxPreviewBytes) {
-      pos += 8 + BlockSize(src, pos, size);
+    if (const int64_t n = BlockSize(src, pos, size); n > kMaxPreviewBytes) {
+      pos += 8 + n;
     } else {
       const QByteArray preview = ReadBlock(src, pos, size);
       try {
         if (!preview.isEmpty()) DecodeJPEGToShow(PreView, preview, kPreviewShownSide, kPreviewShownSide, kMaxPreviewSide);
-      } catch (const EImageError&) {
+      } catch (const std::exception&) {
         PreView.Delete();
       }
     }

@@ -30,9 +30,8 @@ class EStreamNeedsMore : public EStreamError {
 
 class TBinReader {
  public:
-  TBinReader(const void* data, int64_t size) : fData(static_cast<const uint8_t*>(data)), fSize(size < 0 ? 0 : size) {
-    fWhole = fSize;
-  }
+  TBinReader(const void* data, int64_t size)
+      : fData(static_cast<const uint8_t*>(data)), fSize(size < 0 ? 0 : size), fWhole(fSize) {}
   // A reader of `whole` bytes of which only the first `held` are at `data`:
   // a read within the held bytes goes as with any reader, one past them but
   // within `whole` throws EStreamNeedsMore, one past `whole` EStreamError.

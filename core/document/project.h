@@ -336,7 +336,9 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
 // The open project, null when none is open. The main window sets and frees it.
 extern TalbProject* CurrentProject;
 
-// Reads only the page preview of a project file into dst. False when there is
-// none (no file, not a project file, a version before 4, a broken picture);
-// never throws.
+// Reads only the page preview of a project file into dst, decoded no larger
+// than needed to show it at the size the program makes previews (a huge one
+// at a fraction of its size). False when there is none (no file, not a
+// project file, a version before 4, a broken picture or one far beyond any
+// preview); never throws.
 bool ReadProjectPreview(const QString& fileName, TBitmap32& dst);

@@ -247,10 +247,6 @@ void SetNamedTempCreatedHook(std::function<void()> hook) {
   gNamedTempCreatedHook = std::move(hook);
 }
 
-QString NotRegularFileReason() {
-  return QStringLiteral("Это не обычный файл, а именованный канал, устройство или сокет");
-}
-
 QString AccessWouldBeLostReason(const QStringList& losers) {
   return QStringLiteral("Новому файлу нельзя дать список доступа, без которого доступ к файлу потеряли бы: %1. %2")
       .arg(losers.join(QStringLiteral(", ")), WorkKeptNote());

@@ -115,9 +115,6 @@ bool SaveFileAtomic(const QString& path, const QByteArray& bytes, QString* error
 // round in a circle or further than the system follows them.
 QString AtomicWriteTarget(const QString& path);
 
-// Why a write onto a named pipe, a device or a socket is refused.
-QString NotRegularFileReason();
-
 // Why a write failed that could not give the new file what the old one had
 // (an access list or attribute the system would not read or set).
 QString AttributesNotKeptReason(int systemError);

@@ -3,12 +3,17 @@
 #include <cstring>
 #include <string>
 
+void TBinReader::Short(int64_t count, const char* what) const {
+  if (count >= 0 && count <= fWhole - fPos) throw EStreamNeedsMore(fPos + count);
+  throw EStreamError(std::string("unexpected end of file while reading ") + what);
+}
+
 void TBinReader::Require(int64_t count, const char* what) const {
-  if (count < 0 || count > Remaining())
-    throw EStreamError(std::string("unexpected end of file while reading ") + what);
+  if (count < 0 || count > Remaining()) Short(count, what);
 }
 
 void TBinReader::Seek(int64_t pos) {
+  if (pos >= 0 && pos > fSize && pos <= fWhole) throw EStreamNeedsMore(pos);
   if (pos < 0 || pos > fSize) throw EStreamError("seek outside the file");
   fPos = pos;
 }
@@ -99,7 +104,7 @@ QString TBinReader::ReadStr(int32_t maxUnits) {
 int32_t TBinReader::ReadCount(int32_t maxCount, int64_t minElementBytes) {
   const int32_t n = ReadInt32();
   if (n < 0 || n > maxCount) throw EStreamError("bad count");
-  if (minElementBytes > 0 && int64_t(n) * minElementBytes > Remaining()) throw EStreamError("count larger than the file");
+  if (minElementBytes > 0 && int64_t(n) * minElementBytes > fWhole - fPos) throw EStreamError("count larger than the file");
   return n;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -14,14 +15,37 @@ class EStreamError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown by a reader that holds only the first part of its bytes (a window
+// of a file read no further than needed) when a read reaches past what it
+// holds but not past the end of its bytes: whoever made the reader reads
+// them up to `Needed()` (counted from the reader's start) and reads again.
+class EStreamNeedsMore : public EStreamError {
+ public:
+  explicit EStreamNeedsMore(int64_t needed) : EStreamError("read beyond the bytes held"), fNeeded(needed) {}
+  int64_t Needed() const { return fNeeded; }
+
+ private:
+  int64_t fNeeded;
+};
+
 class TBinReader {
  public:
-  TBinReader(const void* data, int64_t size) : fData(static_cast<const uint8_t*>(data)), fSize(size < 0 ? 0 : size) {}
+  TBinReader(const void* data, int64_t size)
+      : fData(static_cast<const uint8_t*>(data)), fSize(size < 0 ? 0 : size), fWhole(fSize) {}
+  // A reader of `whole` bytes of which only the first `held` are at `data`:
+  // a read within the held bytes goes as with any reader, one past them but
+  // within `whole` throws EStreamNeedsMore, one past `whole` EStreamError.
+  // Counts are checked against `whole`.
+  TBinReader(const void* data, int64_t held, int64_t whole) : TBinReader(data, held) {
+    fWhole = std::max(fSize, whole);
+  }
   explicit TBinReader(const QByteArray& bytes) : TBinReader(bytes.constData(), bytes.size()) {}
 
   int64_t Position() const { return fPos; }
   int64_t Size() const { return fSize; }
   int64_t Remaining() const { return fSize - fPos; }
+  // The size of all its bytes, held or not (Size() but for a window).
+  int64_t Whole() const { return fWhole; }
   bool AtEnd() const { return fPos >= fSize; }
   void Seek(int64_t pos);
   void Skip(int64_t count);
@@ -53,8 +77,13 @@ class TBinReader {
   void Require(int64_t count, const char* what = "data") const;
 
  private:
+  // Throws for a read of `count` bytes at the current position that does not
+  // fit in what is held.
+  [[noreturn]] void Short(int64_t count, const char* what) const;
+
   const uint8_t* fData;
   int64_t fSize;
+  int64_t fWhole;
   int64_t fPos = 0;
 };
 

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <mutex>
 
-#include "core/base/atomicfile.h"
 #include "core/base/sysreason.h"
 
 namespace {
@@ -116,6 +115,18 @@ int TReadFile::Release() {
   fFd = -1;
   fSize = 0;
   return fd;
+}
+
+bool TReadFile::ReadHead(int64_t count, QByteArray& bytes) {
+  if (fFd < 0) return false;
+  const int64_t have = std::min<int64_t>(bytes.size(), count);
+  bytes.resize(static_cast<qsizetype>(count));
+  const int64_t got = ReadFileAt(fFd, bytes.data() + have, count - have, have);
+  if (got == count - have) return true;
+  fSystemError = got < 0 ? errno : 0;
+  fError = got < 0 ? SystemReasonText(fSystemError) : QStringLiteral("Файл стал короче, пока его читали");
+  bytes.clear();
+  return false;
 }
 
 bool TReadFile::ReadAll(QByteArray& bytes) {

@@ -27,7 +27,7 @@ class TReadFile {
 
   // Opens `fileName` (symbolic links followed). False, with the reason in
   // Russian, when it cannot be opened or is a folder, a named pipe, a device
-  // or a socket (NotRegularFileReason, core/base/atomicfile.h).
+  // or a socket (NotRegularFileReason, core/base/sysreason.h).
   bool Open(const QString& fileName);
   int Handle() const { return fFd; }
   // The size when it was opened: what a read of the whole file takes.
@@ -39,6 +39,12 @@ class TReadFile {
   // when a read fails or the file has become shorter. Memory running out
   // throws std::bad_alloc.
   bool ReadAll(QByteArray& bytes);
+
+  // Makes `bytes` the first `count` bytes of the file, reading only what it
+  // does not hold yet (a head read in growing pieces is read once). False,
+  // with the reason and `bytes` emptied, when a read fails or the file ends
+  // first. Memory running out throws std::bad_alloc.
+  bool ReadHead(int64_t count, QByteArray& bytes);
 
   QString ErrorString() const { return fError; }
   // errno of the failed call; 0 when the file was refused for what it is.

@@ -88,3 +88,7 @@ QString FileFailureReason(const QFileDevice& file, int systemError) {
 }
 
 QString LastSystemReason() { return SystemReasonText(errno); }
+
+QString NotRegularFileReason() {
+  return QStringLiteral("Это не обычный файл, а именованный канал, устройство или сокет");
+}

@@ -19,3 +19,8 @@ QString FileFailureReason(const QFileDevice& file, int systemError);
 
 // The error of the last failed system call (errno) in Russian.
 QString LastSystemReason();
+
+// Why a named pipe, a device or a socket is neither read nor written over:
+// opening one may wait for ever, and replacing it takes it away from
+// whatever uses it.
+QString NotRegularFileReason();

@@ -290,20 +290,21 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
   // project_file.cpp
   bool WriteProject(TAtomicFile& file, int persons, int graphs);
   void ReadFromFStream(const TProjectBytes& src);
-  std::vector<std::unique_ptr<TalbPerson>> ReadPersons(TBinReader& in, int v, const std::vector<int64_t>& offsets,
-                                                       int P, int G);
+  // The person records, from `pos` (the end of the head), which moves past
+  // them.
+  std::vector<std::unique_ptr<TalbPerson>> ReadPersons(const TProjectBytes& src, int v,
+                                                       const std::vector<int64_t>& offsets, int P, int G,
+                                                       int64_t& pos);
+  // The person record at `pos`, reaching no further than `end`, into
+  // `person`, its icons left pending. Returns where the record ends.
+  int64_t ReadPersonAt(const TProjectBytes& src, int v, int64_t pos, int64_t end,
+                       std::unique_ptr<TalbPerson>& person) const;
   bool EmbedMissingPhotos(QStringList* missing);
   bool SaveToFStream(const QString& path);
-  bool ReadFrom(const char* data, int64_t size, const QString& fname);
-  // Reads `src` into a fresh project that replaces this one on success. With
-  // orWhole, a failure returns nothing and shows nothing (the caller reads
-  // more of the file, or all of it, instead); else it is refused with a
-  // message. A file of a newer version and memory running out are refused
-  // either way.
-  std::optional<bool> ReadFrom(const TProjectBytes& src, const QString& fname, bool orWhole);
-  std::vector<std::unique_ptr<TalbPerson>> ReadPersonsAt(const TProjectBytes& src, int v,
-                                                         const std::vector<int64_t>& offsets, int P, int G,
-                                                         int64_t& after);
+  // Reads `src` into a fresh project that replaces this one on success, else
+  // refuses it with a message. Memory running out throws std::bad_alloc, for
+  // the open to tell.
+  bool ReadFrom(const TProjectBytes& src, const QString& fname);
   bool OpenFile(const QString& fname);
   bool RefuseFile(const QString& fname, const QString& message, const QString& reason);
   // Refused for a reason the system or the memory gave: MsgProjectNotOpened
@@ -339,7 +340,9 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
 // The open project, null when none is open. The main window sets and frees it.
 extern TalbProject* CurrentProject;
 
-// Reads only the page preview of a project file into dst. False when there is
-// none (no file, not a project file, a version before 4, a broken picture);
-// never throws.
+// Reads only the page preview of a project file into dst, decoded no larger
+// than needed to show it at the size the program makes previews (a huge one
+// at a fraction of its size). False when there is none (no file, not a
+// project file, a version before 4, a broken picture or one far beyond any
+// preview); never throws.
 bool ReadProjectPreview(const QString& fileName, TBitmap32& dst);

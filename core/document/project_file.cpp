@@ -91,8 +91,16 @@ constexpr qsizetype kMaxIniProjectBytes = 16 * 1024 * 1024;
 // How much of a file without the project magic is looked at before the rest
 // of it is read.
 constexpr int64_t kIniHeadBytes = 64 * 1024;
-// The first piece of a project file read record after record.
-constexpr int64_t kFirstWholePiece = 1024 * 1024;
+// The first piece of a record read from a file, and how far past what a
+// record's sizes claim its reading may go (for records of many small
+// fields, read in pieces that grow).
+constexpr int64_t kFirstRecordPiece = 4 * 1024;
+constexpr int64_t kMaxReadAhead = 1024 * 1024;
+// The preview is shown no larger than the main window makes it (300 pixels
+// on its longer side); one that even decoded at 1/8 is larger than this on
+// a side is no preview of ours and is dropped.
+constexpr int kPreviewShownSide = 300;
+constexpr int kMaxPreviewSide = 4096;
 
 // Whether `bytes`, the start of a file, may be the start of an old ini
 // project: text without NUL bytes, unless it is UTF-16 with its byte-order
@@ -126,13 +134,6 @@ bool LooksLikeIniProject(const QByteArray& bytes, TIniFile& ini) {
   return false;
 }
 
-// The records do not lie where the offset table says: the file is read
-// whole instead and its records one after the other.
-class ELayoutMismatch : public EStreamError {
- public:
-  ELayoutMismatch() : EStreamError("the record offsets do not fit the records") {}
-};
-
 }  // namespace
 
 // The bytes of a project file: in memory, or an open file read piece by
@@ -145,7 +146,8 @@ class TProjectBytes {
 
   bool InMemory() const { return fFd < 0; }
   int64_t Size() const { return fSize; }
-  TBinReader Whole() const { return TBinReader(fData, fSize); }
+  // The bytes in memory; null for a file.
+  const char* Data() const { return fData; }
 
   void ReadAt(int64_t pos, void* dst, int64_t count) const {
     if (pos < 0 || count < 0 || count > fSize - pos) throw EStreamError("read beyond the end of the file");
@@ -161,14 +163,18 @@ class TProjectBytes {
     ReadAt(pos, raw, 8);
     return qFromLittleEndian<int64_t>(raw);
   }
-  // A reader over the bytes [begin, end) whose positions count from begin;
-  // from a file they are read into `storage`.
-  TBinReader Range(int64_t begin, int64_t end, QByteArray& storage) const {
-    if (begin < 0 || end < begin || end > fSize) throw EStreamError("read beyond the end of the file");
+  // A reader of the bytes [begin, end), whose positions count from begin,
+  // holding the first `held` of them (all of them in memory). From a file
+  // they are read into `storage`, which keeps what an earlier call with the
+  // same begin read and gets only the rest.
+  TBinReader Window(int64_t begin, int64_t end, int64_t held, QByteArray& storage) const {
+    if (begin < 0 || end < begin || end > fSize || held < 0 || held > end - begin)
+      throw EStreamError("read beyond the end of the file");
     if (InMemory()) return TBinReader(fData + begin, end - begin);
-    storage = QByteArray(static_cast<qsizetype>(end - begin), Qt::Uninitialized);
-    ReadAt(begin, storage.data(), end - begin);
-    return TBinReader(storage.constData(), storage.size());
+    const int64_t have = std::min<int64_t>(storage.size(), held);
+    storage.resize(static_cast<qsizetype>(held));
+    ReadAt(begin + have, storage.data() + have, held - have);
+    return TBinReader(storage.constData(), held, end - begin);
   }
 
  private:
@@ -176,36 +182,6 @@ class TProjectBytes {
   int fFd = -1;
   int64_t fSize = 0;
 };
-
-namespace {
-
-// Where the first person record begins by the file's offset table, which the
-// program's own writer keeps right: everything before it is the file's head.
-// Throws ELayoutMismatch when the table cannot be trusted for that.
-int64_t StreamedHeadEnd(const TProjectBytes& src) {
-  uint8_t raw[kProjectMagicBytes + 4 + 8];
-  if (src.Size() < int64_t(sizeof raw)) throw ELayoutMismatch();
-  src.ReadAt(0, raw, sizeof raw);
-  const int32_t v = qFromLittleEndian<int32_t>(raw + kProjectMagicBytes);
-  int64_t pos = kProjectMagicBytes + 4;
-  if (v >= 4) {
-    const int64_t preview = qFromLittleEndian<int64_t>(raw + kProjectMagicBytes + 4);
-    if (preview < 0 || preview > src.Size()) throw ELayoutMismatch();
-    pos += 8 + preview;
-  }
-  uint8_t counts[8];
-  src.ReadAt(pos, counts, 8);
-  const int32_t P = qFromLittleEndian<int32_t>(counts);
-  const int32_t G = qFromLittleEndian<int32_t>(counts + 4);
-  if (P < 1 || P > kMaxProjectPersons || G < 0 || G > kMaxProjectGraphs) throw ELayoutMismatch();
-  const int64_t tableEnd = pos + 8 + 8 * int64_t(P + G);
-  if (tableEnd > src.Size()) throw ELayoutMismatch();
-  const int64_t first = src.ReadInt64At(pos + 8);
-  if (first <= tableEnd || first >= src.Size()) throw ELayoutMismatch();
-  return first;
-}
-
-}  // namespace
 
 bool HasProjectMagic(const char* data, int64_t size) {
   static const QByteArray magic = MagicBytes();
@@ -434,96 +410,159 @@ bool TalbProject::SaveAs(const QString& newFileName) {
 
 // ---- Reading ----
 
+namespace {
+
+// Reads the record at `pos`, which reaches no further than `end`, with
+// `parse`, handed a reader of the record's bytes from its start; returns
+// where the record ends. Only what the record's own sizes claim is read
+// from a file: a small first piece, then, whenever a size read in what is
+// held reaches further, as far as it claims (a little more for records of
+// many small fields). A size reaching past `end` fails the read before
+// anything more is read. `parse` may be run again from the start, so it
+// changes nothing before it has read everything.
+template <class Parse>
+int64_t ReadRecord(const TProjectBytes& src, int64_t pos, int64_t end, Parse&& parse) {
+  if (pos < 0 || end < pos || end > src.Size()) throw EStreamError("read beyond the end of the file");
+  QByteArray storage;
+  int64_t held = std::min(end - pos, kFirstRecordPiece);
+  for (;;) {
+    TBinReader in = src.Window(pos, end, held, storage);
+    try {
+      parse(in);
+      return pos + in.Position();
+    } catch (const EStreamNeedsMore& more) {
+      held = std::min(end - pos, std::max(more.Needed() + kFirstRecordPiece,
+                                          std::min(2 * held, more.Needed() + kMaxReadAhead)));
+    }
+  }
+}
+
+// The size of the block (an Int64 count and that many bytes: the photos,
+// the preview, the background) at `pos`, checked against `end`.
+int64_t BlockSize(const TProjectBytes& src, int64_t pos, int64_t end) {
+  if (end - pos < 8) throw EStreamError("unexpected end of file while reading a picture size");
+  const int64_t n = src.ReadInt64At(pos);
+  if (n < 0) throw EStreamError("negative picture size");
+  if (n > end - pos - 8) throw EStreamError("unexpected end of file while reading picture");
+  return n;
+}
+
+// The bytes of the block at `pos`, read from the file straight into their
+// own array; `pos` moves past the block.
+QByteArray ReadBlock(const TProjectBytes& src, int64_t& pos, int64_t end) {
+  const int64_t n = BlockSize(src, pos, end);
+  QByteArray bytes;
+  if (n > 0) {
+    bytes = QByteArray(static_cast<qsizetype>(n), Qt::Uninitialized);
+    src.ReadAt(pos + 8, bytes.data(), n);
+  }
+  pos += 8 + n;
+  return bytes;
+}
+
+}  // namespace
+
 void TalbProject::ReadFromFStream(const TProjectBytes& src) {
   // Everything is parsed before anything is applied, so a damaged file shows
-  // no lookup messages and changes nothing. From a file, only the head (up to
-  // the first person record) and what follows the persons are read as a
-  // whole; each person record is read on its own, its photo straight into
-  // the person, so the file is held in memory once and not twice.
-  const bool streamed = !src.InMemory();
-  QByteArray headBytes;
-  TBinReader in = streamed ? src.Range(0, StreamedHeadEnd(src), headBytes) : src.Whole();
-  in.Skip(kProjectMagicBytes);
-  const int32_t v = in.ReadInt32();
+  // no lookup messages and changes nothing. The file is read field after
+  // field as its own sizes say, each checked against what is left before it
+  // is read; bytes no record claims (a table pointing far away, zeros after
+  // the last field) are never read, and the first size that does not fit
+  // refuses the file.
+  const int64_t size = src.Size();
+  uint8_t start[kProjectMagicBytes + 4];
+  if (size < int64_t(sizeof start)) throw EStreamError("unexpected end of file while reading the version");
+  src.ReadAt(0, start, sizeof start);
+  const int32_t v = qFromLittleEndian<int32_t>(start + kProjectMagicBytes);
   if (v < 0) throw EStreamError("bad version");
   if (v > kProjectVersion) throw EProjectTooNew();
+  int64_t pos = sizeof start;
 
   if (v >= 4) {
-    const QByteArray preview = ReadJPEGBytes(in);
-    // A broken preview only costs the preview.
-    try {
-      if (!preview.isEmpty()) DecodeJPEGStream(PreView, preview);
-    } catch (const std::exception&) {
-      PreView.Delete();
+    // A preview beyond any the program makes is passed over unread; a
+    // broken or huge picture only costs the preview.
+    if (const int64_t n = BlockSize(src, pos, size); n > kMaxPreviewBytes) {
+      pos += 8 + n;
+    } else {
+      const QByteArray preview = ReadBlock(src, pos, size);
+      try {
+        if (!preview.isEmpty()) DecodeJPEGToShow(PreView, preview, kPreviewShownSide, kPreviewShownSide, kMaxPreviewSide);
+      } catch (const std::exception&) {
+        PreView.Delete();
+      }
     }
   }
-  const int32_t P = in.ReadCount(kMaxProjectPersons, 8);
-  const int32_t G = in.ReadCount(kMaxProjectGraphs, 8);
-  // The records must fit in what follows the head, which a streamed head
-  // does not hold.
-  const int64_t afterCounts = src.Size() - in.Position();
-  if (int64_t(P + G) * 8 + int64_t(P) * kMinPersonBytes + int64_t(G) * kMinGraphBytes > afterCounts)
-    throw EStreamError("not enough data for the item records");
-  std::vector<int64_t> offsets(static_cast<size_t>(P + G));
-  for (int64_t& o : offsets) o = in.ReadInt64();
+
+  int32_t P = 0, G = 0;
+  std::vector<int64_t> offsets;
+  QString name, maket, frame0, frame1, frameO2A;
+  uint8_t orientation = 0;
+  int32_t dpi = 0, prnDpi = 0, groundStyle = 0, groundColor = 0;
+  pos = ReadRecord(src, pos, size, [&](TBinReader& in) {
+    P = in.ReadCount(kMaxProjectPersons, 8);
+    G = in.ReadCount(kMaxProjectGraphs, 8);
+    // The records must fit in what follows the counts.
+    if (int64_t(P + G) * 8 + int64_t(P) * kMinPersonBytes + int64_t(G) * kMinGraphBytes > in.Whole() - in.Position())
+      throw EStreamError("not enough data for the item records");
+    in.Require(int64_t(P + G) * 8, "the record offsets");
+    offsets.resize(static_cast<size_t>(P + G));
+    for (int64_t& o : offsets) o = in.ReadInt64();
+    name = ReadStr(in);
+    maket = ReadStr(in);
+    frame0 = ReadStr(in);
+    frame1 = ReadStr(in);
+    frameO2A = ReadStr(in);
+    orientation = in.ReadUInt8();
+    dpi = in.ReadInt32();
+    prnDpi = in.ReadInt32();
+    groundStyle = in.ReadInt32();
+    groundColor = in.ReadInt32();
+  });
   const int total = P + G;
   ReportProgress(0, total);
+  QByteArray ground = ReadBlock(src, pos, size);
 
-  const QString name = ReadStr(in);
-  const QString maket = ReadStr(in);
-  const QString frame0 = ReadStr(in);
-  const QString frame1 = ReadStr(in);
-  const QString frameO2A = ReadStr(in);
-  const uint8_t orientation = in.ReadUInt8();
-  const int32_t dpi = in.ReadInt32();
-  const int32_t prnDpi = in.ReadInt32();
-  const int32_t groundStyle = in.ReadInt32();
-  const int32_t groundColor = in.ReadInt32();
-  QByteArray ground = ReadJPEGBytes(in);
-  const int32_t paper = in.ReadInt32();
-  const int32_t pageW = in.ReadInt32();
-  const int32_t pageH = in.ReadInt32();
-  const TEFont defFont = ReadEFont(in, v);
-  int32_t corr[4];
-  for (int32_t& c : corr) c = in.ReadInt32();
-  double sizes[6] = {fFrameWidth0, fFrameHeight0, fFrameWidth1, fFrameHeight1, fFrameWidth_O2A, fFrameHeight_O2A};
-  if (v >= 1) {
-    for (double& s : sizes) {
-      const double d = in.ReadDouble();
-      if (std::isfinite(d) && d > 0 && d <= kMaxPageMm) s = d;
-    }
-  } else {
-    uint8_t raw[24];
-    in.ReadBytes(raw, 24);
-    DecodeOldFrameSizes(raw, sizes);
-  }
-
-  const int32_t T = in.ReadCount(kMaxProjectTexts, kMinTextBytes);
+  int32_t paper = 0, pageW = 0, pageH = 0;
+  TEFont defFont;
+  int32_t corr[4] = {0, 0, 0, 0};
+  double sizes[6];
   std::vector<std::unique_ptr<TalbText>> texts;
-  texts.reserve(static_cast<size_t>(T));
-  for (int32_t i = 0; i < T; ++i) {
-    auto t = std::make_unique<TalbText>();
-    t->ReadFromFStream(in, v);
-    texts.push_back(std::move(t));
-  }
-  std::vector<std::unique_ptr<TalbPerson>> persons;
-  QByteArray tailBytes;
-  TBinReader tail(nullptr, 0);
-  if (streamed) {
-    if (!in.AtEnd()) throw ELayoutMismatch();
-    int64_t after = 0;
-    persons = ReadPersonsAt(src, v, offsets, P, G, after);
-    tail = src.Range(after, src.Size(), tailBytes);
-  } else {
-    persons = ReadPersons(in, v, offsets, P, G);
-  }
-  TBinReader& rest = streamed ? tail : in;
-  std::vector<std::unique_ptr<TalbImage>> graphs;
-  graphs.reserve(static_cast<size_t>(G));
+  pos = ReadRecord(src, pos, size, [&](TBinReader& in) {
+    paper = in.ReadInt32();
+    pageW = in.ReadInt32();
+    pageH = in.ReadInt32();
+    defFont = ReadEFont(in, v);
+    for (int32_t& c : corr) c = in.ReadInt32();
+    const double defaults[6] = {fFrameWidth0, fFrameHeight0, fFrameWidth1, fFrameHeight1, fFrameWidth_O2A, fFrameHeight_O2A};
+    std::copy(defaults, defaults + 6, sizes);
+    if (v >= 1) {
+      for (double& s : sizes) {
+        const double d = in.ReadDouble();
+        if (std::isfinite(d) && d > 0 && d <= kMaxPageMm) s = d;
+      }
+    } else {
+      uint8_t raw[24];
+      in.ReadBytes(raw, 24);
+      DecodeOldFrameSizes(raw, sizes);
+    }
+    const int32_t T = in.ReadCount(kMaxProjectTexts, kMinTextBytes);
+    texts.clear();
+    texts.reserve(static_cast<size_t>(T));
+    for (int32_t i = 0; i < T; ++i) {
+      auto t = std::make_unique<TalbText>();
+      t->ReadFromFStream(in, v);
+      texts.push_back(std::move(t));
+    }
+  });
+
+  std::vector<std::unique_ptr<TalbPerson>> persons = ReadPersons(src, v, offsets, P, G, pos);
+  std::vector<std::unique_ptr<TalbImage>> graphs(static_cast<size_t>(G));
   for (int32_t j = 0; j < G; ++j) {
-    auto g = std::make_unique<TalbImage>(fGraphList->Root());
-    g->ReadFromFStream(rest, v);
-    graphs.push_back(std::move(g));
+    pos = ReadRecord(src, pos, size, [&](TBinReader& in) {
+      auto g = std::make_unique<TalbImage>(fGraphList->Root());
+      g->ReadFromFStream(in, v);
+      graphs[static_cast<size_t>(j)] = std::move(g);
+    });
     ReportProgress(P + j, total);
   }
   // A file too old to store the one-for-all opacity shows that vignette opaque.
@@ -531,20 +570,39 @@ void TalbProject::ReadFromFStream(const TProjectBytes& src) {
   double o2aScale = O2A_Scale, o2aTcx = O2A_TextCenterX, o2aTcy = O2A_TextCenterY;
   int32_t o2aTextAngle = O2A_TextAngle, o2aTextArc = O2A_TextArc;
   TEFont o2aFont = O2A_EFont;
-  if (v >= 6) {
-    o2aAngle = rest.ReadInt32();
-    o2aScale = rest.ReadDouble();
-    o2aIndex = rest.ReadInt32();
-    o2aTransparent = rest.ReadInt32();
-    o2aFont = ReadEFont(rest, v);
-  }
-  if (v >= 7) {
-    o2aTcx = rest.ReadDouble();
-    o2aTcy = rest.ReadDouble();
-  }
-  if (v >= 8) {
-    o2aTextAngle = rest.ReadInt32();
-    o2aTextArc = rest.ReadInt32();
+  ReadRecord(src, pos, size, [&](TBinReader& rest) {
+    if (v >= 6) {
+      o2aAngle = rest.ReadInt32();
+      o2aScale = rest.ReadDouble();
+      o2aIndex = rest.ReadInt32();
+      o2aTransparent = rest.ReadInt32();
+      o2aFont = ReadEFont(rest, v);
+    }
+    if (v >= 7) {
+      o2aTcx = rest.ReadDouble();
+      o2aTcy = rest.ReadDouble();
+    }
+    if (v >= 8) {
+      o2aTextAngle = rest.ReadInt32();
+      o2aTextArc = rest.ReadInt32();
+    }
+  });
+  // The whole file has been read: only now are the photos decoded for the
+  // icons, side by side, so a damaged file is refused without decoding any.
+  if (!DeferPersonIcons) {
+    std::atomic<bool> outOfMemory{false};
+    ParallelFor(P, 1, [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) {
+        try {
+          persons[static_cast<size_t>(i)]->EnsureIcons();
+        } catch (const std::bad_alloc&) {
+          outOfMemory = true;
+        } catch (...) {
+          // A photo that cannot be decoded leaves its person without icons.
+        }
+      }
+    });
+    if (outOfMemory) throw std::bad_alloc();
   }
 
   // ---- Apply, with every value brought into its range ----
@@ -618,115 +676,61 @@ void TalbProject::ReadFromFStream(const TProjectBytes& src) {
   ReportProgress(0, total);
 }
 
-std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersons(TBinReader& in, int v,
-                                                                   const std::vector<int64_t>& offsets, int P, int G) {
-  const int total = P + G;
-  std::vector<std::unique_ptr<TalbPerson>> persons(static_cast<size_t>(P));
-  auto makePerson = [&] {
+int64_t TalbProject::ReadPersonAt(const TProjectBytes& src, int v, int64_t pos, int64_t end,
+                                  std::unique_ptr<TalbPerson>& person) const {
+  const QByteArray photo = ReadBlock(src, pos, end);
+  return ReadRecord(src, pos, end, [&](TBinReader& in) {
     auto p = std::make_unique<TalbPerson>(fFileName);
     p->aRoot = fFileList->Root();
-    return p;
-  };
+    // The icons wait until the whole file has been read (ReadFromFStream).
+    p->ReadRecordAfterPhoto(in, v, photo, true);
+    person = std::move(p);
+  });
+}
 
-  // Each person's icons need its photo decoded (unless they are left
-  // pending, DeferPersonIcons): with the records' offsets from the table, the persons are read side by side. The table is only
-  // trusted when every record ends exactly where the next one begins; else
-  // the records are read one after the other, as they follow each other.
-  const int64_t start = in.Position();
-  bool tableFits = P > 1 && offsets[0] == start;
-  for (int i = 1; tableFits && i < P + G; ++i) tableFits = offsets[static_cast<size_t>(i)] > offsets[static_cast<size_t>(i - 1)];
-  if (tableFits) tableFits = offsets.back() < in.Size();
+std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersons(const TProjectBytes& src, int v,
+                                                                   const std::vector<int64_t>& offsets, int P, int G,
+                                                                   int64_t& pos) {
+  const int total = P + G;
+  std::vector<std::unique_ptr<TalbPerson>> persons(static_cast<size_t>(P));
+  // The records follow each other; the offset table, which the program's own
+  // writer keeps right, lets them be read side by side when it is in order.
+  // A record read there counts only when it begins where the one before it
+  // ended, as a reading one after the other finds it; from the first that
+  // does not, the records are read one after the other.
+  int done = 0;
+  bool tableFits = P > 1 && offsets[0] == pos;
+  for (int i = 1; tableFits && i < total; ++i)
+    tableFits = offsets[static_cast<size_t>(i)] > offsets[static_cast<size_t>(i - 1)];
+  if (tableFits) tableFits = offsets.back() < src.Size();
   if (tableFits) {
     std::vector<int64_t> ends(static_cast<size_t>(P), -1);
     std::atomic<bool> outOfMemory{false};
-    const uint8_t* base = in.Current() - in.Position();
     ParallelFor(P, 1, [&](int begin, int end) {
       for (int i = begin; i < end; ++i) {
         try {
-          TBinReader record(base, in.Size());
-          record.Seek(offsets[static_cast<size_t>(i)]);
-          auto p = makePerson();
-          p->ReadRecordAfterPhoto(record, v, ReadJPEGBytes(record), DeferPersonIcons);
-          persons[static_cast<size_t>(i)] = std::move(p);
-          ends[static_cast<size_t>(i)] = record.Position();
+          const int64_t next = i + 1 < total ? offsets[static_cast<size_t>(i + 1)] : src.Size();
+          ends[static_cast<size_t>(i)] = ReadPersonAt(src, v, offsets[static_cast<size_t>(i)], next,
+                                                      persons[static_cast<size_t>(i)]);
         } catch (const std::bad_alloc&) {
           outOfMemory = true;
         } catch (...) {
-          // No exception may leave a worker thread; the records are read
-          // again in sequence below, where the error is reported.
+          // No exception may leave a worker thread; the record is read
+          // again in sequence below, where its error is reported.
         }
       }
     });
     // Reading them again would need the same memory.
     if (outOfMemory) throw std::bad_alloc();
-    bool fits = true;
-    for (int i = 0; fits && i < P; ++i) {
-      const int64_t next = i + 1 < P + G ? offsets[static_cast<size_t>(i + 1)] : -1;
-      fits = ends[static_cast<size_t>(i)] > 0 && (next < 0 || ends[static_cast<size_t>(i)] == next);
-    }
-    if (fits) {
-      in.Seek(ends.back());
-      for (int i = 0; i < P; ++i) ReportProgress(i, total);
-      return persons;
-    }
+    while (done < P && persons[static_cast<size_t>(done)] && offsets[static_cast<size_t>(done)] == pos)
+      pos = ends[static_cast<size_t>(done++)];
+    for (int i = done; i < P; ++i) persons[static_cast<size_t>(i)].reset();
+    for (int i = 0; i < done; ++i) ReportProgress(i, total);
   }
-  in.Seek(start);
-  for (int32_t i = 0; i < P; ++i) {
-    auto p = makePerson();
-    p->ReadRecordAfterPhoto(in, v, ReadJPEGBytes(in), DeferPersonIcons);
-    persons[static_cast<size_t>(i)] = std::move(p);
+  for (int i = done; i < P; ++i) {
+    pos = ReadPersonAt(src, v, pos, src.Size(), persons[static_cast<size_t>(i)]);
     ReportProgress(i, total);
   }
-  return persons;
-}
-
-std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersonsAt(const TProjectBytes& src, int v,
-                                                                     const std::vector<int64_t>& offsets, int P,
-                                                                     int G, int64_t& after) {
-  const int total = P + G;
-  for (int i = 1; i < total; ++i)
-    if (offsets[static_cast<size_t>(i)] <= offsets[static_cast<size_t>(i - 1)]) throw ELayoutMismatch();
-  if (offsets.back() >= src.Size()) throw ELayoutMismatch();
-  std::vector<std::unique_ptr<TalbPerson>> persons(static_cast<size_t>(P));
-  std::vector<int64_t> ends(static_cast<size_t>(P), -1);
-  std::atomic<bool> outOfMemory{false};
-  // Each person's icons need its photo decoded (unless they are left
-  // pending, DeferPersonIcons): the records are read side by side, each from where the table says it begins to where the next begins.
-  ParallelFor(P, 1, [&](int begin, int end) {
-    for (int i = begin; i < end; ++i) {
-      try {
-        const int64_t at = offsets[static_cast<size_t>(i)];
-        const int64_t next = i + 1 < total ? offsets[static_cast<size_t>(i + 1)] : src.Size();
-        const int64_t n = src.ReadInt64At(at);
-        if (n < 0 || n > next - at - 8) continue;
-        QByteArray photo;
-        if (n > 0) {
-          photo = QByteArray(static_cast<qsizetype>(n), Qt::Uninitialized);
-          src.ReadAt(at + 8, photo.data(), n);
-        }
-        QByteArray recordBytes;
-        TBinReader record = src.Range(at + 8 + n, next, recordBytes);
-        auto p = std::make_unique<TalbPerson>(fFileName);
-        p->aRoot = fFileList->Root();
-        p->ReadRecordAfterPhoto(record, v, std::move(photo), DeferPersonIcons);
-        persons[static_cast<size_t>(i)] = std::move(p);
-        ends[static_cast<size_t>(i)] = at + 8 + n + record.Position();
-      } catch (const std::bad_alloc&) {
-        outOfMemory = true;
-      } catch (...) {
-        // No exception may leave a worker thread; the file is then read
-        // whole, record after record, where the error is reported.
-      }
-    }
-  });
-  // Reading the file whole would need more memory still.
-  if (outOfMemory) throw std::bad_alloc();
-  for (int i = 0; i < P; ++i) {
-    const int64_t next = i + 1 < total ? offsets[static_cast<size_t>(i + 1)] : -1;
-    if (ends[static_cast<size_t>(i)] < 0 || (next >= 0 && ends[static_cast<size_t>(i)] != next)) throw ELayoutMismatch();
-  }
-  for (int i = 0; i < P; ++i) ReportProgress(i, total);
-  after = ends.back();
   return persons;
 }
 
@@ -753,44 +757,31 @@ bool TalbProject::OpenFile(const QString& fname) {
   if (!file.Open(fname)) return RefuseFile(fname, file.ErrorString());
   const int64_t size = file.Size();
   // The head tells what the file is before anything more is read: a project
-  // file is read piece by piece, its photos straight into their persons;
-  // anything else can only be an old ini project, small text, or no project
-  // at all, however large it is.
+  // file is read field after field as its own sizes say, its photos straight
+  // into their persons; anything else can only be an old ini project, small
+  // text, or no project at all, however large it is.
   QByteArray bytes;
-  // Makes `bytes` the first `count` bytes of the file, reading only what it
-  // does not hold yet; false when the file was refused.
-  const auto readUpTo = [&](int64_t count) {
-    const int64_t have = std::min<int64_t>(bytes.size(), count);
-    bytes.resize(static_cast<qsizetype>(count));
-    const int64_t got = ReadFileAt(file.Handle(), bytes.data() + have, count - have, have);
-    if (got < 0) return RefuseFile(fname, SystemReasonText(errno));
-    if (got != count - have) return RefuseFile(fname, MsgProjectUnreadable, QStringLiteral("the file ended early"));
-    return true;
+  const auto readHead = [&](int64_t count) {
+    if (file.ReadHead(count, bytes)) return true;
+    if (file.SystemError() != 0) return RefuseFile(fname, file.ErrorString());
+    return RefuseFile(fname, MsgProjectUnreadable, QStringLiteral("the file ended early"));
   };
-  if (!readUpTo(std::min(size, kIniHeadBytes))) return false;
+  if (!readHead(std::min(size, kIniHeadBytes))) return false;
   if (!HasProjectMagic(bytes)) {
     if (size > kMaxIniProjectBytes || !MayBeginIniProject(bytes))
       return RefuseFile(fname, MsgNotAProject, QString::fromStdString(ENotAProject().what()));
-    return readUpTo(size) && ReadFrom(bytes.constData(), bytes.size(), fname);
+    return readHead(size) && ReadFrom(TProjectBytes(bytes.constData(), bytes.size()), fname);
   }
-  if (bytes.size() >= kProjectMagicBytes + 4 &&
-      qFromLittleEndian<int32_t>(bytes.constData() + kProjectMagicBytes) > kProjectVersion)
-    return RefuseFile(fname, MsgProjectTooNew, QString::fromStdString(EProjectTooNew().what()));
-  std::optional<bool> read = ReadFrom(TProjectBytes(file.Handle(), size), fname, true);
-  if (read) return *read;
-  // The record offsets do not fit, or the file is damaged: it is read record
-  // after record, from a first piece that doubles until the reading ends
-  // within it. So no more of the file is held than its own sizes reach, and
-  // only the whole file's reading reports what is wrong with it.
-  for (int64_t piece = std::min(size, kFirstWholePiece);; piece = std::min(size, piece * 2)) {
-    if (!readUpTo(piece)) return false;
-    read = ReadFrom(TProjectBytes(bytes.constData(), piece), fname, piece < size);
-    if (read) return *read;
-  }
+  bytes.clear();
+  return ReadFrom(TProjectBytes(file.Handle(), size), fname);
 }
 
 bool TalbProject::OpenFromBytes(const QByteArray& bytes, const QString& fname) {
-  return ReadFrom(bytes.constData(), bytes.size(), fname);
+  try {
+    return ReadFrom(TProjectBytes(bytes.constData(), bytes.size()), fname);
+  } catch (const std::bad_alloc&) {
+    return RefuseFile(fname, SystemReasonText(ENOMEM));
+  }
 }
 
 bool TalbProject::RefuseFile(const QString& fname, const QString& message, const QString& reason) {
@@ -804,11 +795,7 @@ bool TalbProject::RefuseFile(const QString& fname, const QString& reason) {
   return RefuseFile(fname, MsgProjectNotOpened + u'\r' + reason, reason);
 }
 
-bool TalbProject::ReadFrom(const char* data, int64_t size, const QString& fname) {
-  return *ReadFrom(TProjectBytes(data, size), fname, false);
-}
-
-std::optional<bool> TalbProject::ReadFrom(const TProjectBytes& src, const QString& fname, bool orWhole) {
+bool TalbProject::ReadFrom(const TProjectBytes& src, const QString& fname) {
   // Everything is read into a fresh project that replaces this one only when
   // the whole file was read: a damaged file leaves this project as it was and
   // never gets bound to it, so nothing can be saved over it.
@@ -819,15 +806,11 @@ std::optional<bool> TalbProject::ReadFrom(const TProjectBytes& src, const QStrin
   };
   QStringList missing;
   try {
-    if (!src.InMemory()) {
-      fresh->ReadFromFStream(src);
-    } else if (TBinReader whole = src.Whole(); HasProjectMagic(reinterpret_cast<const char*>(whole.Current()), whole.Size())) {
+    if (!src.InMemory() || HasProjectMagic(src.Data(), src.Size())) {
       fresh->ReadFromFStream(src);
     } else {
       TIniFile ini{QString()};
-      if (!LooksLikeIniProject(QByteArray::fromRawData(reinterpret_cast<const char*>(whole.Current()),
-                                                       static_cast<qsizetype>(whole.Size())),
-                               ini))
+      if (!LooksLikeIniProject(QByteArray::fromRawData(src.Data(), static_cast<qsizetype>(src.Size())), ini))
         throw ENotAProject();
       fresh->fFileList->SetRoot(ChangeFileExt(fname, QString()));
       fresh->fGraphList->SetRoot(fresh->fFileList->Root());
@@ -835,15 +818,11 @@ std::optional<bool> TalbProject::ReadFrom(const TProjectBytes& src, const QStrin
     }
   } catch (const EProjectTooNew& e) {
     return RefuseFile(fname, MsgProjectTooNew, QString::fromStdString(e.what()));
+  } catch (const ENotAProject& e) {
+    return RefuseFile(fname, MsgNotAProject, QString::fromStdString(e.what()));
   } catch (const std::bad_alloc&) {
-    // Read whole, it would need more memory still.
-    return RefuseFile(fname, SystemReasonText(ENOMEM));
+    throw;  // told by the open, whichever part of it ran out
   } catch (const std::exception& e) {
-    // Read piece by piece, any trouble sends the file to the reading record
-    // after record, which reports what is wrong with it.
-    if (orWhole) return std::nullopt;
-    if (dynamic_cast<const ENotAProject*>(&e))
-      return RefuseFile(fname, MsgNotAProject, QString::fromStdString(e.what()));
     return RefuseFile(fname, MsgProjectUnreadable, QString::fromStdString(e.what()));
   }
 
@@ -886,7 +865,7 @@ bool ReadProjectPreview(const QString& fileName, TBitmap32& dst) {
     QByteArray bytes(static_cast<qsizetype>(n), Qt::Uninitialized);
     if (ReadFileAt(file.Handle(), bytes.data(), n, got) != n) return false;
     TBitmap32 preview;
-    DecodeJPEGStream(preview, bytes);
+    DecodeJPEGToShow(preview, bytes, kPreviewShownSide, kPreviewShownSide, kMaxPreviewSide);
     dst = std::move(preview);
     return !dst.Empty();
   } catch (...) {

@@ -41,17 +41,13 @@ class TFrameFile {
   // Makes `bytes` the first `count` bytes of the file (count <= Size()),
   // reading only what it does not hold yet.
   bool ReadHead(int64_t count, QByteArray& bytes, QString& error) {
-    const int64_t have = std::min<int64_t>(bytes.size(), count);
-    bytes.resize(static_cast<qsizetype>(count));
-    const int64_t got = ReadFileAt(fFile.Handle(), bytes.data() + have, count - have, have);
-    if (got == count - have) return true;
-    error = got >= 0 ? QStringLiteral("the frame file %1 ended at byte %2 while it was read (%3 bytes when opened)")
-                           .arg(fFileName)
-                           .arg(have + got)
-                           .arg(Size())
-                     : QStringLiteral("cannot read the frame file %1: %2")
-                           .arg(fFileName, QString::fromLocal8Bit(std::strerror(errno)));
-    bytes.clear();
+    if (fFile.ReadHead(count, bytes)) return true;
+    error = fFile.SystemError() == 0
+                ? QStringLiteral("the frame file %1 ended while it was read (%2 bytes when opened)")
+                      .arg(fFileName)
+                      .arg(Size())
+                : QStringLiteral("cannot read the frame file %1: %2")
+                      .arg(fFileName, QString::fromLocal8Bit(std::strerror(fFile.SystemError())));
     return false;
   }
 

@@ -128,6 +128,7 @@ struct TDecodeJob {
   int outputHeight = 0;  // the height of the whole decoded picture
   bool headerOnly = false;
   bool refuseCutShort = false;
+  long maxMemory = kMaxLibjpegMemory;  // libjpeg's work memory
   int storedWidth = 0, storedHeight = 0;
   TBitmap32* bitmap = nullptr;  // receives the picture
   // Checks the size and allocates; must not throw (it runs between libjpeg calls).
@@ -164,7 +165,7 @@ bool RunDecode(TDecodeJob& job) {
     return false;
   }
   jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = kMaxLibjpegMemory;
+  cinfo.mem->max_memory_to_use = job.maxMemory;
   job.progress.progress_monitor = LimitScans;
   cinfo.progress = &job.progress;
   jpeg_mem_src(&cinfo, job.data, static_cast<unsigned long>(job.size));
@@ -266,7 +267,7 @@ bool Prepare(TDecodeJob& job, int width, int height) {
 QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int scaleIndex, TJpegCutShort cutShort,
                    bool& cutShortSeen, void (*rowsDone)(void*, int) = nullptr, void* rowsArg = nullptr,
                    int maxRows = 0, int* outputHeight = nullptr, const QRect* region = nullptr,
-                   QRect* exact = nullptr) {
+                   QRect* exact = nullptr, long maxMemory = kMaxLibjpegMemory) {
   cutShortSeen = false;
   if (size == 0 || data == nullptr) return QStringLiteral("JPEG data is empty");
   auto jobHolder = std::make_unique<TDecodeJob>();
@@ -282,6 +283,7 @@ QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int sca
   job.rowsArg = rowsArg;
   job.refuseCutShort = cutShort == TJpegCutShort::Refuse;
   job.maxRows = maxRows;
+  job.maxMemory = maxMemory;
   if (region && region->width() > 0) {
     job.regionLeft = region->left();
     job.regionTop = region->top();
@@ -303,11 +305,12 @@ QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int sca
 }
 
 void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex, TJpegCutShort cutShort,
-            int maxRows = 0, int* outputHeight = nullptr, const QRect* region = nullptr, QRect* exact = nullptr) {
+            int maxRows = 0, int* outputHeight = nullptr, const QRect* region = nullptr, QRect* exact = nullptr,
+            long maxMemory = kMaxLibjpegMemory) {
   TBitmap32 decoded;
   bool cutShortSeen = false;
   const QString failure = DecodeInto(decoded, data, size, scaleIndex, cutShort, cutShortSeen, nullptr, nullptr, maxRows,
-                                     outputHeight, region, exact);
+                                     outputHeight, region, exact, maxMemory);
   if (cutShortSeen) throw EJpegCutShort();
   if (!failure.isEmpty()) throw EImageError(failure);
   bitmap = std::move(decoded);
@@ -481,6 +484,21 @@ void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex, TJ
 
 void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex) {
   DecodeJPEGScaled(bitmap, bytes, scaleIndex);
+}
+
+void DecodeJPEGToShow(TBitmap32& bitmap, const QByteArray& bytes, int width, int height, int maxSide) {
+  int storedWidth = 0, storedHeight = 0;
+  if (!ReadJPEGSize(bytes, storedWidth, storedHeight)) throw EImageError("JPEG data cannot be decoded");
+  const int scaleIndex = JPEGScaleIndexFor(storedWidth, storedHeight, width, height);
+  int w = 0, h = 0;
+  JPEGScaledSize(storedWidth, storedHeight, scaleIndex, w, h);
+  if (w > maxSide || h > maxSide) throw EImageError("JPEG picture too large to be shown");
+  // A progressive file holds all its coefficients at the stored size
+  // whatever the scale; a picture made to be shown small needs a fraction of
+  // this.
+  constexpr long maxMemory = 64L << 20;
+  Decode(bitmap, reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), scaleIndex,
+         TJpegCutShort::Fill, 0, nullptr, nullptr, nullptr, maxMemory);
 }
 
 int DecodeJPEGStreamRows(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex, int rows) {

@@ -53,6 +53,13 @@ void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex = 0
 
 // The decoder for embedded JPEG blocks: the same decoder, the whole of `bytes`.
 void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex = 0);
+// Decodes a picture that is only ever shown within `width` x `height` (a
+// preview, a thumbnail) at the smallest scale that still covers that size
+// (1/1 .. 1/8, libjpeg's scaled decoding), so a huge picture never takes its
+// full size in memory. Throws EImageError when even that scale is more than
+// `maxSide` on a side, or when decoding would need more work memory than
+// such a picture does (a huge progressive file).
+void DecodeJPEGToShow(TBitmap32& bitmap, const QByteArray& bytes, int width, int height, int maxSide);
 // The first `rows` rows (at least one; all when the picture has fewer) of
 // what DecodeJPEGStream decodes, pixel for pixel the same; the data below
 // them is not decoded where the file allows (a single-scan file). Returns the

@@ -1,5 +1,8 @@
 // The welcome panel's thumbnails and the recent list's rules.
+#include <QTemporaryDir>
+
 #include "widgets/app_art.h"
+#include "tests/core/document/project_file_builder.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {
@@ -80,6 +83,51 @@ TEST_F(MainWindowTest, AProjectGoneSinceThePanelWasFilledLeavesItAndTheRecentLis
   ASSERT_EQ(f.pnlWelcome->lvLastProjects->count(), 1);
   EXPECT_EQ(f.pnlWelcome->lvLastProjects->item(0)->text(), kept);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A field of /proc/self/status in kilobytes.
+long StatusKb(const char* field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(QByteArray(field) + ':')) return line.mid(qsizetype(strlen(field)) + 1).trimmed().split(' ')[0].toLong();
+  return -1;
+}
+
+// A project whose stored preview is a 20000 x 20000 picture gets its
+// thumbnail from a decode at the size it is shown, within a few megabytes.
+TEST(WelcomePanel, AHugePreviewIsDecodedAtTheSizeOfItsThumbnail) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  albumora::test::TProjectImage img;
+  img.Preview = albumora::test::FlatJpeg(20000, 20000, Color32(40, 90, 160));
+  img.Persons.resize(1);
+  img.Persons[0].jpeg = albumora::test::TinyJpeg(40, 50);
+  const QString path = dir.filePath(QStringLiteral("huge.alw"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.write(albumora::test::BuildProjectFile(img)) > 0);
+  }
+  TWelcomePanel panel;
+  panel.ReadPreview = [](const QString& f, TBitmap32& dst) { return ReadProjectPreview(f, dst); };
+  {
+    // The most the process holds is counted from here ("5": VmHWM restarts).
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
+    ASSERT_EQ(clear.write("5"), 1);
+  }
+  const long before = StatusKb("VmRSS");
+  panel.FillLastProjectsView(QStringList{path});
+  const long peakMb = (StatusKb("VmHWM") - before) / 1024;
+  EXPECT_LT(peakMb, 200);
+  ASSERT_EQ(panel.lvLastProjects->count(), 1);
+  const QImage thumb = panel.ilLastProjects.Get(0).toImage();
+  ASSERT_EQ(thumb.size(), QSize(270, 196));
+  const QRgb middle = thumb.pixel(135, 98);
+  EXPECT_NEAR(qRed(middle), 40, 4);
+  EXPECT_NEAR(qGreen(middle), 90, 4);
+  EXPECT_NEAR(qBlue(middle), 160, 4);
 }
 
 TEST_F(MainWindowTest, RecentListKeepsFirstOccurrencesAndAddingKeepsItsOrder) {

@@ -56,6 +56,41 @@ TEST(BinStream, LyingCountsFailBeforeAllocating) {
   EXPECT_THROW(r.Skip(-1), EStreamError);
 }
 
+// A reader holding only the first bytes of a larger whole asks for exactly
+// as much more as a read claims, while a claim past the whole fails as it
+// would with everything held: the caller never reads what nothing claims.
+TEST(BinStream, AWindowAsksForWhatAReadClaimsAndNoMore) {
+  TBinWriter w;
+  w.WriteInt32(1000);  // a string of 1000 units: 2004 bytes in all
+  for (int i = 0; i < 1000; ++i) w.WriteUInt16(static_cast<uint16_t>(u'я'));
+  const QByteArray& bytes = w.Bytes();
+  const struct {
+    int64_t whole;
+    int64_t needed;  // -1: the read fails outright
+  } cases[] = {{2004, 2004}, {5000, 2004}, {2003, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.whole);
+    TBinReader in(bytes.constData(), 16, c.whole);
+    try {
+      in.ReadStr();
+      ADD_FAILURE() << "read past the bytes held";
+    } catch (const EStreamNeedsMore& more) {
+      EXPECT_EQ(more.Needed(), c.needed);
+    } catch (const EStreamError&) {
+      EXPECT_EQ(c.needed, -1);
+    }
+  }
+  // Counts are judged against the whole, held or not.
+  TBinWriter counts;
+  counts.WriteInt32(100);
+  TBinReader held(counts.Bytes().constData(), 4, 4 + 100 * 8);
+  EXPECT_EQ(held.ReadCount(1000, 8), 100);
+  TBinReader short_(counts.Bytes().constData(), 4, 4 + 100 * 8 - 1);
+  EXPECT_THROW(short_.ReadCount(1000, 8), EStreamError);
+  TBinReader all(bytes.constData(), bytes.size(), bytes.size());
+  EXPECT_EQ(all.ReadStr().size(), 1000);
+}
+
 TEST(Numeric, RoundHalfToEvenAndTrunc) {
   struct Row {
     double v;

@@ -4,6 +4,10 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <cstdlib>
+#include <jpeglib.h>
+#include <vector>
 
 #include "core/base/binstream.h"
 #include "core/image/jpeg_codec.h"
@@ -189,6 +193,36 @@ QByteArray TinyJpeg(int width, int height, int seed) {
     }
   QByteArray out;
   EncodeJPEGStream(b, out, 90, 300);
+  return out;
+}
+
+QByteArray FlatJpeg(int width, int height, TColor32 color) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 50, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
+  for (int x = 0; x < width; ++x) {
+    row[3 * size_t(x)] = RedOf(color);
+    row[3 * size_t(x) + 1] = GreenOf(color);
+    row[3 * size_t(x) + 2] = BlueOf(color);
+  }
+  JSAMPROW rows[1] = {row.data()};
+  while (cinfo.next_scanline < cinfo.image_height) jpeg_write_scanlines(&cinfo, rows, 1);
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  QByteArray out(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+  std::free(buffer);
   return out;
 }
 

@@ -88,6 +88,9 @@ QByteArray BuildProjectFile(const TProjectImage& image);
 
 // A small photo-like JPEG (gradient with a few shapes) of the given size.
 QByteArray TinyJpeg(int width, int height, int seed = 0);
+// A JPEG of one colour, written row by row: however large it is, making it
+// takes no more memory than a row (and it compresses to a few bytes a block).
+QByteArray FlatJpeg(int width, int height, TColor32 color);
 // A picture whose left half (x < w / 2) is `left` and right half `right`.
 TBitmap32 TwoHalves(int w, int h, TColor32 left, TColor32 right);
 // The same picture as a JPEG of quality 95.

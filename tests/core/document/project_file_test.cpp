@@ -22,6 +22,7 @@
 
 #include "core/base/atomicfile.h"
 #include "core/base/file_read.h"
+#include "core/base/sysreason.h"
 #include "core/document/project.h"
 #include "core/document/project_file.h"
 #include "core/image/image_file.h"
@@ -68,15 +69,18 @@ struct TOpenRun {
   bool ended = false;  // on its own, with the exit status 0 or 1
   bool opened = false;
   int peakMb = -1;  // the most it held beyond what it held before the open
+  QString read;     // the number of persons opened, or the preview's size
   QStringList messages;
 };
 
 // Opens `path` in the helper program, with at most `memoryMb` more memory
-// than before the open when given.
-TOpenRun OpenInOwnProcess(const QString& path, std::optional<int> memoryMb = std::nullopt) {
+// than before the open when given; with `previewOnly`, reads only its
+// preview as the welcome panel does.
+TOpenRun OpenInOwnProcess(const QString& path, std::optional<int> memoryMb = std::nullopt, bool previewOnly = false) {
   QProcess proc;
   proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   QStringList args{path};
+  if (previewOnly) args.prepend(QStringLiteral("--preview"));
   if (memoryMb) {
     args << QString::number(*memoryMb);
     // Built with the address sanitizer, no address space limit can be set:
@@ -100,6 +104,7 @@ TOpenRun OpenInOwnProcess(const QString& path, std::optional<int> memoryMb = std
   run.opened = run.ended && proc.exitCode() == 0;
   QStringList lines = QString::fromUtf8(proc.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
   if (!lines.isEmpty()) run.peakMb = lines.takeFirst().toInt();
+  if (!lines.isEmpty()) run.read = lines.takeFirst();
   run.messages = lines;
   return run;
 }
@@ -959,6 +964,149 @@ TEST_F(ProjectFileTest, MemoryRunningOutIsToldAsSuch) {
   ASSERT_TRUE(run.ended);
   EXPECT_FALSE(run.opened);
   EXPECT_EQ(run.messages, QStringList{FormatMsg(MsgProjectNotOpened, path) + QStringLiteral("\rНедостаточно памяти")});
+}
+
+// A file is read no further than its own records' sizes reach, each size
+// checked against what is left before anything is read for it, and judged
+// within a few megabytes however large it is. Zeros after a whole project
+// (what a crash or a preallocating copy can leave at a file's end) belong to
+// no record: the project opens as it was saved, its data intact, rather than
+// being refused for bytes it never claimed. An offset table pointing far
+// away is not followed: the records are read as they follow each other.
+// The files are 1 GB, all but their heads taking no disk.
+TEST_F(ProjectFileTest, AHugeFileIsJudgedByItsOwnRecordsAlone) {
+  constexpr qint64 kHuge = qint64(1) << 30;
+  TProjectImage img;
+  TPersonRec person;
+  person.jpeg = TinyJpeg(8, 10);
+  img.Persons = {person, person};
+  const QByteArray small = BuildProjectFile(img);
+  const qsizetype counts = kProjectMagicBytes + 4 + 8;  // no preview
+  ASSERT_EQ(qFromLittleEndian<int32_t>(small.constData() + counts), 2);
+  QByteArray badCount = small.left(counts + 8);
+  qToLittleEndian<int32_t>(kMaxProjectPersons + 1, badCount.data() + counts);
+  QByteArray firstAtEnd = small;
+  qToLittleEndian<qint64>(kHuge - 100, firstAtEnd.data() + counts + 8);
+  QByteArray secondAtEnd = small;
+  qToLittleEndian<qint64>(kHuge - 100, secondAtEnd.data() + counts + 16);
+  // Text, as an old ini project is, for the whole of the first 64 KB.
+  QByteArray ini = "[Project]\r\nName=Класс\r\n[Paper]\r\nDPI=300\r\n";
+  while (ini.size() < 80 * 1024) ini += "; заметка\r\n";
+  const struct {
+    const char* name;
+    QByteArray head;
+    bool opens;
+    const QString& message;
+  } cases[] = {
+      {"badcount.alw", badCount, false, MsgProjectUnreadable},
+      {"zeros after.alw", small, true, QString()},
+      {"first at the end.alw", firstAtEnd, true, QString()},
+      {"second at the end.alw", secondAtEnd, true, QString()},
+      {"ini text.alw", ini, false, MsgNotAProject},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = env.Projects() + QString::fromLatin1(c.name);
+    ASSERT_TRUE(WriteSparse(path, c.head, kHuge));
+    const TOpenRun run = OpenInOwnProcess(path);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.opened, c.opens);
+    EXPECT_GE(run.peakMb, 0);
+    EXPECT_LT(run.peakMb, 200);
+    if (c.opens) {
+      EXPECT_EQ(run.read, "2");
+      EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join(u'|').toStdString();
+    } else {
+      EXPECT_EQ(run.messages, QStringList{FormatMsg(c.message, path)});
+    }
+    QFile::remove(path);
+  }
+}
+
+// A preview far larger than any the program makes is decoded only at the
+// size it is shown, at the open and for the welcome panel, and one that is
+// larger than that on a side even so is dropped. Either way the project
+// opens whole and saves again without losing anything.
+TEST_F(ProjectFileTest, AHugePreviewIsReadAtTheSizeItIsShown) {
+  TPersonRec person;
+  person.jpeg = TinyJpeg(40, 50);
+  person.FileName = QStringLiteral("ученик.jpg");
+  const struct {
+    const char* name;
+    QByteArray preview;
+    QSize shown;  // empty: dropped
+  } cases[] = {
+      {"huge.alw", albumora::test::FlatJpeg(20000, 20000, Color32(40, 90, 160)), QSize(2500, 2500)},
+      {"wide.alw", albumora::test::FlatJpeg(40000, 8, Color32(40, 90, 160)), QSize()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TProjectImage img;
+    img.Preview = c.preview;
+    img.Persons = {person};
+    const QString path = env.Projects() + QString::fromLatin1(c.name);
+    TProjectEnv::WriteBytes(path, BuildProjectFile(img));
+
+    for (const bool previewOnly : {false, true}) {
+      const TOpenRun run = OpenInOwnProcess(path, std::nullopt, previewOnly);
+      ASSERT_TRUE(run.ended);
+      EXPECT_EQ(run.opened, !previewOnly || !c.shown.isEmpty());
+      EXPECT_GE(run.peakMb, 0);
+      EXPECT_LT(run.peakMb, 200);
+      EXPECT_TRUE(run.messages.isEmpty());
+    }
+
+    TBitmap32 preview;
+    EXPECT_EQ(ReadProjectPreview(path, preview), !c.shown.isEmpty());
+    EXPECT_EQ(QSize(preview.Width(), preview.Height()), c.shown.isEmpty() ? QSize(0, 0) : c.shown);
+    if (!c.shown.isEmpty()) {
+      const TColor32 middle = preview.Pixel(1000, 1000);
+      EXPECT_NEAR(RedOf(middle), 40, 4);
+      EXPECT_NEAR(GreenOf(middle), 90, 4);
+      EXPECT_NEAR(BlueOf(middle), 160, 4);
+    }
+    auto opened = TalbProject::CreateFromFile(path, nullptr);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(QSize(opened->PreView.Width(), opened->PreView.Height()),
+              c.shown.isEmpty() ? QSize(0, 0) : c.shown);
+    ASSERT_EQ(opened->FileList().Count(), 1);
+    ASSERT_TRUE(opened->Save());
+    auto again = TalbProject::CreateFromFile(path, nullptr);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->FileList().Count(), 1);
+    EXPECT_EQ(again->FileList().GetPhFile(0)->JPEGBuf, person.jpeg);
+    EXPECT_EQ(again->FileList().GetPhFile(0)->FileName, person.FileName);
+    QFile::remove(path);
+  }
+}
+
+// A name that is there but is no file to read is refused at once with the
+// system's reason, as any other file the open cannot read.
+TEST_F(ProjectFileTest, ANameThatIsNoRegularFileIsRefusedWithTheReason) {
+  const QString pipe = env.Projects() + "pipe.alw", folder = env.Projects() + "folder.alw";
+  const albumora::test::TIdleFifo fifo(pipe);
+  ASSERT_TRUE(fifo.Made());
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const struct {
+    const QString& path;
+    QString reason;
+  } cases[] = {
+      {pipe, NotRegularFileReason()},
+      {folder, QStringLiteral("Указана папка, а не файл")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    env.Ui().messages.clear();
+    TalbProject p{QString()};
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(p.Open(c.path));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(p.LastErrorText.toStdString(), c.reason.toStdString());
+    ASSERT_EQ(env.Ui().messages.size(), 1u);
+    EXPECT_EQ(env.Ui().messages[0].text.toStdString(),
+              (FormatMsg(MsgProjectNotOpened, c.path) + u'\r' + c.reason).toStdString());
+  }
 }
 
 TEST_F(ProjectFileTest, BrokenPreviewCostsOnlyThePreview) {

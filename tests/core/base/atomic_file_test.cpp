@@ -392,6 +392,7 @@ constexpr uid_t kDaemon = 1;  // its own group has the same number
 
 using albumora::test::TBindMount;
 using albumora::test::TFileUser;
+using albumora::test::MakeSharedFolder;
 
 }  // namespace
 
@@ -592,12 +593,9 @@ TEST(AtomicFile, AColleaguesSaveLeavesEverybodyTheAccessTheyHad) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     QTemporaryDir dir;
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    const QString folder = dir.filePath("S");
+    const QString folder = MakeSharedFolder(dir, "S", 0, kTeachers, c.folderMode);
+    ASSERT_FALSE(folder.isEmpty());
     const QByteArray folderName = QFile::encodeName(folder);
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ASSERT_EQ(::chown(folderName.constData(), 0, kTeachers), 0);
-    ASSERT_EQ(::chmod(folderName.constData(), c.folderMode), 0);
     if (!c.folderAcl.isEmpty() && ::setxattr(folderName.constData(), "system.posix_acl_access",
                                              c.folderAcl.constData(), size_t(c.folderAcl.size()), 0) != 0)
       GTEST_SKIP() << "no access lists here";
@@ -655,11 +653,9 @@ TEST(AtomicFile, AnOrdinaryUsersFileKeepsWhatHeGaveIt) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(unnamed ? "unnamed copy: " : "named copy: ") + c.what);
       QTemporaryDir dir;
-      ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-      const QString folder = dir.filePath("mine");
+      const QString folder = MakeSharedFolder(dir, "mine", me, myGroup, 0755);
+      ASSERT_FALSE(folder.isEmpty());
       const QByteArray folderName = QFile::encodeName(folder);
-      ASSERT_EQ(::mkdir(folderName.constData(), 0755), 0);
-      ASSERT_EQ(::chown(folderName.constData(), me, myGroup), 0);
       std::optional<TFileUser> user;
       if (root) {
         user.emplace(me, myGroup, std::vector<gid_t>{myGroup});
@@ -701,12 +697,8 @@ TEST(AtomicFile, AnOrdinaryUsersFileKeepsWhatHeGaveIt) {
 TEST(AtomicFile, ASetgidBitTheWriterCannotKeepIsToldAndTheOldFileKept) {
   if (::geteuid() != 0) GTEST_SKIP() << "working as another user needs root";
   QTemporaryDir dir;
-  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-  const QString folder = dir.filePath("S");
-  const QByteArray folderName = QFile::encodeName(folder);
-  ASSERT_TRUE(QDir().mkdir(folder));
-  ASSERT_EQ(::chown(folderName.constData(), 0, kTeachers), 0);
-  ASSERT_EQ(::chmod(folderName.constData(), 02777), 0);
+  const QString folder = MakeSharedFolder(dir, "S", 0, kTeachers, 02777);
+  ASSERT_FALSE(folder.isEmpty());
   const QString path = folder + "/class.alw";
   const QByteArray file = QFile::encodeName(path);
   ASSERT_TRUE(SaveFileAtomic(path, "old"));

@@ -4,7 +4,11 @@
 
 #include <grp.h>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <vector>
@@ -37,5 +41,17 @@ class TFileUser {
   std::vector<gid_t> fOldGroups;
   bool fSet = false;
 };
+
+// A folder `name` in `dir`, owned by `owner` and `group` with `mode`, for
+// files shared between users; `dir` is opened to everybody so that the others
+// can reach it. Empty when it cannot be made.
+inline QString MakeSharedFolder(const QTemporaryDir& dir, const char* name, uid_t owner, gid_t group, mode_t mode) {
+  const QString folder = dir.filePath(QString::fromLatin1(name));
+  const QByteArray folderName = QFile::encodeName(folder);
+  if (::chmod(QFile::encodeName(dir.path()).constData(), 0755) != 0 || ::mkdir(folderName.constData(), 0700) != 0 ||
+      ::chown(folderName.constData(), owner, group) != 0 || ::chmod(folderName.constData(), mode) != 0)
+    return QString();
+  return folder;
+}
 
 }  // namespace albumora::test

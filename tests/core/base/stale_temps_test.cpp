@@ -206,12 +206,8 @@ TEST(StaleTemps, ALeftoverOfAColleaguesKilledSaveIsRemovedByTheNextSave) {
   for (const qsizetype written : {qsizetype(0), qsizetype(200 << 10)}) {
     SCOPED_TRACE(written);
     QTemporaryDir dir;
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    const QString folder = dir.filePath("S");
-    const QByteArray folderName = QFile::encodeName(folder);
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ASSERT_EQ(::chown(folderName.constData(), 0, kTeachers), 0);
-    ASSERT_EQ(::chmod(folderName.constData(), 02770), 0);
+    const QString folder = albumora::test::MakeSharedFolder(dir, "S", 0, kTeachers, 02770);
+    ASSERT_FALSE(folder.isEmpty());
     const QString path = folder + "/class.alw";
     ASSERT_TRUE(SaveFileAtomic(path, QByteArray("OURS old")));
     ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kAlice, kTeachers), 0);

@@ -3,9 +3,7 @@
 // fail leaving the previous file intact.
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/mount.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -39,30 +37,7 @@ using albumora::test::TProjectImage;
 using albumora::test::TTextRec;
 using albumora::test::TGraphRec;
 
-// While it lives, the calling thread reads files as their permission bits
-// say even when it runs as root: the capabilities that override them leave
-// its effective set (and come back after).
-class TPermissionsApply {
- public:
-  TPermissionsApply() {
-    fHeader.version = _LINUX_CAPABILITY_VERSION_3;
-    fHeader.pid = 0;
-    if (::syscall(SYS_capget, &fHeader, fSaved) != 0) return;
-    __user_cap_data_struct lowered[2] = {fSaved[0], fSaved[1]};
-    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    fLowered = ::syscall(SYS_capset, &fHeader, lowered) == 0;
-  }
-  ~TPermissionsApply() {
-    if (fLowered) ::syscall(SYS_capset, &fHeader, fSaved);
-  }
-  TPermissionsApply(const TPermissionsApply&) = delete;
-  TPermissionsApply& operator=(const TPermissionsApply&) = delete;
-
- private:
-  __user_cap_header_struct fHeader{};
-  __user_cap_data_struct fSaved[2]{};
-  bool fLowered = false;
-};
+using albumora::test::TPermissionsApply;
 
 // What an open in a process of its own did.
 struct TOpenRun {

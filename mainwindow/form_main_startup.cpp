@@ -41,45 +41,6 @@ class TSplashCloser {
   TFormStart*& fSplash;
 };
 
-// While the splash is up, every question and message first puts the splash
-// away: it stays on top of other windows and would hide them.
-class TSplashAwareUi : public IUiServices {
- public:
-  TSplashAwareUi(TFormStart*& splash) : fSplash(splash), fInner(&Ui()) { SetUi(this); }
-  ~TSplashAwareUi() override { SetUi(fInner); }
-  TSplashAwareUi(const TSplashAwareUi&) = delete;
-  TSplashAwareUi& operator=(const TSplashAwareUi&) = delete;
-
-  int MessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon, int defaultButton) override {
-    HideSplash();
-    return fInner->MessageBox(text, caption, buttons, icon, defaultButton);
-  }
-  QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override {
-    HideSplash();
-    return fInner->GetOpenFileName(title, folder, filter);
-  }
-  QString GetSaveFileName(const QString& title, const QString& folder, const QString& filter,
-                          const QString& defaultName) override {
-    HideSplash();
-    return fInner->GetSaveFileName(title, folder, filter, defaultName);
-  }
-  QString GetFolderName(const QString& title, const QString& folder) override {
-    HideSplash();
-    return fInner->GetFolderName(title, folder);
-  }
-  QString GetSaveFileNameFiltered(const QString& title, const QString& folder, const QString& filter,
-                                  const QString& defaultName, int& filterIndex) override {
-    HideSplash();
-    return fInner->GetSaveFileNameFiltered(title, folder, filter, defaultName, filterIndex);
-  }
-
- private:
-  void HideSplash() {
-    if (fSplash) fSplash->hide();
-  }
-  TFormStart*& fSplash;
-  IUiServices* fInner;
-};
 }  // namespace
 
 TFormMain::TFormMain(const TFormMainOptions& options, QWidget* parent)
@@ -126,7 +87,11 @@ void TFormMain::FormCreate() {
   // 1. The splash window, closed when creation ends in any way.
   FormStart = new TFormStart(nullptr);
   TSplashCloser closeSplash(FormStart);
-  TSplashAwareUi splashAware(FormStart);
+  // While the splash is up, every question and message first puts the splash
+  // away: it stays on top of other windows and would hide them.
+  const TScopedUiHook splashAware([this] {
+    if (FormStart) FormStart->hide();
+  });
   FormStart->ShowNow();
 
   // 2. Head detection is on only when the face library starts.

@@ -52,46 +52,6 @@ class TStatusClearer {
   TFormMain* fForm;
 };
 
-// While it lives, every message goes out with the status bar and the progress
-// box cleared first: a box that says the open failed is never shown over a
-// box and a status that still say the project is loading. After the message
-// `after` runs (the open may go on).
-class TClearBeforeMessages : public IUiServices {
- public:
-  TClearBeforeMessages(std::function<void()> before, std::function<void()> after)
-      : fBefore(std::move(before)), fAfter(std::move(after)), fPrevious(&Ui()) {
-    SetUi(this);
-  }
-  ~TClearBeforeMessages() override { SetUi(fPrevious); }
-  TClearBeforeMessages(const TClearBeforeMessages&) = delete;
-  TClearBeforeMessages& operator=(const TClearBeforeMessages&) = delete;
-
-  int MessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon,
-                 int defaultButton) override {
-    fBefore();
-    const int answer = fPrevious->MessageBox(text, caption, buttons, icon, defaultButton);
-    fAfter();
-    return answer;
-  }
-  QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override {
-    return fPrevious->GetOpenFileName(title, folder, filter);
-  }
-  QString GetSaveFileName(const QString& title, const QString& folder, const QString& filter,
-                          const QString& defaultName) override {
-    return fPrevious->GetSaveFileName(title, folder, filter, defaultName);
-  }
-  QString GetFolderName(const QString& title, const QString& folder) override {
-    return fPrevious->GetFolderName(title, folder);
-  }
-  QString GetSaveFileNameFiltered(const QString& title, const QString& folder, const QString& filter,
-                                  const QString& defaultName, int& filterIndex) override {
-    return fPrevious->GetSaveFileNameFiltered(title, folder, filter, defaultName, filterIndex);
-  }
-
- private:
-  std::function<void()> fBefore, fAfter;
-  IUiServices* fPrevious;
-};
 
 // Why a new project cannot be written into `folder` (empty when it can): the
 // folder must exist and take a file.
@@ -275,7 +235,10 @@ void TFormMain::OpenProject(QString fileName) {
     TProgressCloser closeProgress;
     ShowStatus(kStatusLoading);
     ShowProgressForm(QStringLiteral("Открытие проекта"), kStatusLoading + ExtractFileName(fileName), true, 100, 1);
-    const TClearBeforeMessages clearFirst(
+    // Every message goes out with the status bar and the progress box cleared
+    // first: a box that says the open failed is never shown over a box and a
+    // status that still say the project is loading; after it the open may go on.
+    const TScopedUiHook clearFirst(
         [this] {
           CloseProgressForm();
           ShowStatus(QString());

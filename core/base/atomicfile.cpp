@@ -99,6 +99,23 @@ bool Dispensable(const QByteArray& name, int err) {
   return privileged && (err == EPERM || err == EACCES || err == ENOTSUP || err == EOPNOTSUPP);
 }
 
+// One extended attribute, read by `get` (getxattr's arguments less the file):
+// 0 or the system's error.
+template <typename Get>
+int ReadXattr(const Get& get, const char* name, QByteArray* value) {
+  for (int attempt = 0;; ++attempt) {
+    const ssize_t size = get(name, nullptr, 0);
+    if (size < 0) return errno;
+    value->resize(size);
+    const ssize_t n = size == 0 ? 0 : get(name, value->data(), size_t(size));
+    if (n >= 0) {
+      value->truncate(n);
+      return 0;
+    }
+    if (errno != ERANGE || attempt == 8) return errno;  // ERANGE: it grew meanwhile
+  }
+}
+
 // Every extended attribute of the open file `fd`, the access list included:
 // read through the descriptor, or, for one opened only as a place (O_PATH),
 // by the name `place` (its entry under /proc, so that what is read is the
@@ -128,24 +145,7 @@ int ReadXattrs(int fd, const QByteArray& place, std::vector<std::pair<QByteArray
   for (const QByteArray& name : names.split('\0')) {
     if (name.isEmpty()) continue;
     QByteArray value;
-    int err = 0;
-    for (int attempt = 0;; ++attempt) {
-      const ssize_t size = get(name.constData(), nullptr, 0);
-      if (size < 0) {
-        err = errno;
-        break;
-      }
-      value.resize(size);
-      const ssize_t n = size == 0 ? 0 : get(name.constData(), value.data(), size_t(size));
-      if (n >= 0) {
-        value.truncate(n);
-        break;
-      }
-      if (errno != ERANGE || attempt == 8) {
-        err = errno;
-        break;
-      }
-    }
+    const int err = ReadXattr(get, name.constData(), &value);
     if (err == ENODATA || (err != 0 && Dispensable(name, err))) continue;  // ENODATA: removed meanwhile
     if (err != 0) return err;
     out->emplace_back(name, value);
@@ -539,13 +539,8 @@ bool TAtomicFile::CheckAttributes() {
   }
   if (copy.st_uid != fNewOwner || copy.st_gid != fNewGroup) return Fail(AttributesNotKeptReason(EPERM));
   const auto read = [this](const char* name, QByteArray* value) {
-    const ssize_t size = ::fgetxattr(fFd, name, nullptr, 0);
-    if (size < 0) return false;
-    value->resize(size);
-    const ssize_t n = size == 0 ? 0 : ::fgetxattr(fFd, name, value->data(), size_t(size));
-    if (n < 0) return false;
-    value->truncate(n);
-    return true;
+    const auto get = [this](const char* n, void* buffer, size_t size) { return ::fgetxattr(fFd, n, buffer, size); };
+    return ReadXattr(get, name, value) == 0;
   };
   QByteArray value;
   TAcl wanted, has;

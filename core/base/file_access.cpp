@@ -16,6 +16,9 @@ constexpr uint32_t kAclVersion = 2;
 constexpr int kHeaderBytes = 4;
 constexpr int kEntryBytes = 8;
 
+// The order the system keeps entries in: by tag, then by the id they name.
+bool ByTagAndId(const TAclEntry& a, const TAclEntry& b) { return std::tie(a.tag, a.id) < std::tie(b.tag, b.id); }
+
 uint32_t Le(const QByteArray& bytes, qsizetype at, int size) {
   uint32_t v = 0;
   for (int i = size - 1; i >= 0; --i) v = (v << 8) | uint8_t(bytes[at + i]);
@@ -183,14 +186,12 @@ bool ParseAcl(const QByteArray& value, TAcl* acl) {
     }
     acl->push_back({e.tag, uint16_t(e.perm & 7), named ? e.id : kAclNoId});
   }
-  std::sort(acl->begin(), acl->end(),
-            [](const TAclEntry& a, const TAclEntry& b) { return std::tie(a.tag, a.id) < std::tie(b.tag, b.id); });
+  std::sort(acl->begin(), acl->end(), ByTagAndId);
   return true;
 }
 
 QByteArray EncodeAcl(TAcl acl) {
-  std::sort(acl.begin(), acl.end(),
-            [](const TAclEntry& a, const TAclEntry& b) { return std::tie(a.tag, a.id) < std::tie(b.tag, b.id); });
+  std::sort(acl.begin(), acl.end(), ByTagAndId);
   acl.erase(std::unique(acl.begin(), acl.end(),
                         [](const TAclEntry& a, const TAclEntry& b) { return a.tag == b.tag && a.id == b.id; }),
             acl.end());

@@ -97,3 +97,34 @@ QString GetSaveFileNameWithExt(const QString& title, const QString& folder, cons
   if (QFileInfo(name).suffix().isEmpty()) name += FilterExtension(filter, index);
   return name;
 }
+
+TScopedUiHook::TScopedUiHook(std::function<void()> before, std::function<void()> after)
+    : fBefore(std::move(before)), fAfter(std::move(after)), fInner(&Ui()) {
+  SetUi(this);
+}
+
+TScopedUiHook::~TScopedUiHook() { SetUi(fInner); }
+
+int TScopedUiHook::MessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon,
+                              int defaultButton) {
+  return Around([&](IUiServices& ui) { return ui.MessageBox(text, caption, buttons, icon, defaultButton); });
+}
+
+QString TScopedUiHook::GetOpenFileName(const QString& title, const QString& folder, const QString& filter) {
+  return Around([&](IUiServices& ui) { return ui.GetOpenFileName(title, folder, filter); });
+}
+
+QString TScopedUiHook::GetSaveFileName(const QString& title, const QString& folder, const QString& filter,
+                                       const QString& defaultName) {
+  return Around([&](IUiServices& ui) { return ui.GetSaveFileName(title, folder, filter, defaultName); });
+}
+
+QString TScopedUiHook::GetFolderName(const QString& title, const QString& folder) {
+  return Around([&](IUiServices& ui) { return ui.GetFolderName(title, folder); });
+}
+
+QString TScopedUiHook::GetSaveFileNameFiltered(const QString& title, const QString& folder, const QString& filter,
+                                               const QString& defaultName, int& filterIndex) {
+  return Around(
+      [&](IUiServices& ui) { return ui.GetSaveFileNameFiltered(title, folder, filter, defaultName, filterIndex); });
+}

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 enum class TMsgIcon { None, Information, Warning, Error, Question };
@@ -107,4 +108,35 @@ class TScopedUiRecorder {
  private:
   TRecordingUiServices fRecorder;
   IUiServices* fPrevious;
+};
+
+// For its lifetime, stands in front of the services in use: `before` runs
+// ahead of every message and question (a window that would hide the box goes
+// away first), then the request goes on to those services, then `after` runs.
+class TScopedUiHook : public IUiServices {
+ public:
+  TScopedUiHook(std::function<void()> before, std::function<void()> after = {});
+  ~TScopedUiHook() override;
+  TScopedUiHook(const TScopedUiHook&) = delete;
+  TScopedUiHook& operator=(const TScopedUiHook&) = delete;
+
+  int MessageBox(const QString& text, const QString& caption, int buttons, TMsgIcon icon,
+                 int defaultButton) override;
+  QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
+  QString GetSaveFileName(const QString& title, const QString& folder, const QString& filter,
+                          const QString& defaultName) override;
+  QString GetFolderName(const QString& title, const QString& folder) override;
+  QString GetSaveFileNameFiltered(const QString& title, const QString& folder, const QString& filter,
+                                  const QString& defaultName, int& filterIndex) override;
+
+ private:
+  template <typename Ask>
+  auto Around(const Ask& ask) {
+    if (fBefore) fBefore();
+    auto answer = ask(*fInner);
+    if (fAfter) fAfter();
+    return answer;
+  }
+  std::function<void()> fBefore, fAfter;
+  IUiServices* fInner;
 };

@@ -141,28 +141,30 @@ void StretchImpl(TBitmap32& dst, const QRect& dstRect, const TBitmap32& src, con
   }
 }
 
+// A draw with src's own draw mode and master alpha; a bitmap drawn onto
+// itself is drawn from a copy, as its rows would be read after being written.
+void DrawWithSourceMode(TBitmap32& dst, const QRect& dstRect, const TBitmap32& src, const QRect& srcRect,
+                        TResamplerKind kind, const QRect* area) {
+  const bool blend = src.DrawMode == TDrawMode::dmBlend;
+  if (&dst == &src) {
+    const TBitmap32 copy = src;
+    StretchImpl(dst, dstRect, copy, srcRect, kind, blend, src.MasterAlpha, area);
+    return;
+  }
+  StretchImpl(dst, dstRect, src, srcRect, kind, blend, src.MasterAlpha, area);
+}
+
 }  // namespace
 
 void StretchDraw(TBitmap32& dst, const QRect& dstRect, const TBitmap32& src, const QRect& srcRect,
                  TResamplerKind kind) {
-  if (&dst == &src) {  // rows would be read after being written
-    const TBitmap32 copy = src;
-    StretchImpl(dst, dstRect, copy, srcRect, kind, src.DrawMode == TDrawMode::dmBlend, src.MasterAlpha);
-    return;
-  }
-  StretchImpl(dst, dstRect, src, srcRect, kind, src.DrawMode == TDrawMode::dmBlend, src.MasterAlpha);
+  DrawWithSourceMode(dst, dstRect, src, srcRect, kind, nullptr);
 }
 
 void StretchDrawExtended(TBitmap32& dst, const QRect& dstRect, const TBitmap32& src, const QRect& srcRect,
                          const QRect& area, TResamplerKind kind) {
   if (area.isEmpty()) return;
-  const bool blend = src.DrawMode == TDrawMode::dmBlend;
-  if (&dst == &src) {
-    const TBitmap32 copy = src;
-    StretchImpl(dst, dstRect, copy, srcRect, kind, blend, src.MasterAlpha, &area);
-    return;
-  }
-  StretchImpl(dst, dstRect, src, srcRect, kind, blend, src.MasterAlpha, &area);
+  DrawWithSourceMode(dst, dstRect, src, srcRect, kind, &area);
 }
 
 void StretchDraw(TBitmap32& dst, const QRect& dstRect, const TBitmap32& src) {

@@ -158,6 +158,13 @@ int ReadXattrs(int fd, const QByteArray& place, std::vector<std::pair<QByteArray
 // it meanwhile (a file system in user space may also tell ESTALE).
 bool Replaced(int err) { return err == ENOENT || err == ESTALE; }
 
+// Whether new files in `folder` get an access list of its own; where that
+// cannot be told, taken as so.
+bool HasDefaultAcl(const QByteArray& folder) {
+  if (::getxattr(folder.constData(), "system.posix_acl_default", nullptr, 0) >= 0) return true;
+  return errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP;
+}
+
 }  // namespace
 
 QString AttributesNotKeptReason(int systemError) {
@@ -247,9 +254,16 @@ void SetNamedTempCreatedHook(std::function<void()> hook) {
   gNamedTempCreatedHook = std::move(hook);
 }
 
-QString AccessWouldBeLostReason(const QStringList& losers) {
-  return QStringLiteral("Новому файлу нельзя дать список доступа, без которого доступ к файлу потеряли бы: %1. %2")
-      .arg(losers.join(QStringLiteral(", ")), WorkKeptNote());
+QString AccessWouldChangeReason(const TAccessChange& change, bool listRefused) {
+  QStringList who;
+  if (!change.gain.isEmpty()) who << QStringLiteral("получили бы права: ") + change.gain.join(QStringLiteral(", "));
+  if (!change.lose.isEmpty()) who << QStringLiteral("потеряли бы права: ") + change.lose.join(QStringLiteral(", "));
+  const QString what = listRefused
+                           ? QStringLiteral("Новому файлу нельзя дать список доступа, без которого права доступа "
+                                            "к файлу изменились бы (%1). %2")
+                           : QStringLiteral("Права доступа к файлу не остались бы прежними у нового владельца и "
+                                            "группы (%1). %2");
+  return what.arg(who.join(QStringLiteral("; ")), WorkKeptNote());
 }
 
 QString ModeNotKeptReason(mode_t wanted, mode_t got) {
@@ -395,34 +409,50 @@ bool TAtomicFile::Open() {
   if (!LookAtOldFile()) return false;
   // Leftovers of killed writes go before this one needs room on the disk.
   if (fIsOurs) RemoveStaleTemps(info.filePath(), fIsOurs);
-
-  // The copy starts with the permissions the new file will have (as far as
-  // they can be known before it is made), so that a file system that will
-  // not change them afterwards still gives the right ones; the writer may
-  // write it meanwhile.
-  mode_t mode = 0666;
   fFolder = QFile::encodeName(info.path()) + '/';
-  if (fReplaces) {
-    struct stat folder {};
-    const gid_t group = ::stat(fFolder.constData(), &folder) == 0 && (folder.st_mode & S_ISGID) != 0
-                            ? folder.st_gid
-                            : gid_t(::setfsgid(gid_t(-1)));
-    // (setfsuid and setfsgid with -1 change nothing and tell who the file
-    // system takes the writer for.)
-    TAccessPlan plan;
-    if (PlanAccess(fOldOwner, fOldGroup, fOldMode, fOldAcl, uid_t(::setfsuid(uid_t(-1))), group, &plan)) {
-      mode = (plan.mode & 02777) | 0600;
-    } else {
-      mode = 0600;
-    }
-  }
   fTargetName = info.fileName();
+
+  // A copy that is to replace a file is made readable and writable by its
+  // writer alone, and gets its owner, group, list and mode before its first
+  // byte: whoever opened it while it was open to more people would read all
+  // that is written to it afterwards, whatever its rights are by then. A
+  // file system that keeps the mode a file is made with, whatever it is
+  // told later, gets a copy made with the file's mode, where that opens it
+  // to nobody the new file is not open to.
+  mode_t mode = fReplaces ? S_IRUSR | S_IWUSR : 0666;
+  for (int attempt = 0;; ++attempt) {
+    if (!MakeCopy(mode)) return false;
+    if (!fReplaces) break;
+    const TGiven given = GiveAttributes(mode == (S_IRUSR | S_IWUSR));
+    if (given == TGiven::Failed) {
+      Discard();
+      return false;
+    }
+    if (given == TGiven::OnlyAtCreation) {
+      Discard();
+      mode = (fNewMode & 02777) | S_IRUSR | S_IWUSR;
+      continue;
+    }
+    // Taken away as a leftover while it was private: made again.
+    if (fTemp.isEmpty() || StillNamed(fFd, fTemp)) break;
+    Discard();
+    if (attempt == 16) return Fail(EEXIST);
+  }
+  ReleaseFolder();
+  fBuffer.reserve(size_t(kBufferBytes));
+  if (TakeInjectedFailure()) Fail(ENOSPC);
+  return true;
+}
+
+bool TAtomicFile::MakeCopy(mode_t mode) {
   // Where the system allows, the copy starts without a name, so a write cut
-  // short by a crash leaves nothing behind; it gets its name just before the
-  // rename, already locked. Elsewhere it is named from the start and locked
-  // just after. A copy left empty by a write killed in between is a leftover
-  // like any other, so the remover may take a copy in that moment too: the
-  // write then finds that the name no longer leads to its file and makes
+  // short by a crash leaves nothing behind, and nobody else can open it; it
+  // gets its name just before the rename, already locked. Elsewhere it is
+  // named from the start and locked just after. A copy left empty by a write
+  // killed in between is a leftover like any other, which the remover takes
+  // only while no write of that folder holds the folder's lock (so never
+  // before a live write has locked its copy and given it its rights); a
+  // write that could not take that lock finds its copy gone and makes
   // another. Where the file system has no locks, the remover cannot lock
   // either and leaves the copy alone.
   if (gUnnamedTemps && ProcFdUsable()) {
@@ -430,6 +460,7 @@ bool TAtomicFile::Open() {
     if (fFd >= 0) Lock(fFd);
   }
   if (fFd < 0) {
+    HoldFolder();
     int err = EEXIST;
     for (int attempt = 0; attempt < 16 && fFd < 0 && (err == EEXIST || err == EINTR); ++attempt) {
       fTemp = fFolder + QFile::encodeName(NewTempName(fTargetName));
@@ -448,38 +479,90 @@ bool TAtomicFile::Open() {
     }
     if (fFd < 0) {
       fTemp.clear();
+      ReleaseFolder();
       return Fail(err);
     }
   }
-  fBuffer.reserve(size_t(kBufferBytes));
-  if (fReplaces && !GiveAttributes()) {
+  struct stat made {};
+  if (::fstat(fFd, &made) != 0) {
+    const int err = errno;
     Discard();
-    return false;
+    return Fail(err);
   }
-  if (TakeInjectedFailure()) Fail(ENOSPC);
+  fMadeOwner = made.st_uid;
+  fMadeGroup = made.st_gid;
   return true;
 }
 
-bool TAtomicFile::GiveAttributes() {
+void TAtomicFile::HoldFolder() {
+  // Shared with every other write of the folder; a remover waits for none of
+  // them and takes it alone only for a moment, so a short wait is enough.
+  // A folder the writer may not read cannot be locked: the copy is then
+  // checked again once it has its rights.
+  if (fFolderFd < 0) fFolderFd = ::open(fFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fFolderFd < 0) return;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (::flock(fFolderFd, LOCK_SH | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    ::usleep(1000);
+  }
+  ReleaseFolder();
+}
+
+void TAtomicFile::ReleaseFolder() {
+  if (fFolderFd < 0) return;
+  ::close(fFolderFd);  // the lock goes with it
+  fFolderFd = -1;
+}
+
+TAtomicFile::TGiven TAtomicFile::Refuse(int systemError) {
+  Fail(systemError);
+  return TGiven::Failed;
+}
+
+TAtomicFile::TGiven TAtomicFile::Refuse(const QString& reason) {
+  Fail(reason);
+  return TGiven::Failed;
+}
+
+std::vector<gid_t> TAtomicFile::WriterGroups() {
+  // (setfsgid with -1 changes nothing and tells whom the file system takes
+  // the writer for.)
+  std::vector<gid_t> groups{gid_t(::setfsgid(gid_t(-1)))};
+  const int n = ::getgroups(0, nullptr);
+  if (n > 0) {
+    groups.resize(size_t(n) + 1);
+    groups.resize(size_t(std::max(0, ::getgroups(n, groups.data() + 1))) + 1);
+  }
+  return groups;
+}
+
+TAtomicFile::TGiven TAtomicFile::GiveAttributes(bool mayRemake) {
   // The owner and the group where the system lets the writer keep them: all
   // of them as root; the group as one of its members.
   struct stat copy {};
-  if (::fstat(fFd, &copy) != 0) return Fail(errno);
+  if (::fstat(fFd, &copy) != 0) return Refuse(errno);
   if ((copy.st_uid != fOldOwner || copy.st_gid != fOldGroup) && ::fchown(fFd, fOldOwner, fOldGroup) != 0 &&
       copy.st_gid != fOldGroup) {
     ::fchown(fFd, uid_t(-1), fOldGroup);
   }
-  if (::fstat(fFd, &copy) != 0) return Fail(errno);
+  if (::fstat(fFd, &copy) != 0) return Refuse(errno);
   fNewOwner = copy.st_uid;
   fNewGroup = copy.st_gid;
   // With another owner or group, the access list gives everybody what they
-  // had (file_access.h).
+  // had (file_access.h), or the write is refused.
   TAccessPlan plan;
-  if (!PlanAccess(fOldOwner, fOldGroup, fOldMode, fOldAcl, fNewOwner, fNewGroup, &plan)) {
-    if (fNewOwner != fOldOwner || fNewGroup != fOldGroup) return Fail(AttributesNotKeptReason(EOPNOTSUPP));
+  const bool planned =
+      PlanAccess(fOldOwner, fOldGroup, fOldMode, fOldAcl, fNewOwner, fNewGroup, WriterGroups(), &plan);
+  if (!planned) {
+    if (fNewOwner != fOldOwner || fNewGroup != fOldGroup) return Refuse(AttributesNotKeptReason(EOPNOTSUPP));
     plan.mode = fOldMode;
     plan.acl = fOldAcl;
-    plan.losers = QStringList{QString()};  // not known: a list that cannot be set fails the write
+  }
+  if (!plan.change.None()) {
+    // Where the file system takes no list, its plain mode is what would be.
+    const bool lists = ::fgetxattr(fFd, kAccessAclName, nullptr, 0) >= 0 || errno == ENODATA;
+    return Refuse(AccessWouldChangeReason(lists ? plan.change : plan.changeWithoutAcl, !lists));
   }
   fNewMode = plan.mode;
   fNewAcl = plan.acl;
@@ -491,18 +574,16 @@ bool TAtomicFile::GiveAttributes() {
     if (::fsetxattr(fFd, name.constData(), value.constData(), size_t(value.size()), 0) == 0) {
       fNewXattrs.emplace_back(name, value);
     } else if (!Dispensable(name, errno)) {
-      return Fail(AttributesNotKeptReason(errno));
+      return Refuse(AttributesNotKeptReason(errno));
     }
   }
   // The access list. Where the file system takes none, the write goes on
-  // only when nobody loses what the list gave.
+  // only when nobody gains or loses without it.
   if (!fNewAcl.isEmpty() &&
       ::fsetxattr(fFd, kAccessAclName, fNewAcl.constData(), size_t(fNewAcl.size()), 0) != 0) {
     const int err = errno;
-    if (!plan.losers.isEmpty()) {
-      return plan.losers.first().isEmpty() ? Fail(AttributesNotKeptReason(err))
-                                           : Fail(AccessWouldBeLostReason(plan.losers));
-    }
+    if (!planned) return Refuse(AttributesNotKeptReason(err));
+    if (!plan.changeWithoutAcl.None()) return Refuse(AccessWouldChangeReason(plan.changeWithoutAcl, true));
     fNewAcl.clear();
     fNewMode = plan.modeWithoutAcl;
   }
@@ -511,14 +592,25 @@ bool TAtomicFile::GiveAttributes() {
   // attributes cannot be changed refuses even that.
   if (fNewAcl.isEmpty() && ::fgetxattr(fFd, kAccessAclName, nullptr, 0) >= 0 &&
       ::fremovexattr(fFd, kAccessAclName) != 0 && errno != ENODATA) {
-    return Fail(AttributesNotKeptReason(errno));
+    return Refuse(AttributesNotKeptReason(errno));
   }
   // The whole mode, setgid bit included, last: a change of owner clears it.
   // Until Commit the writer may write the copy, which the old file's mode may
   // not let its owner do.
   const mode_t writable = fNewMode | S_IRUSR | S_IWUSR;
   if (::fstat(fFd, &copy) == 0 && (copy.st_mode & 07777) != writable) ::fchmod(fFd, writable);
-  return true;
+  if (::fstat(fFd, &copy) != 0) return Refuse(errno);
+  // Permission bits the file system would not change (the setgid bit the
+  // system clears for a writer outside the group is told at Commit). A copy
+  // made again with them gives nobody more than the new file where it has
+  // the owner and group it was made with, no list, and no folder's list
+  // came in.
+  if ((copy.st_mode & 0777) != (writable & 0777)) {
+    const bool sameAsMade = fNewOwner == fMadeOwner && fNewGroup == fMadeGroup && fNewAcl.isEmpty();
+    if (mayRemake && sameAsMade && !HasDefaultAcl(fFolder)) return TGiven::OnlyAtCreation;
+    return Refuse(ModeNotKeptReason(fNewMode, copy.st_mode & 07777));
+  }
+  return TGiven::Given;
 }
 
 bool TAtomicFile::CheckAttributes() {
@@ -684,6 +776,7 @@ bool TAtomicFile::Commit() {
 
 void TAtomicFile::Discard() {
   fBuffer.clear();
+  ReleaseFolder();
   if (fFd < 0) return;
   // Removed before the lock goes with the descriptor.
   if (!fTemp.isEmpty()) ::unlink(fTemp.constData());

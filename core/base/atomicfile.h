@@ -14,18 +14,19 @@
 // has is read from the file itself, opened once, so that another program
 // replacing it meanwhile never fails the write (it is looked at again).
 // Where the owner or the group cannot be kept (a colleague saving another's
-// project), the new file is given access list entries so that everybody who
-// could read or write the file before still can, and nobody more
-// (core/base/file_access.h); where the file system takes no such list and
-// somebody would lose access, the write is refused with a reason that names
-// them, and nothing changes. A write the system allows is never refused
-// where nobody loses anything. The copy gets all this as soon as it is made,
-// so a copy left by a killed write can be read and removed by whoever could
-// read and write the file; before the rename its owner, group, mode, list
-// and attributes are read back, and one the file system would not take
-// fails the write and keeps the old file. An access list or attribute that
-// cannot be read or set fails the write likewise; only names that need
-// rights an ordinary user has not (trusted.*, security.*) may be left behind.
+// project), the new file is given access list entries so that every person
+// has exactly the rights they had, whichever groups they are in
+// (core/base/file_access.h); where no new file could do that, or the file
+// system takes no such list and somebody would gain or lose without it, the
+// write is refused with a reason that names them, and nothing changes. A
+// write the system allows is never refused where nobody gains or loses
+// anything. The copy is readable and writable by its writer alone until it
+// has all this, before its first byte; before the rename its owner, group,
+// mode, list and attributes are read back, and one the file system would
+// not take fails the write and keeps the old file. An access list or
+// attribute that cannot be read or set fails the write likewise; only names
+// that need rights an ordinary user has not (trusted.*, security.*) may be
+// left behind.
 //
 // The temporary file has a name of our own (core/base/stale_temps.h) and stays
 // locked while it is written, so that the removal of leftovers of killed
@@ -40,6 +41,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "core/base/file_access.h"
 #include <utility>
 #include <vector>
 
@@ -76,7 +79,17 @@ class TAtomicFile {
   bool Flush();
   bool NameTemp();
   bool LookAtOldFile();
-  bool GiveAttributes();
+  bool MakeCopy(mode_t mode);
+  void HoldFolder();
+  void ReleaseFolder();
+  // What became of the copy's owner, group, list and mode: given; failed
+  // (with the reason); or the mode not taken, where a copy made with it
+  // (`mayRemake`) would give nobody more than the new file.
+  enum class TGiven { Given, Failed, OnlyAtCreation };
+  TGiven GiveAttributes(bool mayRemake);
+  TGiven Refuse(int systemError);
+  TGiven Refuse(const QString& reason);
+  static std::vector<gid_t> WriterGroups();
   bool CheckAttributes();
   void Discard();
 
@@ -87,6 +100,9 @@ class TAtomicFile {
   QString fTargetName;  // the replaced file's own name, which the temporary one's begins with
   QByteArray fTemp;     // the temporary file's name; empty while it has none
   int fFd = -1;
+  int fFolderFd = -1;  // the folder, locked shared while a named copy is private to its writer
+  uid_t fMadeOwner = 0;  // the copy's owner and group as it was made
+  gid_t fMadeGroup = 0;
   std::vector<char> fBuffer;
   // What the replaced file had besides its bytes, for the new one.
   bool fReplaces = false;
@@ -119,9 +135,11 @@ QString AtomicWriteTarget(const QString& path);
 // (an access list or attribute the system would not read or set).
 QString AttributesNotKeptReason(int systemError);
 
-// Why a write is refused whose new file could not have the access list that
-// keeps the access of those named (UserLabel, GroupLabel in file_access.h).
-QString AccessWouldBeLostReason(const QStringList& losers);
+// Why a write is refused whose new file would give those named in `change`
+// other rights than the old one: with `listRefused`, because the file system
+// would not take the access list that keeps them; otherwise because no new
+// file of the writer's could.
+QString AccessWouldChangeReason(const TAccessChange& change, bool listRefused);
 
 // Why a write is refused whose new file the file system would not give the
 // old one's mode (`wanted`; it left `got`).

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -29,26 +29,30 @@ void PutLe(QByteArray* bytes, uint32_t v, int size) {
   for (int i = 0; i < size; ++i) bytes->append(char((v >> (8 * i)) & 0xff));
 }
 
-// An access list with the mask applied: what each entry really gives. The
-// owning group and the named entries, which the mask limits, hold their
-// effective rights, so a list made from them gives nobody more whatever its
-// mask.
+// The rights an access list gives, with the mask applied: what each entry
+// really grants. The owning group and the named entries, which the mask
+// limits, hold their effective rights, so a list made from them gives nobody
+// more whatever its mask.
 struct TRights {
-  uint16_t owner = 0, group = 0, other = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+  uint16_t ownerPerm = 0, groupPerm = 0, other = 0;
   std::map<uint32_t, uint16_t> users, groups;
 
   bool Named() const { return !users.empty() || !groups.empty(); }
   uint16_t Mask() const {
-    uint16_t mask = group;
+    uint16_t mask = groupPerm;
     for (const auto& [id, perm] : users) mask |= perm;
     for (const auto& [id, perm] : groups) mask |= perm;
     return mask;
   }
-  mode_t PermBits() const { return mode_t(owner) << 6 | mode_t(Named() ? Mask() : group) << 3 | other; }
+  mode_t PermBits() const {
+    return mode_t(ownerPerm) << 6 | mode_t(Named() ? Mask() : groupPerm) << 3 | other;
+  }
   TAcl Acl() const {
-    TAcl acl{{kAclUserObj, owner, kAclNoId}};
+    TAcl acl{{kAclUserObj, ownerPerm, kAclNoId}};
     for (const auto& [id, perm] : users) acl.push_back({kAclUser, perm, id});
-    acl.push_back({kAclGroupObj, group, kAclNoId});
+    acl.push_back({kAclGroupObj, groupPerm, kAclNoId});
     for (const auto& [id, perm] : groups) acl.push_back({kAclGroup, perm, id});
     if (Named()) acl.push_back({kAclMask, Mask(), kAclNoId});
     acl.push_back({kAclOther, other, kAclNoId});
@@ -56,21 +60,23 @@ struct TRights {
   }
 };
 
-TRights Effective(const TAcl& acl) {
+TRights Effective(const TAcl& acl, uid_t owner, gid_t group) {
   uint16_t mask = 7;
   for (const TAclEntry& e : acl)
     if (e.tag == kAclMask) mask = e.perm;
   TRights r;
+  r.owner = owner;
+  r.group = group;
   for (const TAclEntry& e : acl) {
     switch (e.tag) {
       case kAclUserObj:
-        r.owner = e.perm;
+        r.ownerPerm = e.perm;
         break;
       case kAclUser:
         r.users[e.id] = e.perm & mask;
         break;
       case kAclGroupObj:
-        r.group = e.perm & mask;
+        r.groupPerm = e.perm & mask;
         break;
       case kAclGroup:
         r.groups[e.id] = e.perm & mask;
@@ -85,83 +91,132 @@ TRights Effective(const TAcl& acl) {
   return r;
 }
 
-// The groups `uid` belongs to, as the system's user database tells; none
-// where it does not know the user.
-std::optional<std::vector<gid_t>> GroupsOf(uid_t uid) {
+// What the kernel grants is asked request by request: read, write, execute
+// or any two or three of them at once, each granted only where one entry
+// holds all it asks. A person's access is the set of requests granted, one
+// bit for each request 1 to 7.
+using TGranted = uint8_t;
+
+TGranted Grants(uint16_t perm) {
+  TGranted granted = 0;
+  for (uint16_t want = 1; want <= 7; ++want)
+    if ((want & ~perm) == 0) granted |= TGranted(1u << want);
+  return granted;
+}
+
+// The one permission that grants everything in `granted` (and more, where
+// `granted` came from several entries that each grant only a part).
+uint16_t Perm(TGranted granted) {
+  uint16_t perm = 0;
+  for (uint16_t want = 1; want <= 7; ++want)
+    if (granted & (1u << want)) perm |= want;
+  return perm;
+}
+
+// No user has this number, so it stands for anybody no entry names.
+constexpr uid_t kAnybody = uid_t(-1);
+
+TGranted Allowed(const TRights& r, uid_t uid, const std::vector<gid_t>& groups) {
+  if (uid == r.owner) return Grants(r.ownerPerm);
+  if (const auto it = r.users.find(uid); it != r.users.end()) return Grants(it->second);
+  TGranted granted = 0;
+  bool matched = false;
+  for (const gid_t g : groups) {
+    if (g == r.group) {
+      matched = true;
+      granted |= Grants(r.groupPerm);
+    }
+    if (const auto it = r.groups.find(g); it != r.groups.end()) {
+      matched = true;
+      granted |= Grants(it->second);
+    }
+  }
+  return matched ? granted : Grants(r.other);
+}
+
+bool HasOwnEntry(const TRights& r, uid_t uid) { return uid == r.owner || r.users.count(uid) != 0; }
+
+// Notes `who` (asked for a name only when it is needed: the system's user
+// database may be slow to ask) as gaining or losing.
+template <typename Who>
+void Note(TAccessChange* change, const Who& who, TGranted before, TGranted after) {
+  if (before == after) return;
+  const QString name = who();
+  if ((after & ~before) != 0 && !change->gain.contains(name)) change->gain << name;
+  if ((before & ~after) != 0 && !change->lose.contains(name)) change->lose << name;
+}
+
+// Who `after` grants other than `before` does. The writer `writer`, who owns
+// the new file, counts with his own groups `writerGroups` alone; everybody
+// else with whatever groups he may be in.
+TAccessChange Compare(const TRights& before, const TRights& after, uid_t writer,
+                      const std::vector<gid_t>& writerGroups) {
+  std::set<gid_t> named{before.group, after.group};
+  for (const TRights* r : {&before, &after})
+    for (const auto& [id, perm] : r->groups) named.insert(gid_t(id));
+  std::set<uid_t> users{before.owner, after.owner};
+  for (const TRights* r : {&before, &after})
+    for (const auto& [id, perm] : r->users) users.insert(uid_t(id));
+  std::vector<std::vector<gid_t>> memberships{{}};  // none, then each group alone
+  for (const gid_t g : named) memberships.push_back({g});
+
+  TAccessChange change;
+  for (const uid_t uid : users) {
+    const auto who = [uid] { return UserLabel(uid); };
+    if (uid == writer) {
+      Note(&change, who, Allowed(before, uid, writerGroups), Allowed(after, uid, writerGroups));
+    } else if (HasOwnEntry(before, uid) && HasOwnEntry(after, uid)) {
+      Note(&change, who, Allowed(before, uid, {}), Allowed(after, uid, {}));
+    } else {
+      // Granted by his entry on one side, by his groups on the other: the
+      // same only where no membership makes a difference, which any one
+      // group shows (a person in several is granted what each grants).
+      for (const auto& groups : memberships) Note(&change, who, Allowed(before, uid, groups), Allowed(after, uid, groups));
+    }
+  }
+  for (const auto& groups : memberships) {
+    const auto who = [&groups] { return groups.empty() ? OthersLabel() : GroupLabel(groups.front()); };
+    Note(&change, who, Allowed(before, kAnybody, groups), Allowed(after, kAnybody, groups));
+  }
+  for (auto a = named.begin(); a != named.end(); ++a) {
+    for (auto b = std::next(a); b != named.end(); ++b) {
+      const std::vector<gid_t> groups{*a, *b};
+      const auto who = [&] { return GroupsLabel(*a, *b); };
+      Note(&change, who, Allowed(before, kAnybody, groups), Allowed(after, kAnybody, groups));
+    }
+  }
+  return change;
+}
+
+// `r` without the named entries that change nobody's rights, tried one at a
+// time against what is left.
+TRights WithoutIdleEntries(TRights r, uid_t writer, const std::vector<gid_t>& writerGroups) {
+  for (auto* entries : {&r.groups, &r.users}) {
+    std::vector<uint32_t> ids;
+    for (const auto& [id, perm] : *entries) ids.push_back(id);
+    for (const uint32_t id : ids) {
+      TRights without = r;
+      (entries == &r.groups ? without.groups : without.users).erase(id);
+      if (Compare(r, without, writer, writerGroups).None()) r = std::move(without);
+    }
+  }
+  return r;
+}
+
+QString UserName(uid_t uid) {
   std::vector<char> buffer(16384);
   passwd pw{};
   passwd* found = nullptr;
-  if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) != 0 || !found) return std::nullopt;
-  std::vector<gid_t> groups(64);
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    int n = int(groups.size());
-    if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &n) >= 0) {
-      groups.resize(size_t(n));
-      return groups;
-    }
-    groups.resize(size_t(std::max(n, int(groups.size()) * 2)));
-  }
-  return std::nullopt;
+  const bool named = ::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found;
+  return named ? QString::fromLocal8Bit(pw.pw_name) : QString::number(uid);
 }
 
-bool Contains(const std::vector<gid_t>& groups, gid_t gid) {
-  return std::find(groups.begin(), groups.end(), gid) != groups.end();
-}
-
-// Whether the entry of the named group `gid` can go without anybody's rights
-// changing: a member who matches no other group entry falls back to the
-// others' rights, one who matches another keeps what that one gives.
-bool GroupEntryIdle(const TRights& r, uint32_t gid) {
-  const uint16_t perm = r.groups.at(gid);
-  if (perm != r.other || (perm & ~r.group) != 0) return false;
-  for (const auto& [id, other] : r.groups)
-    if (id != gid && (perm & ~other) != 0) return false;
-  return true;
-}
-
-// Whether the entry of the named user `uid` can go without his rights
-// changing (the new owner's own entry never counts). Where the user's groups
-// are not known, only when every way he could be matched gives the same.
-bool UserEntryIdle(const TRights& r, uint32_t uid, uid_t newOwner, gid_t newGroup) {
-  if (uid == newOwner) return true;
-  const uint16_t perm = r.users.at(uid);
-  const auto groups = GroupsOf(uid);
-  if (!groups) {
-    if (perm != r.other || perm != r.group) return false;
-    for (const auto& [id, other] : r.groups)
-      if (other != perm) return false;
-    return true;
-  }
-  // Matched by several group entries, he may do what any one of them allows.
-  std::vector<uint16_t> matched;
-  if (Contains(*groups, newGroup)) matched.push_back(r.group);
-  for (const auto& [id, other] : r.groups)
-    if (Contains(*groups, gid_t(id))) matched.push_back(other);
-  if (matched.empty()) return perm == r.other;
-  bool same = false;
-  for (uint16_t m : matched) {
-    if ((m & ~perm) != 0) return false;
-    same = same || m == perm;
-  }
-  return same;
-}
-
-// `r` without the named entries that change nobody's rights.
-TRights WithoutIdleEntries(TRights r, uid_t newOwner, gid_t newGroup) {
-  for (bool removed = true; removed;) {
-    removed = false;
-    for (const auto& [id, perm] : r.groups) {
-      if (GroupEntryIdle(r, id)) {
-        r.groups.erase(id);
-        removed = true;
-        break;
-      }
-    }
-  }
-  for (auto it = r.users.begin(); it != r.users.end();) {
-    it = UserEntryIdle(r, it->first, newOwner, newGroup) ? r.users.erase(it) : std::next(it);
-  }
-  return r;
+QString GroupName(gid_t gid) {
+  std::vector<char> buffer(16384);
+  group gr{};
+  group* found = nullptr;
+  const bool named = ::getgrgid_r(gid, &gr, buffer.data(), buffer.size(), &found) == 0 && found;
+  return named ? QString::fromLocal8Bit(gr.gr_name) : QString::number(gid);
 }
 
 }  // namespace
@@ -212,7 +267,7 @@ TAcl AclOfMode(mode_t mode) {
 }
 
 bool PlanAccess(uid_t oldOwner, gid_t oldGroup, mode_t oldMode, const QByteArray& oldAcl, uid_t newOwner,
-                gid_t newGroup, TAccessPlan* plan) {
+                gid_t newGroup, const std::vector<gid_t>& newOwnerGroups, TAccessPlan* plan) {
   *plan = TAccessPlan();
   TAcl acl;
   if (oldAcl.isEmpty()) {
@@ -221,47 +276,49 @@ bool PlanAccess(uid_t oldOwner, gid_t oldGroup, mode_t oldMode, const QByteArray
     return false;
   }
   const mode_t special = oldMode & 07000;
-  const TRights old = Effective(acl);
-  TRights rights = old;
-  // The old owner keeps his rights by name; the new owning group keeps what
-  // it had before (its own entry, or what everybody else had), and the old
-  // one gets its rights by name.
-  if (newOwner != oldOwner) rights.users[oldOwner] = old.owner;
-  if (newGroup != oldGroup) {
-    const auto own = old.groups.find(newGroup);
-    rights.group = own != old.groups.end() ? own->second : old.other;
-    rights.groups[oldGroup] = old.group;
-  }
-  const TRights needed = WithoutIdleEntries(rights, newOwner, newGroup);
-  for (const auto& [id, perm] : needed.users) plan->losers << UserLabel(uid_t(id));
-  for (const auto& [id, perm] : needed.groups) plan->losers << GroupLabel(gid_t(id));
-  plan->modeWithoutAcl = special | needed.PermBits();
-  if (newOwner == oldOwner && newGroup == oldGroup) {
+  const TRights old = Effective(acl, oldOwner, oldGroup);
+  TRights wanted = old;
+  if (newOwner != oldOwner || newGroup != oldGroup) {
+    wanted.owner = newOwner;
+    wanted.group = newGroup;
+    // The writer keeps what he had, now as the owner, and the old owner by
+    // name; an entry naming the owner would count for nothing.
+    wanted.users.erase(newOwner);
+    if (newOwner != oldOwner) {
+      wanted.ownerPerm = Perm(Allowed(old, newOwner, newOwnerGroups));
+      wanted.users[oldOwner] = old.ownerPerm;
+    }
+    // The old owning group keeps its rights by name; the new one keeps what
+    // it had by name, or else what the others had, as its members who were
+    // in no named group had.
+    if (newGroup != oldGroup) {
+      wanted.groups[oldGroup] |= old.groupPerm;
+      const auto own = old.groups.find(newGroup);
+      wanted.groupPerm = own != old.groups.end() ? own->second : old.other;
+      wanted.groups.erase(newGroup);
+    }
+    plan->change = Compare(old, wanted, newOwner, newOwnerGroups);
+    wanted = WithoutIdleEntries(wanted, newOwner, newOwnerGroups);
+    plan->mode = special | wanted.PermBits();
+    if (wanted.Named()) plan->acl = EncodeAcl(wanted.Acl());
+  } else {
     plan->mode = oldMode & 07777;
     plan->acl = oldAcl;
-  } else if (!oldAcl.isEmpty() && rights.Named()) {
-    // What the list named stays named, each entry held to what it gave.
-    plan->mode = special | rights.PermBits();
-    plan->acl = EncodeAcl(rights.Acl());
-  } else {
-    plan->mode = special | needed.PermBits();
-    if (needed.Named()) plan->acl = EncodeAcl(needed.Acl());
   }
+  TRights plain = wanted;
+  plain.users.clear();
+  plain.groups.clear();
+  plan->modeWithoutAcl = special | plain.PermBits();
+  plan->changeWithoutAcl = Compare(old, plain, newOwner, newOwnerGroups);
   return true;
 }
 
-QString UserLabel(uid_t uid) {
-  std::vector<char> buffer(16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  const bool named = ::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found;
-  return QStringLiteral("пользователь %1").arg(named ? QString::fromLocal8Bit(pw.pw_name) : QString::number(uid));
+QString UserLabel(uid_t uid) { return QStringLiteral("пользователь %1").arg(UserName(uid)); }
+
+QString GroupLabel(gid_t gid) { return QStringLiteral("группа %1").arg(GroupName(gid)); }
+
+QString GroupsLabel(gid_t a, gid_t b) {
+  return QStringLiteral("состоящие в группах %1 и %2").arg(GroupName(a), GroupName(b));
 }
 
-QString GroupLabel(gid_t gid) {
-  std::vector<char> buffer(16384);
-  group gr{};
-  group* found = nullptr;
-  const bool named = ::getgrgid_r(gid, &gr, buffer.data(), buffer.size(), &found) == 0 && found;
-  return QStringLiteral("группа %1").arg(named ? QString::fromLocal8Bit(gr.gr_name) : QString::number(gid));
-}
+QString OthersLabel() { return QStringLiteral("все прочие"); }

@@ -1,14 +1,23 @@
 #pragma once
 // Who may read and write a file: its owner, group and permission bits, and
 // its POSIX access list as the system keeps it in the extended attribute
-// "system.posix_acl_access". A save that cannot give its new file the old
-// one's owner or group (a colleague saving another's project) plans here what
-// the new file needs so that everybody has exactly the rights they had:
-// named entries for the old owner and the old group, the new owning group
-// held to what it had before, every entry held to what the old mask let it
-// have, so that widening the mask gives nobody more. Entries that change
-// nobody's rights are left out where the file had no list, so that a plain
-// file stays plain when nothing would change.
+// "system.posix_acl_access".
+//
+// A save that cannot give its new file the old one's owner or group (a
+// colleague saving another's project) plans here what the new file needs so
+// that every person has exactly the rights they had, as the kernel decides
+// them, whichever groups that person is in: the kernel grants a request by
+// the owner's entry, else by the person's own named entry, else by any one
+// entry of a group the person is in, else by the others' entry, each entry
+// but the owner's and the others' held to the mask. The planner compares
+// what the old and the new file grant every kind of person: each user that
+// an entry names, and anybody else in none, one or two of the groups that an
+// entry names (two are enough: a person in more is granted what the entries
+// of some one of them grant). Where no new file can give everybody what
+// they had (the others allowed more than some group, and the new owning
+// group had no entry: a member of both would gain), the plan says who would
+// gain or lose, and the save is refused. Entries that change nobody's
+// rights are left out, so a file whose access its mode can say is plain.
 //
 // The access list is read and written in the kernel's own format (a version
 // word, then tag, permissions and id per entry, little endian), the one the
@@ -50,25 +59,40 @@ QByteArray EncodeAcl(TAcl acl);
 // The three entries a plain permission mode stands for.
 TAcl AclOfMode(mode_t mode);
 
+// Who would have other rights to the new file than to the old one: users
+// and groups as the system names them ("пользователь alice",
+// "группа teachers", "состоящие в группах dave и teachers", "все прочие").
+struct TAccessChange {
+  QStringList gain, lose;
+  bool None() const { return gain.isEmpty() && lose.isEmpty(); }
+};
+
 // What a new file owned by another user or group than the old one gets.
 struct TAccessPlan {
   mode_t mode = 0;  // the whole mode, special bits included
   QByteArray acl;   // the access list to set; empty: none
-  // Where the file system takes no access list: the mode that gives
-  // everybody what they had, unless somebody would lose (or gain) what a
-  // named entry gave; those are named here ("пользователь alice").
+  // Who would gain or lose all the same: not empty, the save must not go on.
+  TAccessChange change;
+  // Where the file system takes no access list: the mode to give instead,
+  // and who would gain or lose with it.
   mode_t modeWithoutAcl = 0;
-  QStringList losers;
+  TAccessChange changeWithoutAcl;
 };
 
 // The plan for a new file owned by `newOwner`:`newGroup` that replaces one
 // owned by `oldOwner`:`oldGroup` with `oldMode` and the access list `oldAcl`
-// (empty where it had none). With the same owner and group, the old mode and
+// (empty where it had none). The new owner is the writer, whose groups as
+// the system takes them are `newOwnerGroups`: the owner's entry carries the
+// rights the writer had. With the same owner and group, the old mode and
 // list as they were. False for an access list of an unknown format.
 bool PlanAccess(uid_t oldOwner, gid_t oldGroup, mode_t oldMode, const QByteArray& oldAcl, uid_t newOwner,
-                gid_t newGroup, TAccessPlan* plan);
+                gid_t newGroup, const std::vector<gid_t>& newOwnerGroups, TAccessPlan* plan);
 
 // "пользователь alice" / "группа teachers", or the number where the system
 // has no name for it.
 QString UserLabel(uid_t uid);
 QString GroupLabel(gid_t gid);
+// "состоящие в группах dave и teachers"
+QString GroupsLabel(gid_t a, gid_t b);
+// Everybody whom no entry names and who is in none of the groups named.
+QString OthersLabel();

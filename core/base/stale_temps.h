@@ -13,14 +13,18 @@
 // The next open of that file, and the next save before it makes its own copy
 // (so that a disk a killed write filled has room again), removes leftovers,
 // and only those: a name of that shape that nobody holds locked and whose
-// content begins as the file's own format does or that is empty. A copy has
-// the access of the file it was to replace from its start, so whoever could
-// read and write that file, and may remove names in its folder, removes
-// another user's leftovers too. Should the remover take a copy in the
-// moment between its creation and its lock, the write finds its name gone and
-// makes another. A name of any other shape ("class.alw.Backup",
-// "class.alw.123456", the names older versions gave their copies) is never
-// touched.
+// content begins as the file's own format does, or that is empty. A copy is
+// private to its writer until it has the rights of the file it is to
+// replace, and empty until then; an empty copy, or one the remover may not
+// open, is removed only while no write of that folder is making its copy
+// (writes share a lock of the folder meanwhile, which the remover takes
+// alone), and one he may not open only when it is still private to its
+// maker. So whoever may remove names in the folder removes another user's
+// leftovers too, and a live write's copy is never taken. A write that could
+// not lock the folder (one it may not read) finds its copy gone, should
+// the remover take it, and makes another. A name of any other shape
+// ("class.alw.Backup", "class.alw.123456", the names older versions gave
+// their copies) is never touched.
 
 #include <QByteArray>
 #include <QString>

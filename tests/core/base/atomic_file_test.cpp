@@ -4,7 +4,9 @@
 // permissions, access list and attributes, a symbolic link to it) carries
 // over to the new one; a write told done has its folder synced.
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <poll.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -481,7 +483,9 @@ TEST(AtomicFile, AReplacedFileKeepsWhatItHadBesidesItsBytes) {
       EXPECT_EQ(st.st_gid, c.newGroup);
       EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
       if (c.ownerNamed) {
-        const QByteArray named = AclValue({{1, 6}, {2, 6, kDaemon}, {2, 6, kNobody}, {4, 6}, {0x10, 6}, {0x20, 0}});
+        // The writer's own entry goes: it would count for nothing beside
+        // the owner's.
+        const QByteArray named = AclValue({{1, 6}, {2, 6, kNobody}, {4, 6}, {0x10, 6}, {0x20, 0}});
         xattrs["system.posix_acl_access"] = named.toStdString();
       }
       EXPECT_EQ(Xattrs(path), xattrs);
@@ -518,15 +522,46 @@ TEST(AtomicFile, AFolderTheWriterMayNotReadTakesSaves) {
 
 namespace {
 
-constexpr uid_t kAlice = 2001, kBob = 2002, kCarol = 2003, kDave = 2004, kEve = 2005;
-constexpr gid_t kTeachers = 3001;
+constexpr uid_t kAlice = 2001, kBob = 2002, kCarol = 2003, kDave = 2004, kHank = 2006, kKim = 2007, kIvan = 2008,
+                kLena = 2009, kSomebody = 2100;
+// Every user but ivan and lena has a group of his own with his number.
+constexpr gid_t kTeachers = 3001, kStudents = 3002, kUsers = 3003;
 
 struct TPerson {
-  const char* name;
+  std::string name;
   uid_t uid;
   gid_t gid;
   std::vector<gid_t> groups;
 };
+
+const TPerson alice{"alice", kAlice, kAlice, {kAlice, kTeachers}};
+const TPerson bob{"bob", kBob, kBob, {kBob, kTeachers}};
+const TPerson carol{"carol", kCarol, kCarol, {kCarol}};
+const TPerson dave{"dave", kDave, kDave, {kDave}};
+const TPerson hank{"hank", kHank, kHank, {kHank, kTeachers, kStudents}};
+const TPerson kim{"kim", kKim, kKim, {kKim, kTeachers, kCarol}};
+const TPerson ivan{"ivan", kIvan, kUsers, {kUsers}};
+const TPerson lena{"lena", kLena, kUsers, {kUsers, kStudents}};
+
+// The people above as they are; then each of them, and somebody no entry
+// names, in every combination of the groups in play, which the kernel may
+// tell apart whatever the user database says of them ("2001/5": alice in
+// the first and third group).
+std::vector<TPerson> Everybody() {
+  std::vector<TPerson> people{alice, bob, carol, dave, hank, kim, ivan, lena};
+  const gid_t inPlay[] = {kTeachers, kStudents, kUsers, kAlice, kBob, kCarol, kDave};
+  constexpr int kGroups = int(sizeof inPlay / sizeof inPlay[0]);
+  for (const uid_t uid : {kAlice, kBob, kCarol, kDave, kHank, kKim, kIvan, kLena, kSomebody}) {
+    for (unsigned set = 0; set < (1u << kGroups); ++set) {
+      std::vector<gid_t> groups;
+      for (int g = 0; g < kGroups; ++g)
+        if (set & (1u << g)) groups.push_back(inPlay[g]);
+      people.push_back({std::to_string(uid) + "/" + std::to_string(set), uid,
+                        groups.empty() ? kNogroup : groups.front(), groups});
+    }
+  }
+  return people;
+}
 
 // What each person may do with `path` ("rw", "r-", "--"), as the kernel
 // decides when each opens it.
@@ -545,83 +580,232 @@ std::map<std::string, std::string> Access(const QString& path, const std::vector
   return access;
 }
 
+// The access of everybody but the writer in groups he is not in: his rights
+// go with him into the owner's entry, which no group changes.
+std::map<std::string, std::string> AccessBut(std::map<std::string, std::string> access, const TPerson& writer) {
+  const std::string his = std::to_string(writer.uid) + "/";
+  std::erase_if(access, [&](const auto& entry) { return entry.first.rfind(his, 0) == 0; });
+  return access;
+}
+
 bool SaveAs(const TPerson& p, const QString& path, const QByteArray& bytes, QString* error) {
   const TFileUser user(p.uid, p.gid, p.groups);
   return user.Set() && SaveFileAtomic(path, bytes, error);
 }
 
+// An access list's value in the system's order, to compare with another.
+TAcl Sorted(const QByteArray& value) {
+  TAcl acl;
+  if (!value.isEmpty()) ParseAcl(value, &acl);
+  return acl;
+}
+
+std::string AclText(const TAcl& acl) {
+  std::string text;
+  for (const ::TAclEntry& e : acl) text += std::to_string(e.tag) + ":" + std::to_string(e.id) + ":" + std::to_string(e.perm) + " ";
+  return text;
+}
+
+QByteArray FileAcl(const QString& path) {
+  char value[4096];
+  const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", value, sizeof value);
+  return n < 0 ? QByteArray() : QByteArray(value, int(n));
+}
+
+QString Refusal(const QStringList& gain, const QStringList& lose = {}) {
+  return AccessWouldChangeReason({gain, lose}, false);
+}
+
 }  // namespace
 
-// A colleague's save of a project in a shared folder leaves everybody exactly
-// the access they had, as the kernel tells when each opens it: the owner and
-// the members who could read and write still can (and save in turn), and
-// nobody who could not gains anything. Alice's project, which she closed to
-// her group and opened to Bob by name, saved by Bob; Alice's project in a
-// folder of her group that Carol, not one of it, may use, saved by Carol.
-TEST(AtomicFile, AColleaguesSaveLeavesEverybodyTheAccessTheyHad) {
+// A colleague's save of a project in a shared folder leaves every person
+// exactly the rights they had, as the kernel tells when each opens the file,
+// whichever groups they are in: the owner and the members who could read or
+// write still can and no more, the writer keeps his own rights as the new
+// owner, and nobody gains, or the save is refused naming who would gain or
+// lose, and the file stays as it was. A mask narrower than an entry holds
+// the entry to it, and entries that change nobody's rights do not pile up
+// as colleagues save in turn.
+TEST(AtomicFile, AColleaguesSaveLeavesEveryPersonTheRightsTheyHad) {
   if (::geteuid() != 0) GTEST_SKIP() << "working as other users needs root";
-  const TPerson alice{"alice", kAlice, kAlice, {kAlice, kTeachers}};
-  const TPerson bob{"bob", kBob, kBob, {kBob, kTeachers}};
-  const TPerson carol{"carol", kCarol, kCarol, {kCarol}};
-  const TPerson dave{"dave", kDave, kDave, {kDave, kTeachers}};  // a teacher the project was closed to
-  const TPerson eve{"eve", kEve, kEve, {kCarol}};                 // one of Carol's group
+  struct TSave {
+    const TPerson* by;
+    QString refusal = {};  // empty: saved
+  };
   const struct {
     const char* what;
-    mode_t folderMode;
-    QByteArray folderAcl;
-    mode_t fileMode;
-    QByteArray fileAcl;
-    std::vector<TPerson> savers;  // after Alice
-    std::map<std::string, std::string> access;
+    mode_t folderMode;      // of the folder root:teachers
+    QByteArray folderAcl;   // its own access list; empty: none
+    mode_t fileMode;        // of alice's file, of group teachers
+    QByteArray fileAcl;     // empty: none
+    std::vector<TSave> saves;
+    QByteArray lastAcl;     // the list after the last save; empty: none
   } cases[] = {
-      {"a project closed to the group and opened to a colleague",
-       02770,
-       {},
-       0600,
-       AclValue({{1, 6}, {2, 6, kBob}, {4, 0}, {0x10, 6}, {0x20, 0}}),
-       {bob, alice, bob},
-       {{"alice", "rw"}, {"bob", "rw"}, {"carol", "--"}, {"dave", "--"}, {"eve", "--"}}},
-      {"a project in a folder open to one who is not of its group",
-       0770,
-       AclValue({{1, 7}, {2, 7, kCarol}, {4, 7}, {0x10, 7}, {0x20, 0}}),
-       0660,
-       AclValue({{1, 6}, {2, 6, kCarol}, {4, 6}, {0x10, 6}, {0x20, 0}}),
-       {carol, alice, bob, carol},
-       {{"alice", "rw"}, {"bob", "rw"}, {"carol", "rw"}, {"dave", "rw"}, {"eve", "--"}}},
+      {"closed to the group, opened by name to a colleague who saves, as its owner does",
+       02770, {}, 0600, AclValue({{1, 6}, {2, 6, kBob}, {4, 0}, {0x10, 6}, {0x20, 0}}),
+       {{&bob}, {&alice}, {&bob}},
+       AclValue({{1, 6}, {2, 6, kAlice}, {4, 0}, {0x10, 6}, {0x20, 0}})},
+      {"the owner may only read, the colleague who saves read and write",
+       02770, {}, 0400, AclValue({{1, 4}, {2, 6, kBob}, {4, 0}, {0x10, 6}, {0x20, 0}}),
+       {{&bob}, {&bob}},
+       AclValue({{1, 6}, {2, 4, kAlice}, {4, 0}, {0x10, 4}, {0x20, 0}})},
+      {"the colleague who saves may write but not read",
+       02770, {}, 0420, AclValue({{1, 4}, {2, 6, kBob}, {4, 0}, {0x10, 2}, {0x20, 0}}),
+       {{&bob}, {&bob}},
+       AclValue({{1, 2}, {2, 4, kAlice}, {4, 0}, {0x10, 4}, {0x20, 0}})},
+      {"a mask narrower than a named entry and the group",
+       02770, {}, 0620, AclValue({{1, 6}, {2, 6, kDave}, {4, 6}, {0x10, 2}, {0x20, 0}}),
+       {{&bob}, {&alice}},
+       AclValue({{1, 6}, {2, 2, kBob}, {2, 2, kDave}, {4, 2}, {0x10, 2}, {0x20, 0}})},
+      {"a plain file of the group saved by a member and back",
+       02770, {}, 0660, {},
+       {{&bob}, {&alice}},
+       AclValue({{1, 6}, {2, 6, kBob}, {4, 6}, {0x10, 6}, {0x20, 0}})},
+      {"a folder open by name to a colleague outside its group, saved in turn",
+       0770, AclValue({{1, 7}, {2, 7, kCarol}, {4, 7}, {0x10, 7}, {0x20, 0}}),
+       0660, AclValue({{1, 6}, {2, 6, kCarol}, {4, 6}, {0x10, 6}, {0x20, 0}}),
+       {{&carol}, {&alice}, {&bob}, {&carol}},
+       AclValue({{1, 6}, {2, 6, kAlice}, {2, 6, kBob}, {4, 0}, {8, 6, kTeachers}, {0x10, 6}, {0x20, 0}})},
+      {"a file open to all stays plain, whoever saves it",
+       02777, {}, 0666, {},
+       {{&dave}, {&carol}},
+       {}},
+      // The others may do more than a group: a member of that group and of
+      // the writer's, which must give what the others had, would gain.
+      {"the others may do more than the owning group, the writer is not of it",
+       0777, {}, 0606, {},
+       {{&dave, Refusal({GroupsLabel(kDave, kTeachers)})}},
+       {}},
+      {"the others may read, the owning group not, the writer named",
+       0777, {}, 0604, AclValue({{1, 6}, {2, 6, kCarol}, {4, 0}, {0x10, 6}, {0x20, 4}}),
+       {{&carol, Refusal({GroupsLabel(kCarol, kTeachers)})}},
+       AclValue({{1, 6}, {2, 6, kCarol}, {4, 0}, {0x10, 6}, {0x20, 4}})},
+      {"a named group given less than the others",
+       0777, {}, 0664, AclValue({{1, 6}, {2, 6, kIvan}, {4, 6}, {8, 0, kStudents}, {0x10, 6}, {0x20, 4}}),
+       {{&ivan, Refusal({GroupsLabel(kStudents, kUsers)})}},
+       AclValue({{1, 6}, {2, 6, kIvan}, {4, 6}, {8, 0, kStudents}, {0x10, 6}, {0x20, 4}})},
   };
-  const std::vector<TPerson> people{alice, bob, carol, dave, eve};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    QTemporaryDir dir;
-    const QString folder = MakeSharedFolder(dir, "S", 0, kTeachers, c.folderMode);
-    ASSERT_FALSE(folder.isEmpty());
-    const QByteArray folderName = QFile::encodeName(folder);
-    if (!c.folderAcl.isEmpty() && ::setxattr(folderName.constData(), "system.posix_acl_access",
-                                             c.folderAcl.constData(), size_t(c.folderAcl.size()), 0) != 0)
-      GTEST_SKIP() << "no access lists here";
-    const QString path = folder + "/mine.alw";
-    const QByteArray file = QFile::encodeName(path);
-    QString error;
-    ASSERT_TRUE(SaveAs(alice, path, "alice", &error)) << error.toStdString();
-    {
-      const TFileUser user(alice.uid, alice.gid, alice.groups);
-      ASSERT_EQ(::chown(file.constData(), uid_t(-1), kTeachers), 0);
-      ASSERT_EQ(::chmod(file.constData(), c.fileMode), 0);
-      if (::setxattr(file.constData(), "system.posix_acl_access", c.fileAcl.constData(), size_t(c.fileAcl.size()),
-                     0) != 0)
+  const std::vector<TPerson> everybody = Everybody();
+  for (const bool unnamed : {true, false}) {
+    UseUnnamedTempFiles(unnamed);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed copy: " : "named copy: ") + c.what);
+      QTemporaryDir dir;
+      const QString folder = MakeSharedFolder(dir, "S", 0, kTeachers, c.folderMode);
+      ASSERT_FALSE(folder.isEmpty());
+      if (!c.folderAcl.isEmpty() && ::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_access",
+                                               c.folderAcl.constData(), size_t(c.folderAcl.size()), 0) != 0)
         GTEST_SKIP() << "no access lists here";
-    }
-    ASSERT_EQ(Access(path, people), c.access);
+      const QString path = folder + "/mine.alw";
+      const QByteArray file = QFile::encodeName(path);
+      QString error;
+      ASSERT_TRUE(SaveAs(alice, path, "alice's", &error)) << error.toStdString();
+      ASSERT_EQ(::chown(file.constData(), kAlice, kTeachers), 0);
+      ASSERT_EQ(::chmod(file.constData(), c.fileMode), 0);
+      if (!c.fileAcl.isEmpty() && ::setxattr(file.constData(), "system.posix_acl_access", c.fileAcl.constData(),
+                                             size_t(c.fileAcl.size()), 0) != 0)
+        GTEST_SKIP() << "no access lists here";
 
-    for (const TPerson& saver : c.savers) {
-      SCOPED_TRACE(std::string("saved by ") + saver.name);
-      const QByteArray bytes = QByteArray("saved by ") + saver.name;
-      EXPECT_TRUE(SaveAs(saver, path, bytes, &error)) << error.toStdString();
-      EXPECT_EQ(ReadAll(path), bytes);
-      EXPECT_EQ(Access(path, people), c.access);
-      EXPECT_EQ(Names(folder), QStringList{"mine.alw"});
+      QByteArray bytes = "alice's";
+      for (const TSave& save : c.saves) {
+        SCOPED_TRACE("saved by " + save.by->name);
+        struct stat before {};
+        ASSERT_EQ(::stat(file.constData(), &before), 0);
+        const QByteArray aclBefore = FileAcl(path);
+        const auto access = AccessBut(Access(path, everybody), *save.by);
+        const QByteArray next = QByteArray("saved by ") + save.by->name.c_str();
+        const bool ok = SaveAs(*save.by, path, next, &error);
+        EXPECT_EQ(ok, save.refusal.isEmpty()) << error.toStdString();
+        if (ok) bytes = next;
+        EXPECT_EQ(error.toStdString(), save.refusal.toStdString());
+        EXPECT_EQ(ReadAll(path), bytes);
+        EXPECT_EQ(AccessBut(Access(path, everybody), *save.by), access);
+        EXPECT_EQ(Names(folder), QStringList{"mine.alw"});
+        if (!ok) {
+          struct stat after {};
+          ASSERT_EQ(::stat(file.constData(), &after), 0);
+          EXPECT_EQ(after.st_ino, before.st_ino);
+          EXPECT_EQ(after.st_mode, before.st_mode);
+          EXPECT_EQ(FileAcl(path), aclBefore);
+        }
+      }
+      EXPECT_EQ(AclText(Sorted(FileAcl(path))), AclText(Sorted(c.lastAcl)));
     }
   }
+  UseUnnamedTempFiles(true);
+}
+
+// A copy named from its creation (as on every file system in user space) is
+// private to its writer until it has the file's owner, group, list and mode:
+// a member of the folder's group with no right to the file, who opens every
+// copy he sees while a colleague saves, opens none. Whatever he opened then
+// would read all that was written to it afterwards.
+TEST(AtomicFile, NobodyOpensAColleaguesCopyBeforeItHasItsRights) {
+  if (::geteuid() != 0) GTEST_SKIP() << "working as other users needs root";
+  QTemporaryDir dir;
+  const QString folder = MakeSharedFolder(dir, "S", 0, kTeachers, 02770);
+  ASSERT_FALSE(folder.isEmpty());
+  const QString path = folder + "/class.alw";
+  const QByteArray file = QFile::encodeName(path);
+  ASSERT_TRUE(SaveFileAtomic(path, "old"));
+  ASSERT_EQ(::chown(file.constData(), kAlice, kTeachers), 0);
+  ASSERT_EQ(::chmod(file.constData(), 0600), 0);
+  const QByteArray acl = AclValue({{1, 6}, {2, 6, kBob}, {4, 0}, {0x10, 6}, {0x20, 0}});
+  if (::setxattr(file.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+    GTEST_SKIP() << "no access lists here";
+  const QByteArray folderName = QFile::encodeName(folder);
+
+  // Hank looks from a process of his own until told to stop, then tells how
+  // many copies he saw and how many he opened.
+  int stop[2], told[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  ASSERT_EQ(::pipe(told), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(stop[1]);
+    const gid_t groups[] = {kHank, kTeachers, kStudents};
+    if (::setgroups(3, groups) != 0 || ::setgid(kHank) != 0 || ::setuid(kHank) != 0) ::_exit(1);
+    long counts[2] = {0, 0};  // seen, opened
+    pollfd done{stop[0], POLLIN, 0};
+    while (::poll(&done, 1, 0) == 0) {
+      DIR* d = ::opendir(folderName.constData());
+      if (!d) ::_exit(2);
+      while (const dirent* e = ::readdir(d)) {
+        if (!std::strstr(e->d_name, "~albumora-tmp~")) continue;
+        ++counts[0];
+        const int fd = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+          ++counts[1];
+          ::close(fd);
+        }
+      }
+      ::closedir(d);
+    }
+    ::_exit(::write(told[1], counts, sizeof counts) == ssize_t(sizeof counts) ? 0 : 3);
+  }
+  ::close(stop[0]);
+  ::close(told[1]);
+
+  UseUnnamedTempFiles(false);
+  int saved = 0;
+  {
+    const TFileUser user(bob.uid, bob.gid, bob.groups);
+    ASSERT_TRUE(user.Set());
+    const QByteArray bytes(64 << 10, 'b');
+    for (int i = 0; i < 300; ++i) saved += SaveFileAtomic(path, bytes) ? 1 : 0;
+  }
+  UseUnnamedTempFiles(true);
+  ::close(stop[1]);
+  long counts[2] = {-1, -1};
+  EXPECT_EQ(::read(told[0], counts, sizeof counts), ssize_t(sizeof counts));
+  ::close(told[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(saved, 300);
+  EXPECT_GT(counts[0], 0) << "hank never saw a copy: the test shows nothing";
+  EXPECT_EQ(counts[1], 0) << "of " << counts[0] << " copies seen";
 }
 
 // What a user can do with files of his own, with no rights beyond: the
@@ -806,7 +990,7 @@ TEST(AtomicFile, ACopyIsSyncedWholeBeforeTheRenameAndItsFolderAfter) {
 // as asked (bindfs with --chmod-ignore, --chmod-deny or --xattr-ro), a save
 // gives the new file the old one's mode or is refused saying so, the old file
 // kept; a file with nothing the mount refuses saves. Where the mount takes no
-// access list, a colleague's save is refused, naming who would lose access,
+// access list, a colleague's save is refused, naming who would gain or lose,
 // unless nobody would.
 TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
@@ -826,11 +1010,12 @@ TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
       {"--chmod-deny", 0666, false, false, ModeNotKeptReason(0666, 0644)},
       {"--xattr-ro", 0644, false, false, {}},
       {"--xattr-ro", 0644, true, false, kept},
-      {"--xattr-ro", 0660, false, true, AccessWouldBeLostReason({UserLabel(kAlice)})},
+      {"--xattr-ro", 0660, false, true, AccessWouldChangeReason({{}, {UserLabel(kAlice)}}, true)},
       {"--xattr-ro", 0666, false, true, {}},
-      // The system knows the owner as one of the group, which still gives
-      // him what he had.
-      {"--xattr-ro", 0660, false, true, {}, kDaemon, kDaemon},
+      // The owner, though one of the group now, keeps his rights only by
+      // his own entry, whichever groups he may be in later.
+      {"--xattr-ro", 0660, false, true, AccessWouldChangeReason({{}, {UserLabel(kDaemon)}}, true), kDaemon,
+       kDaemon},
   };
   const TPerson bob{"bob", kBob, kBob, {kBob, kTeachers, kDaemon}};
   const mode_t mask = ::umask(022);

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <QDir>
@@ -150,29 +151,75 @@ TEST(StaleTemps, LeftoversAreFoundBesideTheFileALinkLeadsTo) {
   EXPECT_TRUE(QFileInfo::exists(elsewhere));
 }
 
-// A save whose copy, named from its creation, is taken as a leftover in the
-// moment before the save locks it makes another and succeeds, and leaves
-// nothing behind.
-TEST(StaleTemps, ASaveWhoseCopyIsTakenBeforeItsLockMakesAnother) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath("class.alw");
-  ASSERT_TRUE(SaveFileAtomic(path, QByteArray("OURS old")));
-  int removed = 0, created = 0;
-  SetNamedTempCreatedHook([&] {
-    if (++created == 1) removed = RemoveStaleTemps(path, OursHead);
-  });
-  UseUnnamedTempFiles(false);
-  QString error;
-  const bool ok = SaveFileAtomic(path, QByteArray("OURS new"), &error);
-  UseUnnamedTempFiles(true);
-  SetNamedTempCreatedHook(nullptr);
-  EXPECT_TRUE(ok) << error.toStdString();
-  EXPECT_EQ(removed, 1);
-  EXPECT_EQ(created, 2);
-  QFile result(path);
-  ASSERT_TRUE(result.open(QIODevice::ReadOnly));
-  EXPECT_EQ(result.readAll(), QByteArray("OURS new"));
-  EXPECT_EQ(Names(dir.path()), QStringList{"class.alw"});
+// A save whose copy, named from its creation, is looked at as a leftover
+// before the save has locked it and given it its rights keeps it: the
+// remover, be it the writer himself or a colleague who may not open the
+// private copy, leaves it alone while a write of the folder is making its
+// copy. Where the writer could not lock the folder (one he may only write
+// to), the copy may be taken, and the save makes another. Either way the
+// save succeeds and leaves nothing behind. The remover looks from a process
+// of its own, as another copy of the program would.
+TEST(StaleTemps, ACopyBeingMadeIsLeftAloneOrMadeAgain) {
+  using albumora::test::TFileUser;
+  constexpr uid_t kAlice = 2001, kBob = 2002;
+  constexpr gid_t kTeachers = 3001;
+  const bool root = ::geteuid() == 0;
+  const uid_t me = ::geteuid();
+  const struct {
+    const char* what;
+    bool shared;        // a folder of teachers, bob saving alice's file; root only
+    mode_t folderMode;  // of the shared folder
+    uid_t remover;
+    std::vector<gid_t> removerGroups;
+    int removed;
+  } cases[] = {
+      {"the writer himself looks", false, 0, me, {}, 0},
+      {"a colleague who may not open the copy looks", true, 02770, kAlice, {kAlice, kTeachers}, 0},
+      {"the writer may not read the folder", true, 0333, 0, {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.shared && !root) continue;  // working as other users needs root
+    QTemporaryDir dir;
+    const QString folder = c.shared ? albumora::test::MakeSharedFolder(dir, "S", 0, kTeachers, c.folderMode)
+                                    : dir.path();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString path = folder + "/class.alw";
+    ASSERT_TRUE(SaveFileAtomic(path, QByteArray("OURS old")));
+    if (c.shared) {
+      ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kAlice, kTeachers), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0660), 0);
+    }
+    int removed = -1, created = 0;
+    SetNamedTempCreatedHook([&] {
+      if (++created != 1) return;
+      const pid_t child = ::fork();
+      if (child == 0) {
+        const TFileUser remover(c.remover, c.remover, c.removerGroups);
+        ::_exit(remover.Set() || !c.shared ? RemoveStaleTemps(path, OursHead) : 99);
+      }
+      int status = 0;
+      if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) removed = WEXITSTATUS(status);
+    });
+    UseUnnamedTempFiles(false);
+    QString error;
+    bool ok = false;
+    if (c.shared) {
+      const TFileUser bob(kBob, kBob, {kBob, kTeachers});
+      ok = bob.Set() && SaveFileAtomic(path, QByteArray("OURS new"), &error);
+    } else {
+      ok = SaveFileAtomic(path, QByteArray("OURS new"), &error);
+    }
+    UseUnnamedTempFiles(true);
+    SetNamedTempCreatedHook(nullptr);
+    EXPECT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(removed, c.removed);
+    EXPECT_EQ(created, 1 + c.removed);
+    QFile result(path);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.readAll(), QByteArray("OURS new"));
+    EXPECT_EQ(Names(folder), QStringList{"class.alw"});
+  }
 }
 
 // A write given a check of its format removes the leftovers of killed writes
@@ -194,17 +241,26 @@ TEST(StaleTemps, AWriteRemovesLeftoversBeforeItNeedsTheRoom) {
   EXPECT_EQ(Names(dir.path()), (QStringList{"class.alw", "class.alw.~albumora-tmp~Foreign1"}));
 }
 
-// In a folder shared by a group, what one member's killed save left (empty,
-// or part of the file) is removed by the next save of another member, who
-// could read and write the file it was to replace: the copy has the file's
-// access from its start.
+// In a folder shared by a group, what a colleague's killed save of the
+// owner's file left is removed by the owner's next save: a copy killed as it
+// was made, still private to the colleague, which the owner may not open; an
+// empty one with the file's rights; one with part of the file.
 TEST(StaleTemps, ALeftoverOfAColleaguesKilledSaveIsRemovedByTheNextSave) {
   if (::geteuid() != 0) GTEST_SKIP() << "working as other users needs root";
   using albumora::test::TFileUser;
   constexpr uid_t kAlice = 2001, kBob = 2002;
   constexpr gid_t kTeachers = 3001;
-  for (const qsizetype written : {qsizetype(0), qsizetype(200 << 10)}) {
-    SCOPED_TRACE(written);
+  const struct {
+    const char* what;
+    bool killedAtCreation;
+    qsizetype written;
+  } cases[] = {
+      {"killed as it made its copy", true, 0},
+      {"killed before its first byte", false, 0},
+      {"killed part-way", false, 200 << 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     QTemporaryDir dir;
     const QString folder = albumora::test::MakeSharedFolder(dir, "S", 0, kTeachers, 02770);
     ASSERT_FALSE(folder.isEmpty());
@@ -213,29 +269,34 @@ TEST(StaleTemps, ALeftoverOfAColleaguesKilledSaveIsRemovedByTheNextSave) {
     ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kAlice, kTeachers), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0660), 0);
 
-    // Alice's save, killed after it made its copy (named from its start, as
-    // where the system has no unnamed files) and wrote part of it.
+    // Bob's save, its copy named from its start, as where the system has no
+    // unnamed files; killed, or ended without a word once it wrote.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const TFileUser alice(kAlice, kAlice, {kAlice, kTeachers});
+      const TFileUser bob(kBob, kBob, {kBob, kTeachers});
       UseUnnamedTempFiles(false);
+      if (c.killedAtCreation) SetNamedTempCreatedHook([] { ::raise(SIGKILL); });
       TAtomicFile file(path);
-      const bool ok = alice.Set() && file.Open() && file.Write(QByteArray("OURS new") + QByteArray(written, 'n'));
+      const bool ok = bob.Set() && file.Open() && file.Write(QByteArray("OURS new") + QByteArray(c.written, 'n'));
       ::_exit(ok ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (c.killedAtCreation) {
+      ASSERT_TRUE(WIFSIGNALED(status));
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
     ASSERT_EQ(Names(folder).size(), 2);
 
     QString error;
     bool ok = false;
     {
-      const TFileUser bob(kBob, kBob, {kBob, kTeachers});
-      ASSERT_TRUE(bob.Set());
+      const TFileUser alice(kAlice, kAlice, {kAlice, kTeachers});
+      ASSERT_TRUE(alice.Set());
       TAtomicFile file(path, OursHead);
-      ok = file.Open() && file.Write(QByteArray("OURS bob's")) && file.Commit();
+      ok = file.Open() && file.Write(QByteArray("OURS alice's")) && file.Commit();
       error = file.ErrorString();
     }
     EXPECT_TRUE(ok) << error.toStdString();

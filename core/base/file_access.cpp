@@ -174,15 +174,25 @@ TAccessChange Compare(const TRights& before, const TRights& after, uid_t writer,
       for (const auto& groups : memberships) Note(&change, who, Allowed(before, uid, groups), Allowed(after, uid, groups));
     }
   }
+  // A member of two groups is named as such only where neither group is
+  // named for the same already.
+  std::set<gid_t> gaining, losing;
   for (const auto& groups : memberships) {
+    const TGranted was = Allowed(before, kAnybody, groups), is = Allowed(after, kAnybody, groups);
     const auto who = [&groups] { return groups.empty() ? OthersLabel() : GroupLabel(groups.front()); };
-    Note(&change, who, Allowed(before, kAnybody, groups), Allowed(after, kAnybody, groups));
+    Note(&change, who, was, is);
+    if (groups.empty()) continue;
+    if ((is & ~was) != 0) gaining.insert(groups.front());
+    if ((was & ~is) != 0) losing.insert(groups.front());
   }
   for (auto a = named.begin(); a != named.end(); ++a) {
     for (auto b = std::next(a); b != named.end(); ++b) {
       const std::vector<gid_t> groups{*a, *b};
+      TGranted was = Allowed(before, kAnybody, groups), is = Allowed(after, kAnybody, groups);
+      if (gaining.count(*a) != 0 || gaining.count(*b) != 0) is &= was;
+      if (losing.count(*a) != 0 || losing.count(*b) != 0) was &= is;
       const auto who = [&] { return GroupsLabel(*a, *b); };
-      Note(&change, who, Allowed(before, kAnybody, groups), Allowed(after, kAnybody, groups));
+      Note(&change, who, was, is);
     }
   }
   return change;

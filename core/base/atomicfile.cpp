@@ -158,6 +158,18 @@ int ReadXattrs(int fd, const QByteArray& place, std::vector<std::pair<QByteArray
 // it meanwhile (a file system in user space may also tell ESTALE).
 bool Replaced(int err) { return err == ENOENT || err == ESTALE; }
 
+// Whether the file system of the open file `fd` takes access lists: asked by
+// setting the one its mode stands for, which changes nothing. (Asking for
+// its list tells nothing: a file system in user space that keeps none says
+// there is none.)
+bool TakesAccessLists(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return true;
+  const QByteArray acl = EncodeAcl(AclOfMode(st.st_mode));
+  return ::fsetxattr(fd, kAccessAclName, acl.constData(), size_t(acl.size()), 0) == 0 ||
+         (errno != ENOTSUP && errno != EOPNOTSUPP);
+}
+
 // Whether new files in `folder` get an access list of its own; where that
 // cannot be told, taken as so.
 bool HasDefaultAcl(const QByteArray& folder) {
@@ -561,7 +573,7 @@ TAtomicFile::TGiven TAtomicFile::GiveAttributes(bool mayRemake) {
   }
   if (!plan.change.None()) {
     // Where the file system takes no list, its plain mode is what would be.
-    const bool lists = ::fgetxattr(fFd, kAccessAclName, nullptr, 0) >= 0 || errno == ENODATA;
+    const bool lists = TakesAccessLists(fFd);
     return Refuse(AccessWouldChangeReason(lists ? plan.change : plan.changeWithoutAcl, !lists));
   }
   fNewMode = plan.mode;

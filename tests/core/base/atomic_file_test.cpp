@@ -1016,6 +1016,10 @@ TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
       // his own entry, whichever groups he may be in later.
       {"--xattr-ro", 0660, false, true, AccessWouldChangeReason({{}, {UserLabel(kDaemon)}}, true), kDaemon,
        kDaemon},
+      // The old group may do less than everybody else, and Bob's copy gets
+      // the folder's group: without a list, the old group's members gain.
+      {"--xattr-none", 0606, false, true, AccessWouldChangeReason({{GroupLabel(kNogroup)}, {}}, true), kAlice,
+       kNogroup},
   };
   const TPerson bob{"bob", kBob, kBob, {kBob, kTeachers, kDaemon}};
   const mode_t mask = ::umask(022);

@@ -612,6 +612,17 @@ QByteArray FileAcl(const QString& path) {
   return n < 0 ? QByteArray() : QByteArray(value, int(n));
 }
 
+// Alice's file "class.alw" ("old"), of group teachers with `mode`, in a
+// folder of teachers with `folderMode`; empty where it cannot be made.
+QString AlicesFile(const QTemporaryDir& dir, mode_t folderMode, mode_t mode) {
+  const QString folder = MakeSharedFolder(dir, "S", 0, kTeachers, folderMode);
+  const QString path = folder + "/class.alw";
+  const QByteArray file = QFile::encodeName(path);
+  const bool made = !folder.isEmpty() && SaveFileAtomic(path, "old") &&
+                    ::chown(file.constData(), kAlice, kTeachers) == 0 && ::chmod(file.constData(), mode) == 0;
+  return made ? path : QString();
+}
+
 QString Refusal(const QStringList& gain, const QStringList& lose = {}) {
   return AccessWouldChangeReason({gain, lose}, false);
 }
@@ -743,13 +754,10 @@ TEST(AtomicFile, AColleaguesSaveLeavesEveryPersonTheRightsTheyHad) {
 TEST(AtomicFile, NobodyOpensAColleaguesCopyBeforeItHasItsRights) {
   if (::geteuid() != 0) GTEST_SKIP() << "working as other users needs root";
   QTemporaryDir dir;
-  const QString folder = MakeSharedFolder(dir, "S", 0, kTeachers, 02770);
-  ASSERT_FALSE(folder.isEmpty());
-  const QString path = folder + "/class.alw";
+  const QString path = AlicesFile(dir, 02770, 0600);
+  ASSERT_FALSE(path.isEmpty());
+  const QString folder = QFileInfo(path).path();
   const QByteArray file = QFile::encodeName(path);
-  ASSERT_TRUE(SaveFileAtomic(path, "old"));
-  ASSERT_EQ(::chown(file.constData(), kAlice, kTeachers), 0);
-  ASSERT_EQ(::chmod(file.constData(), 0600), 0);
   const QByteArray acl = AclValue({{1, 6}, {2, 6, kBob}, {4, 0}, {0x10, 6}, {0x20, 0}});
   if (::setxattr(file.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
     GTEST_SKIP() << "no access lists here";
@@ -881,13 +889,10 @@ TEST(AtomicFile, AnOrdinaryUsersFileKeepsWhatHeGaveIt) {
 TEST(AtomicFile, ASetgidBitTheWriterCannotKeepIsToldAndTheOldFileKept) {
   if (::geteuid() != 0) GTEST_SKIP() << "working as another user needs root";
   QTemporaryDir dir;
-  const QString folder = MakeSharedFolder(dir, "S", 0, kTeachers, 02777);
-  ASSERT_FALSE(folder.isEmpty());
-  const QString path = folder + "/class.alw";
+  const QString path = AlicesFile(dir, 02777, 02666);
+  ASSERT_FALSE(path.isEmpty());
+  const QString folder = QFileInfo(path).path();
   const QByteArray file = QFile::encodeName(path);
-  ASSERT_TRUE(SaveFileAtomic(path, "old"));
-  ASSERT_EQ(::chown(file.constData(), kAlice, kTeachers), 0);
-  ASSERT_EQ(::chmod(file.constData(), 02666), 0);
 
   QString error;
   EXPECT_FALSE(SaveAs({"dave", kDave, kDave, {kDave}}, path, "new", &error));

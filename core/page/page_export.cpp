@@ -225,14 +225,17 @@ bool WriteLayeredExport(TalbProject& project, IPageFrameSource& frames, const TL
   // The writer drops an unfinished file when the export ends early.
   TExport run(project, frames, options, failures, progress);
   try {
-    return run.Run(tempPath, out);
+    if (run.Run(tempPath, out)) return true;
   } catch (const TWriteFailed&) {
     run.FileFailed(tempPath);
+    out.Written = 0;
   } catch (const std::exception& e) {
     failures.push_back({-1, PageErrorText(e)});
+    out.Written = 0;
   } catch (...) {
     failures.push_back({-1, QStringLiteral("Неизвестная ошибка.")});
+    out.Written = 0;
   }
-  out.Written = 0;
+  PutReasonFirst(failures);
   return false;
 }

@@ -48,8 +48,9 @@ struct TLayeredExportResult {
 // was written or left out. A layer that cannot be made (a person without
 // frame or frame size, a picture that cannot be decoded) writes no record and
 // is listed in `failures`, in layer order; the export goes on. False, with the
-// reason in `failures` and no file left at `tempPath`, when the file itself
-// could not be made (page too large, disk full, folder not writable).
+// reason first in `failures` (before the layers left out until then) and no
+// file left at `tempPath`, when the file itself could not be made (page too
+// large, disk full, folder not writable).
 bool WriteLayeredExport(TalbProject& project, IPageFrameSource& frames, const TLayeredExportOptions& options,
                         const QString& tempPath, std::vector<TPageFailure>& failures,
                         TLayeredExportResult* result = nullptr,

@@ -325,6 +325,10 @@ QString FailureTexts(const QStringList& texts) {
   return text;
 }
 
+void PutReasonFirst(std::vector<TPageFailure>& failures) {
+  if (failures.size() > 1) std::rotate(failures.begin(), failures.end() - 1, failures.end());
+}
+
 QString PageFailuresText(const std::vector<TPageFailure>& failures) {
   QStringList texts;
   for (const TPageFailure& f : failures) texts << f.Text;
@@ -336,13 +340,14 @@ bool MakeResultBitmap(TalbProject& project, IPageFrameSource& frames, const TPag
   failures.clear();
   result.Delete();
   try {
-    return RenderPage(project, frames, options, result, failures);
+    if (RenderPage(project, frames, options, result, failures)) return true;
   } catch (const std::exception& e) {
     // The steps report their own failures; what reaches here is the render's
     // own bookkeeping running out of memory. The guards have put the project
     // back.
     result.Delete();
     failures.push_back({-1, PageErrorText(e)});
-    return false;
   }
+  PutReasonFirst(failures);
+  return false;
 }

@@ -92,7 +92,7 @@ struct TPageRenderCache {
 // Renders the page of `project` into `result` (PageWidthPx x PageHeightPx at
 // options.Dpi, with the resampler of the options). Every layer that could not
 // be drawn is left out and listed in `failures`, in layer order, for the
-// caller to show once. False, with `result` empty and the reason in
+// caller to show once. False, with `result` empty and the reason first in
 // `failures`, only when the page itself cannot be made (a size that is not
 // positive or too large for memory).
 bool MakeResultBitmap(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options,
@@ -111,6 +111,11 @@ void DrawSlotPagesAhead(TalbProject& project, IPageFrameSource& frames, const TP
 
 // The message for a background, graphic or text layer that could not be made.
 QString LayerFailureText(const QString& name, const QString& reason);
+
+// Moves the last failure, the reason a page or file was not made, in front
+// of the layers left out before it: a message cut after its first lines
+// (FailureTexts) still says why nothing was made.
+void PutReasonFirst(std::vector<TPageFailure>& failures);
 
 // The failures of one render as one message, one a line (empty without).
 QString PageFailuresText(const std::vector<TPageFailure>& failures);

@@ -92,6 +92,13 @@ bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeri
   auto fail = [&](const QString& text) {
     if (!text.isEmpty() && !failures.contains(text)) failures << text;
   };
+  // What ended the series goes before the persons left out of its pages: a
+  // message cut after its first lines still says why the series stopped.
+  auto stop = [&](const QString& text) {
+    if (text.isEmpty()) return;
+    failures.removeAll(text);
+    failures.prepend(text);
+  };
   const std::vector<int> pupils = SeriesPupils(project);
   const int total = static_cast<int>(pupils.size());
   const int dpi = options.Render.Dpi;
@@ -110,7 +117,7 @@ bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeri
     if (error.isEmpty()) {
       result.Pages[pendingPage].Written = true;
     } else {
-      fail(error);
+      stop(error);
       result.Stopped = true;
     }
   };
@@ -157,7 +164,7 @@ bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeri
           if (error.isEmpty()) {
             result.Pages.back().Written = true;
           } else {
-            fail(error);
+            stop(error);
             result.Stopped = true;
             break;
           }
@@ -170,11 +177,11 @@ bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeri
     }
     finishPending();
   } catch (const std::exception& e) {
-    fail(PageErrorText(e));
+    stop(PageErrorText(e));
     try {
       finishPending();
     } catch (const std::exception& e2) {
-      fail(PageErrorText(e2));
+      stop(PageErrorText(e2));
     }
   }
   return !result.Cancelled && !result.Stopped && result.Written() == total;
@@ -198,7 +205,8 @@ bool MakePrintViewO2A(TalbProject& project, IPageFrameSource& frames, const TPag
   const QString name = SeriesFileName(prefix.path(), prefix.fileName(), number, caption, useFIO);
   QString error;
   if (!WriteImageFile(name, page, options.Dpi, &error)) {
-    failures << error;
+    // Before the persons left out of the page, as in the series.
+    failures.prepend(error);
     return false;
   }
   return true;

@@ -66,8 +66,9 @@ struct TSeriesResult {
 // (pages done, pages in all) after each page and may return false to stop the
 // series there. A page whose render failed writes no file; a file that cannot
 // be written stops the series (Stopped). Everything that went wrong is gathered in
-// `failures`, each message once however many pages it concerned. True when
-// every page was written.
+// `failures`, each message once however many pages it concerned; what ended
+// the series early (the page not written, memory running out) comes first,
+// before the persons left out of the pages. True when every page was written.
 bool MakePupilSeries(TalbProject& project, IPageFrameSource& frames, const TSeriesOptions& options,
                      TSeriesResult& result, QStringList& failures,
                      const std::function<bool(int done, int total)>& progress = {});
@@ -81,7 +82,7 @@ constexpr int64_t kSeriesOverlapMaxPixels = int64_t(40) * 1000 * 1000;
 // <prefixFName>(NN).jpg or, with `useFIO`, <prefixFName>(NN)-<caption>.jpg,
 // NN being the person's number after the teachers. The person already in the
 // slot (or a project without one) gives no page and no file. False, with the
-// reasons in `failures`, when the page could not be made or written; persons
-// left out of the page are listed there too.
+// reason first in `failures`, when the page could not be made or written;
+// persons left out of the page are listed after it.
 bool MakePrintViewO2A(TalbProject& project, IPageFrameSource& frames, const TPageRenderOptions& options, int srcInd,
                       const QString& prefixFName, bool useFIO, TBitmap32& page, QStringList& failures);

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -643,6 +644,70 @@ TEST_F(PrintTabTest, SeriesShowsItsFailuresOnceAndCanBeStopped) {
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("Сохранение прервано.")));
   EXPECT_EQ(CurrentProject->FileList().Get(2)->Caption(), QStringLiteral("Борис"));
+}
+
+// A series stopped by a page that cannot be written, with more persons left
+// out of its pages than the message lists: why it stopped is among the lines
+// shown, before the persons, not cut off after them.
+TEST_F(PrintTabTest, ASeriesStoppedAfterManyFailuresSaysWhyBeforeThem) {
+  // Nobody but the slot has a frame: the default frame is gone.
+  QFile::remove(CommonAdditions() + "/default.alf");
+  form->Context().FrameCache.Clear();
+  for (int i = 1; i <= kMaxFailuresShown; ++i) AddPerson(1, QStringLiteral("Ученик %1").arg(i));
+  const QString folder = Folder("series");
+  // The first page's name is taken by a folder: its write fails.
+  const QString first = folder + QStringLiteral("/Стр(01)-Аня.jpg");
+  ASSERT_TRUE(QDir().mkpath(first));
+  execModal = [&](QDialog* d) {
+    auto* dialog = qobject_cast<TFormBatchSave*>(d);
+    if (!dialog) return int(QDialog::Rejected);
+    dialog->eFolderPath->setText(folder);
+    dialog->eFilePrefix->setText(QStringLiteral("Стр"));
+    dialog->cbxAddName->setChecked(true);
+    dialog->btnOk->click();
+    return dialog->result();
+  };
+  Tab().sbBatchSave->click();
+  ASSERT_EQ(ui->messages.size(), 1u);
+  const QString text = ui->messages[0].text;
+  EXPECT_EQ(ui->messages[0].caption, MsgError);
+  EXPECT_GT(text.count(QStringLiteral(" не подготовлен!")), 0) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("…"))) << text.toStdString();
+  const int why = text.indexOf(QStringLiteral("Cохранение в ") + first);
+  ASSERT_GE(why, 0) << text.toStdString();
+  EXPECT_LT(why, text.indexOf(QStringLiteral(" Кадр "))) << text.toStdString();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Сохранение остановлено: файл страницы не записан.\r"))) << text.toStdString();
+}
+
+// A layered file that cannot be made after more persons than the message
+// lists were left out: the reason comes first, then the persons, cut after
+// ten as ever.
+TEST_F(PrintTabTest, AnExportThatFailsAfterManyPersonsSaysWhyFirst) {
+  QFile::remove(CommonAdditions() + "/default.alf");
+  form->Context().FrameCache.Clear();
+  for (int i = 1; i <= kMaxFailuresShown; ++i) AddPerson(1, QStringLiteral("Ученик %1").arg(i));
+  const QString folder = Folder("psd");
+  const QString moved = Root() + "/psd moved";
+  const QString temp = folder + "/albconvert.tmp";
+  // Once the layer file is open, its folder goes away under it: every layer
+  // is still written, and the file cannot be put in place at the end.
+  TFormMessage box(form.get());
+  bool gone = false;
+  QObject::connect(box.pbProgress, &QProgressBar::valueChanged, [&](int value) {
+    if (value > 0 && !gone) gone = QDir().rename(folder, moved);
+  });
+  EXPECT_FALSE(Tab().MakePSD(folder + "/page.psd", TPsdExportOptions()));
+  EXPECT_TRUE(gone);
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].caption, MsgError);
+  const QStringList lines = ui->messages[0].text.split(u'\r');
+  ASSERT_GT(lines.size(), 2) << ui->messages[0].text.toStdString();
+  EXPECT_EQ(lines[0].toStdString(), MsgLayerFileNotWritten.arg(temp).toStdString());
+  EXPECT_FALSE(lines[1].isEmpty());  // the system's reason
+  EXPECT_FALSE(lines[1].contains(QStringLiteral("Кадр"))) << lines[1].toStdString();
+  // Ten failures in all, the reason among them.
+  EXPECT_EQ(lines.filter(QStringLiteral(" не подготовлен! Не найдена рамка.")).size(), kMaxFailuresShown - 1);
+  EXPECT_EQ(lines.last(), QStringLiteral("…"));
 }
 
 TEST_F(PrintTabTest, ExportMakesAPsdThatTwoReadersOpenWithEveryLayer) {

@@ -306,6 +306,31 @@ TEST_F(PageExportTest, AnExportThatCannotBeMadeLeavesNoFileAndTheProjectAsItWas)
   }
 }
 
+// The file fails only after the persons were drawn (its folder goes away
+// while it is written, so it cannot be put in place): the reason comes
+// before the persons left out, so that a message cut after its first lines
+// still says why there is no file.
+TEST_F(PageExportTest, AFileThatFailsAfterThePersonsGivesItsReasonFirst) {
+  fEnv.Person(1).SetFileFrame(QStringLiteral("gone.alf"), 0, 0);
+  fEnv.Person(2).SetMmSize(0, 0);
+  const QString folder = fEnv.env.Env().Root() + "export";
+  const QString moved = fEnv.env.Env().Root() + "moved";
+  bool gone = false;
+  QByteArray bytes;
+  std::vector<TPageFailure> failures;
+  EXPECT_FALSE(Export(Options(), bytes, failures, nullptr, [&](int, int) {
+    if (!gone) gone = QDir().rename(folder, moved);
+  }));
+  ASSERT_TRUE(gone);
+  ASSERT_EQ(failures.size(), 3u);
+  EXPECT_EQ(failures[0].Layer, -1);
+  EXPECT_TRUE(failures[0].Text.startsWith(MsgLayerFileNotWritten.arg(TempPath()) + u'\r'))
+      << failures[0].Text.toStdString();
+  EXPECT_EQ(failures[1].Text, QStringLiteral(" Кадр Иванов не подготовлен! Не найдена рамка.\r"));
+  EXPECT_TRUE(failures[2].Text.startsWith(QStringLiteral(" Кадр Петрова не подготовлен!")));
+  EXPECT_FALSE(QFile::exists(moved + "/albconvert.tmp"));
+}
+
 TEST_F(PageExportTest, AllCoresWriteTheSameFileAsOne) {
   QByteArray all, one;
   std::vector<TPageFailure> failures;

@@ -178,9 +178,11 @@ TEST_F(PageSeriesTest, PagesThatCannotBeMadeOrWrittenAreReportedOnce) {
     EXPECT_FALSE(result.Cancelled);
     // Overlapped, the next page is already rendered when the write fails.
     EXPECT_EQ(result.Pages.size(), overlap ? 2u : 1u);
+    // Why the series stopped comes before the person left out of every page.
     ASSERT_EQ(failures.size(), 1 + 1);
-    EXPECT_TRUE(failures[1].startsWith(QStringLiteral("Cохранение в ") + gone + QStringLiteral("/Стр(01)-Иванов.jpg")));
-    EXPECT_TRUE(failures[1].endsWith(u'\r' + SystemReasonText(ENOENT))) << failures[1].toStdString();
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Cохранение в ") + gone + QStringLiteral("/Стр(01)-Иванов.jpg")));
+    EXPECT_TRUE(failures[0].endsWith(u'\r' + SystemReasonText(ENOENT))) << failures[0].toStdString();
+    EXPECT_EQ(failures[1], QStringLiteral(" Кадр Учитель не подготовлен! Не найдена рамка.\r"));
   }
   EXPECT_EQ(fEnv.env.SavedBytes(), teacherless);
 }
@@ -227,12 +229,14 @@ TEST_F(PageSeriesTest, OnePageOfTheSeriesOnItsOwnIsTheSeriesPage) {
   EXPECT_EQ(QDir(single).entryList(QDir::Files).size(), 2);
   EXPECT_EQ(fEnv.env.SavedBytes(), before);
 
-  // A page that cannot be written says why.
+  // A page that cannot be written says why, before the person left out of it.
+  fEnv.Person(0).SetFileFrame(QStringLiteral("gone.alf"), 0, 0);
   TBitmap32 page;
   EXPECT_FALSE(MakePrintViewO2A(prj, fEnv.env.Frames, plain.Render, 1, single + QStringLiteral("/gone/Стр"), false,
                                 page, failures));
-  ASSERT_EQ(failures.size(), 1);
+  ASSERT_EQ(failures.size(), 2);
   EXPECT_TRUE(failures[0].endsWith(SystemReasonText(ENOENT)));
+  EXPECT_EQ(failures[1], QStringLiteral(" Кадр Учитель не подготовлен! Не найдена рамка.\r"));
 }
 
 TEST_F(PageSeriesTest, StoppingAfterAPageKeepsWhatWasWritten) {

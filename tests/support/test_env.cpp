@@ -93,6 +93,9 @@ TIdleFifo::TIdleFifo(const QString& path, int patience) : fPath(QFile::encodeNam
 TIdleFifo::~TIdleFifo() {
   fStop = true;
   if (fReleaser.joinable()) fReleaser.join();
+  // Only a pipe, never what a test may have put in its place.
+  struct stat st {};
+  if (fMade && ::lstat(fPath.constData(), &st) == 0 && S_ISFIFO(st.st_mode)) ::unlink(fPath.constData());
 }
 
 TPermissionsApply::TPermissionsApply() {

@@ -68,7 +68,9 @@ TToolRun RunTool(const QString& tool, const QStringList& args);
 // it at once. A reader still waiting on it after `patience` milliseconds is
 // let go, again and again until the object ends, by a writer that opens it and
 // closes it at once: a test of a reader that waits then fails instead of
-// hanging.
+// hanging. The pipe goes with the object, so that nothing after it (a
+// fixture's tear-down reading the same file) can wait on it with nobody left
+// to let it go.
 class TIdleFifo {
  public:
   explicit TIdleFifo(const QString& path, int patience = 3000);

@@ -210,6 +210,9 @@ class TFormMain : public QMainWindow, public IMainShell {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  // The first time the window is shown: what start-up has to tell once the
+  // window is there (the settings that could not be read).
+  void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -263,10 +266,19 @@ class TFormMain : public QMainWindow, public IMainShell {
   };
   QHash<QString, TStoredSize> fLayoutSizes;
   void ApplyStoredSizes(QSplitter* splitter);
+  // Why the user's settings file was not read (MsgSettingsNotRead), until the
+  // window has told it; empty when it was read or is not there.
+  QString fSettingsNotice;
 };
 
 // The program's main window while it exists.
 extern TFormMain* FormMain;
+
+// The user's settings file is there but cannot be read (a named pipe, a
+// device, too large, no permission): the file and the system's reason. It is
+// not written over at the end, so this session's settings are lost.
+inline const QString MsgSettingsNotRead =
+    QStringLiteral("Настройки не прочитаны из файла \"%1\":\r%2.\rНастройки этого сеанса не будут сохранены.");
 
 // The maker's web site opened by "Перейти на сайт".
 inline const QString MakerWebSite = QStringLiteral("https://tarnwell.example/lumenta");

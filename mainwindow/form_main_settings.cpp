@@ -45,7 +45,15 @@ QString SettingsFileToRead() {
 // ---- The settings file ----
 
 void TFormMain::LoadFromIni() {
-  const TIniFile ini(SettingsFileToRead());
+  const QString file = SettingsFileToRead();
+  const TIniFile ini(file);
+  // The user's own file that is there but cannot be read is never written
+  // over (TIniFile): the user hears so once the window is up, rather than
+  // finding this session's settings gone next time. A shared default that
+  // cannot be read costs nothing of the user's: the settings are saved.
+  fSettingsNotice.clear();
+  if (!ini.ReadError().isEmpty() && file == MainIniFileName())
+    fSettingsNotice = MsgSettingsNotRead.arg(QDir::toNativeSeparators(file), ini.ReadError());
 
   TProjectTab& project = *fCtx.Project;
   const QString lastPath = ini.ReadString(kSection, QStringLiteral("LastPath"), QString());

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QTimer>
+#include <utility>
 
 #include "core/base/paths.h"
 #include "core/base/uiservices.h"
@@ -170,6 +172,16 @@ void TFormMain::FormCreate() {
                        },
                        [this] { RequestTerminate(0); }});
   StartAutoUpdate(true, this, false);
+}
+
+void TFormMain::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (fSettingsNotice.isEmpty()) return;
+  // After the window has come up, once: a box ahead of it would stand alone
+  // on the screen, and nothing of the start waits for the answer.
+  QTimer::singleShot(0, this, [text = std::exchange(fSettingsNotice, QString())] {
+    Ui().MessageBox(text, MsgAttention, mbOK, TMsgIcon::Warning, mbOK);
+  });
 }
 
 bool TFormMain::FormCloseQuery() {

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cerrno>
+#include <optional>
 
 #include "core/base/sysreason.h"
 #include "tests/mainwindow/main_window_env.h"
@@ -232,42 +234,102 @@ TEST_F(MainWindowTest, SettingsAndRecentListAreWrittenAtShutdown) {
   EXPECT_EQ(RecentProjects.value(0), Projects() + "/first.alw");
 }
 
-// A named pipe in the place of the settings file: the start does not wait
-// for a writer, the window starts with the settings a first start has, and
-// the settings are not written over the pipe at the end: what is there is
-// not the program's to replace.
-TEST_F(MainWindowTest, ANamedPipeAsTheSettingsFileIsPassedOverAndLeftInPlace) {
+// A settings file that is there but cannot be read (a named pipe, a file too
+// large to be one, a file nobody may read): the start does not wait on it and
+// the window starts with the settings a first start has. Once the window is
+// up it says, once, why the file was not read and that this session's
+// settings will not be saved; at the end nothing is written over the file.
+TEST_F(MainWindowTest, ASettingsFileThatCannotBeReadIsNamedOnceAndLeftInPlace) {
   constexpr int kPatience = 5000;
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(IniFile()).path()));
-  const albumora::test::TIdleFifo fifo(IniFile(), kPatience);
-  ASSERT_TRUE(fifo.Made());
-  QElapsedTimer timer;
-  timer.start();
-  ASSERT_TRUE(InitAppConsts());
-  TFormMain& f = MakeForm();
-  EXPECT_LT(timer.elapsed(), kPatience);
-  EXPECT_FALSE(f.TerminateRequested());
-  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
-  EXPECT_EQ(dpiScreen, 200);
-  EXPECT_EQ(dpiPrint, 300);
-  EXPECT_FALSE(AutoOpenLastProject);
-  EXPECT_FALSE(f.ActionToolBar1->isVisibleTo(&f));
-  EXPECT_TRUE(RecentProjects.isEmpty());
-  EXPECT_TRUE(f.pnlWelcome->isVisibleTo(&f));
+  const QString ini = IniFile();
+  const QString folder = QFileInfo(ini).path();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  // What a readable file would have set.
+  const QByteArray settings = "[interface]\r\ndpiScreen=150\r\nShowBtnsPanel=1\r\n[ProjectsList]\r\n0=/tmp/a.alw\r\n";
+  enum class TKind { Pipe, Large, Unreadable };
+  const struct {
+    const char* what;
+    TKind kind;
+    QString reason;
+  } rows[] = {
+      {"named pipe", TKind::Pipe, NotRegularFileReason()},
+      {"over 16 MB", TKind::Large, SystemReasonText(EFBIG)},
+      {"no read permission", TKind::Unreadable, SystemReasonText(EACCES)},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    ui->messages.clear();
+    ResetSettingsGlobals();
+    std::optional<albumora::test::TIdleFifo> fifo;
+    if (r.kind == TKind::Pipe) {
+      fifo.emplace(ini, kPatience);
+      ASSERT_TRUE(fifo->Made());
+    } else {
+      ASSERT_TRUE(albumora::test::WriteFileBytes(ini, settings));
+      if (r.kind == TKind::Large) {
+        ASSERT_TRUE(QFile::resize(ini, 17 * 1024 * 1024));
+      }
+      if (r.kind == TKind::Unreadable) {
+        ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::WriteOwner));
+      }
+    }
+    const auto cleanUp = qScopeGuard([&] {
+      fifo.reset();  // takes the pipe with it
+      QFile::remove(ini);
+    });
+    struct stat before {};
+    ASSERT_EQ(::lstat(QFile::encodeName(ini).constData(), &before), 0);
+    {
+      // Root reads a file whatever its mode: here the file's bits count.
+      std::optional<albumora::test::TPermissionsApply> permissions;
+      if (r.kind == TKind::Unreadable) permissions.emplace();
+      QElapsedTimer timer;
+      timer.start();
+      ASSERT_TRUE(InitAppConsts());
+      TFormMain& f = MakeForm();
+      EXPECT_LT(timer.elapsed(), kPatience);
+      EXPECT_FALSE(f.TerminateRequested());
+      // Nothing is said before the window is there.
+      EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
+      f.show();
+      QCoreApplication::processEvents();
+      ASSERT_EQ(ui->messages.size(), 1u) << MessageTexts().join("|").toStdString();
+      EXPECT_EQ(ui->messages[0].text.toStdString(), MsgSettingsNotRead.arg(ini, r.reason).toStdString());
+      EXPECT_EQ(ui->messages[0].caption, MsgAttention);
+      EXPECT_EQ(ui->messages[0].icon, TMsgIcon::Warning);
+      EXPECT_EQ(dpiScreen, 200);
+      EXPECT_EQ(dpiPrint, 300);
+      EXPECT_FALSE(AutoOpenLastProject);
+      EXPECT_FALSE(f.ActionToolBar1->isVisibleTo(&f));
+      EXPECT_TRUE(RecentProjects.isEmpty());
+      EXPECT_TRUE(f.pnlWelcome->isVisibleTo(&f));
+      // Once: the window shown again says nothing more.
+      f.hide();
+      f.show();
+      QCoreApplication::processEvents();
 
-  // The end of the program writes the settings and the recent list.
-  dpiScreen = 150;
-  timer.restart();
-  ASSERT_TRUE(f.close());
-  DestroyForm();
-  FinalizeAppConsts();
-  EXPECT_LT(timer.elapsed(), kPatience);
-  struct stat st {};
-  ASSERT_EQ(::lstat(QFile::encodeName(IniFile()).constData(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  EXPECT_EQ(QDir(QFileInfo(IniFile()).path()).entryList({QFileInfo(IniFile()).fileName() + "*"},
-                                                          QDir::Files | QDir::System | QDir::Hidden),
-            QStringList{QFileInfo(IniFile()).fileName()});
+      // The end of the program writes the settings and the recent list.
+      dpiScreen = 150;
+      RecentProjects << QStringLiteral("/tmp/b.alw");
+      timer.restart();
+      ASSERT_TRUE(f.close());
+      DestroyForm();
+      FinalizeAppConsts();
+      EXPECT_LT(timer.elapsed(), kPatience);
+      EXPECT_EQ(ui->messages.size(), 1u) << MessageTexts().join("|").toStdString();
+    }
+    // Left as it was, and nothing beside it.
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(ini).constData(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    if (r.kind != TKind::Pipe) {
+      EXPECT_TRUE(albumora::test::ReadFileBytes(ini).startsWith(settings));
+    }
+    EXPECT_EQ(QDir(folder).entryList({QFileInfo(ini).fileName() + "*"}, QDir::Files | QDir::System | QDir::Hidden),
+              QStringList{QFileInfo(ini).fileName()});
+  }
 }
 
 }  // namespace

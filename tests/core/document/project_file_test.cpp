@@ -143,8 +143,8 @@ void ExpectSamePerson(const TalbPerson& a, const TalbPerson& b, const std::strin
   EXPECT_EQ(a.TextCenterX, b.TextCenterX);
   EXPECT_EQ(a.TextCenterY, b.TextCenterY);
   EXPECT_EQ(a.Scale, b.Scale);
-  EXPECT_EQ(a.RLut, b.RLut);
-  EXPECT_EQ(b.IconLarge.Width(), IconLargeSize);  // rebuilt from the photo
+  EXPECT_EQ(a.RLut(), b.RLut());
+  EXPECT_EQ(b.IconLarge().Width(), IconLargeSize);  // rebuilt from the photo
 }
 
 class ProjectFileTest : public ::testing::Test {
@@ -292,7 +292,7 @@ TEST_F(ProjectFileTest, RoundTripKeepsEveryFieldAndPhoto) {
   EXPECT_EQ(b->DefPrjEFont, a->DefPrjEFont);
   EXPECT_EQ(b->RCorr(), 5);
   EXPECT_EQ(b->Bright(), -8);
-  EXPECT_EQ(b->RLut, a->RLut);
+  EXPECT_EQ(b->RLut(), a->RLut());
   EXPECT_EQ(b->FrameWidth0(), 30);
   EXPECT_EQ(b->FrameHeight0(), 37.5);
   EXPECT_EQ(b->FrameWidth1(), 22);

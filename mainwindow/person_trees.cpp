@@ -37,8 +37,8 @@ void TPersonTrees::ShowPersonIcons(int i) {
   if (!CurrentProject || !ilSmallIconsPhoto.Valid(i) || !ilLargeIconsPhoto.Valid(i)) return;
   const TalbPerson* p = CurrentProject->FileList().Get(i);
   if (!p) return;
-  ilSmallIconsPhoto.Replace(i, PersonIcon(p->IconSmall, IconSmallSize + 2));
-  ilLargeIconsPhoto.Replace(i, PersonIcon(p->IconLarge, IconLargeSize + 2));
+  ilSmallIconsPhoto.Replace(i, PersonIcon(p->IconSmall(), IconSmallSize + 2));
+  ilLargeIconsPhoto.Replace(i, PersonIcon(p->IconLarge(), IconLargeSize + 2));
   // Only the person's own nodes change: the icons come one by one.
   for (TPersonTreeView* tv : {tv1_Files, tv3_Files}) {
     if (!tv) continue;
@@ -133,8 +133,8 @@ void TPersonTrees::RebuildTreesFromProject(TPersonTreeView* tv, const void* keep
   const int count = CurrentProject ? CurrentProject->FileList().Count() : 0;
   for (int i = 0; i < count; ++i) {
     const TalbPerson* p = CurrentProject->FileList().Get(i);
-    ilSmallIconsPhoto.Add(PersonIcon(p->IconSmall, IconSmallSize + 2));
-    ilLargeIconsPhoto.Add(PersonIcon(p->IconLarge, IconLargeSize + 2));
+    ilSmallIconsPhoto.Add(PersonIcon(p->IconSmall(), IconSmallSize + 2));
+    ilLargeIconsPhoto.Add(PersonIcon(p->IconLarge(), IconLargeSize + 2));
   }
   {
     const QSignalBlocker block(tv1_Files);
@@ -177,8 +177,8 @@ void TPersonTrees::ReloadIcons(int i, const TBitmap32& srcBMP) {
   try {
     TalbPerson* p = CurrentProject->FileList().Get(i);
     p->IconsFromBMP(srcBMP);
-    ilSmallIconsPhoto.Replace(i, PersonIcon(p->IconSmall, IconSmallSize + 2));
-    ilLargeIconsPhoto.Replace(i, PersonIcon(p->IconLarge, IconLargeSize + 2));
+    ilSmallIconsPhoto.Replace(i, PersonIcon(p->IconSmall(), IconSmallSize + 2));
+    ilLargeIconsPhoto.Replace(i, PersonIcon(p->IconLarge(), IconLargeSize + 2));
     tv1_Files->RefreshIcons();
     tv3_Files->RefreshIcons();
   } catch (...) {

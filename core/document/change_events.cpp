@@ -40,49 +40,63 @@ void TChangeEventsList::RenumberAfterDelete(int from, int32_t aItem, TGraphGroup
   }
 }
 
-void TChangeEventsList::AddNewEvent(int32_t aItem, TGraphGroup aGroup) {
-  if (aGroup == ggAll) return;
+int TChangeEventsList::NewRunStart(TGraphGroup aGroup) const {
+  // New items follow the deletions in the group order photos, graphics,
+  // texts, background.
+  int p = DeleteRunEnd();
+  for (const TGraphGroup g : {ggPhoto, ggGraph, ggText}) {
+    if (g == aGroup) break;
+    while (p < Count() && fEvents[static_cast<size_t>(p)]->State == csNew &&
+           fEvents[static_cast<size_t>(p)]->Group == g)
+      ++p;
+  }
+  return p;
+}
 
-  // Events already queued for this item or the ones behind it would name the
-  // wrong item once the new one is in place: the consumer applies additions
-  // before them without shifting their indices.
+void TChangeEventsList::AddNewEvents(int32_t first, int32_t count, TGraphGroup aGroup) {
+  if (aGroup == ggAll || count <= 0) return;
+
+  // Events already queued for these items or the ones behind them would name
+  // the wrong item once the new ones are in place: the consumer applies
+  // additions before them without shifting their indices. The first new item
+  // finds every such event that the others would.
   if (aGroup != ggGround) {
     for (const TEventPtr& e : fEvents) {
       if (e->Group != aGroup || e->State == csDelete) continue;
-      if (e->Item >= aItem || (e->State == csExchange && e->Tag >= aItem)) {
+      if (e->Item >= first || (e->State == csExchange && e->Tag >= first)) {
         SetGlobalChanges();
         break;
       }
     }
   }
 
-  int p = DeleteRunEnd();
-  auto at = [&](int i) -> const TChangeEvent& { return *fEvents[static_cast<size_t>(i)]; };
-  auto skip = [&](TGraphGroup g, bool onlySmaller) {
-    while (p < Count() && at(p).State == csNew && at(p).Group == g && (!onlySmaller || at(p).Item < aItem)) ++p;
-  };
-  auto insert = [&]() {
-    fEvents.insert(fEvents.begin() + p, std::make_unique<TChangeEvent>(aItem, aGroup, csNew));
-  };
-
-  // New items follow the deletions in the group order photos, graphics, texts,
-  // background, each group by ascending index; a new event goes in front of
-  // those of its group with an equal or larger index.
-  skip(ggPhoto, true);
-  if (aGroup == ggPhoto) return insert();
-  skip(ggPhoto, false);
-  skip(ggGraph, true);
-  if (aGroup == ggGraph) return insert();
-  skip(ggGraph, false);
-  skip(ggText, true);
-  if (aGroup == ggText) return insert();
-  skip(ggText, false);
-  insert();  // ggGround
+  const int start = NewRunStart(aGroup);
+  const auto made = [&](int32_t k) { return std::make_unique<TChangeEvent>(first + k, aGroup, csNew); };
+  if (aGroup == ggGround) {
+    // Each goes in front of the background's events queued before it.
+    for (int32_t k = 0; k < count; ++k) fEvents.insert(fEvents.begin() + start, made(k));
+    return;
+  }
+  // Within its group by ascending index: a new event goes in front of those
+  // of its group with an equal or larger index. The new items ascend, so
+  // each is placed behind the one before it.
+  std::vector<TEventPtr> events;
+  events.reserve(fEvents.size() + static_cast<size_t>(count));
+  auto next = fEvents.begin();
+  for (; next != fEvents.begin() + start; ++next) events.push_back(std::move(*next));
+  for (int32_t k = 0; k < count; ++k) {
+    for (; next != fEvents.end() && (*next)->State == csNew && (*next)->Group == aGroup && (*next)->Item < first + k;
+         ++next)
+      events.push_back(std::move(*next));
+    events.push_back(made(k));
+  }
+  for (; next != fEvents.end(); ++next) events.push_back(std::move(*next));
+  fEvents = std::move(events);
 }
 
 void TChangeEventsList::AddEvent(int32_t aItem, TGraphGroup aGroup, TChangeState aChangeState) {
   if (aChangeState == csNew) {
-    AddNewEvent(aItem, aGroup);
+    AddNewEvents(aItem, 1, aGroup);
     return;
   }
 

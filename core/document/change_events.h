@@ -54,6 +54,10 @@ class TChangeEventsList {
 
   // Queues or merges one event.
   void AddEvent(int32_t aItem, TGraphGroup aGroup, TChangeState aChangeState);
+  // Queues the new items first..first+count-1 of a group, as adding each in
+  // turn would (AddEvent with csNew), in one pass over the queue: a project
+  // read from a file queues all its items at once.
+  void AddNewEvents(int32_t first, int32_t count, TGraphGroup aGroup);
   // Records that item aItem1 of a group changed its place with aItem2.
   void ExChangeItems(int32_t aItem1, int32_t aItem2, TGraphGroup aGroup);
 
@@ -71,7 +75,9 @@ class TChangeEventsList {
   using TEventPtr = std::unique_ptr<TChangeEvent>;
 
   int DeleteRunEnd() const;
-  void AddNewEvent(int32_t aItem, TGraphGroup aGroup);
+  // Where the new items of aGroup begin: behind the deletions and the new
+  // items of the groups queued before it.
+  int NewRunStart(TGraphGroup aGroup) const;
   // Every event from `from` on of group aGroup above aItem moves down one
   // index (the other index of an exchange too).
   void RenumberAfterDelete(int from, int32_t aItem, TGraphGroup aGroup);

@@ -272,14 +272,14 @@ TIntRect TalbProject::GetFrameRect(int layerIndex, int canvasW, int canvasH, TFl
   return fFileList->GetPhFile(layerIndex - G - T)->GetFrameRect(canvasW, canvasH, center, scl);
 }
 
-TBitmap32* TalbProject::GetIconSmall(int index) const {
+const TBitmap32* TalbProject::GetIconSmall(int index) const {
   const int G = fGraphList->Count(), T = fTextList->Count(), P = fFileList->Count();
   if (index < 0 || index >= G + T + P) return nullptr;
   if (index < G) return &fGraphList->GetPhFile(index)->IconSmall;
   if (index < G + T) return &fTextList->GetPhText(index - G)->IconSmall;
   TalbPerson* person = fFileList->GetPhFile(index - G - T);
   person->EnsureIcons();
-  return &person->IconSmall;
+  return &person->IconSmall();
 }
 
 // ---- Automatic positions ----

@@ -51,10 +51,7 @@ bool SameRect(const TFloatRect& a, const TFloatRect& b) {
 
 // ---- TalbPerson ----
 
-TalbPerson::TalbPerson(const QString& projectFileName) : ProjectFileName(projectFileName), EFont(DefaultEFont) {
-  IconSmall.SetSize(IconSmallSize, IconSmallSize);
-  IconLarge.SetSize(IconLargeSize, IconLargeSize);
-}
+TalbPerson::TalbPerson(const QString& projectFileName) : ProjectFileName(projectFileName), EFont(DefaultEFont) {}
 
 TalbPerson::TalbPerson(const QString& projectFileName, double widthMm, double heightMm, const QString& root)
     : TalbPerson(projectFileName) {
@@ -269,11 +266,27 @@ QSize TalbPerson::PhotoSize() {
   return QSize();
 }
 
+const TBitmap32& TalbPerson::IconSmall() const {
+  static const TBitmap32 blank(IconSmallSize, IconSmallSize);
+  return fIconSmall.Empty() ? blank : fIconSmall;
+}
+
+const TBitmap32& TalbPerson::IconLarge() const {
+  static const TBitmap32 blank(IconLargeSize, IconLargeSize);
+  return fIconLarge.Empty() ? blank : fIconLarge;
+}
+
+void TalbPerson::SetIcons(TBitmap32 small, TBitmap32 large) {
+  fIconsPending = false;
+  fIconSmall = std::move(small);
+  fIconLarge = std::move(large);
+}
+
 void TalbPerson::IconsFromBMP(const TBitmap32& src) {
   if (src.Empty()) return;
   fIconsPending = false;
-  MakeRoundIcon(src, IconSmall, IconSmallSize, fHeadRect);
-  MakeRoundIcon(src, IconLarge, IconLargeSize, fHeadRect);
+  MakeRoundIcon(src, fIconSmall, IconSmallSize, fHeadRect);
+  MakeRoundIcon(src, fIconLarge, IconLargeSize, fHeadRect);
 }
 
 void TalbPerson::ReloadIcons() {
@@ -390,8 +403,8 @@ void TalbPerson::TakeIcons(TPersonIcons&& icons) {
       // Written only when they differ: drawing on other threads may read them.
       if (BitmapWidth != icons.FullWidth) BitmapWidth = icons.FullWidth;
       if (BitmapHeight != icons.FullHeight) BitmapHeight = icons.FullHeight;
-      IconSmall = std::move(icons.Small);
-      IconLarge = std::move(icons.Large);
+      fIconSmall = std::move(icons.Small);
+      fIconLarge = std::move(icons.Large);
       break;
     case TPersonIcons::TOutcome::NoPhoto:
       BitmapWidth = BitmapHeight = 0;

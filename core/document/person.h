@@ -78,8 +78,6 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   TBitmap32 ReadyWithText;  // vignette and caption as the page shows them
   QStringList Scribe;       // the caption lines
   TEFont EFont;
-  TBitmap32 IconSmall;  // round head icons
-  TBitmap32 IconLarge;
   double autoX = -2.0;  // position proposed by the layout template
   double autoY = -2.0;
   bool isDefFileFrame = false;  // uses the default frame of its level
@@ -133,6 +131,18 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   // JPEG header or the file's header, decoding the photo only when neither
   // tells it. Empty when there is no photo to be had; nothing is thrown.
   QSize PhotoSize();
+
+  // The round head icons, IconSmallSize and IconLargeSize squares. Until
+  // they are made (a new person, pending icons, a photo that cannot be
+  // decoded) they are blank, all transparent: one pair of blank icons
+  // serves every such person, so a person holds icons only once it has some
+  // to show.
+  const TBitmap32& IconSmall() const;
+  const TBitmap32& IconLarge() const;
+  // Icons made elsewhere (the photo import makes them with its reduced
+  // photo); an empty one stands for the blank icon. Ends a wait for pending
+  // icons, as every rebuild does.
+  void SetIcons(TBitmap32 small, TBitmap32 large);
 
   // Rebuild IconSmall and IconLarge around the head area, from the photo or
   // from a given picture. A photo that cannot be loaded leaves the icons as
@@ -233,6 +243,8 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   // stored photo's pixels (unturned) as the rest of the kept decode.
   QRect fCacheArea;
 
+  // The icons made for the person; empty: blank (IconSmall, IconLarge).
+  TBitmap32 fIconSmall, fIconLarge;
   bool fIconsPending = false;
   // The photo's size as it was before DeferIcons took it from the header: a
   // photo that cannot be decoded leaves it so, as making the icons at once

@@ -137,8 +137,7 @@ int AddImportedPhoto(TalbProject& project, const TImportedPhoto& photo, int leve
   // drawing frames it from its head area for the frame it is drawn in
   // (PersonDefaultCrop), so a new head area or another frame frames it anew.
   if (photo.Head.found) p->SetHeadRect(photo.Head.rect);
-  p->IconSmall = photo.IconSmall;
-  p->IconLarge = photo.IconLarge;
+  p->SetIcons(photo.IconSmall, photo.IconLarge);
   return index;
 }
 

@@ -38,36 +38,42 @@ void BoxCorners(TFloatPoint c, float hw, float hh, int angle, TFloatPoint& lt, T
   rb = p[3];
 }
 
+namespace {
+
+// t[i] = clamp(i + corr + bright), in 64-bit sums: the values come from files
+// and must not overflow.
+TTWLUTArray CorrectionTable(int corr, int bright) {
+  TTWLUTArray t;
+  for (int i = 0; i < 256; ++i) {
+    const int64_t v = int64_t(i) + corr + bright;
+    t[static_cast<size_t>(i)] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+  }
+  return t;
+}
+
+}  // namespace
+
 void RebuildLUTs(int rCorr, int gCorr, int bCorr, int bright, TTWLUTArray& rLut, TTWLUTArray& gLut,
                  TTWLUTArray& bLut) {
-  // 64-bit sums: the values come from files and must not overflow.
-  for (int i = 0; i < 256; ++i) {
-    auto at = [&](int corr) {
-      const int64_t v = int64_t(i) + corr + bright;
-      return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-    };
-    rLut[static_cast<size_t>(i)] = at(rCorr);
-    gLut[static_cast<size_t>(i)] = at(gCorr);
-    bLut[static_cast<size_t>(i)] = at(bCorr);
-  }
+  rLut = CorrectionTable(rCorr, bright);
+  gLut = CorrectionTable(gCorr, bright);
+  bLut = CorrectionTable(bCorr, bright);
 }
 
 int ClampCorrection(int value) { return ClampInt(value, -kCorrectionLimit, kCorrectionLimit); }
 
-void TColorCorrected::SetCorrection(int& field, int v) {
-  v = ClampCorrection(v);
-  if (v == field) return;
-  field = v;
-  RebuildTables();
-}
+void TColorCorrected::SetCorrection(int& field, int v) { field = ClampCorrection(v); }
 
 void TColorCorrected::SetRGBBright(int r, int g, int b, int bright) {
   fRCorr = ClampCorrection(r);
   fGCorr = ClampCorrection(g);
   fBCorr = ClampCorrection(b);
   fBright = ClampCorrection(bright);
-  RebuildTables();
 }
+
+TTWLUTArray TColorCorrected::RLut() const { return CorrectionTable(fRCorr, fBright); }
+TTWLUTArray TColorCorrected::GLut() const { return CorrectionTable(fGCorr, fBright); }
+TTWLUTArray TColorCorrected::BLut() const { return CorrectionTable(fBCorr, fBright); }
 
 int32_t NormalizeItemAngle(int64_t value) {
   if (value > 3600 || value < -3600) value %= 3600;  // C++ keeps the dividend's sign

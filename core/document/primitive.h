@@ -63,11 +63,12 @@ int ClampCorrection(int value);
 
 // The colour corrections of a picture (a person's photo, a graphic layer, the
 // page background) and the tables made from them. Every value is brought into
-// the correction range; a change rebuilds the tables, so they always match.
+// the correction range. The tables are made from the corrections whenever
+// they are asked for, so they always match: only drawing needs them, and
+// keeping three for every item would make each person of a project twice its
+// size.
 class TColorCorrected {
  public:
-  TColorCorrected() { RebuildTables(); }
-
   int RCorr() const { return fRCorr; }
   int GCorr() const { return fGCorr; }
   int BCorr() const { return fBCorr; }
@@ -79,11 +80,13 @@ class TColorCorrected {
   // All four at once (a file record, a dialog's result).
   void SetRGBBright(int r, int g, int b, int bright);
 
-  TTWLUTArray RLut{}, GLut{}, BLut{};
+  // The tables RebuildLUTs makes of the corrections.
+  TTWLUTArray RLut() const;
+  TTWLUTArray GLut() const;
+  TTWLUTArray BLut() const;
 
  private:
   void SetCorrection(int& field, int v);
-  void RebuildTables() { RebuildLUTs(fRCorr, fGCorr, fBCorr, fBright, RLut, GLut, BLut); }
 
   int fRCorr = 0, fGCorr = 0, fBCorr = 0, fBright = 0;
 };

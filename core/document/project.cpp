@@ -302,6 +302,10 @@ void TalbProject::ClearGround() {
 
 void TalbProject::SetAllState(TChangeState aChangeState, TGraphGroup aGroup) {
   auto all = [&](int count, TGraphGroup g) {
+    if (aChangeState == csNew) {
+      fChangesList->AddNewEvents(0, count, g);
+      return;
+    }
     for (int i = 0; i < count; ++i) fChangesList->AddEvent(i, g, aChangeState);
   };
   switch (aGroup) {

@@ -238,7 +238,7 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
                       int canvasW, int canvasH, double scl) const;
   TIntRect GetFrameRect(int layerIndex, int canvasW, int canvasH, TFloatPoint& center, double scl) const;
   // The layer's small icon; a person's pending icons are made first.
-  TBitmap32* GetIconSmall(int index) const;
+  const TBitmap32* GetIconSmall(int index) const;
 
   // Automatic positions from the template's frame places.
   void DefineAutoCoords();

@@ -65,7 +65,7 @@ bool TalbPerson::MakeVingetteInto(TBitmap32& dst, int dpi, const TBitmap32& fram
 
   // 4. The frame, colour-corrected unless it is the one-for-all frame.
   TBitmap32 f = frame;
-  if (!useOther) ApplyRGBLUTs(&f, &f, RLut, GLut, BLut);
+  if (!useOther) ApplyRGBLUTs(&f, &f, RLut(), GLut(), BLut());
   f.DrawMode = TDrawMode::dmBlend;
   f.MasterAlpha = 255;
 

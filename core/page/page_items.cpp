@@ -20,7 +20,7 @@ bool IdentityCorrection(const TColorCorrected& c) {
 }
 
 void ApplyTables(TBitmap32& bmp, const TColorCorrected& c) {
-  if (!IdentityCorrection(c)) ApplyRGBLUTs(&bmp, &bmp, c.RLut, c.GLut, c.BLut);
+  if (!IdentityCorrection(c)) ApplyRGBLUTs(&bmp, &bmp, c.RLut(), c.GLut(), c.BLut());
 }
 
 // The background picture, decoded at least `minScale` of its size (JPEG

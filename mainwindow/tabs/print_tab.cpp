@@ -210,7 +210,7 @@ void TPrintTab::FillStudentsOnPrintTab() {
   for (int i = 0; i < prj.FileList().Count(); ++i) {
     TalbPerson* p = prj.FileList().Get(i);
     if (p->Level() != 1) continue;
-    cbStudents->addItem(TPersonTrees::PersonIcon(p->IconSmall, IconSmallSize), p->Caption(), i);
+    cbStudents->addItem(TPersonTrees::PersonIcon(p->IconSmall(), IconSmallSize), p->Caption(), i);
     if (i == slot) cbStudents->setCurrentIndex(cbStudents->count() - 1);
   }
 }

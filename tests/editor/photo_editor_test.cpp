@@ -64,7 +64,7 @@ class HandOver : public ::testing::Test {
 
 TEST_F(HandOver, OkGivesThePersonTheEditedPhoto) {
   const QByteArray oldJpeg = person->JPEGBuf;
-  const TBitmap32 oldIcon = person->IconLarge;
+  const TBitmap32 oldIcon = person->IconLarge();
   const TFloatRect head = person->HeadRect();
   WhenEditorOpens([](TFormEditor& ed) {
     PaintWhite(ed);
@@ -86,7 +86,7 @@ TEST_F(HandOver, OkGivesThePersonTheEditedPhoto) {
   EXPECT_LE(RedOf(stored.Pixel(95, 120)), 215) << "the face below it";
   EXPECT_EQ(forView.Pixel(95, 70), 0xFFFFFFFFu);
   EXPECT_EQ(person->HeadRect().Top, head.Top);
-  EXPECT_FALSE(person->IconLarge == oldIcon) << "the icons show the edited face";
+  EXPECT_FALSE(person->IconLarge() == oldIcon) << "the icons show the edited face";
   EXPECT_TRUE(project->Changed());
   ASSERT_EQ(project->ChangesList().Count(), 1);
   EXPECT_EQ(project->ChangesList().GetEvent(0)->State, csAll);
@@ -115,12 +115,12 @@ TEST_F(HandOver, CancelLeavesEverythingAsItWas) {
   };
   for (const Row& r : rows) {
     const QByteArray jpeg = person->JPEGBuf;
-    const TBitmap32 icon = person->IconLarge;
+    const TBitmap32 icon = person->IconLarge();
     WhenEditorOpens(r.script);
     TBitmap32 forView = shown;
     EXPECT_FALSE(EditPersonPhoto(nullptr, *project, 0, shown, &forView)) << r.what;
     EXPECT_EQ(person->JPEGBuf, jpeg) << r.what;
-    EXPECT_TRUE(person->IconLarge == icon) << r.what;
+    EXPECT_TRUE(person->IconLarge() == icon) << r.what;
     EXPECT_EQ(forView, shown) << r.what;
     EXPECT_FALSE(project->Changed()) << r.what;
     EXPECT_EQ(project->ChangesList().Count(), 0) << r.what;

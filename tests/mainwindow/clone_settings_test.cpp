@@ -123,7 +123,7 @@ TEST(CloneSettings, EverythingGoesToTheOtherPupilsOnly) {
     EXPECT_EQ(t.GCorr(), -10) << i;
     EXPECT_EQ(t.BCorr(), 5) << i;
     EXPECT_EQ(t.Bright(), -30) << i;
-    EXPECT_EQ(t.RLut[100], 90) << i;  // the tables follow the corrections
+    EXPECT_EQ(t.RLut()[100], 90) << i;  // the tables follow the corrections
     EXPECT_EQ(t.FileFrame, QStringLiteral("gold.alf")) << i;
     EXPECT_FALSE(t.isDefFileFrame) << i;  // it shows the source's frame
     EXPECT_EQ(t.EFont, f.P(1).EFont) << i;

@@ -843,12 +843,12 @@ TEST_F(FramingTabTest, FrameColourDialog) {
     EXPECT_EQ(Events(2), r.changed ? std::vector<int>{csAll} : std::vector<int>{}) << r.name;
     EXPECT_EQ(CurrentProject->Changed(), r.changed) << r.name;
   }
-  EXPECT_EQ(P(2).RLut[100], 90);
+  EXPECT_EQ(P(2).RLut()[100], 90);
   // The view shows the frame through the new tables.
   const TAlboFrame* small = form->Context().FrameCache.UsingFrameScaled(0);
   ASSERT_NE(small, nullptr);
   const int x = 1, y = small->Frame.Height() / 2;  // the border, not cut by the mask
-  EXPECT_EQ(RedOf(tab->FrameLayer()->Bitmap.Pixel(x, y)), P(2).RLut[RedOf(small->Frame.Pixel(x, y))]);
+  EXPECT_EQ(RedOf(tab->FrameLayer()->Bitmap.Pixel(x, y)), P(2).RLut()[RedOf(small->Frame.Pixel(x, y))]);
   ExpectNoMessages();
 }
 

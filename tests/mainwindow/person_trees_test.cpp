@@ -60,12 +60,12 @@ class PersonTreesTest : public MainWindowTest {
       const TalbPerson& want = *expected->FileList().Get(i);
       const TalbPerson& got = *CurrentProject->FileList().Get(i);
       EXPECT_FALSE(got.IconsPending());
-      EXPECT_TRUE(got.IconSmall == want.IconSmall);
-      EXPECT_TRUE(got.IconLarge == want.IconLarge);
+      EXPECT_TRUE(got.IconSmall() == want.IconSmall());
+      EXPECT_TRUE(got.IconLarge() == want.IconLarge());
       EXPECT_EQ(form->Trees().ilSmallIconsPhoto.Get(i).toImage(),
-                TPersonTrees::PersonIcon(want.IconSmall, IconSmallSize + 2).toImage());
+                TPersonTrees::PersonIcon(want.IconSmall(), IconSmallSize + 2).toImage());
       EXPECT_EQ(form->Trees().ilLargeIconsPhoto.Get(i).toImage(),
-                TPersonTrees::PersonIcon(want.IconLarge, IconLargeSize + 2).toImage());
+                TPersonTrees::PersonIcon(want.IconLarge(), IconLargeSize + 2).toImage());
     }
   }
 };
@@ -175,7 +175,7 @@ TEST_F(PersonTreesTest, DragsAcrossGroupsChangeTheLevelAndKeepTreeListAndFileInO
       const int i = TPersonTreeView::ImageIndex(node);
       if (i < 0) continue;
       const QImage shown = f.Trees().ilSmallIconsPhoto.Get(i).toImage().convertToFormat(QImage::Format_ARGB32);
-      const TBitmap32& own = CurrentProject->FileList().Get(i)->IconSmall;
+      const TBitmap32& own = CurrentProject->FileList().Get(i)->IconSmall();
       EXPECT_EQ(shown.pixel(1 + own.Width() / 2, 1 + own.Height() / 2) | 0xFF000000u,
                 own.Pixel(own.Width() / 2, own.Height() / 2) | 0xFF000000u);
     }
@@ -257,7 +257,7 @@ TEST_F(PersonTreesTest, TurningAPhotoRebuildsItsIconsFromItsOwnPhotoAndRedrawsIt
     TalbPerson probe(QString{});
     probe.SetHeadRect(p->HeadRect());
     probe.IconsFromBMP(photo);
-    return probe.IconLarge;
+    return probe.IconLarge();
   };
   TBitmap32 upright;
   ASSERT_TRUE(p->GetBitmap(upright));
@@ -272,7 +272,7 @@ TEST_F(PersonTreesTest, TurningAPhotoRebuildsItsIconsFromItsOwnPhotoAndRedrawsIt
   EXPECT_EQ(p->AngleOfSrcFile(), 1);
   TBitmap32 photo;
   ASSERT_TRUE(p->GetBitmap(photo));
-  EXPECT_EQ(p->IconLarge, iconsOf(photo));
+  EXPECT_EQ(p->IconLarge(), iconsOf(photo));
   EXPECT_NE(f.Trees().ilLargeIconsPhoto.Get(2).toImage(), startIcon);
   ASSERT_EQ(CurrentProject->ChangesList().Count(), 1);
   const TChangeEvent* ev = CurrentProject->ChangesList().GetEvent(0);
@@ -289,7 +289,7 @@ TEST_F(PersonTreesTest, TurningAPhotoRebuildsItsIconsFromItsOwnPhotoAndRedrawsIt
   f.FramingTab()->sb3RotateCCW->click();
   f.FramingTab()->sb3RotateCW->click();
   EXPECT_EQ(p->AngleOfSrcFile(), 0);
-  EXPECT_EQ(p->IconLarge, iconUpright);
+  EXPECT_EQ(p->IconLarge(), iconUpright);
 }
 
 // The state icon marks a portrait framed by hand exactly when its crop has an

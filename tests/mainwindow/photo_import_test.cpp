@@ -174,7 +174,7 @@ TEST_F(PhotoImportTest, AFolderOfPortraitsWithABrokenFileJoinsAsTeachersAndPupil
     EXPECT_LT(h.Right, 0.75f);
     EXPECT_LT(h.Bottom, 0.5f);
     EXPECT_EQ(QSize(p->BitmapWidth, p->BitmapHeight), p->Caption() == "Борис" ? QSize(1700, 1700) : QSize(512, 512));
-    EXPECT_FALSE(p->IconLarge.Empty());
+    EXPECT_FALSE(p->IconLarge() == TBitmap32(IconLargeSize, IconLargeSize));  // made, not blank
   }
   EXPECT_EQ(headDialogs, 0);
   // One message names the broken and the cut-short file, each with its

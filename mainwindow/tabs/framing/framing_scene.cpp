@@ -50,7 +50,7 @@ bool LoadFramingPhoto(TalbPerson& p, double minScale, TFramingPhoto& photo) {
 
 void BuildFrameLayerPicture(const TAlboFrame& small, const TalbPerson& p, TBitmap32& picture, TBitmap32& maskBmp) {
   picture = small.Frame;
-  if (!picture.Empty()) ApplyRGBLUTs(&picture, &picture, p.RLut, p.GLut, p.BLut);
+  if (!picture.Empty()) ApplyRGBLUTs(&picture, &picture, p.RLut(), p.GLut(), p.BLut());
   picture.DrawMode = TDrawMode::dmBlend;
   picture.MasterAlpha = 255;
   if (small.MaskBMP.Empty()) {

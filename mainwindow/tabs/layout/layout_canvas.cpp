@@ -378,7 +378,7 @@ void TLayoutCanvas::TakeDragPicture() {
   if (prj->isGraphLayer(k)) {
     const TalbImage* g = prj->GraphList().GetPhFile(k);
     if (g->RCorr() || g->GCorr() || g->BCorr() || g->Bright())
-      ApplyRGBLUTs(&CurLayerBmp, &CurLayerBmp, g->RLut, g->GLut, g->BLut);
+      ApplyRGBLUTs(&CurLayerBmp, &CurLayerBmp, g->RLut(), g->GLut(), g->BLut());
   }
 }
 

@@ -200,6 +200,35 @@ TEST(ChangeEventsList, SequencesGiveTheExpectedQueue) {
   }
 }
 
+// New items queued at once (a project read from a file) give the queue that
+// adding them one after the other gives, behind every queue of the table.
+TEST(ChangeEventsList, NewItemsQueuedAtOnceGiveTheQueueOfAddingThemOneByOne) {
+  const struct {
+    int32_t first, count;
+  } runs[] = {{0, 3}, {1, 4}, {3, 1}, {0, 0}};
+  for (const TSequence& seq : Sequences()) {
+    for (const TGraphGroup g : {ggPhoto, ggGraph, ggText, ggGround}) {
+      for (const auto& r : runs) {
+        SCOPED_TRACE(std::string(seq.name) + ", group " + std::to_string(g) + ", items " + std::to_string(r.first) +
+                     " + " + std::to_string(r.count));
+        TChangeEventsList atOnce, oneByOne;
+        for (TChangeEventsList* q : {&atOnce, &oneByOne}) {
+          for (const TOp& op : seq.ops) {
+            if (op.exchange) {
+              q->ExChangeItems(op.item, op.item2, op.group);
+            } else {
+              q->AddEvent(op.item, op.group, op.state);
+            }
+          }
+        }
+        atOnce.AddNewEvents(r.first, r.count, g);
+        for (int32_t i = r.first; i < r.first + r.count; ++i) oneByOne.AddEvent(i, g, csNew);
+        EXPECT_EQ(Describe(atOnce), Describe(oneByOne));
+      }
+    }
+  }
+}
+
 TEST(ChangeEventsList, GetEventOutsideTheQueueGivesNone) {
   TChangeEventsList q;
   EXPECT_EQ(q.GetEvent(0), nullptr);

@@ -127,7 +127,7 @@ TEST_F(IniProjectTest, OpensWithItsPictureFolderAndTakesThePhotosIn) {
   EXPECT_EQ(p->DefPrjEFont.Size, 4.5);
   EXPECT_TRUE(p->DefPrjEFont.Bold);
   EXPECT_EQ(p->RCorr(), 10);
-  EXPECT_EQ(p->RLut[0], 5);
+  EXPECT_EQ(p->RLut()[0], 5);
   EXPECT_EQ(p->DefFileFrame1(), "PUPIL.ALF");
   EXPECT_EQ(p->FrameWidth0(), 30);
   EXPECT_EQ(p->FrameHeight1(), 26);
@@ -156,17 +156,17 @@ TEST_F(IniProjectTest, OpensWithItsPictureFolderAndTakesThePhotosIn) {
   TBitmap32 decoded;
   DecodeJPEGStream(decoded, t->JPEGBuf);
   EXPECT_EQ(decoded.Width(), 30);
-  EXPECT_EQ(s->IconSmall.Width(), IconSmallSize);
+  EXPECT_EQ(s->IconSmall().Width(), IconSmallSize);
   // The icons are cut around the stored head area: building them again now
   // gives the same pictures, and they differ from icons of the whole photo.
   ASSERT_TRUE(s->HeadDefined());
   TalbPerson* mutableS = p->FileList().GetPhFile(1);
-  const TBitmap32 readLarge = s->IconLarge;
+  const TBitmap32 readLarge = s->IconLarge();
   mutableS->ReloadIcons();
-  EXPECT_EQ(s->IconLarge, readLarge);
+  EXPECT_EQ(s->IconLarge(), readLarge);
   mutableS->SetHeadRect(TFloatRect{});
   mutableS->ReloadIcons();
-  EXPECT_NE(s->IconLarge, readLarge);
+  EXPECT_NE(s->IconLarge(), readLarge);
 
   ASSERT_EQ(p->GraphList().Count(), 3);
   const TalbImage* g = p->GraphList().GetPhFile(0);

@@ -47,11 +47,11 @@ TEST(ItemColourTables, EachChannelShiftsByItsCorrectionPlusBrightnessAndClamps) 
 
   TalbPerson p(QString{});
   p.SetRGBBright(100, 0, -100, 0);
-  EXPECT_EQ(p.RLut[0], 100);
-  EXPECT_EQ(p.BLut[255], 155);
+  EXPECT_EQ(p.RLut()[0], 100);
+  EXPECT_EQ(p.BLut()[255], 155);
   p.SetBright(1000);  // outside the dialogs' range
   EXPECT_EQ(p.Bright(), kCorrectionLimit);
-  EXPECT_EQ(p.GLut[0], 100);
+  EXPECT_EQ(p.GLut()[0], 100);
 }
 
 TEST(RotatePoints, WholeTurnsLeavePointsAndQuarterTurnGoesCounterClockwise) {

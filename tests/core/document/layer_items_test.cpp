@@ -61,8 +61,8 @@ TEST(GraphicItem, SettersAndPicture) {
   EXPECT_EQ(g.Transparent, 255);
   g.SetGCorr(-30);
   g.SetBright(10);
-  EXPECT_EQ(g.GLut[100], 80);
-  EXPECT_EQ(g.RLut[250], 255);
+  EXPECT_EQ(g.GLut()[100], 80);
+  EXPECT_EQ(g.RLut()[250], 255);
   g.OrigBMP = AlphaPicture(5, 4);
   TBitmap32 copy;
   EXPECT_TRUE(g.GetBitmap(copy));
@@ -99,7 +99,7 @@ TEST(GraphicRecord, WrittenAndReadBackWithItsPicture) {
   EXPECT_EQ(b.Number, 3);
   EXPECT_EQ(b.Width, 0.4);
   EXPECT_EQ(b.RCorr(), 20);
-  EXPECT_EQ(b.RLut[0], 20);
+  EXPECT_EQ(b.RLut()[0], 20);
   EXPECT_EQ(b.OrigBMP, a.OrigBMP);
   EXPECT_NE(b.IconSmall.Pixel(16, 16), 0u);  // icons made for the layer list
 }
@@ -163,7 +163,7 @@ TEST(GraphicIni, SectionLoadsItsPictureFromTheFolder) {
   EXPECT_EQ(g.Width, 0.5);
   EXPECT_EQ(g.Height, 0.0);  // not a number: kept
   EXPECT_EQ(g.OrigBMP.Width(), 10);
-  EXPECT_EQ(g.GLut[0], 15);
+  EXPECT_EQ(g.GLut()[0], 15);
 
   TalbImage missing(dir.path() + "/");
   ini.SetText("[Graph0]\nFileName=gone.png\n");

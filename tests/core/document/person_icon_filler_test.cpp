@@ -84,8 +84,8 @@ class PersonIconFillerTest : public ::testing::Test {
 void ExpectSameIcons(const TalbPerson& made, const TalbPerson& expected) {
   SCOPED_TRACE(expected.Caption().toStdString());
   EXPECT_FALSE(made.IconsPending());
-  EXPECT_TRUE(made.IconSmall == expected.IconSmall);
-  EXPECT_TRUE(made.IconLarge == expected.IconLarge);
+  EXPECT_TRUE(made.IconSmall() == expected.IconSmall());
+  EXPECT_TRUE(made.IconLarge() == expected.IconLarge());
   EXPECT_EQ(made.BitmapWidth, expected.BitmapWidth);
   EXPECT_EQ(made.BitmapHeight, expected.BitmapHeight);
 }
@@ -101,13 +101,13 @@ TEST_F(PersonIconFillerTest, BackgroundIconsEqualThoseMadeWhileReading) {
     const TalbPerson& p = *later->FileList().Get(i);
     // Nothing was decoded, yet drawing knows each readable photo's size.
     EXPECT_TRUE(p.IconsPending()) << i;
-    EXPECT_TRUE(p.IconLarge == TBitmap32(IconLargeSize, IconLargeSize)) << i;
+    EXPECT_TRUE(p.IconLarge() == TBitmap32(IconLargeSize, IconLargeSize)) << i;
     if (now->FileList().Get(i)->BitmapWidth > 0) {
       EXPECT_EQ(p.BitmapWidth, now->FileList().Get(i)->BitmapWidth) << i;
     }
   }
   // The photos that can be decoded make icons that differ from the blank.
-  EXPECT_FALSE(now->FileList().Get(1)->IconLarge == TBitmap32(IconLargeSize, IconLargeSize));
+  EXPECT_FALSE(now->FileList().Get(1)->IconLarge() == TBitmap32(IconLargeSize, IconLargeSize));
 
   TPersonIconFiller filler([&] { return &later->FileList(); });
   std::vector<int> applied;
@@ -147,7 +147,7 @@ TEST_F(PersonIconFillerTest, IconsReachTheirPersonsHoweverTheListChanged) {
   TBitmap32 picture(300, 200);
   picture.Clear(Color32(10, 200, 30));
   edited->ReplacePhoto(picture);
-  const TBitmap32 editedIcon = edited->IconLarge;
+  const TBitmap32 editedIcon = edited->IconLarge();
 
   ASSERT_TRUE(WaitFor([&] { return !filler.Running(); }));
   for (int i = 0; i < list.Count(); ++i) EXPECT_FALSE(list.Get(i)->IconsPending()) << i;
@@ -163,7 +163,7 @@ TEST_F(PersonIconFillerTest, IconsReachTheirPersonsHoweverTheListChanged) {
   fresh.ReloadIcons();
   ExpectSameIcons(*turned, fresh);
   // The one with a new photo keeps the icons of that photo.
-  EXPECT_TRUE(edited->IconLarge == editedIcon);
+  EXPECT_TRUE(edited->IconLarge() == editedIcon);
   // Every person shown was still in the list, none twice.
   std::vector<const TalbPerson*> sorted = shown;
   std::sort(sorted.begin(), sorted.end());

@@ -19,6 +19,7 @@
 #include "core/image/image_error.h"
 #include "core/image/jpeg_codec.h"
 #include "core/image/png_codec.h"
+#include "core/settings/appconsts.h"
 #include "tests/core/document/project_file_builder.h"
 #include "tests/support/test_env.h"
 
@@ -35,6 +36,13 @@ using albumora::test::WritePng;
 bool Near(TColor32 a, TColor32 b, int tol = 24) {
   return std::abs(RedOf(a) - RedOf(b)) <= tol && std::abs(GreenOf(a) - GreenOf(b)) <= tol &&
          std::abs(BlueOf(a) - BlueOf(b)) <= tol;
+}
+
+// A square icon of one colour.
+TBitmap32 Filled(int side, TColor32 c) {
+  TBitmap32 b(side, side);
+  b.Clear(c);
+  return b;
 }
 
 bool SameRect(const TFloatRect& a, const TFloatRect& b) {
@@ -80,10 +88,10 @@ TEST(Person, SimpleSettersAndDefaults) {
   EXPECT_EQ(p.autoY, -2.0);
   EXPECT_EQ(p.BitmapWidth, -1);
   EXPECT_FALSE(p.HeadDefined());
-  EXPECT_EQ(p.IconSmall.Width(), 32);
-  EXPECT_EQ(p.IconLarge.Height(), 48);
+  EXPECT_EQ(p.IconSmall().Width(), 32);
+  EXPECT_EQ(p.IconLarge().Height(), 48);
   EXPECT_EQ(p.Level(), 0);
-  EXPECT_EQ(p.RLut[77], 77);
+  EXPECT_EQ(p.RLut()[77], 77);
 
   p.SetLevel(7);
   EXPECT_EQ(p.Level(), 1);
@@ -466,19 +474,18 @@ TEST(Person, APhotoFileThatIsANamedPipeHasNoSizeAtOnce) {
 
 TEST(Person, IconsOfAPhotoThatCannotBeDecodedStayAsTheyWere) {
   TalbPerson p(QString{});
-  p.IconSmall.Clear(0xFF123456);
-  p.IconLarge.Clear(0xFF654321);
+  p.SetIcons(Filled(IconSmallSize, 0xFF123456), Filled(IconLargeSize, 0xFF654321));
   p.JPEGBuf = QByteArray("\xFF\xD8 this is no picture", 22);
   EXPECT_NO_THROW(p.ReloadIcons());
-  EXPECT_EQ(p.IconSmall.Pixel(5, 5), 0xFF123456u);
-  EXPECT_EQ(p.IconLarge.Pixel(40, 7), 0xFF654321u);
+  EXPECT_EQ(p.IconSmall().Pixel(5, 5), 0xFF123456u);
+  EXPECT_EQ(p.IconLarge().Pixel(40, 7), 0xFF654321u);
 
   // A good photo replaces them.
   p.JPEGBuf = TinyJpeg(120, 160);
   p.ReloadIcons();
-  EXPECT_NE(p.IconSmall.Pixel(16, 16), 0xFF123456u);
-  EXPECT_EQ(AlphaOf(p.IconLarge.Pixel(24, 24)), 255);
-  EXPECT_EQ(AlphaOf(p.IconLarge.Pixel(0, 0)), 0);  // outside the round mask
+  EXPECT_NE(p.IconSmall().Pixel(16, 16), 0xFF123456u);
+  EXPECT_EQ(AlphaOf(p.IconLarge().Pixel(24, 24)), 255);
+  EXPECT_EQ(AlphaOf(p.IconLarge().Pixel(0, 0)), 0);  // outside the round mask
 }
 
 class PersonListTest : public testing::Test {
@@ -563,7 +570,7 @@ TEST_F(PersonListTest, AddedPhotoIsKeptAsJpegUnderANewName) {
   ASSERT_TRUE(ReadJPEGSize(p->JPEGBuf, w, h));
   EXPECT_EQ(w, 60);
   EXPECT_EQ(h, 80);
-  EXPECT_EQ(AlphaOf(p->IconLarge.Pixel(24, 24)), 255);  // icons were made
+  EXPECT_EQ(AlphaOf(p->IconLarge().Pixel(24, 24)), 255);  // icons were made
   // No file is written for it.
   EXPECT_FALSE(QFile::exists(fDir.filePath("00000000.PnG")));
 
@@ -716,11 +723,11 @@ TEST(PersonRecord, WrittenAndReadBack) {
   EXPECT_EQ(b.TextArc, -40);
   EXPECT_EQ(b.RCorr(), 5);
   EXPECT_EQ(b.Bright(), -8);
-  EXPECT_EQ(b.GLut[10], 0);  // tables rebuilt: 10 - 6 - 8
+  EXPECT_EQ(b.GLut()[10], 0);  // tables rebuilt: 10 - 6 - 8
   EXPECT_TRUE(SameRect(b.HeadRect(), a.HeadRect()));
   EXPECT_EQ(b.TextCenterY, 0.8);
   EXPECT_EQ(b.Scale, 1.5);
-  EXPECT_EQ(AlphaOf(b.IconSmall.Pixel(16, 16)), 255);  // icons rebuilt from the photo
+  EXPECT_EQ(AlphaOf(b.IconSmall().Pixel(16, 16)), 255);  // icons rebuilt from the photo
 }
 
 TEST(PersonRecord, CropGetsTheHeightOfItsWidth) {
@@ -825,10 +832,10 @@ TEST(PersonRecord, AnUndecodablePhotoIsReadWithItsIconsUntouched) {
   TPersonRec rec;
   rec.jpeg = QByteArray("\xFF\xD8\xFF garbage garbage", 20);
   TalbPerson p(QString{});
-  p.IconSmall.Clear(0xFF0000FF);
+  p.SetIcons(Filled(IconSmallSize, 0xFF0000FF), TBitmap32());
   EXPECT_NO_THROW(ReadRecord(rec, 8, p));
   EXPECT_EQ(p.JPEGBuf, rec.jpeg);
-  EXPECT_EQ(p.IconSmall.Pixel(3, 3), 0xFF0000FFu);
+  EXPECT_EQ(p.IconSmall().Pixel(3, 3), 0xFF0000FFu);
 }
 
 TEST(PersonIni, SectionOfAnOldProject) {
@@ -861,7 +868,7 @@ TEST(PersonIni, SectionOfAnOldProject) {
   EXPECT_EQ(p.FrameRightBottom, QPoint(81, 102));
   EXPECT_EQ(p.TextAngle, -7);
   EXPECT_EQ(p.TextArc, 30);
-  EXPECT_EQ(p.RLut[0], 5);
+  EXPECT_EQ(p.RLut()[0], 5);
   EXPECT_TRUE(SameRect(p.HeadRect(), {0.2f, 0.1f, 0.5f, 0.4f}));
   EXPECT_EQ(p.TextCenterX, 0.3);
   EXPECT_EQ(p.TextCenterY, 0.0);

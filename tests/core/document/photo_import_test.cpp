@@ -284,7 +284,7 @@ TEST(PhotoImport, AddedPhotosTakeCaptionDefaultFrameHeadAndPlace) {
     EXPECT_EQ(person->JPEGBuf, r.Jpeg);
     EXPECT_EQ(QSize(person->BitmapWidth, person->BitmapHeight), QSize(60, 80));
     EXPECT_EQ(person->FileName.right(ImageFileExt(path).size()), ImageFileExt(path));
-    EXPECT_FALSE(person->IconLarge.Empty());
+    EXPECT_FALSE(person->IconLarge() == TBitmap32(IconLargeSize, IconLargeSize));  // made, not blank
     ASSERT_EQ(p.ChangesList().Count(), 1);
     EXPECT_EQ(p.ChangesList().GetEvent(0)->State, csNew);
     EXPECT_EQ(p.ChangesList().GetEvent(0)->Item, index);

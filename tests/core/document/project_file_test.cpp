@@ -50,12 +50,15 @@ struct TOpenRun {
 
 // Opens `path` in the helper program, with at most `memoryMb` more memory
 // than before the open when given; with `previewOnly`, reads only its
-// preview as the welcome panel does.
-TOpenRun OpenInOwnProcess(const QString& path, std::optional<int> memoryMb = std::nullopt, bool previewOnly = false) {
+// preview as the welcome panel does; with `iconsLater`, leaves the persons'
+// icons to be made later, as the main window opens a project.
+TOpenRun OpenInOwnProcess(const QString& path, std::optional<int> memoryMb = std::nullopt, bool previewOnly = false,
+                          bool iconsLater = false) {
   QProcess proc;
   proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   QStringList args{path};
   if (previewOnly) args.prepend(QStringLiteral("--preview"));
+  if (iconsLater) args.prepend(QStringLiteral("--icons-later"));
   if (memoryMb) {
     args << QString::number(*memoryMb);
     // Built with the address sanitizer, no address space limit can be set:
@@ -143,8 +146,8 @@ void ExpectSamePerson(const TalbPerson& a, const TalbPerson& b, const std::strin
   EXPECT_EQ(a.TextCenterX, b.TextCenterX);
   EXPECT_EQ(a.TextCenterY, b.TextCenterY);
   EXPECT_EQ(a.Scale, b.Scale);
-  EXPECT_EQ(a.RLut, b.RLut);
-  EXPECT_EQ(b.IconLarge.Width(), IconLargeSize);  // rebuilt from the photo
+  EXPECT_EQ(a.RLut(), b.RLut());
+  EXPECT_EQ(b.IconLarge().Width(), IconLargeSize);  // rebuilt from the photo
 }
 
 class ProjectFileTest : public ::testing::Test {
@@ -292,7 +295,7 @@ TEST_F(ProjectFileTest, RoundTripKeepsEveryFieldAndPhoto) {
   EXPECT_EQ(b->DefPrjEFont, a->DefPrjEFont);
   EXPECT_EQ(b->RCorr(), 5);
   EXPECT_EQ(b->Bright(), -8);
-  EXPECT_EQ(b->RLut, a->RLut);
+  EXPECT_EQ(b->RLut(), a->RLut());
   EXPECT_EQ(b->FrameWidth0(), 30);
   EXPECT_EQ(b->FrameHeight0(), 37.5);
   EXPECT_EQ(b->FrameWidth1(), 22);
@@ -670,6 +673,44 @@ TEST_F(ProjectFileTest, OffsetTableIsOnlyAShortcut) {
   }
 }
 
+// A record found through the offset table counts only where reading the
+// records one after the other finds it too: a table pointing at a
+// well-formed record elsewhere (here one put after the project's last field,
+// which no record claims) never brings it into the project.
+TEST_F(ProjectFileTest, ARecordTheTableFindsCountsOnlyWhereTheRecordsInSequenceAre) {
+  TPersonRec a, b, decoy;
+  a.Scribe = QStringList{QStringLiteral("Аня")};
+  a.jpeg = TinyJpeg(8, 10, 1);
+  b.Scribe = QStringList{QStringLiteral("Борис")};
+  b.jpeg = TinyJpeg(8, 10, 2);
+  decoy.Scribe = QStringList{QStringLiteral("подмена")};
+  decoy.jpeg = TinyJpeg(8, 10, 3);
+  TProjectImage img;
+  img.Persons = {a, b};
+  const QByteArray real = BuildProjectFile(img);
+  img.Persons = {a, decoy};
+  const QByteArray other = BuildProjectFile(img);
+  constexpr qsizetype kSecond = 62 + 8;  // the table's second slot, after the empty preview block, P and G
+  // The decoy's record, and the fields after it, follow the real project;
+  // the table's second slot points at it, behind the first record as a
+  // table in order must be.
+  QByteArray bytes = real + other.mid(qFromLittleEndian<qint64>(other.constData() + kSecond));
+  qToLittleEndian<qint64>(real.size(), bytes.data() + kSecond);
+  const QString path = env.Projects() + "decoy.alw";
+  TProjectEnv::WriteBytes(path, bytes);
+
+  auto p = TalbProject::CreateFromFile(path, nullptr);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->FileList().Count(), 2);
+  EXPECT_EQ(p->FileList().GetPhFile(0)->Caption().toStdString(), "Аня");
+  EXPECT_EQ(p->FileList().GetPhFile(1)->Caption().toStdString(), "Борис");
+  EXPECT_EQ(p->FileList().GetPhFile(1)->JPEGBuf, b.jpeg);
+  EXPECT_TRUE(env.Ui().messages.empty());
+  // Saved again, it is the real project, its table right.
+  ASSERT_TRUE(p->SaveAs(env.Projects() + "saved.alw"));
+  EXPECT_EQ(TProjectEnv::ReadBytes(env.Projects() + "saved.alw"), real);
+}
+
 TEST_F(ProjectFileTest, OutOfRangeValuesAreBroughtIntoRange) {
   TProjectImage img;
   img.Orientation = 7;
@@ -939,6 +980,88 @@ TEST_F(ProjectFileTest, MemoryRunningOutIsToldAsSuch) {
   ASSERT_TRUE(run.ended);
   EXPECT_FALSE(run.opened);
   EXPECT_EQ(run.messages, QStringList{FormatMsg(MsgProjectNotOpened, path) + QStringLiteral("\rНедостаточно памяти")});
+}
+
+// A block size (a photo's, the background's) is checked against the bytes
+// left before anything is allocated for it: one that claims 2^62 bytes is a
+// damaged file, never memory running out. The persons are read side by side
+// through the offset table, or one after the other when the table does not
+// fit; the open may take 512 MB.
+TEST_F(ProjectFileTest, ABlockClaimingMoreThanTheFileHoldsIsDamage) {
+  TProjectImage img;
+  img.Ground = TinyJpeg(6, 4, 3);
+  TPersonRec person;
+  person.jpeg = TinyJpeg(8, 10);
+  img.Persons = {person, person};
+  const QByteArray good = BuildProjectFile(img);
+  constexpr qsizetype kTable = 62;  // after the empty preview block, P and G
+  const qsizetype ground = good.indexOf(img.Ground) - 8;
+  ASSERT_EQ(qFromLittleEndian<qint64>(good.constData() + ground), img.Ground.size());
+  const struct {
+    const char* name;
+    int person;   // whose photo block claims too much; -1: the background's
+    bool table;   // the offset table is kept
+  } cases[] = {
+      {"first photo.alw", 0, true},
+      {"second photo.alw", 1, true},
+      {"second photo, no table.alw", 1, false},
+      {"background.alw", -1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray bytes = good;
+    const qsizetype block =
+        c.person < 0 ? ground : qsizetype(qFromLittleEndian<qint64>(good.constData() + kTable + 8 * c.person));
+    qToLittleEndian<qint64>(qint64(1) << 62, bytes.data() + block);
+    if (!c.table) std::fill(bytes.begin() + kTable, bytes.begin() + kTable + 16, '\0');
+    const QString path = env.Projects() + QString::fromLatin1(c.name);
+    TProjectEnv::WriteBytes(path, bytes);
+    const TOpenRun run = OpenInOwnProcess(path, 512);
+    ASSERT_TRUE(run.ended);
+    EXPECT_FALSE(run.opened);
+    EXPECT_EQ(run.messages.join(u'|').toStdString(), FormatMsg(MsgProjectUnreadable, path).toStdString());
+  }
+}
+
+// What a person holds only to be shown (its icons, its colour tables) is
+// made when it is first needed, and nothing is made for a count before the
+// records it counts are read: a project of very many tiny persons opens
+// within a fixed margin over its own size, with the icons made at the open
+// (persons without a photo have none to make) and as the main window opens
+// it, leaving them to be made later.
+TEST_F(ProjectFileTest, ManyTinyPersonsOpenWithinAFixedMarginOverTheirFile) {
+  constexpr int kPersons = 100000;
+  constexpr qint64 kMarginMb = 200;
+  const struct {
+    const char* name;
+    QByteArray photo;
+    bool iconsLater;
+  } cases[] = {
+      {"without photos.alw", QByteArray(), false},
+      {"tiny photos.alw", TinyJpeg(8, 10), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = env.Projects() + QString::fromLatin1(c.name);
+    qint64 size = 0;
+    {
+      TProjectImage img;
+      TPersonRec person;
+      person.jpeg = c.photo;
+      img.Persons.assign(kPersons, person);
+      const QByteArray bytes = BuildProjectFile(img);
+      size = bytes.size();
+      TProjectEnv::WriteBytes(path, bytes);
+    }
+    const TOpenRun run = OpenInOwnProcess(path, std::nullopt, false, c.iconsLater);
+    ASSERT_TRUE(run.ended);
+    EXPECT_TRUE(run.opened);
+    EXPECT_EQ(run.read, QString::number(kPersons));
+    EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join(u'|').toStdString();
+    EXPECT_GE(run.peakMb, 0);
+    EXPECT_LT(run.peakMb, kMarginMb + size / (1024 * 1024)) << "file of " << size / (1024 * 1024) << " MB";
+    QFile::remove(path);
+  }
 }
 
 // A file is read no further than its own records' sizes reach, each size

@@ -72,7 +72,7 @@ TEST_F(LayersTest, IndexSpace) {
     EXPECT_EQ(p.isPhotoLayer(c.index), c.photo) << c.index;
   }
   EXPECT_EQ(p.CountInLevel(0), 2);
-  EXPECT_EQ(p.GetIconSmall(3), &p.FileList().GetPhFile(0)->IconSmall);
+  EXPECT_EQ(p.GetIconSmall(3), &p.FileList().GetPhFile(0)->IconSmall());
   EXPECT_EQ(p.GetIconSmall(2), &p.TextList().GetPhText(0)->IconSmall);
   EXPECT_EQ(p.GetIconSmall(7), nullptr);
 }

@@ -284,10 +284,10 @@ TEST_F(ProjectTest, BackgroundCorrectionTables) {
   TalbProject p(env.Projects() + "a.alw");
   p.SetRCorr(20);
   p.SetBright(-10);
-  EXPECT_EQ(p.RLut[0], 10);
-  EXPECT_EQ(p.RLut[250], 255);
-  EXPECT_EQ(p.GLut[5], 0);
-  EXPECT_EQ(p.BLut[100], 90);
+  EXPECT_EQ(p.RLut()[0], 10);
+  EXPECT_EQ(p.RLut()[250], 255);
+  EXPECT_EQ(p.GLut()[5], 0);
+  EXPECT_EQ(p.BLut()[100], 90);
 }
 
 TEST_F(ProjectTest, ProgressIsReportedInPercent) {

@@ -37,7 +37,7 @@ struct TProjectWithPerson {
 
 TEST(PhotoHandover, PhotoIconsAndProjectAreUpdated) {
   TProjectWithPerson t;
-  const TBitmap32 oldIcon = t.person->IconLarge;
+  const TBitmap32 oldIcon = t.person->IconLarge();
   const TFloatRect head = t.person->HeadRect();
   const TBitmap32 edited = Portrait(150, 120, 0xFF10A010u);  // the photo as shown, turned
   ASSERT_TRUE(ApplyEditedPhoto(*t.project, 0, edited));
@@ -50,7 +50,7 @@ TEST(PhotoHandover, PhotoIconsAndProjectAreUpdated) {
   EXPECT_EQ(t.person->AngleOfSrcFile(), 0) << "the picture was already turned";
   EXPECT_EQ(t.person->HeadRect().Left, head.Left);
   EXPECT_EQ(t.person->HeadRect().Bottom, head.Bottom);
-  EXPECT_FALSE(t.person->IconLarge == oldIcon);
+  EXPECT_FALSE(t.person->IconLarge() == oldIcon);
   EXPECT_TRUE(t.project->Changed());
   ASSERT_EQ(t.project->ChangesList().Count(), 1);
   const TChangeEvent* e = t.project->ChangesList().GetEvent(0);

@@ -1,7 +1,9 @@
 // A copy of the program opening one project, for the tests of the memory an
 // open takes and of an open that runs out of memory:
-//   albumora_open_project PROJECT [MEMORY_MB]
-// or reading only its preview, as the welcome panel does:
+//   albumora_open_project [--icons-later] PROJECT [MEMORY_MB]
+// (with --icons-later the persons' icons are left to be made later, as the
+// main window opens a project), or reading only its preview, as the welcome
+// panel does:
 //   albumora_open_project --preview PROJECT
 // With MEMORY_MB the process may take at most that many megabytes more than
 // it holds before the open (built with the address sanitizer, the test caps
@@ -23,6 +25,16 @@
 #include "core/document/project.h"
 #include "core/settings/appconsts.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Built with the address sanitizer, freed memory is kept aside (256 MB by
+// default) to catch its use after it is freed; counted in the open's peak,
+// that would hide what the open itself holds. A small quarantine still
+// catches most such uses.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "quarantine_size_mb=16";
+}
+#endif
+
 namespace {
 // A field of /proc/self/status in kilobytes ("VmRSS", "VmSize", "VmHWM": the
 // most this process held, from its start; unlike getrusage's figure it does
@@ -41,9 +53,10 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QStringList args = app.arguments();
   const bool previewOnly = args.size() == 3 && args[1] == QStringLiteral("--preview");
-  if (previewOnly) args.removeAt(1);
+  const bool iconsLater = args.size() > 1 && args[1] == QStringLiteral("--icons-later");
+  if (previewOnly || iconsLater) args.removeAt(1);
   if (args.size() != 2 && args.size() != 3) {
-    QTextStream(stderr) << "usage: albumora_open_project PROJECT [MEMORY_MB] | --preview PROJECT\n";
+    QTextStream(stderr) << "usage: albumora_open_project [--icons-later] PROJECT [MEMORY_MB] | --preview PROJECT\n";
     return 2;
   }
   if (!InitAppConsts()) return 2;
@@ -63,7 +76,7 @@ int main(int argc, char** argv) {
     opened = ReadProjectPreview(args[1], preview);
     read = QStringLiteral("%1 %2").arg(preview.Width()).arg(preview.Height());
   } else {
-    const std::unique_ptr<TalbProject> project = TalbProject::CreateFromFile(args[1], nullptr);
+    const std::unique_ptr<TalbProject> project = TalbProject::CreateFromFile(args[1], nullptr, iconsLater);
     opened = project != nullptr;
     read = QString::number(opened ? project->FileList().Count() : -1);
   }

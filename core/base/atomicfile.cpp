@@ -390,7 +390,8 @@ bool TAtomicFile::LookAtOldFile() {
       err = ReadXattrs(fd, placeOnly ? (ProcFdUsable() ? "/proc/self/fd/" + QByteArray::number(fd) : fTarget)
                                      : QByteArray(), &xattrs);
     }
-    // The writer must be let write the file it replaces.
+    // The writer, as the file system takes him, must be let write the file
+    // he replaces: the one opened, whatever the name leads to by now.
     if (err == 0 && (err = WriteAccess(fd, fTarget)) != 0 && !Replaced(err)) {
       ::close(fd);
       return Fail(err);

@@ -37,7 +37,8 @@ class TPathLabel;
 // Whether no file of this name is there at all: the name is missing, or it is
 // a link to a name that is missing. A file that is there but out of reach (a
 // folder that may not be entered, a loop of links, a named pipe) is not gone:
-// the project's own open says what the system refuses.
+// the project's own open says what the system refuses. Nor is a name another
+// program is saving over this moment (core/base/missing_name.h).
 bool ProjectFileGone(const QString& fileName);
 
 // The exit status of a start-up that found no templates or no frames.

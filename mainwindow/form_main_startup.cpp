@@ -3,11 +3,13 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QTimer>
 #include <utility>
 
+#include "core/base/missing_name.h"
 #include "core/base/paths.h"
 #include "core/base/uiservices.h"
 #include "core/document/project.h"
@@ -149,8 +151,12 @@ void TFormMain::FormCreate() {
   }
 
   // 23. The last project, or the welcome panel.
+  // One that another program is saving over this moment is there all the same
+  // (core/base/missing_name.h).
   const QString last = RecentProjects.isEmpty() ? QString() : RecentProjects.first();
-  if (AutoOpenLastProject && ProjectWasOpened && !last.isEmpty() && QFileInfo::exists(last)) {
+  struct stat lastFile {};
+  if (AutoOpenLastProject && ProjectWasOpened && !last.isEmpty() &&
+      TNameLook(QFile::encodeName(last)).Stat(&lastFile) == 0) {
     FormStart->SetStatus1(QStringLiteral("Открытие последнего проекта"));
     FormStart->SetStatus(ExtractFileName(last));
     RunCommand([this, last] {

@@ -1,14 +1,12 @@
 // The project commands: new, open, save, save as and close, the preview stored
 // with every saved project, and the project-information panel of tab 0.
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryFile>
-#include <cerrno>
 #include <functional>
 
+#include "core/base/missing_name.h"
 #include "core/base/numeric.h"
 #include "core/base/paths.h"
 #include "core/document/project.h"
@@ -199,9 +197,7 @@ bool ProjectFileGone(const QString& fileName) {
   // as gone as a missing name. Any other refusal (no right to enter a folder
   // on the way, a loop of links, a name too long) means the file may well be
   // there; and whatever the name is, the open itself tells what it is not.
-  struct stat st {};
-  const QByteArray path = QFile::encodeName(fileName);
-  return !path.isEmpty() && ::stat(path.constData(), &st) != 0 && errno == ENOENT;
+  return !fileName.isEmpty() && NameGone(fileName);
 }
 
 void TFormMain::AOpenProjectExecute() { OpenProject(QString()); }

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "core/base/file_access.h"
+#include "core/base/missing_name.h"
 #include "core/base/stale_temps.h"
 #include "core/base/sysreason.h"
 
@@ -338,6 +339,37 @@ bool TAtomicFile::Fail(const QString& reason) {
   return false;
 }
 
+namespace {
+
+std::function<void()> gOldFileOpenedHook;  // guarded by gHookMutex
+
+// Whether the writer, as the file system takes him (setfsuid), may write the
+// open file `fd`, which the name `name` led to: 0 or the system's error. The
+// file opened is asked, not whatever its name leads to by now. A system that
+// cannot ask a descriptor (before Linux 5.8) is asked through the file's
+// entry under /proc, or, without /proc, by the name, which must then still
+// lead to the file opened (ENOENT: it does not, the file is looked at again).
+int WriteAccess(int fd, const QByteArray& name) {
+  if (::faccessat(fd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (ProcFdUsable()) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::faccessat(AT_FDCWD, self.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+  }
+  const int err = ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+  struct stat held {}, named {};
+  if (::fstat(fd, &held) != 0) return errno;
+  if (::stat(name.constData(), &named) != 0) return errno;
+  return named.st_dev == held.st_dev && named.st_ino == held.st_ino ? err : ENOENT;
+}
+
+}  // namespace
+
+void SetOldFileOpenedHook(std::function<void()> hook) {
+  const std::lock_guard lock(gHookMutex);
+  gOldFileOpenedHook = std::move(hook);
+}
+
 bool TAtomicFile::LookAtOldFile() {
   // The file is opened and everything is read from it, not from its name:
   // another program may replace it at any moment, and what the name leads to
@@ -347,22 +379,18 @@ bool TAtomicFile::LookAtOldFile() {
   fReplaces = false;
   fOldAcl.clear();
   fOldXattrs.clear();
+  // A file system in user space may tell a name gone for a moment while
+  // another program renames over it: each look waits its turn there
+  // (core/base/missing_name.h), and a file taken for new would lose what the
+  // old one had, so the name must be really gone.
+  TNameLook look(fTarget);
   int err = ENOENT;
-  int absent = 0;
   for (int attempt = 0; attempt < 64 && Replaced(err); ++attempt) {
-    // A file system in user space may go on telling a name it has just
-    // seen replaced as gone for a little while.
-    if (attempt > 0) ::usleep(useconds_t(std::min(1000 << std::min(attempt, 5), 20000)));
     struct stat st {};
-    if (::stat(fTarget.constData(), &st) != 0) {
-      if (errno != ENOENT) return Fail(errno);
-      // A new file, once the name is told gone a few times in a row: a file
-      // taken for new would lose what the old one had.
-      if (++absent == 3) return true;
-      err = ENOENT;
-      continue;
+    if (const int missing = look.Stat(&st); missing != 0) {
+      if (missing != ENOENT) return Fail(missing);
+      return true;  // a new file
     }
-    absent = 0;
     if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
     // Renaming over a named pipe or a device would take it away from whatever
     // uses it, and opening one may wait for ever.
@@ -377,6 +405,7 @@ bool TAtomicFile::LookAtOldFile() {
       err = errno == ELOOP ? ENOENT : errno;  // ELOOP: a link in its place now
       continue;
     }
+    RunHook(gOldFileOpenedHook);
     std::vector<std::pair<QByteArray, QByteArray>> xattrs;
     if (::fstat(fd, &st) != 0) {
       err = errno;
@@ -387,12 +416,13 @@ bool TAtomicFile::LookAtOldFile() {
       err = ReadXattrs(fd, placeOnly ? (ProcFdUsable() ? "/proc/self/fd/" + QByteArray::number(fd) : fTarget)
                                      : QByteArray(), &xattrs);
     }
-    ::close(fd);
-    // The writer must be let write the file it replaces.
-    if (err == 0 && ::access(fTarget.constData(), W_OK) != 0) {
-      if (!Replaced(errno)) return Fail(errno);
-      err = ENOENT;
+    // The writer, as the file system takes him, must be let write the file
+    // he replaces: the one opened, whatever the name leads to by now.
+    if (err == 0 && (err = WriteAccess(fd, fTarget)) != 0 && !Replaced(err)) {
+      ::close(fd);
+      return Fail(err);
     }
+    ::close(fd);
     if (err == 0) {
       fReplaces = true;
       fOldOwner = st.st_uid;

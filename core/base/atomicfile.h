@@ -173,3 +173,7 @@ void SetCloserThreadStartHook(std::function<void()> hook);
 // For tests: called where a write has just made a copy named from its
 // creation, before it locks it.
 void SetNamedTempCreatedHook(std::function<void()> hook);
+
+// For tests: called where a write has just opened the file it is to replace,
+// before it reads what that file has besides its bytes.
+void SetOldFileOpenedHook(std::function<void()> hook);

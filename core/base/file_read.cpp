@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "core/base/missing_name.h"
 #include "core/base/sysreason.h"
 
 namespace {
@@ -74,18 +75,25 @@ bool TReadFile::Open(const QString& fileName) {
   // waiting for one; it is refused just below, before anything reads it.
   // A file system in user space may say for a moment that a file another
   // program has just replaced is not there: the open is tried again while
-  // the name leads to a file.
-  int fd;
-  struct stat there {};
-  for (int replaced = 0;
-       (fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 &&
-       (errno == EINTR || (errno == ENOENT && replaced++ < 32 &&
-                           ::stat(QFile::encodeName(fileName).constData(), &there) == 0));) {
-    if (replaced > 1) ::usleep(useconds_t(std::min(1000 << std::min(replaced, 5), 20000)));
+  // the name is not really gone (core/base/missing_name.h).
+  const QByteArray name = QFile::encodeName(fileName);
+  TNameLook look(name);
+  int fd = -1;
+  int error = 0;
+  for (int replaced = 0; fd < 0; ++replaced) {
+    fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) break;
+    error = errno;
+    if (error == EINTR) continue;
+    if ((error != ENOENT && error != ESTALE) || replaced == 32) break;
+    struct stat there {};
+    if (const int missing = look.Stat(&there); missing != 0) {
+      error = missing;
+      break;
+    }
   }
   if (fd < 0) {
     // A socket cannot be opened at all (ENXIO): it is told for what it is.
-    const int error = errno;
     struct stat st {};
     if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
       fError = NotRegularFileReason();

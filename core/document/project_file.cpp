@@ -1,7 +1,5 @@
 #include "core/document/project_file.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -20,6 +18,7 @@
 #include "core/base/binstream.h"
 #include "core/base/file_read.h"
 #include "core/base/inifile.h"
+#include "core/base/missing_name.h"
 #include "core/base/numeric.h"
 #include "core/base/parallel.h"
 #include "core/base/paths.h"
@@ -735,11 +734,11 @@ std::vector<std::unique_ptr<TalbPerson>> TalbProject::ReadPersons(const TProject
 }
 
 bool TalbProject::Open(const QString& fname) {
-  // Only a name that is not there is told so here; whatever else is there is
-  // refused by the read below with the system's reason (a folder that may
-  // not be entered, a loop of links, a named pipe).
-  struct stat st {};
-  if (fname.isEmpty() || (::stat(QFile::encodeName(fname).constData(), &st) != 0 && errno == ENOENT)) {
+  // Only a name that is really not there is told so here, not one another
+  // program is saving over this moment (core/base/missing_name.h); whatever
+  // else is there is refused by the read below with the system's reason (a
+  // folder that may not be entered, a loop of links, a named pipe).
+  if (NameGone(fname)) {
     Ui().MessageBox(MsgNoFileName, MsgError, mbOK | mbCancel, TMsgIcon::Error, mbOK);
     return false;
   }

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/base/sysreason.h"
+#include "tests/core/base/hidden_name.h"
 #include "tests/mainwindow/main_window_env.h"
 #include "tests/support/test_env.h"
 
@@ -111,6 +112,9 @@ TEST_F(EmptyCatalogueTest, EndsWithOneMessageAndANonZeroStatusWithoutReopeningTh
   }
 }
 
+// A last project that another program is saving over as the window opens is
+// there all the same, also where the file system tells its name missing for
+// a moment meanwhile.
 TEST_F(MainWindowTest, ReopensTheLastProjectOnlyWhenBothSettingsAreSetAndTheFileExists) {
   const QString last = Projects() + "/class.alw";
   {
@@ -122,12 +126,14 @@ TEST_F(MainWindowTest, ReopensTheLastProjectOnlyWhenBothSettingsAreSetAndTheFile
     const char* name;
     bool autoOpen, wasOpened, fileExists;
     bool reopened;
+    int missedLooks = 0;  // at the name, by a file system that hides names meanwhile
   };
   const Row rows[] = {
       {"both set", true, true, true, true},
       {"no auto open", false, true, true, false},
       {"closed without project", true, false, true, false},
       {"file gone", true, true, false, false},
+      {"file being saved over", true, true, true, true, 3},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -137,7 +143,13 @@ TEST_F(MainWindowTest, ReopensTheLastProjectOnlyWhenBothSettingsAreSetAndTheFile
     ini.WriteBool("interface", "ProjectWasOpened", r.wasOpened);
     ASSERT_TRUE(ini.UpdateFile());
     ui->messages.clear();
+    std::optional<albumora::test::THiddenName> hidden;
+    if (r.missedLooks > 0) {
+      hidden.emplace(last, true);
+      ASSERT_TRUE(hidden->Hide(r.missedLooks));
+    }
     TFormMain& f = MakeForm();
+    hidden.reset();
     EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
     EXPECT_EQ(CurrentProject != nullptr, r.reopened);
     EXPECT_EQ(f.PCMainWizard->isVisibleTo(&f), r.reopened);

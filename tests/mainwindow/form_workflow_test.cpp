@@ -15,6 +15,7 @@
 #include "core/base/numeric.h"
 #include "core/base/sysreason.h"
 #include "core/frames/template_writer.h"
+#include "tests/core/base/hidden_name.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {
@@ -120,6 +121,50 @@ TEST_F(MainWindowTest, ChoosingARecentProjectDoesNotFreeTheRunningAction) {
     EXPECT_EQ(f.RecentActions[i]->text(), RecentProjects[i]);
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Another program saving a recent project renames its new file over the
+// name, which a file system in user space may tell missing for a moment.
+// Chosen from the recent list in that moment, the project opens and keeps its
+// place there; only a name missing look after look is not found, and leaves.
+TEST_F(MainWindowTest, ARecentProjectAnotherProgramIsSavingOverOpensAndKeepsItsPlace) {
+  TFormMain& f = MakeForm();
+  const QString file = Projects() + "/class.alw";
+  const struct {
+    const char* what;
+    int missedLooks;  // -1: the name never comes back
+    bool opens;
+  } rows[] = {
+      {"missing look after look", -1, false},
+      {"missing for a moment", 3, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    {
+      TalbProject prj(file);
+      prj.SetName(QStringLiteral("Класс"));
+      ASSERT_TRUE(prj.Save());
+    }
+    RecentProjects = QStringList{file};
+    f.UpdatePrjList();
+    ASSERT_EQ(f.RecentActions.size(), 1);
+    albumora::test::THiddenName hidden(file, true);
+    ASSERT_TRUE(hidden.Hide(r.missedLooks));
+    ui->messages.clear();
+    f.RecentActions[0]->trigger();
+    if (r.opens) {
+      EXPECT_EQ(MessageTexts(), QStringList());
+      ASSERT_NE(CurrentProject, nullptr);
+      EXPECT_EQ(CurrentProject->name(), QStringLiteral("Класс"));
+      EXPECT_EQ(RecentProjects, QStringList{file});
+    } else {
+      EXPECT_EQ(MessageTexts(), QStringList{FormatMsg(MsgFileNotFound, file)});
+      EXPECT_EQ(CurrentProject, nullptr);
+      EXPECT_EQ(RecentProjects, QStringList());
+    }
+    QFile::remove(file + ".aside");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(MainWindowTest, UnreadableAndForeignFilesAreRefusedAndNothingIsBoundToThem) {

@@ -38,6 +38,7 @@
 #include "core/base/sysreason.h"
 #include "tests/core/base/bind_mount.h"
 #include "tests/core/base/file_user.h"
+#include "tests/core/base/hidden_name.h"
 
 namespace {
 
@@ -1074,6 +1075,137 @@ TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
     QDeadlineTimer settled(5000);
     while (Names(source).size() > 1 && !settled.hasExpired()) QThread::msleep(10);
     EXPECT_EQ(Names(source), QStringList{"class.alw"});
+  }
+  ::umask(mask);
+}
+
+namespace {
+
+// A file as a test makes it: its owner, group, mode and attribute user.note.
+struct TFileMade {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  const char* note;
+};
+
+void Make(const QString& path, const QByteArray& bytes, const TFileMade& made) {
+  const QByteArray file = QFile::encodeName(path);
+  ASSERT_TRUE(SaveFileAtomic(path, bytes));
+  ASSERT_EQ(::chown(file.constData(), made.owner, made.group), 0);
+  ASSERT_EQ(::chmod(file.constData(), made.mode), 0);
+  ASSERT_EQ(::setxattr(file.constData(), "user.note", made.note, std::strlen(made.note), 0), 0);
+}
+
+}  // namespace
+
+// Another program may replace the old file at any moment, also right after a
+// save opened it. What the new file gets besides its bytes is what the file
+// opened had, never what its name leads to a moment later; and the writer
+// may save only over a file he may write, as the file system takes him, which
+// is asked of the file opened too.
+TEST(AtomicFile, TheFileOpenedIsTheOneWhoseOwnerModeAttributesAndRightsCount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
+  const struct {
+    const char* what;
+    uid_t writer;  // root, or daemon working with his own group
+    TFileMade opened;
+    std::optional<TFileMade> swapped;  // put in its place right after the open
+    std::optional<TFileMade> saved;    // what the new file is; nullopt: refused
+  } cases[] = {
+      {"owner, mode and attribute of the file opened", 0, {kNobody, kNogroup, 0640, "opened"},
+       TFileMade{kDaemon, kDaemon, 0604, "swapped in"}, TFileMade{kNobody, kNogroup, 0640, "opened"}},
+      {"a file the writer may not write is refused", kDaemon, {kNobody, kNogroup, 0644, "opened"}, std::nullopt,
+       std::nullopt},
+      {"so is one he may not write with one he may put in its place", kDaemon, {kNobody, kNogroup, 0644, "opened"},
+       TFileMade{kNobody, kNogroup, 0666, "swapped in"}, std::nullopt},
+      {"one he may write is saved, whatever is put in its place", kDaemon, {kNobody, kNogroup, 0666, "opened"},
+       TFileMade{kNobody, kNogroup, 0644, "swapped in"}, TFileMade{kDaemon, kDaemon, 0666, "opened"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString folder = MakeSharedFolder(dir, "shared", 0, 0, 0777);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString path = folder + "/class.alw", swap = folder + "/swap.alw";
+    Make(path, "old", c.opened);
+    if (c.swapped) Make(swap, "swapped in", *c.swapped);
+    int opens = 0;
+    SetOldFileOpenedHook([&] {
+      if (opens++ == 0 && c.swapped) {
+        ASSERT_EQ(::rename(QFile::encodeName(swap).constData(), QFile::encodeName(path).constData()), 0);
+      }
+    });
+    QString error;
+    bool ok = false;
+    {
+      const TFileUser user(c.writer, c.writer, {c.writer});
+      ASSERT_TRUE(user.Set());
+      ok = SaveFileAtomic(path, "new", &error);
+    }
+    SetOldFileOpenedHook(nullptr);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(ok, c.saved.has_value()) << error.toStdString();
+    if (!c.saved) {
+      EXPECT_EQ(error, SystemReasonText(EACCES));
+      EXPECT_EQ(ReadAll(path), QByteArray(c.swapped ? "swapped in" : "old"));
+      continue;
+    }
+    EXPECT_EQ(ReadAll(path), QByteArray("new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.saved->owner);
+    EXPECT_EQ(st.st_gid, c.saved->group);
+    EXPECT_EQ(st.st_mode & 07777, c.saved->mode) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(Xattrs(path)["user.note"], c.saved->note);
+  }
+}
+
+// A file system in user space may tell the name of a file missing for a
+// moment while another program renames over it: a save then is no save of a
+// new file, and the new file keeps what the old one had. A local disk says a
+// name is missing only when it is, which the save takes at its first word.
+TEST(AtomicFile, ANameMissingForAMomentIsNoNewFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
+  QTemporaryDir dir;
+  const QString source = dir.filePath("source");
+  ASSERT_TRUE(QDir().mkpath(source));
+  const TBindMount mount(source, dir.filePath("mnt"), {});
+  const TFileMade old{kNobody, kNogroup, 0640, "old"};
+  const mode_t mask = ::umask(022);
+  const struct {
+    const char* what;
+    bool onMount;                 // else on the local disk
+    std::optional<bool> mayHide;  // what the file system is taken for; nullopt: it is asked
+    int missedLooks;              // -1: the name is never back
+    bool keeps;                   // the new file has the old one's mode and attribute, else a new one's
+    int looks;                    // at the name
+  } cases[] = {
+      {"a file system that hides names", false, true, 3, true, 4},
+      {"a local disk, once the name is missing", false, std::nullopt, -1, false, 1},
+      {"a bindfs mount", true, std::nullopt, 3, true, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.onMount && !mount.Mounted()) {
+      ::umask(mask);
+      GTEST_SKIP() << "no bindfs mount here: " << mount.Error().toStdString();
+    }
+    const QString path = (c.onMount ? dir.filePath("mnt") : source) + "/class.alw";
+    QFile::remove(path);
+    Make(path, "old", old);
+    albumora::test::THiddenName hidden(path, c.mayHide);
+    ASSERT_TRUE(hidden.Hide(c.missedLooks));
+    QString error;
+    EXPECT_TRUE(SaveFileAtomic(path, "new", &error)) << error.toStdString();
+    EXPECT_EQ(hidden.Looks(), c.looks);
+    EXPECT_EQ(ReadAll(path), QByteArray("new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.keeps ? old.owner : 0u);
+    EXPECT_EQ(st.st_mode & 07777, c.keeps ? old.mode : 0644u) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(Xattrs(path).count("user.note"), c.keeps ? 1u : 0u);
+    QFile::remove(path + ".aside");
   }
   ::umask(mask);
 }

@@ -24,6 +24,7 @@
 #include "core/document/project.h"
 #include "core/document/project_file.h"
 #include "core/image/image_file.h"
+#include "tests/core/base/hidden_name.h"
 #include "tests/core/document/project_test_env.h"
 
 namespace {
@@ -38,6 +39,7 @@ using albumora::test::TTextRec;
 using albumora::test::TGraphRec;
 
 using albumora::test::TPermissionsApply;
+using albumora::test::THiddenName;
 
 // What an open in a process of its own did.
 struct TOpenRun {
@@ -920,6 +922,54 @@ TEST_F(ProjectFileTest, AProjectThatCannotBeOpenedGivesTheSystemsReason) {
   }
   fifo.reset();
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Another program saving the project renames its new file over the name,
+// and a file system in user space may tell the name missing for a moment
+// meanwhile. An open in that moment opens the project, whether the name is
+// missing at the open's first look or right before the read; only a name
+// missing look after look is told missing. A local disk tells a name missing
+// only when it is, and is taken at its first word.
+TEST_F(ProjectFileTest, AnOpenWhileAnotherProgramSavesOverTheProjectOpensIt) {
+  const QString path = Saved("class.alw");
+  const QByteArray bytes = TProjectEnv::ReadBytes(path);
+  const struct {
+    const char* what;
+    bool mayHide;     // the file system is taken for one that hides names
+    bool beforeRead;  // the name goes right before the read, else before the open
+    int missedLooks;  // looks that miss it; -1: it never comes back
+    bool opens;
+  } cases[] = {
+      {"missing at the first look", true, false, 3, true},
+      {"missing right before the read", true, true, 3, true},
+      {"missing look after look", true, false, -1, false},
+      {"missing once on a local disk", false, false, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TProjectEnv::WriteBytes(path, bytes);
+    THiddenName hidden(path, c.mayHide);
+    if (c.beforeRead) {
+      SetBeforeReadOpenHook([&](const QString& name) {
+        if (name == path) hidden.Hide(c.missedLooks);
+      });
+    } else {
+      ASSERT_TRUE(hidden.Hide(c.missedLooks));
+    }
+    env.Ui().messages.clear();
+    TalbProject p(path);
+    const bool opened = p.Open(path);
+    SetBeforeReadOpenHook(nullptr);
+    EXPECT_EQ(opened, c.opens);
+    if (c.opens) {
+      EXPECT_EQ(env.Ui().messages.size(), 0u);
+      EXPECT_EQ(p.name(), QStringLiteral("Выпуск 2024 «А»"));
+    } else {
+      ASSERT_EQ(env.Ui().messages.size(), 1u);
+      EXPECT_EQ(env.Ui().messages[0].text, MsgNoFileName);
+    }
+    QFile::remove(path + ".aside");
+  }
 }
 
 // However large a file is, the open looks at its head first: what is no

@@ -1,6 +1,8 @@
 // Opening an old ini project of 400 and of 4,000 persons, each a section of
 // 16 keys: the open grows with the file, not with its square. Peer: reading
-// the bytes of the larger file.
+// the bytes of the larger file. Beside them, a file of the largest size an
+// ini project may have, made of 1.6 million tiny sections or keys: it is
+// refused after one pass over its text. Peer: reading its bytes.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -32,9 +34,30 @@ QByteArray IniProject(int persons) {
   return text;
 }
 
+// Just under 16 MB of tiny lines: sections ("[S123]") or keys of one
+// section ("k123=").
+QByteArray TinyLines(bool keys) {
+  constexpr qsizetype kBytes = 16 * 1024 * 1024 - 64;
+  QByteArray text = keys ? "[Project]\r\n" : "";
+  text.reserve(kBytes);
+  for (int i = 0; text.size() < kBytes - 16; ++i)
+    text.append(keys ? "k" : "[S").append(QByteArray::number(i)).append(keys ? "=\n" : "]\n");
+  return text;
+}
+
 struct TFixture {
   QTemporaryDir dir;
   std::map<int, QString> paths;
+  std::map<bool, QString> tinyPaths;
+
+  const QString& TinyPath(bool keys) {
+    auto it = tinyPaths.find(keys);
+    if (it != tinyPaths.end()) return it->second;
+    const QString path = dir.filePath(keys ? QStringLiteral("keys.prj") : QStringLiteral("sections.prj"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(TinyLines(keys));
+    return tinyPaths.emplace(keys, path).first->second;
+  }
 
   const QString& Path(int persons) {
     auto it = paths.find(persons);
@@ -87,5 +110,34 @@ void BM_ReadIniProjectBytes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadIniProjectBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The file of tiny sections (0) or keys (1) is refused as no project.
+void BM_RefuseTinyLinesIniProject(benchmark::State& state) {
+  const QString& path = Fixture().TinyPath(state.range(0) != 0);
+  TScopedUiRecorder ui;
+  for (auto _ : state) {
+    ui->messages.clear();
+    if (TalbProject::CreateFromFile(path, nullptr) || ui->messages.size() != 1) {
+      state.SkipWithError("the file was not refused");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_RefuseTinyLinesIniProject)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Peer: the bytes of the file of tiny sections read from the page cache.
+void BM_ReadTinyLinesBytes(benchmark::State& state) {
+  const QString& path = Fixture().TinyPath(false);
+  for (auto _ : state) {
+    TReadFile file;
+    QByteArray bytes;
+    if (!file.Open(path) || !file.ReadAll(bytes)) {
+      state.SkipWithError("cannot read the file");
+      return;
+    }
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+BENCHMARK(BM_ReadTinyLinesBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -7,14 +7,20 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <system_error>
 
 #include "core/base/numeric.h"
+#include "core/base/parallel.h"
+#include "core/document/project.h"
 #include "core/pixel/resample.h"
 #include "widgets/app_art.h"
 
 namespace {
 
 constexpr int kCaptionHeight = 22;
+// How long the background decoding waits at a time for the user's drawing
+// to end before the next preview, so that an end asked meanwhile is seen.
+constexpr int kForegroundWaitMs = 50;
 constexpr int kCellWidth = TWelcomePanel::kThumbWidth + 20;
 constexpr int kCellHeight = TWelcomePanel::kThumbHeight + kCaptionHeight + 14;
 
@@ -90,8 +96,21 @@ TLastProjectsView::TLastProjectsView(QWidget* parent) : QListWidget(parent) {
   setPalette(pal);
 }
 
+// The previews decoded in the background for one fill, in list order.
+struct TWelcomePanel::TPreviewRun {
+  std::vector<QString> Files;
+  std::function<bool(const QString&, TBitmap32&)> Read;
+  std::atomic<bool> Cancelled{false};
+  // On the panel's thread only: the items waiting for their pictures, and
+  // how many of the pictures have come.
+  std::vector<QListWidgetItem*> Items;
+  size_t Applied = 0;
+};
+
 TWelcomePanel::TWelcomePanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("pnlWelcome"));
+  ReadPreview = [](const QString& f, TBitmap32& dst) { return ReadProjectPreview(f, dst); };
+  ReadPreviewSize = [](const QString& f, QSize& stored) { return ReadProjectPreviewSize(f, stored); };
 
   pnlWelcomeButtons = new QWidget(this);
   pnlWelcomeButtons->setObjectName(QStringLiteral("pnlWelcomeButtons"));
@@ -188,26 +207,129 @@ TBitmap32 MakeProjectThumbnail(const TBitmap32& preview, bool large) {
   return t;
 }
 
+TWelcomePanel::~TWelcomePanel() { EndPreviews(true); }
+
+namespace {
+
+// The normal and the large thumbnail of a preview (null when there is none).
+std::pair<QImage, QImage> ProjectThumbnails(TBitmap32& preview) {
+  if (preview.Empty()) return {};
+  preview.Resampler = TResamplerKind::rkLinear;
+  MakeRoundCorners(preview);
+  return {MakeProjectThumbnail(preview, false).ToQImage(), MakeProjectThumbnail(preview, true).ToQImage()};
+}
+
+}  // namespace
+
 void TWelcomePanel::FillLastProjectsView(const QStringList& files) {
+  EndPreviews(false);
   lvLastProjects->clear();
   ilLastProjects.SetSize(QSize(kThumbWidth, kThumbHeight));
   ilLastProjectsLarge.SetSize(QSize(kThumbWidth, kThumbHeight));
+  auto run = std::make_shared<TPreviewRun>();
+  run->Read = ReadPreview;
   for (const QString& file : files) {
-    TBitmap32 p;
-    bool ok = false;
+    std::pair<QImage, QImage> thumbs;
+    bool later = false;
     try {
-      ok = ReadPreview && ReadPreview(file, p) && !p.Empty();
+      QSize stored;
+      if (ReadPreviewSize && !ReadPreviewSize(file, stored)) continue;
+      later = ReadPreviewSize && ReadPreview &&
+              (stored.width() > kPromptPreviewSide || stored.height() > kPromptPreviewSide);
+      TBitmap32 p;
+      if (!later && ReadPreview && ReadPreview(file, p)) thumbs = ProjectThumbnails(p);
     } catch (...) {
-      ok = false;  // an unreadable file simply gets no thumbnail
+      continue;  // an unreadable file simply gets no thumbnail
     }
-    if (!ok) continue;
-    p.Resampler = TResamplerKind::rkLinear;
-    MakeRoundCorners(p);
-    ilLastProjects.Add(QPixmap::fromImage(MakeProjectThumbnail(p, false).ToQImage()));
-    ilLastProjectsLarge.Add(QPixmap::fromImage(MakeProjectThumbnail(p, true).ToQImage()));
+    if (!later && thumbs.first.isNull()) continue;
+    ilLastProjects.Add(QPixmap::fromImage(thumbs.first));
+    ilLastProjectsLarge.Add(QPixmap::fromImage(thumbs.second));
     auto* item = new QListWidgetItem(file, lvLastProjects);
     item->setToolTip(file);
     item->setSizeHint(QSize(kCellWidth, kCellHeight));
+    if (later) {
+      run->Files.push_back(file);
+      run->Items.push_back(item);
+    }
+  }
+  if (run->Files.empty()) return;
+  fRun = run;
+  if (StartPreviews(run)) return;
+  // No thread to be had: the previews are decoded here after all.
+  for (size_t i = 0; i < run->Files.size() && fRun == run; ++i) {
+    std::pair<QImage, QImage> thumbs;
+    try {
+      TBitmap32 p;
+      if (run->Read(run->Files[i], p)) thumbs = ProjectThumbnails(p);
+    } catch (...) {
+    }
+    ApplyPreview(run, i, thumbs.first, thumbs.second);
+  }
+}
+
+bool TWelcomePanel::StartPreviews(std::shared_ptr<TPreviewRun> run) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  TWorker worker;
+  worker.Done = done;
+  try {
+    worker.Thread = std::thread([this, run, done]() mutable {
+      // Nobody waits on these pictures: the user's work comes first.
+      const TParallelBackgroundScope background;
+      for (size_t i = 0; i < run->Files.size() && !run->Cancelled.load(); ++i) {
+        while (!run->Cancelled.load() && !WaitWhileForegroundWork(kForegroundWaitMs)) {
+        }
+        std::pair<QImage, QImage> thumbs;
+        try {
+          TBitmap32 p;
+          if (!run->Cancelled.load() && run->Read(run->Files[i], p)) thumbs = ProjectThumbnails(p);
+        } catch (...) {
+          thumbs = {};  // an unreadable preview: its project leaves the list
+        }
+        if (run->Cancelled.load()) break;
+        std::weak_ptr<TPreviewRun> posted = run;
+        QMetaObject::invokeMethod(
+            this,
+            [this, posted, i, thumbs] {
+              if (auto r = posted.lock(); r && r == fRun) ApplyPreview(r, i, thumbs.first, thumbs.second);
+            },
+            Qt::QueuedConnection);
+      }
+      run.reset();
+      done->store(true);
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  fWorkers.push_back(std::move(worker));
+  return true;
+}
+
+void TWelcomePanel::ApplyPreview(const std::shared_ptr<TPreviewRun>& run, size_t index, const QImage& normal,
+                                 const QImage& large) {
+  const int row = lvLastProjects->row(run->Items[index]);
+  if (row >= 0 && normal.isNull()) {
+    delete lvLastProjects->takeItem(row);
+    ilLastProjects.Delete(row);
+    ilLastProjectsLarge.Delete(row);
+    pnlWelcomeResize();
+  } else if (row >= 0) {
+    ilLastProjects.Replace(row, QPixmap::fromImage(normal));
+    ilLastProjectsLarge.Replace(row, QPixmap::fromImage(large));
+    lvLastProjects->viewport()->update();
+  }
+  if (++run->Applied == run->Items.size()) EndPreviews(false);
+}
+
+void TWelcomePanel::EndPreviews(bool joinAll) {
+  if (fRun) fRun->Cancelled.store(true);
+  fRun.reset();
+  for (auto it = fWorkers.begin(); it != fWorkers.end();) {
+    if (joinAll || it->Done->load()) {
+      if (it->Thread.joinable()) it->Thread.join();
+      it = fWorkers.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 

@@ -11,6 +11,43 @@
 
 namespace {
 std::atomic<qint64> gNameComparisons{0};
+
+// What a line of ini text is. Lines are trimmed; a comment, an empty line and
+// a line with no name before its "=" are skipped.
+struct TIniLine {
+  enum TKind { Skip, Section, Key } kind = Skip;
+  QStringView name;   // the section's or the key's, trimmed
+  QStringView value;  // a key's, trimmed
+};
+
+TIniLine ParseLine(QStringView raw) {
+  const QStringView line = raw.trimmed();
+  if (line.isEmpty() || line.front() == u';') return {};
+  if (line.front() == u'[') {
+    const qsizetype close = line.indexOf(u']');
+    return {TIniLine::Section, (close < 0 ? line.sliced(1) : line.sliced(1, close - 1)).trimmed(), {}};
+  }
+  const qsizetype eq = line.indexOf(u'=');
+  if (eq <= 0) return {};
+  return {TIniLine::Key, line.first(eq).trimmed(), line.sliced(eq + 1).trimmed()};
+}
+
+// Calls `fn` with each line of `text` (ended by CR LF, LF or CR) as a view
+// into it: no line is copied.
+template <typename F>
+void ForEachLine(QStringView text, F&& fn) {
+  const QChar* const begin = text.data();
+  const QChar* const end = begin + text.size();
+  const QChar* start = begin;
+  for (const QChar* p = begin; p != end; ++p) {
+    if (*p != u'\r' && *p != u'\n') continue;
+    fn(QStringView(start, p));
+    if (*p == u'\r' && p + 1 != end && p[1] == u'\n') ++p;
+    start = p + 1;
+  }
+  if (start != end) fn(QStringView(start, end));
+}
+
 }  // namespace
 
 qint64 TIniFile::NameComparisons() { return gNameComparisons.load(); }
@@ -36,6 +73,7 @@ TIniFile::TIniFile(const QString& fileName) : fFileName(fileName) {
     fReadError = file.ErrorString();
     return;
   }
+  // A refused text leaves its reason in fReadError.
   SetText(bytes);
 }
 
@@ -59,26 +97,40 @@ void TIniFile::TSection::IndexKeys() {
   for (size_t i = 0; i < entries.size(); ++i) keys.insert(TName(entries[i].key), i);
 }
 
-void TIniFile::SetText(const QByteArray& bytes) {
-  fSections.clear();
-  fSectionIndex.clear();
-  TSection* current = nullptr;
-  for (const QString& raw : SplitLines(DecodeText(bytes))) {
-    const QString line = raw.trimmed();
-    if (line.isEmpty() || line.startsWith(u';')) continue;
-    if (line.startsWith(u'[')) {
-      const qsizetype close = line.indexOf(u']');
-      const QString name = (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed();
-      current = FindSection(name);
-      if (!current) current = &AddSection(name);
-      continue;
-    }
-    if (!current) continue;
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq <= 0) continue;
-    const QString key = line.left(eq).trimmed();
-    if (!current->Find(key)) current->Add(key, line.mid(eq + 1).trimmed());
+bool TIniFile::SetText(const QByteArray& bytes) {
+  const QString text = DecodeText(bytes);
+  // Counted first, from views into the text: a refused text costs no more
+  // than the text itself.
+  qsizetype sections = 0, keys = 0;
+  ForEachLine(text, [&](QStringView raw) {
+    const TIniLine line = ParseLine(raw);
+    if (line.kind == TIniLine::Section) ++sections;
+    if (line.kind == TIniLine::Key && sections > 0) ++keys;
+  });
+  if (sections > kMaxSections || keys > kMaxKeys) {
+    fReadError = sections > kMaxSections
+                     ? QStringLiteral("В файле больше %1 разделов").arg(kMaxSections)
+                     : QStringLiteral("В файле больше %1 ключей").arg(kMaxKeys);
+    return false;
   }
+  // Built aside and swapped in whole.
+  TIniFile read{QString()};
+  read.fSections.reserve(static_cast<size_t>(sections));
+  TSection* current = nullptr;
+  ForEachLine(text, [&](QStringView raw) {
+    const TIniLine line = ParseLine(raw);
+    if (line.kind == TIniLine::Section) {
+      const QString name = line.name.toString();
+      current = read.FindSection(name);
+      if (!current) current = &read.AddSection(name);
+    } else if (line.kind == TIniLine::Key && current) {
+      const QString key = line.name.toString();
+      if (!current->Find(key)) current->Add(key, line.value.toString());
+    }
+  });
+  fSections.swap(read.fSections);
+  fSectionIndex.swap(read.fSectionIndex);
+  return true;
 }
 
 QString TIniFile::Text() const {

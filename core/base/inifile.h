@@ -12,6 +12,11 @@
 // The file is read as every outside file is (core/base/file_read.h): a named
 // pipe, a device or a socket in its place is refused at once, never waited
 // on. A file that is there but cannot be read is never written over.
+//
+// Text with more sections or keys than any ini file of the program holds is
+// refused after one pass over its lines, before anything is built for them:
+// a file of the allowed size made of millions of tiny sections would
+// otherwise take hundreds of megabytes and seconds to take in.
 
 #include <QHash>
 #include <QString>
@@ -51,7 +56,14 @@ class TIniFile {
   bool Modified() const { return fModified; }
 
   // Parses ini text (any encoding DecodeText accepts) in place of the file's.
-  void SetText(const QByteArray& bytes);
+  // Text with more than kMaxSections sections or kMaxKeys keys is refused:
+  // false, the ini keeps what it held, and ReadError() says why (so that
+  // UpdateFile() leaves the file alone).
+  bool SetText(const QByteArray& bytes);
+  // Far beyond any real file: the old ini projects hold a few thousand
+  // sections of a few dozen keys each, the settings files a few dozen.
+  static constexpr qsizetype kMaxSections = 16384;
+  static constexpr qsizetype kMaxKeys = 262144;
   QString Text() const;
 
   // For tests: how many section and key names the lookups of every ini file

@@ -15,6 +15,7 @@
 // GUI thread only.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -346,3 +347,13 @@ extern TalbProject* CurrentProject;
 // project file, a version before 4, a broken picture or one far beyond any
 // preview); never throws.
 bool ReadProjectPreview(const QString& fileName, TBitmap32& dst);
+
+// The size the page preview of a project file is stored at, from its
+// picture's header alone: nothing is decoded, so it tells cheaply what
+// ReadProjectPreview will cost. False when there is no preview to read, as
+// ReadProjectPreview finds it; never throws.
+bool ReadProjectPreviewSize(const QString& fileName, QSize& stored);
+
+// For tests: the next `count` decodes of a project's preview (at an open and
+// by ReadProjectPreview) throw std::bad_alloc, as when memory runs out.
+void InjectPreviewBadAlloc(int count);

@@ -459,6 +459,15 @@ QByteArray ReadBlock(const TProjectBytes& src, int64_t& pos, int64_t end) {
   return bytes;
 }
 
+std::atomic<int> gPreviewBadAllocs{0};
+
+// Decodes a stored preview at the size it is shown.
+void DecodePreview(TBitmap32& dst, const QByteArray& bytes) {
+  for (int n = gPreviewBadAllocs.load(); n > 0;)
+    if (gPreviewBadAllocs.compare_exchange_weak(n, n - 1)) throw std::bad_alloc();
+  DecodeJPEGToShow(dst, bytes, kPreviewShownSide, kPreviewShownSide, kMaxPreviewSide);
+}
+
 }  // namespace
 
 void TalbProject::ReadFromFStream(const TProjectBytes& src) {
@@ -485,7 +494,7 @@ void TalbProject::ReadFromFStream(const TProjectBytes& src) {
     } else {
       const QByteArray preview = ReadBlock(src, pos, size);
       try {
-        if (!preview.isEmpty()) DecodeJPEGToShow(PreView, preview, kPreviewShownSide, kPreviewShownSide, kMaxPreviewSide);
+        if (!preview.isEmpty()) DecodePreview(PreView, preview);
       } catch (const std::exception&) {
         PreView.Delete();
       }
@@ -848,23 +857,40 @@ std::unique_ptr<TalbProject> TalbProject::CreateFromFile(const QString& fname, T
   return project;
 }
 
+namespace {
+
+// Opens a project file (version 4 or later) at its preview block: the
+// block's size `n` (> 0, within the file and within kMaxPreviewBytes) and
+// where its bytes begin. False when the file holds no such block.
+bool OpenPreviewBlock(const QString& fileName, TReadFile& file, int64_t& at, int64_t& n) {
+  if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return false;
+  if (!file.Open(fileName)) return false;
+  char head[kProjectMagicBytes + 4 + 8];
+  const int64_t got = ReadFileAt(file.Handle(), head, sizeof head, 0);
+  if (got < kProjectMagicBytes + 4 || !HasProjectMagic(head, got)) return false;
+  const int32_t v = qFromLittleEndian<int32_t>(head + kProjectMagicBytes);
+  if (v <= 3 || v > kProjectVersion || got < int64_t(sizeof head)) return false;
+  n = qFromLittleEndian<int64_t>(head + kProjectMagicBytes + 4);
+  at = got;
+  return n > 0 && n <= kMaxPreviewBytes && n <= file.Size() - got;
+}
+
+bool ReadPreviewBytes(TReadFile& file, int64_t at, int64_t n, QByteArray& bytes) {
+  bytes = QByteArray(static_cast<qsizetype>(n), Qt::Uninitialized);
+  return ReadFileAt(file.Handle(), bytes.data(), n, at) == n;
+}
+
+}  // namespace
+
 bool ReadProjectPreview(const QString& fileName, TBitmap32& dst) {
   try {
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return false;
     dst.Delete();
     TReadFile file;
-    if (!file.Open(fileName)) return false;
-    char head[kProjectMagicBytes + 4 + 8];
-    const int64_t got = ReadFileAt(file.Handle(), head, sizeof head, 0);
-    if (got < kProjectMagicBytes + 4 || !HasProjectMagic(head, got)) return false;
-    const int32_t v = qFromLittleEndian<int32_t>(head + kProjectMagicBytes);
-    if (v <= 3 || v > kProjectVersion || got < int64_t(sizeof head)) return false;
-    const int64_t n = qFromLittleEndian<int64_t>(head + kProjectMagicBytes + 4);
-    if (n <= 0 || n > kMaxPreviewBytes || n > file.Size() - got) return false;
-    QByteArray bytes(static_cast<qsizetype>(n), Qt::Uninitialized);
-    if (ReadFileAt(file.Handle(), bytes.data(), n, got) != n) return false;
+    int64_t at = 0, n = 0;
+    QByteArray bytes;
+    if (!OpenPreviewBlock(fileName, file, at, n) || !ReadPreviewBytes(file, at, n, bytes)) return false;
     TBitmap32 preview;
-    DecodeJPEGToShow(preview, bytes, kPreviewShownSide, kPreviewShownSide, kMaxPreviewSide);
+    DecodePreview(preview, bytes);
     dst = std::move(preview);
     return !dst.Empty();
   } catch (...) {
@@ -872,3 +898,25 @@ bool ReadProjectPreview(const QString& fileName, TBitmap32& dst) {
     return false;
   }
 }
+
+bool ReadProjectPreviewSize(const QString& fileName, QSize& stored) {
+  try {
+    TReadFile file;
+    int64_t at = 0, n = 0;
+    if (!OpenPreviewBlock(fileName, file, at, n)) return false;
+    // The picture's header is near its start; all of it is read only when
+    // the start holds no header.
+    constexpr int64_t kHead = 64 * 1024;
+    int w = 0, h = 0;
+    QByteArray bytes;
+    bool found = ReadPreviewBytes(file, at, std::min(n, kHead), bytes) && ReadJPEGSize(bytes, w, h);
+    if (!found && n > kHead) found = ReadPreviewBytes(file, at, n, bytes) && ReadJPEGSize(bytes, w, h);
+    if (!found || w <= 0 || h <= 0) return false;
+    stored = QSize(w, h);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void InjectPreviewBadAlloc(int count) { gPreviewBadAllocs = count < 0 ? 0 : count; }

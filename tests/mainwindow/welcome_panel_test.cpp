@@ -1,6 +1,8 @@
 // The welcome panel's thumbnails and the recent list's rules.
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "core/image/jpeg_codec.h"
 #include "widgets/app_art.h"
 #include "tests/core/document/project_file_builder.h"
 #include "tests/mainwindow/main_window_env.h"
@@ -94,6 +96,26 @@ long StatusKb(const char* field) {
   return -1;
 }
 
+// Waits until the panel's pictures have all come from the background.
+bool WaitForPreviews(const TWelcomePanel& panel) {
+  QElapsedTimer timer;
+  timer.start();
+  while (panel.PreviewsPending() && timer.elapsed() < 120000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return !panel.PreviewsPending();
+}
+
+// Writes a project file of one person whose preview is `preview`.
+void WriteProjectWithPreview(const QString& path, const QByteArray& preview) {
+  albumora::test::TProjectImage img;
+  img.Preview = preview;
+  img.Persons.resize(1);
+  img.Persons[0].jpeg = albumora::test::TinyJpeg(40, 50);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(f.write(albumora::test::BuildProjectFile(img)) > 0);
+}
+
 // A project whose stored preview is a 20000 x 20000 picture gets its
 // thumbnail from a decode at the size it is shown, within a few megabytes.
 TEST(WelcomePanel, AHugePreviewIsDecodedAtTheSizeOfItsThumbnail) {
@@ -119,6 +141,7 @@ TEST(WelcomePanel, AHugePreviewIsDecodedAtTheSizeOfItsThumbnail) {
   }
   const long before = StatusKb("VmRSS");
   panel.FillLastProjectsView(QStringList{path});
+  ASSERT_TRUE(WaitForPreviews(panel));
   const long peakMb = (StatusKb("VmHWM") - before) / 1024;
   EXPECT_LT(peakMb, 200);
   ASSERT_EQ(panel.lvLastProjects->count(), 1);
@@ -128,6 +151,72 @@ TEST(WelcomePanel, AHugePreviewIsDecodedAtTheSizeOfItsThumbnail) {
   EXPECT_NEAR(qRed(middle), 40, 4);
   EXPECT_NEAR(qGreen(middle), 90, 4);
   EXPECT_NEAR(qBlue(middle), 160, 4);
+}
+
+// Twenty recent projects whose previews are far larger than any the program
+// writes: the panel is filled and painted in a fraction of the time one of
+// them takes to decode, with every project listed in its place, and the
+// pictures follow from the background. The preview the program writes shows
+// at once; one that turns out unreadable leaves the list.
+TEST(WelcomePanel, PreviewsFarLargerThanTheProgramWritesFollowTheFilledPanel) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const TColor32 blue = Color32(40, 90, 160);
+  const QByteArray huge = albumora::test::FlatJpeg(20000, 20000, blue);
+  QStringList files;
+  for (int i = 0; i < 20; ++i) {
+    files << dir.filePath(QStringLiteral("p%1.alw").arg(i, 2, 10, QLatin1Char('0')));
+    if (i == 0) {
+      TBitmap32 own(300, 200);  // as the program writes it
+      own.Clear(blue);
+      QByteArray jpeg;
+      EncodeJPEGStream(own, jpeg, 75);
+      WriteProjectWithPreview(files.back(), jpeg);
+    } else if (i == 7) {
+      // Even at an eighth of its size wider than any preview is shown.
+      WriteProjectWithPreview(files.back(), albumora::test::FlatJpeg(40000, 8, blue));
+    } else {
+      WriteProjectWithPreview(files.back(), huge);
+    }
+  }
+  // Peer: the decode of one of the large previews.
+  QElapsedTimer timer;
+  timer.start();
+  TBitmap32 one;
+  ASSERT_TRUE(ReadProjectPreview(files[1], one));
+  const qint64 decodeMs = timer.elapsed();
+
+  TWelcomePanel panel;
+  panel.resize(1200, 800);
+  timer.restart();
+  panel.FillLastProjectsView(files);
+  const QPixmap painted = panel.grab();
+  const qint64 fillMs = timer.elapsed();
+  EXPECT_FALSE(painted.isNull());
+  EXPECT_LT(fillMs, 5 * decodeMs + 100) << "one large preview decodes in " << decodeMs << " ms";
+  ASSERT_EQ(panel.lvLastProjects->count(), 20);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(panel.lvLastProjects->item(i)->text(), files[i]);
+  EXPECT_FALSE(panel.ilLastProjects.Get(0).isNull());
+  EXPECT_TRUE(panel.ilLastProjects.Get(1).isNull());
+  EXPECT_TRUE(panel.PreviewsPending());
+
+  ASSERT_TRUE(WaitForPreviews(panel));
+  QStringList shown = files;
+  shown.removeAt(7);
+  ASSERT_EQ(panel.lvLastProjects->count(), shown.size());
+  ASSERT_EQ(panel.ilLastProjects.Count(), shown.size());
+  ASSERT_EQ(panel.ilLastProjectsLarge.Count(), shown.size());
+  for (int i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(panel.lvLastProjects->item(i)->text(), shown[i]);
+    const QImage thumb = panel.ilLastProjects.Get(i).toImage();
+    ASSERT_EQ(thumb.size(), QSize(270, 196));
+    const QRgb middle = thumb.pixel(135, 98);
+    EXPECT_NEAR(qRed(middle), 40, 4);
+    EXPECT_NEAR(qGreen(middle), 90, 4);
+    EXPECT_NEAR(qBlue(middle), 160, 4);
+    EXPECT_FALSE(panel.ilLastProjectsLarge.Get(i).isNull());
+  }
 }
 
 TEST_F(MainWindowTest, RecentListKeepsFirstOccurrencesAndAddingKeepsItsOrder) {

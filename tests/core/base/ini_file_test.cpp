@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstdio>
 
 #include "core/base/atomicfile.h"
 #include "core/base/inifile.h"
@@ -216,6 +218,109 @@ TEST(IniFile, WhatCannotBeReadIsRefusedAtOnceAndLeftAsItIs) {
   EXPECT_TRUE(fresh.ReadError().isEmpty());
   fresh.WriteString("A", "k", "v");
   EXPECT_TRUE(fresh.UpdateFile());
+}
+
+// What a read of an ini file in a process of its own took and found.
+struct TIniRun {
+  bool ended = false;
+  int peakMb = -1;  // the most it held beyond what it held before the read
+  QString ms, sections, error;
+};
+
+TIniRun ReadInOwnProcess(const QString& path) {
+  QProcess proc;
+  proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  proc.start(QStringLiteral(ALBUMORA_READ_INI_PATH), {path});
+  TIniRun run;
+  if (!proc.waitForStarted(10000)) return run;
+  if (!proc.waitForFinished(120000)) {
+    proc.kill();
+    proc.waitForFinished();
+    return run;
+  }
+  run.ended = proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+  const QStringList lines = QString::fromUtf8(proc.readAllStandardOutput()).split(u'\n');
+  if (lines.size() < 4) return run;
+  run.peakMb = lines[0].toInt();
+  run.ms = lines[1];
+  run.sections = lines[2];
+  run.error = lines[3];
+  return run;
+}
+
+// A file just under the size limit made of tiny lines is judged within a
+// few dozen megabytes: one of more sections or keys than any ini file holds
+// is refused with the reason, and lines that hold neither cost nothing each.
+TEST(IniFile, AFileOfMillionsOfTinyLinesIsJudgedWithinBounds) {
+  QTemporaryDir dir;
+  constexpr qsizetype kBytes = 16 * 1024 * 1024 - 64;
+  // `head`, then lines of `before`, a number counting up and `after`.
+  const auto fill = [](const char* head, const char* before, const char* after) {
+    QByteArray text(head);
+    text.reserve(kBytes);
+    char number[16];
+    for (int i = 0; text.size() < kBytes - 16; ++i) {
+      text.append(before).append(number, std::snprintf(number, sizeof number, "%d", i)).append(after);
+    }
+    return text;
+  };
+  const struct {
+    const char* what;
+    QByteArray text;
+    const char* sections;
+    QString error;
+  } cases[] = {
+      {"sections", fill("", "[S", "]\n"), "0", QStringLiteral("В файле больше 16384 разделов")},
+      {"keys", fill("[A]\n", "k", "=\n"), "0", QStringLiteral("В файле больше 262144 ключей")},
+      {"neither", "[A]\nk=1\n" + QByteArray("x\n").repeated(kBytes / 2 - 8), "1", QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(c.text.size(), kBytes);
+    const TIniRun run = ReadInOwnProcess(WriteRaw(dir, c.text));
+    ASSERT_TRUE(run.ended);
+    EXPECT_GE(run.peakMb, 0);
+    EXPECT_LT(run.peakMb, 200) << "read in " << run.ms.toStdString() << " ms";
+    EXPECT_EQ(run.sections.toStdString(), c.sections);
+    EXPECT_EQ(run.error.toStdString(), c.error.toStdString());
+  }
+}
+
+// The limits count the lines of sections and of keys, repeated names too. A
+// text beyond them changes nothing, and the file is never written over.
+TEST(IniFile, TextBeyondTheLimitsIsRefusedAndChangesNothing) {
+  QTemporaryDir dir;
+  const QByteArray before = "[Kept]\nk=1\n";
+  const auto repeated = [](const QByteArray& head, const QByteArray& line, qsizetype count) {
+    QByteArray text = head;
+    for (qsizetype i = 0; i < count; ++i) text += line;
+    return text;
+  };
+  const struct {
+    const char* what;
+    QByteArray text;
+    QString error;
+  } cases[] = {
+      {"sections at the limit", repeated("", "[S]\n", TIniFile::kMaxSections), QString()},
+      {"one section more", repeated("", "[S]\n", TIniFile::kMaxSections + 1),
+       QStringLiteral("В файле больше 16384 разделов")},
+      {"keys at the limit", repeated("[S]\n", "k=1\n", TIniFile::kMaxKeys), QString()},
+      {"one key more", repeated("[S]\n", "k=1\n", TIniFile::kMaxKeys + 1),
+       QStringLiteral("В файле больше 262144 ключей")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = WriteRaw(dir, before);
+    TIniFile ini(path);
+    EXPECT_EQ(ini.SetText(c.text), c.error.isEmpty());
+    EXPECT_EQ(ini.ReadError().toStdString(), c.error.toStdString());
+    EXPECT_EQ(ini.ReadSections(), c.error.isEmpty() ? QStringList{"S"} : QStringList{"Kept"});
+    ini.WriteString("S", "new", "2");
+    EXPECT_EQ(ini.UpdateFile(), c.error.isEmpty());
+    if (!c.error.isEmpty()) {
+      EXPECT_EQ(albumora::test::ReadFileBytes(path), before);
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+// clang-format on
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +19,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -1171,9 +1177,48 @@ TEST_F(ProjectFileTest, AHugeFileIsJudgedByItsOwnRecordsAlone) {
   }
 }
 
+// A progressive JPEG that says it is width x height: a small progressive
+// picture with its size changed, and a comment that gives it the least bytes
+// a picture of that size may have. Its scans end early; libjpeg decodes the
+// rest as grey, holding the coefficients of the whole picture meanwhile,
+// whatever the scale it decodes at (about 1.2 GB at 20000 x 20000).
+QByteArray ProgressiveJpeg(int width, int height) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = 16;
+  cinfo.image_height = 16;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(16 * 3, 128);
+  JSAMPROW rows[1] = {row.data()};
+  while (cinfo.next_scanline < cinfo.image_height) jpeg_write_scanlines(&cinfo, rows, 1);
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  QByteArray jpeg(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+  std::free(buffer);
+  const qsizetype sof = jpeg.indexOf("\xFF\xC2");
+  if (sof < 0) return {};
+  qToBigEndian<quint16>(quint16(height), jpeg.data() + sof + 5);
+  qToBigEndian<quint16>(quint16(width), jpeg.data() + sof + 7);
+  constexpr int kComment = 60000;
+  QByteArray comment("\xFF\xFE");
+  comment.append(char((kComment + 2) >> 8)).append(char((kComment + 2) & 0xFF)).append(kComment, ' ');
+  return jpeg.insert(2, comment);
+}
+
 // A preview far larger than any the program makes is decoded only at the
 // size it is shown, at the open and for the welcome panel, and one that is
-// larger than that on a side even so is dropped. Either way the project
+// larger than that on a side even so is dropped, as is one that needs more
+// memory than such a picture does (a progressive file holds its whole
+// picture while it decodes it). Either way the project
 // opens whole and saves again without losing anything.
 TEST_F(ProjectFileTest, AHugePreviewIsReadAtTheSizeItIsShown) {
   TPersonRec person;
@@ -1186,6 +1231,7 @@ TEST_F(ProjectFileTest, AHugePreviewIsReadAtTheSizeItIsShown) {
   } cases[] = {
       {"huge.alw", albumora::test::FlatJpeg(20000, 20000, Color32(40, 90, 160)), QSize(2500, 2500)},
       {"wide.alw", albumora::test::FlatJpeg(40000, 8, Color32(40, 90, 160)), QSize()},
+      {"progressive.alw", ProgressiveJpeg(20000, 20000), QSize()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1206,7 +1252,7 @@ TEST_F(ProjectFileTest, AHugePreviewIsReadAtTheSizeItIsShown) {
 
     TBitmap32 preview;
     EXPECT_EQ(ReadProjectPreview(path, preview), !c.shown.isEmpty());
-    EXPECT_EQ(QSize(preview.Width(), preview.Height()), c.shown.isEmpty() ? QSize(0, 0) : c.shown);
+    ASSERT_EQ(QSize(preview.Width(), preview.Height()), c.shown.isEmpty() ? QSize(0, 0) : c.shown);
     if (!c.shown.isEmpty()) {
       const TColor32 middle = preview.Pixel(1000, 1000);
       EXPECT_NEAR(RedOf(middle), 40, 4);
@@ -1224,6 +1270,62 @@ TEST_F(ProjectFileTest, AHugePreviewIsReadAtTheSizeItIsShown) {
     ASSERT_EQ(again->FileList().Count(), 1);
     EXPECT_EQ(again->FileList().GetPhFile(0)->JPEGBuf, person.jpeg);
     EXPECT_EQ(again->FileList().GetPhFile(0)->FileName, person.FileName);
+    QFile::remove(path);
+  }
+}
+
+// A preview whose decode runs out of memory costs only the preview: the
+// project opens whole, and the welcome panel's reader finds no preview.
+TEST_F(ProjectFileTest, APreviewThatRunsOutOfMemoryCostsOnlyThePreview) {
+  TProjectImage img;
+  img.Preview = TinyJpeg(300, 200);
+  TPersonRec person;
+  person.jpeg = TinyJpeg(40, 50);
+  img.Persons = {person};
+  const QString path = env.Projects() + "preview.alw";
+  TProjectEnv::WriteBytes(path, BuildProjectFile(img));
+  TBitmap32 preview;
+  ASSERT_TRUE(ReadProjectPreview(path, preview));
+
+  InjectPreviewBadAlloc(1);
+  EXPECT_FALSE(ReadProjectPreview(path, preview));
+  EXPECT_TRUE(preview.Empty());
+  InjectPreviewBadAlloc(1);
+  env.Ui().messages.clear();
+  const auto opened = TalbProject::CreateFromFile(path, nullptr);
+  InjectPreviewBadAlloc(0);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(opened->PreView.Empty());
+  ASSERT_EQ(opened->FileList().Count(), 1);
+  EXPECT_EQ(opened->FileList().GetPhFile(0)->JPEGBuf, person.jpeg);
+  EXPECT_TRUE(env.Ui().messages.empty());
+}
+
+// Text of the largest size an old ini project may have, made of millions of
+// tiny sections or keys, is no project: it is refused within a few dozen
+// megabytes.
+TEST_F(ProjectFileTest, AnIniTextOfMillionsOfTinyLinesIsRefusedWithinBounds) {
+  constexpr qsizetype kBytes = 16 * 1024 * 1024 - 64;
+  const struct {
+    const char* name;
+    QByteArray head, before, after;
+  } cases[] = {
+      {"sections.alw", "", "[S", "]\r\n"},
+      {"keys.alw", "[Project]\r\n", "K", "=\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray text = c.head;
+    text.reserve(kBytes);
+    for (int i = 0; text.size() < kBytes - 16; ++i) text.append(c.before).append(QByteArray::number(i)).append(c.after);
+    const QString path = env.Projects() + QString::fromLatin1(c.name);
+    TProjectEnv::WriteBytes(path, text);
+    const TOpenRun run = OpenInOwnProcess(path);
+    ASSERT_TRUE(run.ended);
+    EXPECT_FALSE(run.opened);
+    EXPECT_GE(run.peakMb, 0);
+    EXPECT_LT(run.peakMb, 200);
+    EXPECT_EQ(run.messages, QStringList{FormatMsg(MsgNotAProject, path)});
     QFile::remove(path);
   }
 }

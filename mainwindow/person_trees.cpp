@@ -37,15 +37,45 @@ void TPersonTrees::ShowPersonIcons(int i) {
   if (!CurrentProject || !ilSmallIconsPhoto.Valid(i) || !ilLargeIconsPhoto.Valid(i)) return;
   const TalbPerson* p = CurrentProject->FileList().Get(i);
   if (!p) return;
-  ilSmallIconsPhoto.Replace(i, PersonIcon(p->IconSmall(), IconSmallSize + 2));
-  ilLargeIconsPhoto.Replace(i, PersonIcon(p->IconLarge(), IconLargeSize + 2));
+  PutPersonIcons(i, *p);
   // Only the person's own nodes change: the icons come one by one.
   for (TPersonTreeView* tv : {tv1_Files, tv3_Files}) {
     if (!tv) continue;
     if (QTreeWidgetItem* node = NodeOfPerson(tv, i)) {
       const TImageList* images = tv->Images();
-      node->setIcon(0, images && images->Valid(i) ? QIcon(images->Get(i)) : QIcon());
+      node->setIcon(0, images ? images->Icon(i) : QIcon());
     }
+  }
+}
+
+void TPersonTrees::PutPersonIcons(int i, const TalbPerson& p) {
+  const struct {
+    TImageList& list;
+    const TBitmap32& own;
+    const TBitmap32& blank;
+    TBlankIcon& shared;
+    int side;
+  } lists[] = {
+      {ilSmallIconsPhoto, p.IconSmall(), TalbPerson::BlankIconSmall(), fBlankSmall, IconSmallSize + 2},
+      {ilLargeIconsPhoto, p.IconLarge(), TalbPerson::BlankIconLarge(), fBlankLarge, IconLargeSize + 2},
+  };
+  for (const auto& l : lists) {
+    QPixmap image;
+    QIcon icon;
+    if (&l.own == &l.blank) {
+      if (l.shared.Image.isNull()) {
+        l.shared.Image = PersonIcon(l.blank, l.side);
+        l.shared.Icon = QIcon(l.shared.Image);
+      }
+      image = l.shared.Image;
+      icon = l.shared.Icon;
+    } else {
+      image = PersonIcon(l.own, l.side);
+    }
+    if (i == l.list.Count())
+      l.list.Add(image, icon);
+    else
+      l.list.Replace(i, image, icon);
   }
 }
 
@@ -131,11 +161,7 @@ void TPersonTrees::RebuildTreesFromProject(TPersonTreeView* tv, const void* keep
   ResetPersonTrees();
   // Icons in list order, from every person's own icons.
   const int count = CurrentProject ? CurrentProject->FileList().Count() : 0;
-  for (int i = 0; i < count; ++i) {
-    const TalbPerson* p = CurrentProject->FileList().Get(i);
-    ilSmallIconsPhoto.Add(PersonIcon(p->IconSmall(), IconSmallSize + 2));
-    ilLargeIconsPhoto.Add(PersonIcon(p->IconLarge(), IconLargeSize + 2));
-  }
+  for (int i = 0; i < count; ++i) PutPersonIcons(i, *CurrentProject->FileList().Get(i));
   {
     const QSignalBlocker block(tv1_Files);
     for (int i = 0; i < count; ++i) {
@@ -177,8 +203,7 @@ void TPersonTrees::ReloadIcons(int i, const TBitmap32& srcBMP) {
   try {
     TalbPerson* p = CurrentProject->FileList().Get(i);
     p->IconsFromBMP(srcBMP);
-    ilSmallIconsPhoto.Replace(i, PersonIcon(p->IconSmall(), IconSmallSize + 2));
-    ilLargeIconsPhoto.Replace(i, PersonIcon(p->IconLarge(), IconLargeSize + 2));
+    PutPersonIcons(i, *p);
     tv1_Files->RefreshIcons();
     tv3_Files->RefreshIcons();
   } catch (...) {

@@ -17,6 +17,7 @@
 class QAction;
 class QMenu;
 class QTreeWidgetItem;
+class TalbPerson;
 struct TMainContext;
 
 class TPersonTrees : public QObject {
@@ -90,6 +91,16 @@ class TPersonTrees : public QObject {
   void mi_SaveSrcToFileClick();
 
  private:
+  // Sets person i's entries of both icon lists (adds them when i is the
+  // lists' end): its own icons, or the blank ones every person without icons
+  // of its own shares, made once.
+  void PutPersonIcons(int i, const TalbPerson& p);
+  struct TBlankIcon {
+    QPixmap Image;
+    QIcon Icon;
+  };
+  TBlankIcon fBlankSmall, fBlankLarge;
+
   TMainContext& fCtx;
   TPersonIconFiller fIconFiller;
 };

@@ -7,18 +7,18 @@ void TImageList::SetSize(QSize size) {
   fImages.clear();
 }
 
-int TImageList::Add(const QPixmap& image) {
-  fImages.push_back(image);
+int TImageList::Add(const QPixmap& image, const QIcon& icon) {
+  fImages.push_back(Entry(image, icon));
   return Count() - 1;
 }
 
-void TImageList::Insert(int index, const QPixmap& image) {
+void TImageList::Insert(int index, const QPixmap& image, const QIcon& icon) {
   index = std::clamp(index, 0, Count());
-  fImages.insert(fImages.begin() + index, image);
+  fImages.insert(fImages.begin() + index, Entry(image, icon));
 }
 
-void TImageList::Replace(int index, const QPixmap& image) {
-  if (Valid(index)) fImages[static_cast<size_t>(index)] = image;
+void TImageList::Replace(int index, const QPixmap& image, const QIcon& icon) {
+  if (Valid(index)) fImages[static_cast<size_t>(index)] = Entry(image, icon);
 }
 
 void TImageList::Delete(int index) {
@@ -27,7 +27,7 @@ void TImageList::Delete(int index) {
 
 void TImageList::Move(int from, int to) {
   if (!Valid(from) || !Valid(to) || from == to) return;
-  QPixmap p = fImages[static_cast<size_t>(from)];
+  TEntry e = std::move(fImages[static_cast<size_t>(from)]);
   fImages.erase(fImages.begin() + from);
-  fImages.insert(fImages.begin() + to, p);
+  fImages.insert(fImages.begin() + to, std::move(e));
 }

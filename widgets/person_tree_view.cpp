@@ -30,7 +30,7 @@ void TPersonTreeView::SetImages(const TImageList* images, int tag) {
 void TPersonTreeView::RefreshIcons() {
   for (QTreeWidgetItem* node : AllNodes()) {
     const int i = ImageIndex(node);
-    node->setIcon(0, (fImages && fImages->Valid(i)) ? QIcon(fImages->Get(i)) : QIcon());
+    node->setIcon(0, fImages ? fImages->Icon(i) : QIcon());
   }
 }
 
@@ -43,7 +43,7 @@ int TPersonTreeView::ImageIndex(const QTreeWidgetItem* node) {
 void TPersonTreeView::SetImageIndex(QTreeWidgetItem* node, int index) {
   if (!node) return;
   node->setData(0, kImageIndexRole, index);
-  node->setIcon(0, (fImages && fImages->Valid(index)) ? QIcon(fImages->Get(index)) : QIcon());
+  node->setIcon(0, fImages ? fImages->Icon(index) : QIcon());
 }
 
 int TPersonTreeView::StateIndex(const QTreeWidgetItem* node) {

@@ -266,15 +266,19 @@ QSize TalbPerson::PhotoSize() {
   return QSize();
 }
 
-const TBitmap32& TalbPerson::IconSmall() const {
+const TBitmap32& TalbPerson::BlankIconSmall() {
   static const TBitmap32 blank(IconSmallSize, IconSmallSize);
-  return fIconSmall.Empty() ? blank : fIconSmall;
+  return blank;
 }
 
-const TBitmap32& TalbPerson::IconLarge() const {
+const TBitmap32& TalbPerson::BlankIconLarge() {
   static const TBitmap32 blank(IconLargeSize, IconLargeSize);
-  return fIconLarge.Empty() ? blank : fIconLarge;
+  return blank;
 }
+
+const TBitmap32& TalbPerson::IconSmall() const { return fIconSmall.Empty() ? BlankIconSmall() : fIconSmall; }
+
+const TBitmap32& TalbPerson::IconLarge() const { return fIconLarge.Empty() ? BlankIconLarge() : fIconLarge; }
 
 void TalbPerson::SetIcons(TBitmap32 small, TBitmap32 large) {
   fIconsPending = false;

@@ -139,6 +139,11 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   // to show.
   const TBitmap32& IconSmall() const;
   const TBitmap32& IconLarge() const;
+  // The shared blank icons themselves: a person shows no icons of its own
+  // exactly when IconSmall() (IconLarge()) is this very object, so what is
+  // shown for it may be shared too.
+  static const TBitmap32& BlankIconSmall();
+  static const TBitmap32& BlankIconLarge();
   // Icons made elsewhere (the photo import makes them with its reduced
   // photo); an empty one stands for the blank icon. Ends a wait for pending
   // icons, as every rebuild does.

@@ -7,8 +7,10 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 
 #include "core/base/atomicfile.h"
@@ -16,6 +18,7 @@
 #include "core/base/sysreason.h"
 #include "core/frames/template_writer.h"
 #include "tests/core/base/hidden_name.h"
+#include "tests/core/document/project_file_builder.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {
@@ -550,6 +553,51 @@ TEST_F(MainWindowTest, OpeningAProjectAppliesTheProgramResolutions) {
   EXPECT_EQ(CurrentProject->DPI(), 150);
   EXPECT_EQ(CurrentProject->PrnDPI(), 450);
   EXPECT_EQ(f.PrintTab()->sePrnDPI->value(), 450);
+}
+
+// What the window keeps for a person only to show it (the tree's icons) is
+// shared by every person with nothing of its own to show: a project of very
+// many tiny persons without photos opens in the window, its trees filled,
+// within a fixed margin over its own size. Measured in a process of its own.
+TEST_F(MainWindowTest, ManyTinyPersonsOpenInTheWindowWithinAFixedMarginOverTheirFile) {
+  constexpr int kPersons = 100000;
+#if defined(__SANITIZE_ADDRESS__)
+  // Every small allocation carries the sanitizer's redzones and shadow: the
+  // tree nodes alone take about twice what they take in the program.
+  constexpr qint64 kMarginMb = 400;
+#else
+  constexpr qint64 kMarginMb = 200;
+#endif
+  const QString path = Projects() + "/many.alw";
+  qint64 size = 0;
+  {
+    albumora::test::TProjectImage img;
+    img.Persons.assign(kPersons, albumora::test::TPersonRec());
+    const QByteArray bytes = albumora::test::BuildProjectFile(img);
+    size = bytes.size();
+    ASSERT_TRUE(albumora::test::WriteFileBytes(path, bytes));
+  }
+  QProcess proc;
+  proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  proc.start(QStringLiteral(ALBUMORA_OPEN_IN_WINDOW_PATH), {path});
+  ASSERT_TRUE(proc.waitForStarted(10000));
+  if (!proc.waitForFinished(120000)) {
+    proc.kill();
+    proc.waitForFinished();
+    FAIL() << "the open did not end within two minutes";
+  }
+  ASSERT_EQ(proc.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(proc.exitCode(), 0);
+  const QStringList out = QString::fromUtf8(proc.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_GE(out.size(), 2);
+  EXPECT_EQ(out[1], QString::number(kPersons));
+  EXPECT_EQ(out.mid(2).join(u'|').toStdString(), "");
+  bool read = false;
+  const qint64 peakMb = out[0].toLongLong(&read);
+  ASSERT_TRUE(read) << out[0].toStdString();
+  EXPECT_LT(peakMb, kMarginMb + size / (1024 * 1024)) << "file of " << size / (1024 * 1024) << " MB";
+  std::printf("[ measured ] open in the window: %lld MB over %lld MB of file\n", static_cast<long long>(peakMb),
+              static_cast<long long>(size / (1024 * 1024)));
 }
 
 }  // namespace

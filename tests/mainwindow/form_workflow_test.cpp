@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -15,6 +16,7 @@
 #include "core/base/numeric.h"
 #include "core/base/sysreason.h"
 #include "core/frames/template_writer.h"
+#include "tests/mainwindow/bar_recorder.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {
@@ -505,6 +507,33 @@ TEST_F(MainWindowTest, OpeningAProjectAppliesTheProgramResolutions) {
   EXPECT_EQ(CurrentProject->DPI(), 150);
   EXPECT_EQ(CurrentProject->PrnDPI(), 450);
   EXPECT_EQ(f.PrintTab()->sePrnDPI->value(), 450);
+}
+
+// The open's progress box shows the percentage of the file read: it fills
+// and stays full while the window takes the project, not emptied by the end
+// of the read; the status bar's gauge is cleared when the open ends.
+TEST_F(MainWindowTest, OpeningFillsTheProgressBoxWithoutGoingBack) {
+  TFormMain& f = MakeForm();
+  const QString file = Projects() + "/class.alw";
+  NewProject(file);
+  for (int i = 0; i < 7; ++i) AddPerson(1, QStringLiteral("Ученик %1").arg(i + 1));
+  f.aSaveProject->trigger();
+  f.Action2->trigger();
+  ASSERT_EQ(CurrentProject, nullptr);
+  f.show();
+  TFormMessage box(&f);
+  TBarRecorder bars(box.pbProgress, f.StatusGauge);
+  f.OpenProject(file);
+  ASSERT_NE(CurrentProject, nullptr);
+  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
+  EXPECT_FALSE(box.isVisible());
+
+  ASSERT_GE(bars.boxValues.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(bars.boxValues.begin(), bars.boxValues.end()))
+      << ::testing::PrintToString(bars.boxValues);
+  EXPECT_EQ(bars.boxValues.back(), 100);
+  EXPECT_EQ(bars.boxScales, std::vector<int>(bars.boxValues.size(), 100));
+  EXPECT_EQ(f.GaugePosition, 0);
 }
 
 }  // namespace

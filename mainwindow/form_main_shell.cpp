@@ -158,7 +158,7 @@ void TFormMain::FillFontPanel() { fCtx.Layout->FillFontPanel(); }
 void TFormMain::DrawGauge(int value) {
   GaugePosition = qBound(0, value, 100);
   StatusGauge->SetPosition(GaugePosition);
-  if (FormMessage && FormMessage->isVisible()) {
+  if (FormMessage && FormMessage->isVisible() && FormMessage->followsGauge) {
     FormMessage->pbProgress->setValue(GaugePosition);
     PaintProgressNow();
   }

@@ -35,7 +35,8 @@ TFormMessage::~TFormMessage() {
   if (FormMessage == this) FormMessage = nullptr;
 }
 
-void ShowProgressForm(const QString& caption, const QString& message, bool showProgress, int max, int increment) {
+void ShowProgressForm(const QString& caption, const QString& message, bool showProgress, int max, int increment,
+                      bool followGauge) {
   TFormMessage* f = FormMessage;
   if (!f) return;
   f->setWindowTitle(caption);
@@ -44,6 +45,7 @@ void ShowProgressForm(const QString& caption, const QString& message, bool showP
   f->pbProgress->setRange(0, max > 0 ? max : 0);
   f->pbProgress->setValue(0);
   f->incValue = increment;
+  f->followsGauge = followGauge;
   if (QWidget* owner = f->parentWidget()) f->move(owner->geometry().center() - f->rect().center());
   f->show();
   f->raise();

@@ -18,6 +18,9 @@ class TFormMessage : public QDialog {
   QLabel* lblMessage = nullptr;
   QProgressBar* pbProgress = nullptr;
   int incValue = 1;  // the step of StepProgress
+  // The bar takes the status bar's percentage (the main window's gauge); a box
+  // shown on a scale of its own (layers, files) is set by its work alone.
+  bool followsGauge = true;
 };
 
 // The one progress box of the program, or null.
@@ -38,7 +41,10 @@ QPoint BesidePosition(const QRect& dialog, const QSize& box, const QRect& screen
 // raises it, so the user sees both.
 void PlaceProgressBeside(QWidget* dialog);
 
-void ShowProgressForm(const QString& caption, const QString& message, bool showProgress, int max, int increment);
+// `max` is the bar's scale; `followGauge` false when it is not the percentage
+// the status bar shows.
+void ShowProgressForm(const QString& caption, const QString& message, bool showProgress, int max, int increment,
+                      bool followGauge = true);
 void CloseProgressForm();
 void SetProgressText(const QString& message);
 void StepProgress();

@@ -681,7 +681,9 @@ void TalbProject::ReadFromFStream(const TProjectBytes& src) {
   SetFileMaket(maket);
   SetSameParsToMaket();
   fChangesList->AddEvent(0, ggGround, csAll);
-  ReportProgress(0, total);
+  // The whole file is read: the bar ends full. Whoever shows it clears it
+  // when the rest of its work is done.
+  ReportProgress(total, total);
 }
 
 int64_t TalbProject::ReadPersonAt(const TProjectBytes& src, int v, int64_t pos, int64_t end,

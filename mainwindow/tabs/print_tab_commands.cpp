@@ -241,7 +241,8 @@ bool TPrintTab::MakePSD(const QString& destFileName, const TPsdExportOptions& op
     TBusyCursor busy;
     const int total = LayeredTempLayerCount(prj.GraphList().Count(), prj.TextList().Count(),
                                             prj.FileList().Count(), options.SignAsLayer);
-    ShowProgressForm(kPsdTitle, QStringLiteral("Подготовка слоёв ..."), true, total, 1);
+    // The box counts layers, the status bar shows the percentage.
+    ShowProgressForm(kPsdTitle, QStringLiteral("Подготовка слоёв ..."), true, total, 1, false);
     struct TCloseBox {
       ~TCloseBox() { CloseProgressForm(); }
     } closeBox;

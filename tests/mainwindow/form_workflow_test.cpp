@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "core/frames/template_writer.h"
 #include "tests/core/base/hidden_name.h"
 #include "tests/core/document/project_file_builder.h"
+#include "tests/mainwindow/bar_recorder.h"
 #include "tests/mainwindow/main_window_env.h"
 
 namespace mwtest {
@@ -598,6 +600,31 @@ TEST_F(MainWindowTest, ManyTinyPersonsOpenInTheWindowWithinAFixedMarginOverTheir
   EXPECT_LT(peakMb, kMarginMb + size / (1024 * 1024)) << "file of " << size / (1024 * 1024) << " MB";
   std::printf("[ measured ] open in the window: %lld MB over %lld MB of file\n", static_cast<long long>(peakMb),
               static_cast<long long>(size / (1024 * 1024)));
+// The open's progress box shows the percentage of the file read: it fills
+// and stays full while the window takes the project, not emptied by the end
+// of the read; the status bar's gauge is cleared when the open ends.
+TEST_F(MainWindowTest, OpeningFillsTheProgressBoxWithoutGoingBack) {
+  TFormMain& f = MakeForm();
+  const QString file = Projects() + "/class.alw";
+  NewProject(file);
+  for (int i = 0; i < 7; ++i) AddPerson(1, QStringLiteral("Ученик %1").arg(i + 1));
+  f.aSaveProject->trigger();
+  f.Action2->trigger();
+  ASSERT_EQ(CurrentProject, nullptr);
+  f.show();
+  TFormMessage box(&f);
+  TBarRecorder bars(box.pbProgress, f.StatusGauge);
+  f.OpenProject(file);
+  ASSERT_NE(CurrentProject, nullptr);
+  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
+  EXPECT_FALSE(box.isVisible());
+
+  ASSERT_GE(bars.boxValues.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(bars.boxValues.begin(), bars.boxValues.end()))
+      << ::testing::PrintToString(bars.boxValues);
+  EXPECT_EQ(bars.boxValues.back(), 100);
+  EXPECT_EQ(bars.boxScales, std::vector<int>(bars.boxValues.size(), 100));
+  EXPECT_EQ(f.GaugePosition, 0);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "mainwindow/tabs/print/converter_run.h"
 #include "mainwindow/tabs/print/html_pars_dialog.h"
 #include "mainwindow/tabs/print/psd_pars_dialog.h"
+#include "tests/mainwindow/bar_recorder.h"
 #include "tests/mainwindow/main_window_env.h"
 #include "tests/support/psd_reader.h"
 #include "tests/support/test_env.h"
@@ -874,6 +875,38 @@ TEST_F(PrintTabTest, ConverterIsWaitedForWithAModalWindowThatCanStopIt) {
   EXPECT_TRUE(ui->messages.empty());
   EXPECT_FALSE(QFile::exists(dest));
   EXPECT_FALSE(QFile::exists(folder + "/albconvert.tmp"));  // a stopped run leaves no layer file
+}
+
+// The progress box counts the layers, the status bar's gauge shows the
+// percentage: with 21 layers the percentages of the first layers lie on the
+// box's scale too, and a box that took them would jump back and forth.
+TEST_F(PrintTabTest, ExportCountsLayersInTheBoxAndPercentsInTheStatusBar) {
+  TalbProject& p = *CurrentProject;
+  for (int i = 0; i < 16; ++i) {
+    p.AddText();
+    p.TextList().GetPhText(i)->Text = QStringList{QStringLiteral("Строка %1").arg(i + 1)};
+  }
+  const int layers = 1 + 16 + 4;
+  form->show();
+  QCoreApplication::processEvents();  // the window's first paint goes before the export
+  TFormMessage box(form.get());
+  TBarRecorder bars(box.pbProgress, form->StatusGauge);
+  Tab().ConverterPath = Script("quick", "touch \"$2\"");
+  const QString dest = Folder("bars") + "/page.psd";
+  ASSERT_TRUE(Tab().MakePSD(dest, TPsdExportOptions()));
+  EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join('\n').toStdString();
+  EXPECT_TRUE(QFile::exists(dest));
+  EXPECT_FALSE(box.isVisible());
+
+  std::vector<int> counted, percents;
+  for (int done = 1; done <= layers; ++done) {
+    counted.push_back(done);
+    percents.push_back(done * 100 / layers);
+  }
+  percents.push_back(0);  // the status bar is cleared when the export ends
+  EXPECT_EQ(bars.boxValues, counted);
+  EXPECT_EQ(bars.boxScales, std::vector<int>(counted.size(), layers));
+  EXPECT_EQ(bars.gaugePainted, percents);
 }
 
 TEST_F(PrintTabTest, WebPageHoldsThePictureAtTheScreenWidth) {

@@ -600,6 +600,8 @@ TEST_F(MainWindowTest, ManyTinyPersonsOpenInTheWindowWithinAFixedMarginOverTheir
   EXPECT_LT(peakMb, kMarginMb + size / (1024 * 1024)) << "file of " << size / (1024 * 1024) << " MB";
   std::printf("[ measured ] open in the window: %lld MB over %lld MB of file\n", static_cast<long long>(peakMb),
               static_cast<long long>(size / (1024 * 1024)));
+}
+
 // The open's progress box shows the percentage of the file read: it fills
 // and stays full while the window takes the project, not emptied by the end
 // of the read; the status bar's gauge is cleared when the open ends.

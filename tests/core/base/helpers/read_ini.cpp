@@ -12,19 +12,9 @@
 #include <algorithm>
 
 #include "core/base/inifile.h"
+#include "tests/support/own_memory.h"
 
-namespace {
-// A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM": the most
-// this process held, from its start).
-long StatusKb(const char* field) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(QByteArray(field) + ':'))
-      return line.mid(qsizetype(strlen(field)) + 1).trimmed().split(' ')[0].toLong();
-  return 0;
-}
-}  // namespace
+using albumora::test::StatusKb;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

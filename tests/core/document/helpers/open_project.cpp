@@ -24,29 +24,9 @@
 #include "core/base/uiservices.h"
 #include "core/document/project.h"
 #include "core/settings/appconsts.h"
+#include "tests/support/own_memory.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// Built with the address sanitizer, freed memory is kept aside (256 MB by
-// default) to catch its use after it is freed; counted in the open's peak,
-// that would hide what the open itself holds. A small quarantine still
-// catches most such uses.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-  return "quarantine_size_mb=16";
-}
-#endif
-
-namespace {
-// A field of /proc/self/status in kilobytes ("VmRSS", "VmSize", "VmHWM": the
-// most this process held, from its start; unlike getrusage's figure it does
-// not count what the process that started it held).
-long StatusKb(const char* field) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(QByteArray(field) + ':')) return line.mid(qsizetype(strlen(field)) + 1).trimmed().split(' ')[0].toLong();
-  return 0;
-}
-}  // namespace
+using albumora::test::StatusKb;
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -462,10 +462,11 @@ bool TAtomicFile::Open() {
   // told later, gets a copy made with the file's mode, where that opens it
   // to nobody the new file is not open to.
   mode_t mode = fReplaces ? S_IRUSR | S_IWUSR : 0666;
+  bool remade = false;  // once: a mode the system changes at creation (the umask) is no better a second time
   for (int attempt = 0;; ++attempt) {
     if (!MakeCopy(mode)) return false;
     if (!fReplaces) break;
-    const TGiven given = GiveAttributes(mode == (S_IRUSR | S_IWUSR));
+    const TGiven given = GiveAttributes(!remade);
     if (given == TGiven::Failed) {
       Discard();
       return false;
@@ -473,6 +474,7 @@ bool TAtomicFile::Open() {
     if (given == TGiven::OnlyAtCreation) {
       Discard();
       mode = (fNewMode & 02777) | S_IRUSR | S_IWUSR;
+      remade = true;
       continue;
     }
     // Taken away as a leftover while it was private: made again.

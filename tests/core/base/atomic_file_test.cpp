@@ -1009,11 +1009,16 @@ TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
     QString error;   // empty: saved
     uid_t owner = kAlice;  // whose it is then
     gid_t group = kTeachers;
+    mode_t umask = 022;    // of the writer
   } cases[] = {
       {"--chmod-ignore", 0644, false, false, {}},
       {"--chmod-ignore", 0664, false, false, ModeNotKeptReason(0664, 0644)},
       {"--chmod-deny", 0640, false, false, {}},
       {"--chmod-deny", 0666, false, false, ModeNotKeptReason(0666, 0644)},
+      // A umask that takes the owner's write from every new file: the copy
+      // made again with the file's mode is no better, and is not made a
+      // third time.
+      {"--chmod-ignore", 0600, false, false, ModeNotKeptReason(0600, 0400), kAlice, kTeachers, 0277},
       {"--xattr-ro", 0644, false, false, {}},
       {"--xattr-ro", 0644, true, false, kept},
       {"--xattr-ro", 0660, false, true, AccessWouldChangeReason({{}, {UserLabel(kAlice)}}, true)},
@@ -1054,7 +1059,9 @@ TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
     if (!mount.Mounted()) GTEST_SKIP() << "no bindfs mount here: " << mount.Error().toStdString();
     const QString path = dir.filePath("mnt/class.alw");
     QString error;
+    ::umask(c.umask);
     const bool ok = c.byBob ? SaveAs(bob, path, "new", &error) : SaveFileAtomic(path, "new", &error);
+    ::umask(022);
     EXPECT_EQ(ok, c.error.isEmpty()) << error.toStdString();
     if (c.error == kept) {
       EXPECT_TRUE(error.startsWith(AttributesNotKeptReason(0).chopped(SystemReasonText(0).size())))

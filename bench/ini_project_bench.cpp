@@ -96,9 +96,8 @@ void BM_OpenIniProject(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenIniProject)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Peer: the bytes of the file of 4,000 persons read from the page cache.
-void BM_ReadIniProjectBytes(benchmark::State& state) {
-  const QString& path = Fixture().Path(4000);
+// The peers: the bytes of a file read from the page cache.
+void ReadBytes(benchmark::State& state, const QString& path) {
   for (auto _ : state) {
     TReadFile file;
     QByteArray bytes;
@@ -109,6 +108,9 @@ void BM_ReadIniProjectBytes(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes.data());
   }
 }
+
+// Peer: the file of 4,000 persons.
+void BM_ReadIniProjectBytes(benchmark::State& state) { ReadBytes(state, Fixture().Path(4000)); }
 BENCHMARK(BM_ReadIniProjectBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The file of tiny sections (0) or keys (1) is refused as no project.
@@ -125,19 +127,8 @@ void BM_RefuseTinyLinesIniProject(benchmark::State& state) {
 }
 BENCHMARK(BM_RefuseTinyLinesIniProject)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Peer: the bytes of the file of tiny sections read from the page cache.
-void BM_ReadTinyLinesBytes(benchmark::State& state) {
-  const QString& path = Fixture().TinyPath(false);
-  for (auto _ : state) {
-    TReadFile file;
-    QByteArray bytes;
-    if (!file.Open(path) || !file.ReadAll(bytes)) {
-      state.SkipWithError("cannot read the file");
-      return;
-    }
-    benchmark::DoNotOptimize(bytes.data());
-  }
-}
+// Peer: the file of tiny sections.
+void BM_ReadTinyLinesBytes(benchmark::State& state) { ReadBytes(state, Fixture().TinyPath(false)); }
 BENCHMARK(BM_ReadTinyLinesBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

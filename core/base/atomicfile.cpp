@@ -597,7 +597,8 @@ TAtomicFile::TGiven TAtomicFile::GiveAttributes(bool mayRemake) {
   // had (file_access.h), or the write is refused.
   TAccessPlan plan;
   const bool planned =
-      PlanAccess(fOldOwner, fOldGroup, fOldMode, fOldAcl, fNewOwner, fNewGroup, WriterGroups(), &plan);
+      PlanAccess(fOldOwner, fOldGroup, fOldMode, fOldAcl, fNewOwner, fNewGroup, WriterGroups(),
+                 UserGroupsLookup(), &plan);
   if (!planned) {
     if (fNewOwner != fOldOwner || fNewGroup != fOldGroup) return Refuse(AttributesNotKeptReason(EOPNOTSUPP));
     plan.mode = fOldMode;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 
@@ -146,25 +148,39 @@ void Note(TAccessChange* change, const Who& who, TGranted before, TGranted after
   if ((before & ~after) != 0 && !change->lose.contains(name)) change->lose << name;
 }
 
-// Who `after` grants other than `before` does. The writer `writer`, who owns
-// the new file, counts with his own groups `writerGroups` alone; everybody
-// else with whatever groups he may be in.
-TAccessChange Compare(const TRights& before, const TRights& after, uid_t writer,
-                      const std::vector<gid_t>& writerGroups) {
-  std::set<gid_t> named{before.group, after.group};
+// Whom a plan judges by the groups he is in: the writer, who owns the new
+// file, by his own process's groups, and every other user a file names by
+// the groups the system gives him (nullopt: it has no entry for him).
+struct TNamedUsers {
+  uid_t writer = 0;
+  std::vector<gid_t> writerGroups;
+  std::map<uid_t, std::optional<std::vector<gid_t>>> groups;
+
+  const std::vector<gid_t>* GroupsOf(uid_t uid) const {
+    if (uid == writer) return &writerGroups;
+    const auto it = groups.find(uid);
+    return it != groups.end() && it->second ? &*it->second : nullptr;
+  }
+};
+
+// Who `after` grants other than `before` does: the users the files name
+// with their groups (`named`), and everybody else with whatever groups he
+// may be in.
+TAccessChange Compare(const TRights& before, const TRights& after, const TNamedUsers& named) {
+  std::set<gid_t> namedGroups{before.group, after.group};
   for (const TRights* r : {&before, &after})
-    for (const auto& [id, perm] : r->groups) named.insert(gid_t(id));
+    for (const auto& [id, perm] : r->groups) namedGroups.insert(gid_t(id));
   std::set<uid_t> users{before.owner, after.owner};
   for (const TRights* r : {&before, &after})
     for (const auto& [id, perm] : r->users) users.insert(uid_t(id));
   std::vector<std::vector<gid_t>> memberships{{}};  // none, then each group alone
-  for (const gid_t g : named) memberships.push_back({g});
+  for (const gid_t g : namedGroups) memberships.push_back({g});
 
   TAccessChange change;
   for (const uid_t uid : users) {
     const auto who = [uid] { return UserLabel(uid); };
-    if (uid == writer) {
-      Note(&change, who, Allowed(before, uid, writerGroups), Allowed(after, uid, writerGroups));
+    if (const std::vector<gid_t>* groups = named.GroupsOf(uid)) {
+      Note(&change, who, Allowed(before, uid, *groups), Allowed(after, uid, *groups));
     } else if (HasOwnEntry(before, uid) && HasOwnEntry(after, uid)) {
       Note(&change, who, Allowed(before, uid, {}), Allowed(after, uid, {}));
     } else {
@@ -185,8 +201,8 @@ TAccessChange Compare(const TRights& before, const TRights& after, uid_t writer,
     if ((is & ~was) != 0) gaining.insert(groups.front());
     if ((was & ~is) != 0) losing.insert(groups.front());
   }
-  for (auto a = named.begin(); a != named.end(); ++a) {
-    for (auto b = std::next(a); b != named.end(); ++b) {
+  for (auto a = namedGroups.begin(); a != namedGroups.end(); ++a) {
+    for (auto b = std::next(a); b != namedGroups.end(); ++b) {
       const std::vector<gid_t> groups{*a, *b};
       TGranted was = Allowed(before, kAnybody, groups), is = Allowed(after, kAnybody, groups);
       if (gaining.count(*a) != 0 || gaining.count(*b) != 0) is &= was;
@@ -200,18 +216,21 @@ TAccessChange Compare(const TRights& before, const TRights& after, uid_t writer,
 
 // `r` without the named entries that change nobody's rights, tried one at a
 // time against what is left.
-TRights WithoutIdleEntries(TRights r, uid_t writer, const std::vector<gid_t>& writerGroups) {
+TRights WithoutIdleEntries(TRights r, const TNamedUsers& named) {
   for (auto* entries : {&r.groups, &r.users}) {
     std::vector<uint32_t> ids;
     for (const auto& [id, perm] : *entries) ids.push_back(id);
     for (const uint32_t id : ids) {
       TRights without = r;
       (entries == &r.groups ? without.groups : without.users).erase(id);
-      if (Compare(r, without, writer, writerGroups).None()) r = std::move(without);
+      if (Compare(r, without, named).None()) r = std::move(without);
     }
   }
   return r;
 }
+
+std::mutex gLookupMutex;
+TUserGroups gLookup;
 
 QString UserName(uid_t uid) {
   std::vector<char> buffer(16384);
@@ -277,7 +296,8 @@ TAcl AclOfMode(mode_t mode) {
 }
 
 bool PlanAccess(uid_t oldOwner, gid_t oldGroup, mode_t oldMode, const QByteArray& oldAcl, uid_t newOwner,
-                gid_t newGroup, const std::vector<gid_t>& newOwnerGroups, TAccessPlan* plan) {
+                gid_t newGroup, const std::vector<gid_t>& newOwnerGroups, const TUserGroups& userGroups,
+                TAccessPlan* plan) {
   *plan = TAccessPlan();
   TAcl acl;
   if (oldAcl.isEmpty()) {
@@ -287,6 +307,15 @@ bool PlanAccess(uid_t oldOwner, gid_t oldGroup, mode_t oldMode, const QByteArray
   }
   const mode_t special = oldMode & 07000;
   const TRights old = Effective(acl, oldOwner, oldGroup);
+  // Every user either file names is the old owner, the writer or one the old
+  // list names: each is asked for his groups once.
+  TNamedUsers named{newOwner, newOwnerGroups, {}};
+  if (userGroups) {
+    for (const uid_t uid : {oldOwner, newOwner}) named.groups.try_emplace(uid, std::nullopt);
+    for (const auto& [id, perm] : old.users) named.groups.try_emplace(uid_t(id), std::nullopt);
+    for (auto& [uid, groups] : named.groups)
+      if (uid != newOwner) groups = userGroups(uid);
+  }
   TRights wanted = old;
   if (newOwner != oldOwner || newGroup != oldGroup) {
     wanted.owner = newOwner;
@@ -307,8 +336,8 @@ bool PlanAccess(uid_t oldOwner, gid_t oldGroup, mode_t oldMode, const QByteArray
       wanted.groupPerm = own != old.groups.end() ? own->second : old.other;
       wanted.groups.erase(newGroup);
     }
-    plan->change = Compare(old, wanted, newOwner, newOwnerGroups);
-    wanted = WithoutIdleEntries(wanted, newOwner, newOwnerGroups);
+    plan->change = Compare(old, wanted, named);
+    wanted = WithoutIdleEntries(wanted, named);
     plan->mode = special | wanted.PermBits();
     if (wanted.Named()) plan->acl = EncodeAcl(wanted.Acl());
   } else {
@@ -319,8 +348,40 @@ bool PlanAccess(uid_t oldOwner, gid_t oldGroup, mode_t oldMode, const QByteArray
   plain.users.clear();
   plain.groups.clear();
   plan->modeWithoutAcl = special | plain.PermBits();
-  plan->changeWithoutAcl = Compare(old, plain, newOwner, newOwnerGroups);
+  plan->changeWithoutAcl = Compare(old, plain, named);
   return true;
+}
+
+std::optional<std::vector<gid_t>> SystemUserGroups(uid_t uid) {
+  std::vector<char> buffer(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  int err = 0;
+  while ((err = ::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found)) == ERANGE && buffer.size() < (1u << 24))
+    buffer.resize(buffer.size() * 2);
+  if (err != 0 || !found) return std::nullopt;
+  // getgrouplist says how many groups there are when they do not fit.
+  std::vector<gid_t> groups(64);
+  for (;;) {
+    int count = int(groups.size());
+    if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) >= 0) {
+      groups.resize(size_t(std::max(count, 0)));
+      return groups;
+    }
+    if (count <= int(groups.size())) count = int(groups.size()) * 2;
+    if (count > (1 << 20)) return std::nullopt;
+    groups.resize(size_t(count));
+  }
+}
+
+TUserGroups UserGroupsLookup() {
+  const std::lock_guard lock(gLookupMutex);
+  return gLookup ? gLookup : TUserGroups(SystemUserGroups);
+}
+
+void SetUserGroupsLookup(TUserGroups lookup) {
+  const std::lock_guard lock(gLookupMutex);
+  gLookup = std::move(lookup);
 }
 
 QString UserLabel(uid_t uid) { return QStringLiteral("пользователь %1").arg(UserName(uid)); }

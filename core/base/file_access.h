@@ -6,18 +6,25 @@
 // A save that cannot give its new file the old one's owner or group (a
 // colleague saving another's project) plans here what the new file needs so
 // that every person has exactly the rights they had, as the kernel decides
-// them, whichever groups that person is in: the kernel grants a request by
-// the owner's entry, else by the person's own named entry, else by any one
-// entry of a group the person is in, else by the others' entry, each entry
-// but the owner's and the others' held to the mask. The planner compares
-// what the old and the new file grant every kind of person: each user that
-// an entry names, and anybody else in none, one or two of the groups that an
-// entry names (two are enough: a person in more is granted what the entries
-// of some one of them grant). Where no new file can give everybody what
-// they had (the others allowed more than some group, and the new owning
-// group had no entry: a member of both would gain), the plan says who would
-// gain or lose, and the save is refused. Entries that change nobody's
-// rights are left out, so a file whose access its mode can say is plain.
+// them: the kernel grants a request by the owner's entry, else by the
+// person's own named entry, else by any one entry of a group the person is
+// in, else by the others' entry, each entry but the owner's and the others'
+// held to the mask. The planner compares what the old and the new file grant
+// every kind of person:
+// - a user whom either file names (the old owner, the new one, a named
+//   entry), with the groups the system gives him now: his primary group and
+//   his supplementary ones. The writer counts with his own process's groups;
+//   a user the system has no entry for, in whichever groups he may be in;
+// - anybody else, whom no entry names, in none, one or two of the groups that
+//   an entry names (two are enough: a person in more is granted what the
+//   entries of some one of them grant).
+// So a member's save of a group file needs no entry for the old owner who is
+// in the group too, with or without access lists. Where no new file can give
+// everybody what they had (the others allowed more than some group, and the
+// new owning group had no entry: a member of both would gain), the plan says
+// who would gain or lose, and the save is refused. Entries that change
+// nobody's rights are left out, so a file whose access its mode can say is
+// plain, and lists do not grow as colleagues save in turn.
 //
 // The access list is read and written in the kernel's own format (a version
 // word, then tag, permissions and id per entry, little endian), the one the
@@ -30,6 +37,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 struct TAclEntry {
@@ -67,6 +76,16 @@ struct TAccessChange {
   bool None() const { return gain.isEmpty() && lose.isEmpty(); }
 };
 
+// The groups the system gives a user now: his primary group, then his
+// supplementary groups, as `id USER` shows them. Nothing where the system has
+// no entry for him or cannot be asked: he may then be in any group.
+using TUserGroups = std::function<std::optional<std::vector<gid_t>>(uid_t uid)>;
+std::optional<std::vector<gid_t>> SystemUserGroups(uid_t uid);
+// The lookup a save plans with: SystemUserGroups, unless a test set another
+// (null: the system's again).
+TUserGroups UserGroupsLookup();
+void SetUserGroupsLookup(TUserGroups lookup);
+
 // What a new file owned by another user or group than the old one gets.
 struct TAccessPlan {
   mode_t mode = 0;  // the whole mode, special bits included
@@ -83,10 +102,13 @@ struct TAccessPlan {
 // owned by `oldOwner`:`oldGroup` with `oldMode` and the access list `oldAcl`
 // (empty where it had none). The new owner is the writer, whose groups as
 // the system takes them are `newOwnerGroups`: the owner's entry carries the
-// rights the writer had. With the same owner and group, the old mode and
-// list as they were. False for an access list of an unknown format.
+// rights the writer had. Every other user the files name is judged by the
+// groups `userGroups` gives him, asked once for each. With the same owner
+// and group, the old mode and list as they were. False for an access list of
+// an unknown format.
 bool PlanAccess(uid_t oldOwner, gid_t oldGroup, mode_t oldMode, const QByteArray& oldAcl, uid_t newOwner,
-                gid_t newGroup, const std::vector<gid_t>& newOwnerGroups, TAccessPlan* plan);
+                gid_t newGroup, const std::vector<gid_t>& newOwnerGroups, const TUserGroups& userGroups,
+                TAccessPlan* plan);
 
 // "пользователь alice" / "группа teachers", or the number where the system
 // has no name for it.

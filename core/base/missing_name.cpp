@@ -43,16 +43,17 @@ std::atomic<int> gAssumed{-1};  // -1: each file system's own answer
 
 std::mutex gHookMutex;
 std::atomic<bool> gHookSet{false};
-std::function<void(const QByteArray&, int)> gLookHook;
+TNameLookHook gLookHook;
 
-void RunLookHook(const QByteArray& path, int look) {
-  if (!gHookSet.load()) return;
-  std::function<void(const QByteArray&, int)> hook;
+// The error a test's hook answers the look with; 0: the look goes on.
+int RunLookHook(const QByteArray& path, int look) {
+  if (!gHookSet.load()) return 0;
+  TNameLookHook hook;
   {
     const std::lock_guard lock(gHookMutex);
     hook = gLookHook;
   }
-  if (hook) hook(path, look);
+  return hook ? hook(path, look) : 0;
 }
 
 bool Missed(int err) { return err == ENOENT || err == ESTALE; }
@@ -89,12 +90,14 @@ int TNameLook::Stat(struct stat* st) {
     // 1 ms before the second look, twice as long before each next one, up to
     // the longest wait.
     if (fLooks > 0 && MayHide()) ::usleep(useconds_t(std::min(1000 << std::min(fLooks - 1, 8), kLongestWaitMs * 1000)));
-    RunLookHook(fPath, fLooks++);
-    if (::stat(fPath.constData(), st) == 0) {
-      fMissesInRow = 0;
-      return 0;
+    int err = RunLookHook(fPath, fLooks++);
+    if (err == 0) {
+      if (::stat(fPath.constData(), st) == 0) {
+        fMissesInRow = 0;
+        return 0;
+      }
+      err = errno;
     }
-    const int err = errno;
     if (!Missed(err)) return err;
     if (++fMissesInRow >= (MayHide() ? kMissesWhereHidden : 1)) return ENOENT;
   }
@@ -107,7 +110,7 @@ bool NameGone(const QString& path) {
 
 void AssumeNamesMayHide(std::optional<bool> answer) { gAssumed = answer ? int(*answer) : -1; }
 
-void SetNameLookHook(std::function<void(const QByteArray& path, int look)> hook) {
+void SetNameLookHook(TNameLookHook hook) {
   const std::lock_guard lock(gHookMutex);
   gLookHook = std::move(hook);
   gHookSet = bool(gLookHook);

@@ -57,5 +57,8 @@ void AssumeNamesMayHide(std::optional<bool> answer);
 
 // For tests: called right before each look at a name, with the name and the
 // number of the look (0: the first of its TNameLook), standing for another
-// program renaming over it meanwhile; null: nothing is called.
-void SetNameLookHook(std::function<void(const QByteArray& path, int look)> hook);
+// program renaming over it meanwhile, or for a file system that answers the
+// look itself: 0 lets the look go on, any other number is the error the look
+// gets instead (ENOENT, ESTALE, ...). Null: nothing is called.
+using TNameLookHook = std::function<int(const QByteArray& path, int look)>;
+void SetNameLookHook(TNameLookHook hook);

@@ -151,11 +151,13 @@ TEST_F(MainWindowTest, ReopensTheLastProjectOnlyWhenBothSettingsAreSetAndTheFile
     TFormMain& f = MakeForm();
     hidden.reset();
     EXPECT_TRUE(ui->messages.empty()) << MessageTexts().join("|").toStdString();
-    EXPECT_EQ(CurrentProject != nullptr, r.reopened);
     EXPECT_EQ(f.PCMainWizard->isVisibleTo(&f), r.reopened);
     EXPECT_EQ(f.pnlWelcome->isVisibleTo(&f), !r.reopened);
     if (r.reopened) {
+      ASSERT_NE(CurrentProject, nullptr);
       EXPECT_EQ(CurrentProject->name(), QStringLiteral("Класс"));
+    } else {
+      EXPECT_EQ(CurrentProject, nullptr);
     }
     DestroyForm();
   }

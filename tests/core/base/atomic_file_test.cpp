@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -403,12 +405,16 @@ using albumora::test::MakeSharedFolder;
 // and group where the writer may keep them (root keeps both, a member of the
 // file's group keeps the group), every permission bit with setgid, the
 // access list and the extended attributes. A writer who cannot keep the
-// owner names the old owner in the list with the rights he had. An access
+// owner names the old owner in the list with the rights he had, unless the
+// group gives him those, as the system says who is in it. An access
 // list the copy got from its folder, where the old file had none, does not
 // stay. Files of other users need root to make.
 TEST(AtomicFile, AReplacedFileKeepsWhatItHadBesidesItsBytes) {
   if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
   const QByteArray acl = AclValue({{1, 6}, {2, 6, kDaemon}, {4, 6}, {0x10, 6}, {0x20, 4}});
+  // The list after the save: the old one, one that names the old owner with
+  // his rights instead of the writer, or none.
+  enum TListAfter { kKept, kOwnerNamed, kNone };
   const struct {
     const char* what;
     uid_t owner;
@@ -421,12 +427,16 @@ TEST(AtomicFile, AReplacedFileKeepsWhatItHadBesidesItsBytes) {
     uid_t newOwner;  // the new file's, when it is written
     gid_t newGroup;
     bool saved = true;
-    bool ownerNamed = false;  // the list names the old owner with his rights
+    TListAfter list = kKept;
   } cases[] = {
       {"root keeps everything", kNobody, kNogroup, 02664, true, false, 0, {}, kNobody, kNogroup},
       {"the folder's list does not come in", 0, 0, 0640, false, true, 0, {}, 0, 0},
+      // The old owner is one of the group, as the system says: the group
+      // gives him what he had.
       {"a member of the group keeps it", kNobody, kNogroup, 02660, true, false, kDaemon, {kNogroup}, kDaemon,
-       kNogroup, true, true},
+       kNogroup, true, kNone},
+      {"a member of the group keeps it, the old owner not of it", kNobody, kDaemon, 02660, true, false, kDaemon,
+       {kDaemon}, kDaemon, kDaemon, true, kOwnerNamed},
       {"anybody else keeps the permissions", kNobody, kNogroup, 0666, false, false, kDaemon, {}, kDaemon, kDaemon},
       // Its attribute would be lost: the write is refused, and nothing changes.
       {"an attribute the writer may not read", kNobody, kNogroup, 0222, true, false, kDaemon, {}, kNobody, kNogroup,
@@ -483,11 +493,13 @@ TEST(AtomicFile, AReplacedFileKeepsWhatItHadBesidesItsBytes) {
       EXPECT_EQ(st.st_uid, c.newOwner);
       EXPECT_EQ(st.st_gid, c.newGroup);
       EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
-      if (c.ownerNamed) {
-        // The writer's own entry goes: it would count for nothing beside
-        // the owner's.
+      // The writer's own entry goes: it would count for nothing beside the
+      // owner's.
+      if (c.list == kOwnerNamed) {
         const QByteArray named = AclValue({{1, 6}, {2, 6, kNobody}, {4, 6}, {0x10, 6}, {0x20, 0}});
         xattrs["system.posix_acl_access"] = named.toStdString();
+      } else if (c.list == kNone) {
+        xattrs.erase("system.posix_acl_access");
       }
       EXPECT_EQ(Xattrs(path), xattrs);
       EXPECT_EQ(Names(folder), QStringList{"class.alw"});
@@ -524,8 +536,8 @@ TEST(AtomicFile, AFolderTheWriterMayNotReadTakesSaves) {
 namespace {
 
 constexpr uid_t kAlice = 2001, kBob = 2002, kCarol = 2003, kDave = 2004, kHank = 2006, kKim = 2007, kIvan = 2008,
-                kLena = 2009, kSomebody = 2100;
-// Every user but ivan and lena has a group of his own with his number.
+                kLena = 2009, kMona = 2010, kSomebody = 2100;
+// Every user but ivan, lena and mona has a group of his own with his number.
 constexpr gid_t kTeachers = 3001, kStudents = 3002, kUsers = 3003;
 
 struct TPerson {
@@ -543,16 +555,40 @@ const TPerson hank{"hank", kHank, kHank, {kHank, kTeachers, kStudents}};
 const TPerson kim{"kim", kKim, kKim, {kKim, kTeachers, kCarol}};
 const TPerson ivan{"ivan", kIvan, kUsers, {kUsers}};
 const TPerson lena{"lena", kLena, kUsers, {kUsers, kStudents}};
+const TPerson mona{"mona", kMona, kUsers, {kUsers, kTeachers}};
+const TPerson* const kUserDatabase[] = {&alice, &bob, &carol, &dave, &hank, &kim, &ivan, &lena, &mona};
 
-// The people above as they are; then each of them, and somebody no entry
-// names, in every combination of the groups in play, which the kernel may
-// tell apart whatever the user database says of them ("2001/5": alice in
-// the first and third group).
-std::vector<TPerson> Everybody() {
-  std::vector<TPerson> people{alice, bob, carol, dave, hank, kim, ivan, lena};
+// The people above are the system's users, in the groups they are in, for
+// the saves made while this lives; but for those in `unknown`, of whom the
+// system knows nothing.
+class TUserDatabase {
+ public:
+  explicit TUserDatabase(std::vector<uid_t> unknown) {
+    SetUserGroupsLookup([unknown](uid_t uid) -> std::optional<std::vector<gid_t>> {
+      if (std::find(unknown.begin(), unknown.end(), uid) != unknown.end()) return std::nullopt;
+      for (const TPerson* p : kUserDatabase)
+        if (p->uid == uid) return p->groups;
+      return std::nullopt;
+    });
+  }
+  ~TUserDatabase() { SetUserGroupsLookup(nullptr); }
+  TUserDatabase(const TUserDatabase&) = delete;
+  TUserDatabase& operator=(const TUserDatabase&) = delete;
+};
+
+// The people above as they are; then each of them the system knows nothing
+// of (`unknown`), and somebody no entry names, in every combination of the
+// groups in play, which the kernel may tell apart ("2001/5": alice in the
+// first and third group). The users the system knows are asked as they are:
+// their files are judged by the groups it gives them.
+std::vector<TPerson> Everybody(const std::vector<uid_t>& unknown) {
+  std::vector<TPerson> people;
+  for (const TPerson* p : kUserDatabase) people.push_back(*p);
   const gid_t inPlay[] = {kTeachers, kStudents, kUsers, kAlice, kBob, kCarol, kDave};
   constexpr int kGroups = int(sizeof inPlay / sizeof inPlay[0]);
-  for (const uid_t uid : {kAlice, kBob, kCarol, kDave, kHank, kKim, kIvan, kLena, kSomebody}) {
+  std::vector<uid_t> anyGroups = unknown;
+  anyGroups.push_back(kSomebody);
+  for (const uid_t uid : anyGroups) {
     for (unsigned set = 0; set < (1u << kGroups); ++set) {
       std::vector<gid_t> groups;
       for (int g = 0; g < kGroups; ++g)
@@ -628,16 +664,75 @@ QString Refusal(const QStringList& gain, const QStringList& lose = {}) {
   return AccessWouldChangeReason({gain, lose}, false);
 }
 
+// `save` run in a process of its own that has `seconds` to end: a save that
+// would go on for ever fails its test in seconds, not at the suite's
+// timeout. Nothing where it did not end in time (it is killed then) or told
+// nothing; else whether it saved, with `error` as it said.
+std::optional<bool> SaveWithin(int seconds, const std::function<bool(QString*)>& save, QString* error) {
+  int told[2];
+  if (::pipe2(told, O_CLOEXEC) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(told[0]);
+    QString why;
+    const bool saved = save(&why);
+    const QByteArray said = QByteArray(saved ? "1" : "0") + why.toUtf8();
+    ::_exit(::write(told[1], said.constData(), size_t(said.size())) == ssize_t(said.size()) ? 0 : 1);
+  }
+  ::close(told[1]);
+  if (child < 0) {
+    ::close(told[0]);
+    return std::nullopt;
+  }
+  QByteArray said;
+  bool ended = false;
+  const QDeadlineTimer deadline(seconds * 1000);
+  for (;;) {
+    pollfd ready{told[0], POLLIN, 0};
+    if (::poll(&ready, 1, int(deadline.remainingTime())) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = ::read(told[0], buffer, sizeof buffer);
+    if (n <= 0) {
+      ended = n == 0;
+      break;
+    }
+    said.append(buffer, int(n));
+  }
+  ::close(told[0]);
+  if (!ended) ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!ended || said.isEmpty()) return std::nullopt;
+  *error = QString::fromUtf8(said.mid(1));
+  return said[0] == '1';
+}
+
+// The same where the file system takes no access list.
+QString RefusalWithoutList(const QStringList& gain, const QStringList& lose = {}) {
+  return AccessWouldChangeReason({gain, lose}, true);
+}
+
+// The names in `folder` once a mount in user space lets go of a replaced file
+// it hid while it was still open, which it is told of a moment later.
+QStringList SettledNames(const QString& folder) {
+  QDeadlineTimer settled(5000);
+  while (Names(folder).size() > 1 && !settled.hasExpired()) QThread::msleep(10);
+  return Names(folder);
+}
+
 }  // namespace
 
 // A colleague's save of a project in a shared folder leaves every person
-// exactly the rights they had, as the kernel tells when each opens the file,
-// whichever groups they are in: the owner and the members who could read or
+// exactly the rights they had, as the kernel tells when each opens the file:
+// a user the file names with the groups the system gives him, anybody else
+// whichever groups he is in. The owner and the members who could read or
 // write still can and no more, the writer keeps his own rights as the new
 // owner, and nobody gains, or the save is refused naming who would gain or
 // lose, and the file stays as it was. A mask narrower than an entry holds
 // the entry to it, and entries that change nobody's rights do not pile up
-// as colleagues save in turn.
+// as colleagues save in turn: a member's save of a group file leaves it
+// plain, also where the file system takes no access list (a mount that keeps
+// none, or that will not set one).
 TEST(AtomicFile, AColleaguesSaveLeavesEveryPersonTheRightsTheyHad) {
   if (::geteuid() != 0) GTEST_SKIP() << "working as other users needs root";
   struct TSave {
@@ -648,10 +743,13 @@ TEST(AtomicFile, AColleaguesSaveLeavesEveryPersonTheRightsTheyHad) {
     const char* what;
     mode_t folderMode;      // of the folder root:teachers
     QByteArray folderAcl;   // its own access list; empty: none
-    mode_t fileMode;        // of alice's file, of group teachers
+    mode_t fileMode;        // of alice's file
     QByteArray fileAcl;     // empty: none
     std::vector<TSave> saves;
     QByteArray lastAcl;     // the list after the last save; empty: none
+    const char* mount = nullptr;  // the bindfs option the folder is seen through; null: the local disk
+    gid_t fileGroup = kTeachers;
+    std::vector<uid_t> unknown = {};  // users the system has no entry for
   } cases[] = {
       {"closed to the group, opened by name to a colleague who saves, as its owner does",
        02770, {}, 0600, AclValue({{1, 6}, {2, 6, kBob}, {4, 0}, {0x10, 6}, {0x20, 0}}),
@@ -665,19 +763,65 @@ TEST(AtomicFile, AColleaguesSaveLeavesEveryPersonTheRightsTheyHad) {
        02770, {}, 0420, AclValue({{1, 4}, {2, 6, kBob}, {4, 0}, {0x10, 2}, {0x20, 0}}),
        {{&bob}, {&bob}},
        AclValue({{1, 2}, {2, 4, kAlice}, {4, 0}, {0x10, 4}, {0x20, 0}})},
+      // Bob, one of the group, needs no entry once alice saves.
       {"a mask narrower than a named entry and the group",
        02770, {}, 0620, AclValue({{1, 6}, {2, 6, kDave}, {4, 6}, {0x10, 2}, {0x20, 0}}),
        {{&bob}, {&alice}},
-       AclValue({{1, 6}, {2, 2, kBob}, {2, 2, kDave}, {4, 2}, {0x10, 2}, {0x20, 0}})},
-      {"a plain file of the group saved by a member and back",
+       AclValue({{1, 6}, {2, 2, kDave}, {4, 2}, {0x10, 2}, {0x20, 0}})},
+      // The group may write, its owner only read: the mask must not hold
+      // the group to her entry.
+      {"the owner may do less than her group",
+       02770, {}, 0460, {},
+       {{&bob}},
+       AclValue({{1, 6}, {2, 4, kAlice}, {4, 6}, {0x10, 6}, {0x20, 0}})},
+      {"members of the group save its plain file in turn",
        02770, {}, 0660, {},
-       {{&bob}, {&alice}},
-       AclValue({{1, 6}, {2, 6, kBob}, {4, 6}, {0x10, 6}, {0x20, 0}})},
+       {{&bob}, {&hank}, {&mona}, {&alice}, {&bob}},
+       {}},
+      {"members of the group save its plain file in turn, without lists",
+       02770, {}, 0660, {},
+       {{&bob}, {&hank}, {&mona}, {&alice}, {&bob}},
+       {}, "--xattr-none"},
+      {"members of the group save its file that the others may read",
+       02770, {}, 0664, {},
+       {{&hank}, {&bob}},
+       {}},
+      {"members of the group save its file that the others may read, without lists",
+       02770, {}, 0664, {},
+       {{&hank}, {&bob}},
+       {}, "--xattr-none"},
+      // Nobody knows which groups alice is in: only her entry keeps hers.
+      {"a member saves the group's file of an owner the system has no entry for",
+       02770, {}, 0660, {},
+       {{&bob}},
+       AclValue({{1, 6}, {2, 6, kAlice}, {4, 6}, {0x10, 6}, {0x20, 0}}), nullptr, kTeachers, {kAlice}},
+      {"a colleague outside the group named, saved by a member",
+       02770, {}, 0660, AclValue({{1, 6}, {2, 6, kCarol}, {4, 6}, {0x10, 6}, {0x20, 0}}),
+       {{&bob}},
+       AclValue({{1, 6}, {2, 6, kCarol}, {4, 6}, {0x10, 6}, {0x20, 0}})},
+      {"a colleague outside the group named, saved by a member where no list can be set",
+       02770, {}, 0660, AclValue({{1, 6}, {2, 6, kCarol}, {4, 6}, {0x10, 6}, {0x20, 0}}),
+       {{&bob, RefusalWithoutList({}, {UserLabel(kCarol)})}},
+       AclValue({{1, 6}, {2, 6, kCarol}, {4, 6}, {0x10, 6}, {0x20, 0}}), "--xattr-ro"},
+      {"a file of a group its owner is not in, saved by a member",
+       02770, {}, 0660, {},
+       {{&hank}},
+       AclValue({{1, 6}, {2, 6, kAlice}, {4, 6}, {0x10, 6}, {0x20, 0}}), nullptr, kStudents},
+      {"a file of a group its owner is not in, saved by a member, without lists",
+       02770, {}, 0660, {},
+       {{&hank, RefusalWithoutList({}, {UserLabel(kAlice)})}},
+       {}, "--xattr-none", kStudents},
+      // Dave's group had an entry of its own: as the new owning group it
+      // keeps what that gave, not what the others had.
+      {"the writer's group, named, becomes the owning group",
+       0777, {}, 0660, AclValue({{1, 6}, {4, 6}, {8, 6, kDave}, {0x10, 6}, {0x20, 0}}),
+       {{&dave}},
+       AclValue({{1, 6}, {4, 6}, {8, 6, kTeachers}, {0x10, 6}, {0x20, 0}})},
       {"a folder open by name to a colleague outside its group, saved in turn",
        0770, AclValue({{1, 7}, {2, 7, kCarol}, {4, 7}, {0x10, 7}, {0x20, 0}}),
        0660, AclValue({{1, 6}, {2, 6, kCarol}, {4, 6}, {0x10, 6}, {0x20, 0}}),
        {{&carol}, {&alice}, {&bob}, {&carol}},
-       AclValue({{1, 6}, {2, 6, kAlice}, {2, 6, kBob}, {4, 0}, {8, 6, kTeachers}, {0x10, 6}, {0x20, 0}})},
+       AclValue({{1, 6}, {4, 0}, {8, 6, kTeachers}, {0x10, 6}, {0x20, 0}})},
       {"a file open to all stays plain, whoever saves it",
        02777, {}, 0666, {},
        {{&dave}, {&carol}},
@@ -697,51 +841,61 @@ TEST(AtomicFile, AColleaguesSaveLeavesEveryPersonTheRightsTheyHad) {
        {{&ivan, Refusal({GroupsLabel(kStudents, kUsers)})}},
        AclValue({{1, 6}, {2, 6, kIvan}, {4, 6}, {8, 0, kStudents}, {0x10, 6}, {0x20, 4}})},
   };
-  const std::vector<TPerson> everybody = Everybody();
   for (const bool unnamed : {true, false}) {
     UseUnnamedTempFiles(unnamed);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(unnamed ? "unnamed copy: " : "named copy: ") + c.what);
+      const TUserDatabase database(c.unknown);
+      const std::vector<TPerson> everybody = Everybody(c.unknown);
       QTemporaryDir dir;
       const QString folder = MakeSharedFolder(dir, "S", 0, kTeachers, c.folderMode);
       ASSERT_FALSE(folder.isEmpty());
       if (!c.folderAcl.isEmpty() && ::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_access",
                                                c.folderAcl.constData(), size_t(c.folderAcl.size()), 0) != 0)
         GTEST_SKIP() << "no access lists here";
-      const QString path = folder + "/mine.alw";
-      const QByteArray file = QFile::encodeName(path);
+      const QString real = folder + "/mine.alw";
+      const QByteArray file = QFile::encodeName(real);
       QString error;
-      ASSERT_TRUE(SaveAs(alice, path, "alice's", &error)) << error.toStdString();
-      ASSERT_EQ(::chown(file.constData(), kAlice, kTeachers), 0);
+      ASSERT_TRUE(SaveAs(alice, real, "alice's", &error)) << error.toStdString();
+      ASSERT_EQ(::chown(file.constData(), kAlice, c.fileGroup), 0);
       ASSERT_EQ(::chmod(file.constData(), c.fileMode), 0);
       if (!c.fileAcl.isEmpty() && ::setxattr(file.constData(), "system.posix_acl_access", c.fileAcl.constData(),
                                              size_t(c.fileAcl.size()), 0) != 0)
         GTEST_SKIP() << "no access lists here";
+      // Saved and opened where the mount shows it; what it holds is read
+      // from the disk below.
+      std::optional<TBindMount> mount;
+      QString path = real;
+      if (c.mount) {
+        mount.emplace(folder, dir.filePath("M"), QStringList{QString::fromLatin1(c.mount)});
+        if (!mount->Mounted()) GTEST_SKIP() << "no bindfs mount here: " << mount->Error().toStdString();
+        path = dir.filePath("M/mine.alw");
+      }
 
       QByteArray bytes = "alice's";
       for (const TSave& save : c.saves) {
         SCOPED_TRACE("saved by " + save.by->name);
         struct stat before {};
         ASSERT_EQ(::stat(file.constData(), &before), 0);
-        const QByteArray aclBefore = FileAcl(path);
+        const QByteArray aclBefore = FileAcl(real);
         const auto access = AccessBut(Access(path, everybody), *save.by);
         const QByteArray next = QByteArray("saved by ") + save.by->name.c_str();
         const bool ok = SaveAs(*save.by, path, next, &error);
         EXPECT_EQ(ok, save.refusal.isEmpty()) << error.toStdString();
         if (ok) bytes = next;
         EXPECT_EQ(error.toStdString(), save.refusal.toStdString());
-        EXPECT_EQ(ReadAll(path), bytes);
+        EXPECT_EQ(ReadAll(real), bytes);
         EXPECT_EQ(AccessBut(Access(path, everybody), *save.by), access);
-        EXPECT_EQ(Names(folder), QStringList{"mine.alw"});
+        EXPECT_EQ(SettledNames(folder), QStringList{"mine.alw"});
         if (!ok) {
           struct stat after {};
           ASSERT_EQ(::stat(file.constData(), &after), 0);
           EXPECT_EQ(after.st_ino, before.st_ino);
           EXPECT_EQ(after.st_mode, before.st_mode);
-          EXPECT_EQ(FileAcl(path), aclBefore);
+          EXPECT_EQ(FileAcl(real), aclBefore);
         }
       }
-      EXPECT_EQ(AclText(Sorted(FileAcl(path))), AclText(Sorted(c.lastAcl)));
+      EXPECT_EQ(AclText(Sorted(FileAcl(real))), AclText(Sorted(c.lastAcl)));
     }
   }
   UseUnnamedTempFiles(true);
@@ -1023,10 +1177,9 @@ TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
       {"--xattr-ro", 0644, true, false, kept},
       {"--xattr-ro", 0660, false, true, AccessWouldChangeReason({{}, {UserLabel(kAlice)}}, true)},
       {"--xattr-ro", 0666, false, true, {}},
-      // The owner, though one of the group now, keeps his rights only by
-      // his own entry, whichever groups he may be in later.
-      {"--xattr-ro", 0660, false, true, AccessWouldChangeReason({{}, {UserLabel(kDaemon)}}, true), kDaemon,
-       kDaemon},
+      // The owner is one of the group, as the system says: the group keeps
+      // his rights, and no list is needed.
+      {"--xattr-ro", 0660, false, true, {}, kDaemon, kDaemon},
       // The old group may do less than everybody else, and Bob's copy gets
       // the folder's group: without a list, the old group's members gain.
       {"--xattr-none", 0606, false, true, AccessWouldChangeReason({{GroupLabel(kNogroup)}, {}}, true), kAlice,
@@ -1060,8 +1213,12 @@ TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
     const QString path = dir.filePath("mnt/class.alw");
     QString error;
     ::umask(c.umask);
-    const bool ok = c.byBob ? SaveAs(bob, path, "new", &error) : SaveFileAtomic(path, "new", &error);
+    const std::optional<bool> saved = SaveWithin(20, [&](QString* why) {
+      return c.byBob ? SaveAs(bob, path, "new", why) : SaveFileAtomic(path, "new", why);
+    }, &error);
     ::umask(022);
+    ASSERT_TRUE(saved.has_value()) << "the save did not end within 20 s";
+    const bool ok = *saved;
     EXPECT_EQ(ok, c.error.isEmpty()) << error.toStdString();
     if (c.error == kept) {
       EXPECT_TRUE(error.startsWith(AttributesNotKeptReason(0).chopped(SystemReasonText(0).size())))
@@ -1077,11 +1234,7 @@ TEST(AtomicFile, SavesOnAMountThatWillNotChangeModesOrAttributes) {
       EXPECT_EQ(after.st_ino, before.st_ino);
       EXPECT_EQ(after.st_uid, before.st_uid);
     }
-    // The mount hides a replaced file that is still open until it is let go,
-    // which it is told of a moment later.
-    QDeadlineTimer settled(5000);
-    while (Names(source).size() > 1 && !settled.hasExpired()) QThread::msleep(10);
-    EXPECT_EQ(Names(source), QStringList{"class.alw"});
+    EXPECT_EQ(SettledNames(source), QStringList{"class.alw"});
   }
   ::umask(mask);
 }

@@ -24,9 +24,10 @@ class THiddenName {
       : fPath(QFile::encodeName(path)), fAside(fPath + ".aside") {
     AssumeNamesMayHide(mayHide);
     SetNameLookHook([this](const QByteArray& name, int) {
-      if (name != fPath) return;
+      if (name != fPath) return 0;
       ++fLooks;
       if (fHidden && fMissedLooks >= 0 && fLooksWhileHidden++ == fMissedLooks) PutBack();
+      return 0;
     });
   }
   ~THiddenName() {

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 #include "core/base/missing_name.h"
@@ -96,4 +98,104 @@ TEST(MissingName, AFileSystemInUserSpaceIsToldByItself) {
   THiddenName looks(link, std::nullopt);
   EXPECT_TRUE(NameGone(link));
   EXPECT_GT(looks.Looks(), kMostMissed + 1);
+}
+
+namespace {
+
+// Answers the looks at one name with `err` while `hidden` says so, and counts
+// them; every file system is taken as `mayHide` says.
+class TAnsweredLooks {
+ public:
+  TAnsweredLooks(const QByteArray& path, std::optional<bool> mayHide,
+                 std::function<int(int look, std::chrono::steady_clock::duration sinceFirst)> answer) {
+    AssumeNamesMayHide(mayHide);
+    SetNameLookHook([this, path, answer](const QByteArray& name, int look) {
+      if (name != path) return 0;
+      const auto now = std::chrono::steady_clock::now();
+      if (fLooks++ == 0) fFirst = now;
+      fLast = now;
+      return answer(look, now - fFirst);
+    });
+  }
+  ~TAnsweredLooks() {
+    SetNameLookHook(nullptr);
+    AssumeNamesMayHide(std::nullopt);
+  }
+  TAnsweredLooks(const TAnsweredLooks&) = delete;
+  TAnsweredLooks& operator=(const TAnsweredLooks&) = delete;
+
+  int Looks() const { return fLooks; }
+  // From the first look to the last.
+  std::chrono::steady_clock::duration Span() const { return fLast - fFirst; }
+
+ private:
+  int fLooks = 0;
+  std::chrono::steady_clock::time_point fFirst, fLast;
+};
+
+}  // namespace
+
+// What a file system answers a look with decides it: a name it calls stale
+// (as a network file system does for a name renamed over on the server) is
+// missing like one it does not find, and any other failure is told at once.
+TEST(MissingName, AStaleNameIsMissingAndAnyOtherFailureIsToldAtOnce) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("class.alw");
+  ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
+  const struct {
+    const char* what;
+    bool mayHide;
+    int err;          // the file system's answer to the first looks
+    int answered;     // looks it answers so; -1: every one
+    int result;
+    int looks;
+  } rows[] = {
+      {"stale for a few looks where names may hide", true, ESTALE, kMostMissed, 0, kMostMissed + 1},
+      {"stale where names are kept: missing at once", false, ESTALE, 1, ENOENT, 1},
+      {"not found for a few looks where names may hide", true, ENOENT, kMostMissed, 0, kMostMissed + 1},
+      {"no right to look", true, EACCES, 1, EACCES, 1},
+      {"an error of the device", true, EIO, 1, EIO, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const TAnsweredLooks looks(QFile::encodeName(path), row.mayHide, [&row](int look, auto) {
+      return row.answered < 0 || look < row.answered ? row.err : 0;
+    });
+    struct stat st {};
+    EXPECT_EQ(TNameLook(QFile::encodeName(path)).Stat(&st), row.result);
+    EXPECT_EQ(looks.Looks(), row.looks);
+  }
+}
+
+// Where names may hide, the looks at a missing name wait between them and
+// span some 30 ms: a name hidden for most of that time (by the clock, not by
+// a number of looks) is found, and one never back is gone only after that.
+TEST(MissingName, TheLooksAtAHiddenNameSpanTheTimeARenameMayTake) {
+  using namespace std::chrono_literals;
+  QTemporaryDir dir;
+  const QString path = dir.filePath("class.alw");
+  ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  {
+    const TAnsweredLooks looks(name, true, [](int, auto sinceFirst) { return sinceFirst < 28ms ? ENOENT : 0; });
+    EXPECT_EQ(TNameLook(name).Stat(&st), 0);
+    EXPECT_GE(looks.Span(), 28ms);
+  }
+  {
+    const TAnsweredLooks looks(name, true, [](int, auto) { return ENOENT; });
+    EXPECT_EQ(TNameLook(name).Stat(&st), ENOENT);
+    EXPECT_GE(looks.Span(), 30ms);
+  }
+}
+
+// Which kind a file system is, a name that cannot be asked about (here the
+// folder is a loop of links) does not tell: it is given the time a name that
+// may hide is given, never taken for a local disk.
+TEST(MissingName, AFileSystemThatCannotBeAskedIsNotTakenForALocalDisk) {
+  QTemporaryDir dir;
+  const QString loop = dir.filePath("loop");
+  ASSERT_EQ(::symlink("loop", QFile::encodeName(loop).constData()), 0);
+  EXPECT_TRUE(NamesMayHide(QFile::encodeName(loop + "/class.alw")));
+  EXPECT_FALSE(NamesMayHide(QFile::encodeName(dir.filePath("class.alw"))));
 }

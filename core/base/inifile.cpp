@@ -48,6 +48,17 @@ void ForEachLine(QStringView text, F&& fn) {
   if (start != end) fn(QStringView(start, end));
 }
 
+// A value as the file holds it. The reader trims a value and takes a pair of
+// double quotes off it: one with a blank at an end, or itself in quotes, is
+// put in quotes to read back as it was written. Any other value is held as it
+// is, as the files have always held it.
+QString StoredValue(const QString& value) {
+  if (value.isEmpty()) return value;
+  const bool quoted = value.size() >= 2 && value.front() == u'"' && value.back() == u'"';
+  if (!quoted && !value.front().isSpace() && !value.back().isSpace()) return value;
+  return u'"' + value + u'"';
+}
+
 }  // namespace
 
 qint64 TIniFile::NameComparisons() { return gNameComparisons.load(); }
@@ -186,6 +197,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
   // A value cannot hold a line break in this format; keep it on one line.
   QString v = value;
   v.replace(u'\r', u' ').replace(u'\n', u' ');
+  v = StoredValue(v);
   TSection* s = FindSection(section);
   if (!s) s = &AddSection(section);
   if (TEntry* e = s->Find(key)) {

@@ -37,6 +37,9 @@ class TIniFile {
   bool ReadBool(const QString& section, const QString& key, bool def) const;
   double ReadFloat(const QString& section, const QString& key, double def) const;
 
+  // A value reads back as written, but for line breaks, which become blanks:
+  // one with a blank at an end, or itself in a pair of double quotes, is held
+  // in quotes that the reads take off.
   void WriteString(const QString& section, const QString& key, const QString& value);
   void WriteInteger(const QString& section, const QString& key, int value);
   void WriteBool(const QString& section, const QString& key, bool value);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 
 #include "core/base/atomicfile.h"
 #include "core/base/inifile.h"
@@ -90,6 +91,30 @@ TEST(IniFile, WriteKeepsOrderAndRoundTrips) {
   EXPECT_EQ(back.ReadString("Common", "LastOpenedPrj", ""), "second");
   EXPECT_EQ(back.ReadString("ProjectsList", "1", ""), "1");
   EXPECT_EQ(back.ReadFloat("ProjectsList", "2", 0), 0.1);
+}
+
+// The reader trims a value and takes a pair of double quotes off it. A value
+// written with blanks at its ends (a folder named so), or itself in quotes (a
+// command line), reads back as written, before the save and after it; the
+// others are saved as they always were.
+TEST(IniFile, ValuesWithBlanksOrQuotesAtTheirEndsReadBackAsWritten) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("v.ini");
+  const QString values[] = {
+      QStringLiteral(" /home/u/Фото "), "/home/u/album\t", "\"/opt/setup\" --quiet \"C:/a b\"", "\"\"", "\" ", "\"",
+      "a \"b\" c", "plain", "",
+  };
+  TIniFile ini(path);
+  for (int i = 0; i < std::ssize(values); ++i) ini.WriteString("V", QString::number(i), values[i]);
+  ASSERT_TRUE(ini.UpdateFile());
+  const TIniFile back(path);
+  for (int i = 0; i < std::ssize(values); ++i) {
+    SCOPED_TRACE(values[i].toStdString());
+    EXPECT_EQ(ini.ReadString("V", QString::number(i), "-").toStdString(), values[i].toStdString());
+    EXPECT_EQ(back.ReadString("V", QString::number(i), "-").toStdString(), values[i].toStdString());
+  }
+  const QByteArray saved = albumora::test::ReadFileBytes(path);
+  EXPECT_TRUE(saved.contains("\r\n6=a \"b\" c\r\n7=plain\r\n8=\r\n")) << saved.toStdString();
 }
 
 TEST(IniFile, Cp1251FileIsDecoded) {

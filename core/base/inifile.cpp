@@ -48,6 +48,25 @@ void ForEachLine(QStringView text, F&& fn) {
   if (start != end) fn(QStringView(start, end));
 }
 
+// Whether a new section or key name reads back as itself from the line the
+// writer makes of it, in the UTF-8 it saves. A line break, a blank at an end,
+// "]" in a section, "=" in a key, a key read as a comment or as a section, or
+// a lone surrogate would make it another name: one that hides a key written
+// after it, or a section that takes the keys after it.
+bool SectionReadsBack(const QString& name) {
+  if (name.contains(u'\r') || name.contains(u'\n') || !name.isValidUtf16()) return false;
+  const QString text = u'[' + name + u']';
+  const TIniLine line = ParseLine(text);
+  return line.kind == TIniLine::Section && line.name == name;
+}
+
+bool KeyReadsBack(const QString& name) {
+  if (name.contains(u'\r') || name.contains(u'\n') || !name.isValidUtf16()) return false;
+  const QString text = name + u'=';
+  const TIniLine line = ParseLine(text);
+  return line.kind == TIniLine::Key && line.name == name;
+}
+
 // A value as the file holds it. The reader trims a value and takes a pair of
 // double quotes off it: one with a blank at an end, or itself in quotes, is
 // put in quotes to read back as it was written. Any other value is held as it
@@ -199,13 +218,19 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
   v.replace(u'\r', u' ').replace(u'\n', u' ');
   v = StoredValue(v);
   TSection* s = FindSection(section);
-  if (!s) s = &AddSection(section);
-  if (TEntry* e = s->Find(key)) {
+  if (TEntry* e = s ? s->Find(key) : nullptr) {
     if (e->value != v) {
       e->value = v;
       fModified = true;
     }
     return;
+  }
+  // A new name is written only if the file will read it back; names already
+  // there were read from the text or passed this.
+  if (!KeyReadsBack(key)) return;
+  if (!s) {
+    if (!SectionReadsBack(section)) return;
+    s = &AddSection(section);
   }
   s->Add(key, v);
   fModified = true;

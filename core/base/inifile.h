@@ -39,7 +39,10 @@ class TIniFile {
 
   // A value reads back as written, but for line breaks, which become blanks:
   // one with a blank at an end, or itself in a pair of double quotes, is held
-  // in quotes that the reads take off.
+  // in quotes that the reads take off. A new section or key whose name would
+  // not read back as itself from the text (a line break, a blank at an end,
+  // "]" in a section, "=" in a key, a key that would read as a comment or a
+  // section, a lone surrogate) is not written: nothing changes.
   void WriteString(const QString& section, const QString& key, const QString& value);
   void WriteInteger(const QString& section, const QString& key, int value);
   void WriteBool(const QString& section, const QString& key, bool value);

@@ -117,6 +117,42 @@ TEST(IniFile, ValuesWithBlanksOrQuotesAtTheirEndsReadBackAsWritten) {
   EXPECT_TRUE(saved.contains("\r\n6=a \"b\" c\r\n7=plain\r\n8=\r\n")) << saved.toStdString();
 }
 
+// A section or key name that the saved text would not read back as itself is
+// not written: saved, it would turn into another name that hides one written
+// after it in the same section, or start a section of its own that takes the
+// keys after it. Names that are there already keep being written.
+TEST(IniFile, NamesTheTextCannotCarryAreNotWritten) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("n.ini");
+  TIniFile ini(path);
+  ini.WriteString("S", "first", "1");
+  const struct {
+    QString section, key;
+  } odd[] = {
+      {"S", "k=x"}, {"S", " k"}, {"S", "k\t"}, {"S", ""}, {"S", ";k"}, {"S", "[T"}, {"S", "a\r\n[T]\r\nk"},
+      {"S", "k\rk"}, {"S", QString(QChar(0xD800))}, {"T]x", "k"}, {" T", "k"}, {"T\nk=1", "k"},
+  };
+  for (const auto& o : odd) {
+    SCOPED_TRACE((o.section + u'/' + o.key).toStdString());
+    ini.WriteString(o.section, o.key, "odd");
+    EXPECT_FALSE(ini.ValueExists(o.section, o.key));
+  }
+  ini.WriteString("S", "k", "2");
+  ini.WriteString("S", "last", "3");
+  ini.WriteString("T", "k", "4");
+  ini.WriteString("s", "FIRST", "5");
+  ASSERT_TRUE(ini.UpdateFile());
+  const TIniFile back(path);
+  for (const TIniFile* i : {static_cast<const TIniFile*>(&ini), &back}) {
+    EXPECT_EQ(i->ReadSections(), QStringList({"S", "T"}));
+    EXPECT_EQ(i->ReadSection("S"), QStringList({"first", "k", "last"}));
+    EXPECT_EQ(i->ReadString("S", "first", ""), "5");
+    EXPECT_EQ(i->ReadString("S", "k", ""), "2");
+    EXPECT_EQ(i->ReadString("S", "last", ""), "3");
+    EXPECT_EQ(i->ReadString("T", "k", ""), "4");
+  }
+}
+
 TEST(IniFile, Cp1251FileIsDecoded) {
   QTemporaryDir dir;
   // "Имя" in Windows-1251.

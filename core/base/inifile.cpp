@@ -155,11 +155,15 @@ bool TIniFile::SetText(const QByteArray& bytes) {
       if (!current) current = &read.AddSection(name);
     } else if (line.kind == TIniLine::Key && current) {
       const QString key = line.name.toString();
-      if (!current->Find(key)) current->Add(key, line.value.toString());
+      if (!current->Find(key)) {
+        current->Add(key, line.value.toString());
+        ++read.fKeyCount;
+      }
     }
   });
   fSections.swap(read.fSections);
   fSectionIndex.swap(read.fSectionIndex);
+  fKeyCount = read.fKeyCount;
   return true;
 }
 
@@ -226,13 +230,15 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     return;
   }
   // A new name is written only if the file will read it back; names already
-  // there were read from the text or passed this.
-  if (!KeyReadsBack(key)) return;
+  // there were read from the text or passed this. Nor is one written past
+  // the limits of the reader, which would refuse the whole file.
+  if (!KeyReadsBack(key) || fKeyCount >= kMaxKeys) return;
   if (!s) {
-    if (!SectionReadsBack(section)) return;
+    if (!SectionReadsBack(section) || qsizetype(fSections.size()) >= kMaxSections) return;
     s = &AddSection(section);
   }
   s->Add(key, v);
+  ++fKeyCount;
   fModified = true;
 }
 
@@ -271,6 +277,7 @@ QStringList TIniFile::ReadSection(const QString& section) const {
 void TIniFile::EraseSection(const QString& section) {
   const auto it = fSectionIndex.constFind(TName(section));
   if (it == fSectionIndex.constEnd()) return;
+  fKeyCount -= qsizetype(fSections[*it].entries.size());
   fSections.erase(fSections.begin() + qsizetype(*it));
   // The sections after it moved up by one.
   fSectionIndex.clear();
@@ -283,6 +290,7 @@ void TIniFile::DeleteKey(const QString& section, const QString& key) {
   const TEntry* e = s ? s->Find(key) : nullptr;
   if (!e) return;
   s->entries.erase(s->entries.begin() + (e - s->entries.data()));
+  --fKeyCount;
   s->IndexKeys();
   fModified = true;
 }

@@ -42,7 +42,8 @@ class TIniFile {
   // in quotes that the reads take off. A new section or key whose name would
   // not read back as itself from the text (a line break, a blank at an end,
   // "]" in a section, "=" in a key, a key that would read as a comment or a
-  // section, a lone surrogate) is not written: nothing changes.
+  // section, a lone surrogate) is not written: nothing changes. Nor is a new
+  // key or section past kMaxKeys or kMaxSections: the file must read back.
   void WriteString(const QString& section, const QString& key, const QString& value);
   void WriteInteger(const QString& section, const QString& key, int value);
   void WriteBool(const QString& section, const QString& key, bool value);
@@ -110,5 +111,6 @@ class TIniFile {
   QString fReadError;
   std::vector<TSection> fSections;
   QHash<TName, size_t> fSectionIndex;  // where each section is in `fSections`
+  qsizetype fKeyCount = 0;              // of all sections
   bool fModified = false;
 };

@@ -384,4 +384,51 @@ TEST(IniFile, TextBeyondTheLimitsIsRefusedAndChangesNothing) {
   }
 }
 
+// Writes stop where the reader does: an ini the program saves must read back,
+// or the next start would lose all it holds and never write it again.
+TEST(IniFile, WritesStopAtTheLimitsOfTheReader) {
+  QTemporaryDir dir;
+  const auto lines = [](const char* head, const char* name, qsizetype count, const char* tail) {
+    QByteArray text = head;
+    for (qsizetype i = 0; i < count; ++i) text += name + QByteArray::number(i) + tail;
+    return text;
+  };
+  {
+    SCOPED_TRACE("sections");
+    const QString path = dir.filePath("sections.ini");
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.SetText(lines("", "[S", TIniFile::kMaxSections, "]\n")));
+    ini.WriteString("New", "k", "1");
+    ini.WriteString("s0", "k", "2");
+    EXPECT_FALSE(ini.SectionExists("New"));
+    ASSERT_TRUE(ini.UpdateFile());
+    const TIniFile back(path);
+    EXPECT_EQ(back.ReadError().toStdString(), "");
+    EXPECT_EQ(back.ReadSections().size(), TIniFile::kMaxSections);
+    EXPECT_EQ(back.ReadString("S0", "k", ""), "2");
+  }
+  {
+    SCOPED_TRACE("keys");
+    const QString path = dir.filePath("keys.ini");
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.SetText(lines("[A]\n", "k", TIniFile::kMaxKeys - 2, "=\n") + "[B]\nx=1\n"));
+    ini.WriteString("A", "one more", "1");
+    ini.WriteString("A", "two more", "2");
+    ini.WriteString("C", "k", "3");
+    ini.WriteString("B", "x", "4");
+    ini.DeleteKey("a", "K0");
+    ini.WriteString("B", "y", "5");
+    EXPECT_FALSE(ini.ValueExists("A", "two more"));
+    EXPECT_FALSE(ini.SectionExists("C"));
+    ASSERT_TRUE(ini.UpdateFile());
+    const TIniFile back(path);
+    EXPECT_EQ(back.ReadError().toStdString(), "");
+    EXPECT_EQ(back.ReadSections(), QStringList({"A", "B"}));
+    EXPECT_EQ(back.ReadSection("A").size(), TIniFile::kMaxKeys - 2);
+    EXPECT_EQ(back.ReadString("A", "one more", ""), "1");
+    EXPECT_EQ(back.ReadSection("B"), QStringList({"x", "y"}));
+    EXPECT_EQ(back.ReadString("B", "x", ""), "4");
+  }
+}
+
 }  // namespace

@@ -82,6 +82,29 @@ QString StoredValue(const QString& value) {
 
 qint64 TIniFile::NameComparisons() { return gNameComparisons.load(); }
 
+// QString::toCaseFolded turns a lone surrogate (a broken UTF-16 file) into
+// U+FFFD, but only once a letter before it has changed: the same name in
+// another case folded to another name, and names that differ only in a lone
+// surrogate folded to one. A lone surrogate is kept as it is.
+QString TIniFile::TName::Fold(const QString& name) {
+  if (name.isValidUtf16()) return name.toCaseFolded();
+  QString out;
+  out.reserve(name.size());
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    if (!name[i].isSurrogate()) continue;
+    if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    out += name.sliced(start, i - start).toCaseFolded();
+    out += name[i];
+    start = i + 1;
+  }
+  out += name.sliced(start).toCaseFolded();
+  return out;
+}
+
 void TIniFile::TName::CountComparison() { gNameComparisons.fetch_add(1, std::memory_order_relaxed); }
 
 TIniFile::TIniFile(const QString& fileName) : fFileName(fileName) {

@@ -81,7 +81,8 @@ class TIniFile {
   // A section or key name as it is looked up: folded to one case.
   struct TName {
     QString folded;
-    explicit TName(const QString& name) : folded(name.toCaseFolded()) {}
+    explicit TName(const QString& name) : folded(Fold(name)) {}
+    static QString Fold(const QString& name);
     static void CountComparison();
     friend bool operator==(const TName& a, const TName& b) {
       CountComparison();

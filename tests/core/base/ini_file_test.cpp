@@ -153,6 +153,27 @@ TEST(IniFile, NamesTheTextCannotCarryAreNotWritten) {
   }
 }
 
+// A UTF-16 file may hold a lone surrogate in a name. Such a name is found
+// whatever the case of its letters, and one with another lone surrogate is
+// another name.
+TEST(IniFile, NamesWithALoneSurrogateAreFoundInAnyCase) {
+  const QString text = QStringLiteral("[F\xDC00]\r\nK\xDC01=1\r\nK\xDC02=2\r\n[F\xDC03]\r\nK\xDC01=3\r\n");
+  QByteArray bytes("\xFF\xFE", 2);
+  for (const QChar c : text) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  TIniFile ini{QString()};
+  ASSERT_TRUE(ini.SetText(bytes));
+  EXPECT_EQ(ini.ReadSections().size(), 2);
+  const auto lone = [](const char* letter, char16_t surrogate) { return letter + QString(QChar(surrogate)); };
+  for (const char* section : {"F", "f"}) {
+    for (const char* key : {"K", "k"}) {
+      SCOPED_TRACE(std::string(section) + key);
+      EXPECT_EQ(ini.ReadInteger(lone(section, 0xDC00), lone(key, 0xDC01), 0), 1);
+      EXPECT_EQ(ini.ReadInteger(lone(section, 0xDC00), lone(key, 0xDC02), 0), 2);
+      EXPECT_EQ(ini.ReadInteger(lone(section, 0xDC03), lone(key, 0xDC01), 0), 3);
+    }
+  }
+}
+
 TEST(IniFile, Cp1251FileIsDecoded) {
   QTemporaryDir dir;
   // "Имя" in Windows-1251.

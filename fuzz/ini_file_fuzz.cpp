@@ -37,12 +37,28 @@ using TModel = std::vector<TSec>;
 }
 #define REQUIRE(ok) ((ok) ? void(0) : Fail(#ok, __LINE__))
 
+// A name folded to one case, code point by code point, a lone surrogate kept
+// as it is: the ini matches names so, case-insensitively.
+QString Folded(const QString& name) {
+  QString out;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const bool pair = name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate();
+    if (name[i].isSurrogate() && !pair) {
+      out += name[i];
+    } else {
+      out += name.sliced(i, pair ? 2 : 1).toCaseFolded();
+      i += pair;
+    }
+  }
+  return out;
+}
+
 TModel Snapshot(const TIniFile& ini) {
   TModel m;
   const QStringList sections = ini.ReadSections();
   m.reserve(static_cast<size_t>(sections.size()));
   for (const QString& s : sections) {
-    TSec sec{s, s.toCaseFolded(), {}};
+    TSec sec{s, Folded(s), {}};
     for (const QString& k : ini.ReadSection(s)) sec.keys.emplace_back(k, ini.ReadString(s, k, QString()));
     m.push_back(std::move(sec));
   }
@@ -83,7 +99,7 @@ QString OddCase(const QString& name, uint8_t mask) {
     if (!((mask >> (i % 8)) & 1)) continue;
     const QChar c = out[i];
     const QChar turned = c.isUpper() ? c.toLower() : c.toUpper();
-    if (turned.toCaseFolded() == c.toCaseFolded()) out[i] = turned;
+    if (Folded(turned) == Folded(c)) out[i] = turned;
   }
   return out;
 }
@@ -116,7 +132,7 @@ void CheckReads(const TIniFile& ini, const TModel& m, TSteer& steer) {
     REQUIRE(ini.SectionExists(odd));
     QStringList keys;
     for (const auto& [k, v] : sec.keys) {
-      keys << k.toCaseFolded();
+      keys << Folded(k);
       const QString oddKey = OddCase(k, steer.Byte());
       REQUIRE(ini.ValueExists(odd, oddKey));
       REQUIRE(ini.ReadString(odd, oddKey, QStringLiteral("-")) == v);
@@ -212,15 +228,15 @@ class TEditor {
 
  private:
   TSec* Find(const QString& s) {
-    const QString f = s.toCaseFolded();
+    const QString f = Folded(s);
     for (TSec& sec : fModel)
       if (sec.folded == f) return &sec;
     return nullptr;
   }
   static std::pair<QString, QString>* FindKey(TSec& sec, const QString& k) {
-    const QString f = k.toCaseFolded();
+    const QString f = Folded(k);
     for (auto& kv : sec.keys)
-      if (kv.first.toCaseFolded() == f) return &kv;
+      if (Folded(kv.first) == f) return &kv;
     return nullptr;
   }
 
@@ -254,7 +270,7 @@ class TEditor {
     if (kept) {
       REQUIRE(readsBack());
       if (!sec) {
-        fModel.push_back({s, s.toCaseFolded(), {}});
+        fModel.push_back({s, Folded(s), {}});
         sec = &fModel.back();
       }
       const QString value = fIni.ReadString(s, k, QString());

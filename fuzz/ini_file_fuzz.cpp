@@ -201,7 +201,8 @@ class TEditor {
         break;
       }
       case 3: {
-        const uint64_t bits = uint64_t(fSteer.Word()) << 32 | fSteer.Word();
+        const uint64_t high = fSteer.Word();  // apart: the order of the two reads is the compiler's
+        const uint64_t bits = high << 32 | fSteer.Word();
         double x;
         std::memcpy(&x, &bits, sizeof x);
         if (!std::isfinite(x)) x = double(int32_t(bits));
@@ -345,7 +346,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     REQUIRE(!ini.ReadError().isEmpty());
     REQUIRE(Snapshot(ini) == before);
     // Only a text of more sections or keys than allowed is refused: it holds
-    // at least as many '[' or '='.
+    // more '[' than there may be sections, or more '=' than keys.
     REQUIRE(text.count(u'[') > TIniFile::kMaxSections || text.count(u'=') > TIniFile::kMaxKeys);
     return 0;
   }

@@ -7,6 +7,8 @@
 # NAME is a target such as image_jpeg (or fuzz_image_jpeg); without names every
 # fuzz_* program runs. SECONDS (default 30) is the time each target gets.
 # New inputs go to build-fuzz/corpus/NAME, crashes to build-fuzz/artifacts/.
+# fuzz/NAME_fuzz.flags, where there is one, holds more libFuzzer flags for
+# that target, one a line ("#" starts a comment line).
 # The exit status is non-zero when a target failed to build or found a crash.
 set -u -o pipefail
 
@@ -16,7 +18,7 @@ while getopts "t:j:h" opt; do
   case $opt in
     t) seconds=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    *) sed -n '2,10p' "$0"; exit 2 ;;
+    *) sed -n '2,12p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -59,7 +61,11 @@ for n in "${names[@]}"; do
   mkdir -p "$work"
   seeds="$root/fuzz/corpus/$n"
   echo "=== fuzz_$n for ${seconds}s"
-  args=("$work")
+  args=()
+  if [ -f "$root/fuzz/${n}_fuzz.flags" ]; then
+    mapfile -t args < <(grep -v -e '^#' -e '^[[:space:]]*$' "$root/fuzz/${n}_fuzz.flags")
+  fi
+  args+=("$work")
   [ -d "$seeds" ] && args+=("$seeds")
   QT_QPA_PLATFORM=offscreen "$exe" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
     -artifact_prefix="$build/artifacts/$n-" -print_final_stats=1 "${args[@]}" 2>&1 | tail -n 25

@@ -48,9 +48,62 @@ void ForEachLine(QStringView text, F&& fn) {
   if (start != end) fn(QStringView(start, end));
 }
 
+// Whether a new section or key name reads back as itself from the line the
+// writer makes of it, in the UTF-8 it saves. A line break, a blank at an end,
+// "]" in a section, "=" in a key, a key read as a comment or as a section, or
+// a lone surrogate would make it another name: one that hides a key written
+// after it, or a section that takes the keys after it.
+bool SectionReadsBack(const QString& name) {
+  if (name.contains(u'\r') || name.contains(u'\n') || !name.isValidUtf16()) return false;
+  const QString text = u'[' + name + u']';
+  const TIniLine line = ParseLine(text);
+  return line.kind == TIniLine::Section && line.name == name;
+}
+
+bool KeyReadsBack(const QString& name) {
+  if (name.contains(u'\r') || name.contains(u'\n') || !name.isValidUtf16()) return false;
+  const QString text = name + u'=';
+  const TIniLine line = ParseLine(text);
+  return line.kind == TIniLine::Key && line.name == name;
+}
+
+// A value as the file holds it. The reader trims a value and takes a pair of
+// double quotes off it: one with a blank at an end, or itself in quotes, is
+// put in quotes to read back as it was written. Any other value is held as it
+// is, as the files have always held it.
+QString StoredValue(const QString& value) {
+  if (value.isEmpty()) return value;
+  const bool quoted = value.size() >= 2 && value.front() == u'"' && value.back() == u'"';
+  if (!quoted && !value.front().isSpace() && !value.back().isSpace()) return value;
+  return u'"' + value + u'"';
+}
+
 }  // namespace
 
 qint64 TIniFile::NameComparisons() { return gNameComparisons.load(); }
+
+// QString::toCaseFolded turns a lone surrogate (a broken UTF-16 file) into
+// U+FFFD, but only once a letter before it has changed: the same name in
+// another case folded to another name, and names that differ only in a lone
+// surrogate folded to one. A lone surrogate is kept as it is.
+QString TIniFile::TName::Fold(const QString& name) {
+  if (name.isValidUtf16()) return name.toCaseFolded();
+  QString out;
+  out.reserve(name.size());
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    if (!name[i].isSurrogate()) continue;
+    if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    out += name.sliced(start, i - start).toCaseFolded();
+    out += name[i];
+    start = i + 1;
+  }
+  out += name.sliced(start).toCaseFolded();
+  return out;
+}
 
 void TIniFile::TName::CountComparison() { gNameComparisons.fetch_add(1, std::memory_order_relaxed); }
 
@@ -125,11 +178,15 @@ bool TIniFile::SetText(const QByteArray& bytes) {
       if (!current) current = &read.AddSection(name);
     } else if (line.kind == TIniLine::Key && current) {
       const QString key = line.name.toString();
-      if (!current->Find(key)) current->Add(key, line.value.toString());
+      if (!current->Find(key)) {
+        current->Add(key, line.value.toString());
+        ++read.fKeyCount;
+      }
     }
   });
   fSections.swap(read.fSections);
   fSectionIndex.swap(read.fSectionIndex);
+  fKeyCount = read.fKeyCount;
   return true;
 }
 
@@ -186,16 +243,25 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
   // A value cannot hold a line break in this format; keep it on one line.
   QString v = value;
   v.replace(u'\r', u' ').replace(u'\n', u' ');
+  v = StoredValue(v);
   TSection* s = FindSection(section);
-  if (!s) s = &AddSection(section);
-  if (TEntry* e = s->Find(key)) {
+  if (TEntry* e = s ? s->Find(key) : nullptr) {
     if (e->value != v) {
       e->value = v;
       fModified = true;
     }
     return;
   }
+  // A new name is written only if the file will read it back; names already
+  // there were read from the text or passed this. Nor is one written past
+  // the limits of the reader, which would refuse the whole file.
+  if (!KeyReadsBack(key) || fKeyCount >= kMaxKeys) return;
+  if (!s) {
+    if (!SectionReadsBack(section) || qsizetype(fSections.size()) >= kMaxSections) return;
+    s = &AddSection(section);
+  }
   s->Add(key, v);
+  ++fKeyCount;
   fModified = true;
 }
 
@@ -234,6 +300,7 @@ QStringList TIniFile::ReadSection(const QString& section) const {
 void TIniFile::EraseSection(const QString& section) {
   const auto it = fSectionIndex.constFind(TName(section));
   if (it == fSectionIndex.constEnd()) return;
+  fKeyCount -= qsizetype(fSections[*it].entries.size());
   fSections.erase(fSections.begin() + qsizetype(*it));
   // The sections after it moved up by one.
   fSectionIndex.clear();
@@ -246,6 +313,7 @@ void TIniFile::DeleteKey(const QString& section, const QString& key) {
   const TEntry* e = s ? s->Find(key) : nullptr;
   if (!e) return;
   s->entries.erase(s->entries.begin() + (e - s->entries.data()));
+  --fKeyCount;
   s->IndexKeys();
   fModified = true;
 }

@@ -37,6 +37,13 @@ class TIniFile {
   bool ReadBool(const QString& section, const QString& key, bool def) const;
   double ReadFloat(const QString& section, const QString& key, double def) const;
 
+  // A value reads back as written, but for line breaks, which become blanks:
+  // one with a blank at an end, or itself in a pair of double quotes, is held
+  // in quotes that the reads take off. A new section or key whose name would
+  // not read back as itself from the text (a line break, a blank at an end,
+  // "]" in a section, "=" in a key, a key that would read as a comment or a
+  // section, a lone surrogate) is not written: nothing changes. Nor is a new
+  // key or section past kMaxKeys or kMaxSections: the file must read back.
   void WriteString(const QString& section, const QString& key, const QString& value);
   void WriteInteger(const QString& section, const QString& key, int value);
   void WriteBool(const QString& section, const QString& key, bool value);
@@ -74,7 +81,8 @@ class TIniFile {
   // A section or key name as it is looked up: folded to one case.
   struct TName {
     QString folded;
-    explicit TName(const QString& name) : folded(name.toCaseFolded()) {}
+    explicit TName(const QString& name) : folded(Fold(name)) {}
+    static QString Fold(const QString& name);
     static void CountComparison();
     friend bool operator==(const TName& a, const TName& b) {
       CountComparison();
@@ -104,5 +112,6 @@ class TIniFile {
   QString fReadError;
   std::vector<TSection> fSections;
   QHash<TName, size_t> fSectionIndex;  // where each section is in `fSections`
+  qsizetype fKeyCount = 0;              // of all sections
   bool fModified = false;
 };

@@ -44,8 +44,9 @@ std::optional<int64_t> ParseInt64(const QString& text) {
     if (!negative && value > static_cast<unsigned long long>(INT64_MAX)) return std::nullopt;
     return negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
   }
-  const auto v = static_cast<int64_t>(value);
-  return negative ? -v : v;
+  // Negated as an unsigned pattern: "-$8000000000000000" would overflow a
+  // signed negation.
+  return static_cast<int64_t>(negative ? 0 - value : value);
 }
 
 std::optional<int> ParseInt(const QString& text) {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 
 #include "core/base/atomicfile.h"
 #include "core/base/inifile.h"
@@ -90,6 +91,87 @@ TEST(IniFile, WriteKeepsOrderAndRoundTrips) {
   EXPECT_EQ(back.ReadString("Common", "LastOpenedPrj", ""), "second");
   EXPECT_EQ(back.ReadString("ProjectsList", "1", ""), "1");
   EXPECT_EQ(back.ReadFloat("ProjectsList", "2", 0), 0.1);
+}
+
+// The reader trims a value and takes a pair of double quotes off it. A value
+// written with blanks at its ends (a folder named so), or itself in quotes (a
+// command line), reads back as written, before the save and after it; the
+// others are saved as they always were.
+TEST(IniFile, ValuesWithBlanksOrQuotesAtTheirEndsReadBackAsWritten) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("v.ini");
+  const QString values[] = {
+      QStringLiteral(" /home/u/Фото "), "/home/u/album\t", "\"/opt/setup\" --quiet \"C:/a b\"", "\"\"", "\" ", "\"",
+      "a \"b\" c", "plain", "",
+  };
+  TIniFile ini(path);
+  for (int i = 0; i < std::ssize(values); ++i) ini.WriteString("V", QString::number(i), values[i]);
+  ASSERT_TRUE(ini.UpdateFile());
+  const TIniFile back(path);
+  for (int i = 0; i < std::ssize(values); ++i) {
+    SCOPED_TRACE(values[i].toStdString());
+    EXPECT_EQ(ini.ReadString("V", QString::number(i), "-").toStdString(), values[i].toStdString());
+    EXPECT_EQ(back.ReadString("V", QString::number(i), "-").toStdString(), values[i].toStdString());
+  }
+  const QByteArray saved = albumora::test::ReadFileBytes(path);
+  EXPECT_TRUE(saved.contains("\r\n6=a \"b\" c\r\n7=plain\r\n8=\r\n")) << saved.toStdString();
+}
+
+// A section or key name that the saved text would not read back as itself is
+// not written: saved, it would turn into another name that hides one written
+// after it in the same section, or start a section of its own that takes the
+// keys after it. Names that are there already keep being written.
+TEST(IniFile, NamesTheTextCannotCarryAreNotWritten) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("n.ini");
+  TIniFile ini(path);
+  ini.WriteString("S", "first", "1");
+  const struct {
+    QString section, key;
+  } odd[] = {
+      {"S", "k=x"}, {"S", " k"}, {"S", "k\t"}, {"S", ""}, {"S", ";k"}, {"S", "[T"}, {"S", "a\r\n[T]\r\nk"},
+      {"S", "k\rk"}, {"S", QString(QChar(0xD800))}, {"T]x", "k"}, {" T", "k"}, {"T\nk=1", "k"},
+  };
+  for (const auto& o : odd) {
+    SCOPED_TRACE((o.section + u'/' + o.key).toStdString());
+    ini.WriteString(o.section, o.key, "odd");
+    EXPECT_FALSE(ini.ValueExists(o.section, o.key));
+  }
+  ini.WriteString("S", "k", "2");
+  ini.WriteString("S", "last", "3");
+  ini.WriteString("T", "k", "4");
+  ini.WriteString("s", "FIRST", "5");
+  ASSERT_TRUE(ini.UpdateFile());
+  const TIniFile back(path);
+  for (const TIniFile* i : {static_cast<const TIniFile*>(&ini), &back}) {
+    EXPECT_EQ(i->ReadSections(), QStringList({"S", "T"}));
+    EXPECT_EQ(i->ReadSection("S"), QStringList({"first", "k", "last"}));
+    EXPECT_EQ(i->ReadString("S", "first", ""), "5");
+    EXPECT_EQ(i->ReadString("S", "k", ""), "2");
+    EXPECT_EQ(i->ReadString("S", "last", ""), "3");
+    EXPECT_EQ(i->ReadString("T", "k", ""), "4");
+  }
+}
+
+// A UTF-16 file may hold a lone surrogate in a name. Such a name is found
+// whatever the case of its letters, and one with another lone surrogate is
+// another name.
+TEST(IniFile, NamesWithALoneSurrogateAreFoundInAnyCase) {
+  const QString text = QStringLiteral("[F\xDC00]\r\nK\xDC01=1\r\nK\xDC02=2\r\n[F\xDC03]\r\nK\xDC01=3\r\n");
+  QByteArray bytes("\xFF\xFE", 2);
+  for (const QChar c : text) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  TIniFile ini{QString()};
+  ASSERT_TRUE(ini.SetText(bytes));
+  EXPECT_EQ(ini.ReadSections().size(), 2);
+  const auto lone = [](const char* letter, char16_t surrogate) { return letter + QString(QChar(surrogate)); };
+  for (const char* section : {"F", "f"}) {
+    for (const char* key : {"K", "k"}) {
+      SCOPED_TRACE(std::string(section) + key);
+      EXPECT_EQ(ini.ReadInteger(lone(section, 0xDC00), lone(key, 0xDC01), 0), 1);
+      EXPECT_EQ(ini.ReadInteger(lone(section, 0xDC00), lone(key, 0xDC02), 0), 2);
+      EXPECT_EQ(ini.ReadInteger(lone(section, 0xDC03), lone(key, 0xDC01), 0), 3);
+    }
+  }
 }
 
 TEST(IniFile, Cp1251FileIsDecoded) {
@@ -320,6 +402,53 @@ TEST(IniFile, TextBeyondTheLimitsIsRefusedAndChangesNothing) {
     if (!c.error.isEmpty()) {
       EXPECT_EQ(albumora::test::ReadFileBytes(path), before);
     }
+  }
+}
+
+// Writes stop where the reader does: an ini the program saves must read back,
+// or the next start would lose all it holds and never write it again.
+TEST(IniFile, WritesStopAtTheLimitsOfTheReader) {
+  QTemporaryDir dir;
+  const auto lines = [](const char* head, const char* name, qsizetype count, const char* tail) {
+    QByteArray text = head;
+    for (qsizetype i = 0; i < count; ++i) text += name + QByteArray::number(i) + tail;
+    return text;
+  };
+  {
+    SCOPED_TRACE("sections");
+    const QString path = dir.filePath("sections.ini");
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.SetText(lines("", "[S", TIniFile::kMaxSections, "]\n")));
+    ini.WriteString("New", "k", "1");
+    ini.WriteString("s0", "k", "2");
+    EXPECT_FALSE(ini.SectionExists("New"));
+    ASSERT_TRUE(ini.UpdateFile());
+    const TIniFile back(path);
+    EXPECT_EQ(back.ReadError().toStdString(), "");
+    EXPECT_EQ(back.ReadSections().size(), TIniFile::kMaxSections);
+    EXPECT_EQ(back.ReadString("S0", "k", ""), "2");
+  }
+  {
+    SCOPED_TRACE("keys");
+    const QString path = dir.filePath("keys.ini");
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.SetText(lines("[A]\n", "k", TIniFile::kMaxKeys - 2, "=\n") + "[B]\nx=1\n"));
+    ini.WriteString("A", "one more", "1");
+    ini.WriteString("A", "two more", "2");
+    ini.WriteString("C", "k", "3");
+    ini.WriteString("B", "x", "4");
+    ini.DeleteKey("a", "K0");
+    ini.WriteString("B", "y", "5");
+    EXPECT_FALSE(ini.ValueExists("A", "two more"));
+    EXPECT_FALSE(ini.SectionExists("C"));
+    ASSERT_TRUE(ini.UpdateFile());
+    const TIniFile back(path);
+    EXPECT_EQ(back.ReadError().toStdString(), "");
+    EXPECT_EQ(back.ReadSections(), QStringList({"A", "B"}));
+    EXPECT_EQ(back.ReadSection("A").size(), TIniFile::kMaxKeys - 2);
+    EXPECT_EQ(back.ReadString("A", "one more", ""), "1");
+    EXPECT_EQ(back.ReadSection("B"), QStringList({"x", "y"}));
+    EXPECT_EQ(back.ReadString("B", "x", ""), "4");
   }
 }
 

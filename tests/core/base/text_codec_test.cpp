@@ -58,4 +58,14 @@ TEST(StrConv, DelphiNumbers) {
   EXPECT_EQ(FloatToDisplay(2.5, 1), "2,5");
 }
 
+// Hex may spell the full 64-bit pattern, and a minus sign before it negates
+// it as 64-bit arithmetic does: the least value's pattern stays itself. An
+// ini value such as this one reached a negation that overflowed.
+TEST(StrConv, MinusBeforeAFull64BitHexPattern) {
+  EXPECT_EQ(ParseInt64("-$10"), -16);
+  EXPECT_EQ(ParseInt64("-$8000000000000000"), INT64_MIN);
+  EXPECT_EQ(ParseInt64("-$FFFFFFFFFFFFFFFF"), 1);
+  EXPECT_EQ(ParseInt("-$8000000000000000"), std::nullopt);
+}
+
 }  // namespace

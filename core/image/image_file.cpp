@@ -3,10 +3,12 @@
 #include <QFile>
 #include <QImageReader>
 #include <QStringList>
+#include <cerrno>
 #include <new>
 
 #include "core/base/atomicfile.h"
 #include "core/base/numeric.h"
+#include "core/base/sysreason.h"
 #include "core/base/uiservices.h"
 #include "core/image/bmp_codec.h"
 #include "core/image/jpeg_codec.h"
@@ -53,14 +55,16 @@ void LoadWithQt(const QString& fileName, const TImageFormat& fmt, TBitmap32& bit
   QFile file;
   OpenImageFile(fileName, file);
   QImageReader reader(&file, fmt.ext.mid(1).toLatin1());
+  const QByteArray format = fmt.ext.mid(1).toUpper().toLatin1();
   const QSize size = reader.size();
-  if (size.isValid()) CheckDecodeSize(fmt.ext.mid(1).toUpper().toLatin1().constData(), size.width(), size.height());
+  if (size.isValid()) CheckDecodeSize(format.constData(), size.width(), size.height());
   QImage image;
+  // Qt's reader gives its reason in English: it follows our own words.
   if (!reader.read(&image))
-    throw EImageError(QStringLiteral("Cannot read %1: %2").arg(fileName, reader.errorString()));
-  CheckDecodeSize("Picture", image.width(), image.height());
+    throw EImageError(MsgImageNotRead.arg(fileName, reader.errorString()));
+  CheckDecodeSize(format.constData(), image.width(), image.height());
   TBitmap32 decoded = TBitmap32::FromQImage(image);
-  if (decoded.Empty()) throw EImageError(QStringLiteral("Not enough memory to read %1").arg(fileName));
+  if (decoded.Empty()) throw EImageError(MsgImageNotRead.arg(fileName, SystemReasonText(ENOMEM)));
   bitmap = std::move(decoded);
 }
 
@@ -128,7 +132,8 @@ bool LoadImageFile(const QString& fileName, TBitmap32& bitmap, int scaleIndex, T
   }
   const TImageFormat* fmt = FindImageFormat(fileName);
   if (!fmt)
-    throw EImageError(QStringLiteral("Unknown picture file extension %1 (%2)").arg(ImageFileExt(fileName), fileName));
+    throw EImageError(QStringLiteral("Файл \"%1\" не читается: изображения с расширением %2 не поддерживаются")
+                          .arg(fileName, ImageFileExt(fileName)));
   switch (fmt->codec) {
     case TImageCodec::Jpeg:
       LoadJPEGFile(bitmap, fileName, scaleIndex, cutShort);
@@ -186,7 +191,7 @@ bool WriteImageFile(const QString& fileName, const TBitmap32& bitmap, int dpi, Q
         break;
       case TImageCodec::Tiff:
       case TImageCodec::QtReader:
-        throw EImageError("no writer");
+        throw EImageError(QStringLiteral("Запись изображений этого формата не поддерживается"));
     }
     QString why;
     if (!SaveFileAtomic(fileName, bytes, &why)) {

@@ -64,6 +64,10 @@ void CheckDataPlausible(const char* format, int64_t width, int64_t height, int64
         DamagedImageText(format, QStringLiteral("для %1 x %2 точек слишком мало данных").arg(width).arg(height)));
 }
 
+void ThrowForImageFile(const QString& fileName, const EImageError& e) {
+  throw EImageError(MsgImageNotDecoded.arg(fileName) + u'\r' + QString::fromUtf8(e.what()));
+}
+
 QByteArray ReadImageFileBytes(const QString& fileName) {
   constexpr qint64 kMaxFileBytes = qint64(2) * 1024 * 1024 * 1024;
   // Named pipes and devices could stream for ever, or wait for a writer: a

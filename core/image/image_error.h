@@ -23,6 +23,9 @@ class EImageError : public std::runtime_error {
 // text ("Изображение JPEG повреждено: ...").
 inline const QString MsgImageNotOpened = QStringLiteral("Невозможно открыть файл \"%1\": %2");
 inline const QString MsgImageNotRead = QStringLiteral("Невозможно прочитать файл \"%1\": %2");
+// A file that was read but whose picture could not be decoded: this line
+// names it, the decoder's own text follows on a line of its own.
+inline const QString MsgImageNotDecoded = QStringLiteral("Невозможно прочитать изображение из файла \"%1\".");
 
 // The decoders' words, the same for every format (`format` names it: "BMP").
 // Data that is not a picture of the format at all:
@@ -38,6 +41,10 @@ QString UnsupportedImageText(const char* format, const QString& detail);
 QString LibraryRefusedImageText(const char* format, const QString& libraryText);
 // no memory for the decoded picture:
 QString ImageMemoryText(const char* format);
+// Throws what a decoder of the picture of `fileName` threw, said of the file
+// (MsgImageNotDecoded): a photo of many added at once, or behind a person, is
+// found by its name.
+[[noreturn]] void ThrowForImageFile(const QString& fileName, const EImageError& e);
 // An encoder given an empty picture.
 inline const QString MsgNoImageToSave = QStringLiteral("Нет изображения для сохранения");
 

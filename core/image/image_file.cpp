@@ -3,12 +3,10 @@
 #include <QFile>
 #include <QImageReader>
 #include <QStringList>
-#include <cerrno>
 #include <new>
 
 #include "core/base/atomicfile.h"
 #include "core/base/numeric.h"
-#include "core/base/sysreason.h"
 #include "core/base/uiservices.h"
 #include "core/image/bmp_codec.h"
 #include "core/image/jpeg_codec.h"
@@ -51,20 +49,17 @@ void ShowSaveFailure(const QString& text) {
   Ui().MessageBox(text, QStringLiteral("Ошибка!"), mbOK | mbCancel, TMsgIcon::Error, mbOK);
 }
 
-void LoadWithQt(const QString& fileName, const TImageFormat& fmt, TBitmap32& bitmap) {
-  QFile file;
-  OpenImageFile(fileName, file);
+// The picture of an open file of a format Qt's readers take.
+void DecodeWithQt(QFile& file, const TImageFormat& fmt, TBitmap32& bitmap) {
   QImageReader reader(&file, fmt.ext.mid(1).toLatin1());
   const QByteArray format = fmt.ext.mid(1).toUpper().toLatin1();
   const QSize size = reader.size();
   if (size.isValid()) CheckDecodeSize(format.constData(), size.width(), size.height());
   QImage image;
-  // Qt's reader gives its reason in English: it follows our own words.
-  if (!reader.read(&image))
-    throw EImageError(MsgImageNotRead.arg(fileName, reader.errorString()));
+  if (!reader.read(&image)) throw EImageError(LibraryRefusedImageText(format.constData(), reader.errorString()));
   CheckDecodeSize(format.constData(), image.width(), image.height());
   TBitmap32 decoded = TBitmap32::FromQImage(image);
-  if (decoded.Empty()) throw EImageError(MsgImageNotRead.arg(fileName, SystemReasonText(ENOMEM)));
+  if (decoded.Empty()) throw EImageError(ImageMemoryText(format.constData()));
   bitmap = std::move(decoded);
 }
 
@@ -134,31 +129,44 @@ bool LoadImageFile(const QString& fileName, TBitmap32& bitmap, int scaleIndex, T
   if (!fmt)
     throw EImageError(QStringLiteral("Файл \"%1\" не читается: изображения с расширением %2 не поддерживаются")
                           .arg(fileName, ImageFileExt(fileName)));
-  switch (fmt->codec) {
-    case TImageCodec::Jpeg:
-      LoadJPEGFile(bitmap, fileName, scaleIndex, cutShort);
-      break;
-    case TImageCodec::Png:
-      DecodePNGStream(bitmap, ReadImageFileBytes(fileName));
-      break;
-    case TImageCodec::Bmp:
-      DecodeBMPStream(bitmap, ReadImageFileBytes(fileName));
-      break;
-    case TImageCodec::Pcx: {
-      // Older versions saved BMP data under ".pcx" names.
-      const QByteArray bytes = ReadImageFileBytes(fileName);
-      if (bytes.startsWith("BM"))
+  if (fmt->codec == TImageCodec::Jpeg) {
+    LoadJPEGFile(bitmap, fileName, scaleIndex, cutShort);
+    return true;
+  }
+  // The file is had first, its failures telling the file and the system's
+  // reason; what its decoder refuses is then said of the file.
+  QFile file;
+  QByteArray bytes;
+  if (fmt->codec == TImageCodec::QtReader)
+    OpenImageFile(fileName, file);
+  else
+    bytes = ReadImageFileBytes(fileName);
+  try {
+    switch (fmt->codec) {
+      case TImageCodec::Jpeg:  // read above
+        break;
+      case TImageCodec::Png:
+        DecodePNGStream(bitmap, bytes);
+        break;
+      case TImageCodec::Bmp:
         DecodeBMPStream(bitmap, bytes);
-      else
-        DecodePCXStream(bitmap, bytes);
-      break;
+        break;
+      case TImageCodec::Pcx:
+        // Older versions saved BMP data under ".pcx" names.
+        if (bytes.startsWith("BM"))
+          DecodeBMPStream(bitmap, bytes);
+        else
+          DecodePCXStream(bitmap, bytes);
+        break;
+      case TImageCodec::Tiff:
+        DecodeTIFFStream(bitmap, bytes);
+        break;
+      case TImageCodec::QtReader:
+        DecodeWithQt(file, *fmt, bitmap);
+        break;
     }
-    case TImageCodec::Tiff:
-      DecodeTIFFStream(bitmap, ReadImageFileBytes(fileName));
-      break;
-    case TImageCodec::QtReader:
-      LoadWithQt(fileName, *fmt, bitmap);
-      break;
+  } catch (const EImageError& e) {
+    ThrowForImageFile(fileName, e);
   }
   return true;
 }

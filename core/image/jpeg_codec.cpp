@@ -503,7 +503,13 @@ void DecodeJPEGScaled(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex
 
 void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex, TJpegCutShort cutShort) {
   const QByteArray bytes = ReadImageFileBytes(fileName);
-  DecodeJPEGScaled(bitmap, bytes, scaleIndex, cutShort);
+  try {
+    DecodeJPEGScaled(bitmap, bytes, scaleIndex, cutShort);
+  } catch (const EJpegCutShort&) {
+    throw;  // told apart by its kind, with its own words
+  } catch (const EImageError& e) {
+    ThrowForImageFile(fileName, e);
+  }
 }
 
 void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex) {

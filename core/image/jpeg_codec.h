@@ -47,7 +47,8 @@ void DecodeJPEGScaled(TBitmap32& bitmap, const uint8_t* data, size_t size, int s
 void DecodeJPEGScaled(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex = 0,
                       TJpegCutShort cutShort = TJpegCutShort::Fill);
 
-// Reads the file (throws EImageError when it cannot) and decodes it.
+// Reads the file (throws EImageError when it cannot) and decodes it; what the
+// decoder refuses is said of the file (ThrowForImageFile), except EJpegCutShort.
 void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex = 0,
                   TJpegCutShort cutShort = TJpegCutShort::Fill);
 

@@ -81,9 +81,9 @@ TEST_F(MainWindowTest, AFailingRefreshLeavesNoHourglassAndNoFrozenWindow) {
 }
 
 // A person whose photo is a file of the picture folder that cannot be read,
-// selected on the project tab, says why in Russian: a file that is gone by its
-// name and the system's reason, a damaged one in our words before the
-// decoder's own.
+// selected on the project tab, says why in Russian, naming the file: one that
+// is gone with the system's reason, a damaged one with what the decoder found,
+// in our words before the library's own.
 TEST_F(MainWindowTest, SelectingAPersonWhosePhotoFileCannotBeReadSaysWhyInRussian) {
   TFormMain& f = MakeForm();
   NewProject(Projects() + "/class.alw");
@@ -98,7 +98,9 @@ TEST_F(MainWindowTest, SelectingAPersonWhosePhotoFileCannotBeReadSaysWhyInRussia
   } cases[] = {
       {"nofoto_02.jpg",
        "Невозможно открыть файл \"" + folder + "nofoto_02.jpg\": Папка или файл не существует", false},
-      {"broken.jpg", "Изображение JPEG не читается: ", true},
+      {"broken.jpg",
+       "Невозможно прочитать изображение из файла \"" + folder + "broken.jpg\".\rИзображение JPEG не читается: ",
+       true},
   };
   TalbPerson* p = CurrentProject->FileList().Get(0);
   p->JPEGBuf.clear();

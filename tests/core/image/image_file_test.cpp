@@ -107,8 +107,8 @@ TEST(ImageFile, OtherFormatsGoThroughTheImageReader) {
 
 // Every failure to load a picture file is told in Russian: a file that cannot
 // be had by its name and the system's reason, a picture that is damaged or of
-// a kind not read by what is wrong with it; a library's own text only follows
-// our words.
+// a kind not read by the file's name and, on a line of its own, what is wrong
+// with it; a library's own text only follows our words.
 TEST(ImageFile, LoadFailuresThrowAndLeaveTheBitmap) {
   QTemporaryDir dir;
   QByteArray jpeg, png;
@@ -119,6 +119,7 @@ TEST(ImageFile, LoadFailuresThrowAndLeaveTheBitmap) {
   pcx9[1] = 9;
   pcx9[2] = 1;
   enum TMake { kFile, kNothing, kFolder };
+  const QString decoder = QStringLiteral("Невозможно прочитать изображение из файла \"%1\".\r");
   struct TCase {
     const char* name;
     QByteArray bytes;
@@ -129,13 +130,14 @@ TEST(ImageFile, LoadFailuresThrowAndLeaveTheBitmap) {
       // not a JPEG name: the whole extension decides
       {"p.jp", jpeg, kFile, "Файл \"%1\" не читается: изображения с расширением .jp не поддерживаются", false},
       {"p.xyz", jpeg, kFile, "Файл \"%1\" не читается: изображения с расширением .xyz не поддерживаются", false},
-      {"p.jpg", QByteArray(), kFile, "Нет данных изображения JPEG", false},
-      {"p.png", jpeg, kFile, "Данные не являются изображением PNG", false},  // wrong content for the name
-      {"cut.png", png.left(png.size() / 2), kFile, "Изображение PNG повреждено: данные обрываются", false},
-      {"p.bmp", QByteArray("BM\0\0\0\0", 6), kFile, "Изображение BMP повреждено: файл слишком короткий", false},
-      {"p.pcx", pcx9, kFile, "Такое изображение PCX не поддерживается: версия 9, способ сжатия 1", false},
-      {"p.tif", QByteArray("II*\0garbage", 11), kFile, "Изображение TIFF не читается: ", true},
-      {"p.gif", QByteArray("GIF89a broken"), kFile, "Невозможно прочитать файл \"%1\": ", true},
+      {"p.jpg", QByteArray(), kFile, decoder + "Нет данных изображения JPEG", false},
+      {"p.png", jpeg, kFile, decoder + "Данные не являются изображением PNG", false},  // wrong content for the name
+      {"cut.png", png.left(png.size() / 2), kFile, decoder + "Изображение PNG повреждено: данные обрываются", false},
+      {"p.bmp", QByteArray("BM\0\0\0\0", 6), kFile, decoder + "Изображение BMP повреждено: файл слишком короткий",
+       false},
+      {"p.pcx", pcx9, kFile, decoder + "Такое изображение PCX не поддерживается: версия 9, способ сжатия 1", false},
+      {"p.tif", QByteArray("II*\0garbage", 11), kFile, decoder + "Изображение TIFF не читается: ", true},
+      {"p.gif", QByteArray("GIF89a broken"), kFile, decoder + "Изображение GIF не читается: ", true},
       {"missing.jpg", QByteArray(), kNothing, "Невозможно открыть файл \"%1\": Папка или файл не существует", false},
       {"missing.png", QByteArray(), kNothing, "Невозможно открыть файл \"%1\": Папка или файл не существует", false},
       {"missing.gif", QByteArray(), kNothing, "Невозможно открыть файл \"%1\": Папка или файл не существует", false},

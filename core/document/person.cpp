@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/base/inifile.h"
+#include "core/base/missing_name.h"
 #include "core/base/numeric.h"
 #include "core/base/paths.h"
 #include "core/base/strconv.h"
@@ -114,6 +115,12 @@ QString TalbPerson::PhotoPath() const {
   if (bare.isEmpty()) return JoinPath(aRoot, QStringLiteral("?"));  // makes the loader fail cleanly
   const QString found = FindFileNoCase(aRoot, bare);
   return found.isEmpty() ? JoinPath(aRoot, bare) : found;
+}
+
+QString TalbPerson::MissingPhotoFile() const {
+  if (!JPEGBuf.isEmpty() || SafeBareName(FileName).isEmpty()) return QString();
+  const QString path = PhotoPath();
+  return NameGone(path) ? path : QString();
 }
 
 int TalbPerson::ScaleIndexFor(double minScale) const { return ScaleIndexOf(JPEGBuf, minScale); }

@@ -127,6 +127,11 @@ class TalbPerson : public TalbPrimitive, public TColorCorrected {
   // about the area are those of the whole decode turned. An empty area: all.
   bool GetBitmapAtLeast(TBitmap32& dst, double minScale, double& scaleX, double& scaleY, const QRect& areaNeeded);
   bool BitmapEmpty() const { return BitmapWidth == 0 || BitmapHeight == 0; }
+  // The photo file of a person without JPEG bytes of its own when it is gone
+  // (NameGone, core/base/missing_name.h): what a failed read of the photo is
+  // then told by. Empty when the person holds its photo, names no file of the
+  // picture folder, or its file is there (readable or not).
+  QString MissingPhotoFile() const;
   // The photo's full size as it is drawn (after its quarter turns): from the
   // JPEG header or the file's header, decoding the photo only when neither
   // tells it. Empty when there is no photo to be had; nothing is thrown.

@@ -1,6 +1,7 @@
 #include "core/document/photo_import.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "core/base/numeric.h"
 #include "core/base/parallel.h"
 #include "core/base/paths.h"
+#include "core/base/sysreason.h"
 #include "core/document/icons.h"
 #include "core/document/project.h"
 #include "core/image/exif_thumb.h"
@@ -61,13 +63,13 @@ void ReadPhoto(TImportedPhoto& r, const THeadFinder& findHead) {
   std::exception_ptr error;
   try {
     const QSize reduced = ImportReducedSize(full.Width(), full.Height());
-    if (reduced.isEmpty()) throw EImageError(QStringLiteral("%1 holds no picture").arg(r.FileName));
+    if (reduced.isEmpty()) throw EImageError(QStringLiteral("В файле \"%1\" нет изображения").arg(r.FileName));
     r.Width = full.Width();
     r.Height = full.Height();
     r.Reduced = reduced == QSize(full.Width(), full.Height())
                     ? full
                     : ResizeBitmap(full, reduced.width(), reduced.height(), TResamplerKind::rkLinear);
-    if (r.Reduced.Empty()) throw EImageError(QStringLiteral("Not enough memory to read %1").arg(r.FileName));
+    if (r.Reduced.Empty()) throw EImageError(MsgImageNotRead.arg(r.FileName, SystemReasonText(ENOMEM)));
     // The stored JPEG has no alpha: the copy shows what it will show.
     for (int y = 0; y < r.Reduced.Height(); ++y) {
       TColor32* row = r.Reduced.ScanLine(y);
@@ -101,7 +103,7 @@ TImportedPhoto ReadPhotoForImport(const QString& fileName, const THeadFinder& fi
     ReadPhoto(r, findHead);
     return r;
   } catch (const std::bad_alloc&) {
-    error = QStringLiteral("Not enough memory to read %1").arg(fileName);
+    error = MsgImageNotRead.arg(fileName, SystemReasonText(ENOMEM));
     reason = QStringLiteral("не хватает памяти");
   } catch (const EJpegCutShort& e) {
     error = QString::fromUtf8(e.what());
@@ -109,12 +111,12 @@ TImportedPhoto ReadPhotoForImport(const QString& fileName, const THeadFinder& fi
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());
   } catch (...) {
-    error = QStringLiteral("Cannot read %1").arg(fileName);
+    error = MsgImageNotRead.arg(fileName, SystemReasonText(0));
   }
   // Whatever was read before the failure is let go.
   r = TImportedPhoto();
   r.FileName = fileName;
-  r.Error = error.isEmpty() ? QStringLiteral("Cannot read %1").arg(fileName) : error;
+  r.Error = error.isEmpty() ? MsgImageNotRead.arg(fileName, SystemReasonText(0)) : error;
   r.Reason = reason;
   return r;
 }
@@ -193,7 +195,7 @@ TImportedPhoto TPhotoImportQueue::Take(int i, const std::function<void()>& while
     // Given out before: waiting would never end.
     TImportedPhoto none;
     none.FileName = fFiles[i];
-    none.Error = QStringLiteral("%1 was taken already").arg(fFiles[i]);
+    none.Error = QStringLiteral("Файл \"%1\" уже взят из очереди").arg(fFiles[i]);
     return none;
   }
   while (!slot) {

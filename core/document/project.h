@@ -263,8 +263,9 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
   // Reads a project file (or an old ini project) into this project. A file
   // that cannot be read whole, that is no project or is of a newer version is
   // refused with a message: false, LastError 1, and the project unchanged. A
-  // file the system will not let us read, and memory running out, are told
-  // with the reason in Russian (MsgProjectNotOpened and the reason).
+  // file the system will not let us read, memory running out and an old ini
+  // project of more sections or keys than is read are told with the reason
+  // in Russian (MsgProjectNotOpened and the reason).
   bool Open(const QString& fname);
   // The same for a file's bytes already in memory; `fname` names the file
   // (and, for an old ini project, its picture folder).
@@ -308,8 +309,8 @@ class TalbProject : public TPersonListOwner, public TColorCorrected {
   bool ReadFrom(const TProjectBytes& src, const QString& fname);
   bool OpenFile(const QString& fname);
   bool RefuseFile(const QString& fname, const QString& message, const QString& reason);
-  // Refused for a reason the system or the memory gave: MsgProjectNotOpened
-  // and the reason.
+  // Refused for a reason the system, the memory or the ini reader gave:
+  // MsgProjectNotOpened and the reason.
   bool RefuseFile(const QString& fname, const QString& reason);
   // ini_project.cpp
   void ReadIniProject(const TIniFile& ini, QStringList& missing);

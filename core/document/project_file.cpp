@@ -53,6 +53,17 @@ class ENotAProject : public std::runtime_error {
   ENotAProject() : std::runtime_error("not a project file") {}
 };
 
+// Raised for an old ini project of more sections or keys than is read; the
+// reason, in Russian, is told to the user.
+class EIniProjectRefused : public std::runtime_error {
+ public:
+  explicit EIniProjectRefused(QString reason) : std::runtime_error("ini project refused"), fReason(std::move(reason)) {}
+  const QString& Reason() const { return fReason; }
+
+ private:
+  QString fReason;
+};
+
 QByteArray MagicBytes() {
   QByteArray out(kProjectMagicBytes, '\0');
   for (int i = 0; i < kProjectMagic.size(); ++i)
@@ -110,27 +121,46 @@ bool MayBeginIniProject(const QByteArray& bytes) {
   return utf16 || !bytes.contains('\0');
 }
 
-// What an old ini project looks like: text that MayBeginIniProject, holding
-// at least one of its sections. Real ones hold a few dozen sections of a few
-// dozen keys; the limits keep the lookups (linear in the ini class) from
-// running away on a hostile file.
-bool LooksLikeIniProject(const QByteArray& bytes, TIniFile& ini) {
+// Reads `bytes` into `ini` when they are an old ini project: text that
+// MayBeginIniProject, holding at least one of its sections. False, `reason`
+// empty, for what is no such project at all; false with `reason` (Russian,
+// shown to the user) for one of more sections or keys than is read. Real ones
+// hold a few dozen sections of a few dozen keys; the limits keep a hostile
+// file from making the reading of every person look through thousands of
+// them. A text the ini reader refuses is judged by the reader's reason alone:
+// its sections are never built, so whether it holds a project's is not known.
+bool TakeIniProject(const QByteArray& bytes, TIniFile& ini, QString& reason) {
   constexpr qsizetype kMaxSections = 4096;
   constexpr qsizetype kMaxKeysPerSection = 1024;
   constexpr qsizetype kMaxKeys = 65536;
+  reason.clear();
   if (bytes.size() > kMaxIniProjectBytes || !MayBeginIniProject(bytes)) return false;
-  ini.SetText(bytes);
+  if (!ini.SetText(bytes)) {
+    reason = ini.ReadError();
+    return false;
+  }
+  bool project = false;
+  for (const char* s : {"Project", "Paper", "Files"}) project = project || ini.SectionExists(QString::fromLatin1(s));
+  if (!project) return false;
   const QStringList sections = ini.ReadSections();
-  if (sections.size() > kMaxSections) return false;
+  if (sections.size() > kMaxSections) {
+    reason = QStringLiteral("В файле больше %1 разделов").arg(kMaxSections);
+    return false;
+  }
   qsizetype keys = 0;
   for (const QString& s : sections) {
     const qsizetype n = ini.ReadSection(s).size();
+    if (n > kMaxKeysPerSection) {
+      reason = QStringLiteral("В разделе \"%1\" больше %2 ключей").arg(s).arg(kMaxKeysPerSection);
+      return false;
+    }
     keys += n;
-    if (n > kMaxKeysPerSection || keys > kMaxKeys) return false;
+    if (keys > kMaxKeys) {
+      reason = QStringLiteral("В файле больше %1 ключей").arg(kMaxKeys);
+      return false;
+    }
   }
-  for (const char* s : {"Project", "Paper", "Files"})
-    if (ini.SectionExists(QString::fromLatin1(s))) return true;
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -820,8 +850,11 @@ bool TalbProject::ReadFrom(const TProjectBytes& src, const QString& fname) {
       fresh->ReadFromFStream(src);
     } else {
       TIniFile ini{QString()};
-      if (!LooksLikeIniProject(QByteArray::fromRawData(src.Data(), static_cast<qsizetype>(src.Size())), ini))
-        throw ENotAProject();
+      QString reason;
+      if (!TakeIniProject(QByteArray::fromRawData(src.Data(), static_cast<qsizetype>(src.Size())), ini, reason)) {
+        if (reason.isEmpty()) throw ENotAProject();
+        throw EIniProjectRefused(reason);
+      }
       fresh->fFileList->SetRoot(ChangeFileExt(fname, QString()));
       fresh->fGraphList->SetRoot(fresh->fFileList->Root());
       fresh->ReadIniProject(ini, missing);
@@ -830,6 +863,8 @@ bool TalbProject::ReadFrom(const TProjectBytes& src, const QString& fname) {
     return RefuseFile(fname, MsgProjectTooNew, QString::fromStdString(e.what()));
   } catch (const ENotAProject& e) {
     return RefuseFile(fname, MsgNotAProject, QString::fromStdString(e.what()));
+  } catch (const EIniProjectRefused& e) {
+    return RefuseFile(fname, e.Reason());
   } catch (const std::bad_alloc&) {
     throw;  // told by the open, whichever part of it ran out
   } catch (const std::exception& e) {

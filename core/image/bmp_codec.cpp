@@ -15,7 +15,8 @@ enum : uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlp
 // refuse only what no real file does.
 constexpr int64_t kMaxRlePixelsPerByte = 4096;
 
-[[noreturn]] void Fail(const char* why) { throw EImageError(QStringLiteral("Bad BMP file: %1").arg(QLatin1String(why))); }
+[[noreturn]] void Fail(const char* why) { throw EImageError(DamagedImageText("BMP", QString::fromUtf8(why))); }
+[[noreturn]] void Unsupported(const QString& what) { throw EImageError(UnsupportedImageText("BMP", what)); }
 
 // One channel of a bit-field pixel, scaled to 8 bits.
 struct TChannel {
@@ -52,8 +53,8 @@ struct THeader {
 
 THeader ReadHeader(TBinReader& in) {
   THeader h;
-  if (in.Size() < 26) Fail("too short");
-  if (in.ReadUInt8() != 'B' || in.ReadUInt8() != 'M') throw EImageError("Not a BMP file");
+  if (in.Size() < 26) Fail("файл слишком короткий");
+  if (in.ReadUInt8() != 'B' || in.ReadUInt8() != 'M') throw EImageError(NotThisFormatText("BMP"));
   in.Skip(8);  // file size and reserved words: often wrong, never needed
   h.dataOffset = in.ReadUInt32();
   const uint32_t headerSize = in.ReadUInt32();
@@ -74,16 +75,17 @@ THeader ReadHeader(TBinReader& in) {
     in.Skip(12);  // image size, pixels per metre
     h.colorsUsed = in.ReadUInt32();
     in.Skip(4);  // important colours
-    if (w <= 0) Fail("width is not positive");
-    if (rawHeight == 0) Fail("height is zero");
+    if (w <= 0) Fail("ширина не больше нуля");
+    if (rawHeight == 0) Fail("высота равна нулю");
     // A negative height means rows stored top-down; this one has no positive
     // counterpart in 32 bits.
-    if (rawHeight == INT32_MIN) Fail("height -2147483648 is out of range");
+    if (rawHeight == INT32_MIN) Fail("высота -2147483648 вне допустимых пределов");
     h.width = w;
     h.topDown = rawHeight < 0;
     h.height = rawHeight < 0 ? -rawHeight : rawHeight;
     // OS/2 2.x uses 3 and 4 for Huffman and RLE24 codings, which we do not read.
-    if (headerSize == 64 && h.compression > kBiRle4) Fail("unsupported OS/2 compression");
+    if (headerSize == 64 && h.compression > kBiRle4)
+      Unsupported(QStringLiteral("способ сжатия OS/2 %1").arg(h.compression));
     if (headerSize >= 52) {
       for (int i = 0; i < (headerSize >= 56 ? 4 : 3); ++i) h.masks[i] = in.ReadUInt32();
     }
@@ -92,30 +94,30 @@ THeader ReadHeader(TBinReader& in) {
     if (headerSize == 40 && (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields))
       for (int i = 0; i < (h.compression == kBiAlphaBitfields ? 4 : 3); ++i) h.masks[i] = in.ReadUInt32();
   } else {
-    Fail("unsupported header");
+    Unsupported(QStringLiteral("заголовок длиной %1 байт").arg(headerSize));
   }
   h.paletteOffset = in.Position();
 
   switch (h.compression) {
     case kBiRgb:
       if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 16 && h.bpp != 24 && h.bpp != 32)
-        Fail("unsupported bit count");
+        Unsupported(QStringLiteral("%1 бит на точку").arg(h.bpp));
       break;
     case kBiRle8:
-      if (h.bpp != 8) Fail("RLE8 needs 8 bits a pixel");
+      if (h.bpp != 8) Fail("для сжатия RLE8 нужно 8 бит на точку");
       break;
     case kBiRle4:
-      if (h.bpp != 4) Fail("RLE4 needs 4 bits a pixel");
+      if (h.bpp != 4) Fail("для сжатия RLE4 нужно 4 бита на точку");
       break;
     case kBiBitfields:
     case kBiAlphaBitfields:
-      if (h.bpp != 16 && h.bpp != 32) Fail("bit fields need 16 or 32 bits a pixel");
+      if (h.bpp != 16 && h.bpp != 32) Fail("для битовых масок нужно 16 или 32 бита на точку");
       break;
     default:
-      Fail("unsupported compression");
+      Unsupported(QStringLiteral("способ сжатия %1").arg(h.compression));
   }
-  if (h.topDown && (h.compression == kBiRle8 || h.compression == kBiRle4)) Fail("top-down RLE");
-  if (h.dataOffset < h.paletteOffset || h.dataOffset > in.Size()) Fail("pixel data outside the file");
+  if (h.topDown && (h.compression == kBiRle8 || h.compression == kBiRle4)) Fail("сжатые строки записаны сверху вниз");
+  if (h.dataOffset < h.paletteOffset || h.dataOffset > in.Size()) Fail("данные изображения за пределами файла");
   if (h.compression == kBiRgb && h.bpp > 8) {
     // The usual layouts; a 32-bit alpha byte is decided after reading.
     if (h.bpp == 16) {
@@ -140,7 +142,7 @@ std::vector<TColor32> ReadPalette(TBinReader& in, const THeader& h) {
   // Some writers claim a full palette but store fewer entries before the pixels.
   const int64_t room = (h.dataOffset - h.paletteOffset) / h.paletteEntryBytes;
   if (room < count) count = static_cast<uint32_t>(room < 0 ? 0 : room);
-  if (count == 0) Fail("palette missing");
+  if (count == 0) Fail("нет палитры");
   in.Seek(h.paletteOffset);
   pal.assign(maxColors, Color32(0, 0, 0));
   for (uint32_t i = 0; i < count; ++i) {
@@ -155,7 +157,7 @@ void DecodeRows(const uint8_t* data, int64_t avail, const THeader& h, const std:
                 TBitmap32& bmp, bool& anyAlpha) {
   const int64_t stride = ((int64_t(h.width) * h.bpp + 31) / 32) * 4;
   const int64_t lastRow = (int64_t(h.width) * h.bpp + 7) / 8;
-  if (stride * (h.height - 1) + lastRow > avail) Fail("pixel data ends early");
+  if (stride * (h.height - 1) + lastRow > avail) Fail("данные изображения обрываются");
   const TChannel r(h.masks[0]), g(h.masks[1]), b(h.masks[2]), a(h.masks[3]);
   const bool standard32 = h.bpp == 32 && h.masks[0] == 0x00FF0000 && h.masks[1] == 0x0000FF00 &&
                           h.masks[2] == 0x000000FF && (h.masks[3] == 0xFF000000 || h.masks[3] == 0);
@@ -212,7 +214,7 @@ void DecodeRle(const uint8_t* data, int64_t avail, const THeader& h, const std::
   int64_t pos = 0;
   int x = 0, y = 0;  // y counts from the bottom row
   auto need = [&](int64_t n) {
-    if (avail - pos < n) Fail("RLE data ends early");
+    if (avail - pos < n) Fail("сжатые данные обрываются");
   };
   auto put = [&](int index) {
     if (x < h.width && y < h.height) bmp.ScanLine(h.height - 1 - y)[x] = pal[static_cast<size_t>(index)];
@@ -252,7 +254,7 @@ void DecodeRle(const uint8_t* data, int64_t avail, const THeader& h, const std::
 }  // namespace
 
 void DecodeBMPStream(TBitmap32& bitmap, const QByteArray& bytes) {
-  if (bytes.isEmpty()) throw EImageError("BMP data is empty");
+  if (bytes.isEmpty()) throw EImageError(NoImageDataText("BMP"));
   try {
     TBinReader in(bytes);
     const THeader h = ReadHeader(in);
@@ -266,9 +268,9 @@ void DecodeBMPStream(TBitmap32& bitmap, const QByteArray& bytes) {
     if (!rle) {
       // The exact size is known: check it before allocating.
       const int64_t stride = ((int64_t(h.width) * h.bpp + 31) / 32) * 4;
-      if (stride * (h.height - 1) + (int64_t(h.width) * h.bpp + 7) / 8 > avail) Fail("pixel data ends early");
+      if (stride * (h.height - 1) + (int64_t(h.width) * h.bpp + 7) / 8 > avail) Fail("данные изображения обрываются");
     }
-    if (!decoded.SetSize(h.width, h.height)) throw EImageError("Not enough memory for the BMP picture");
+    if (!decoded.SetSize(h.width, h.height)) throw EImageError(ImageMemoryText("BMP"));
     if (rle) {
       DecodeRle(data, avail, h, pal, decoded);
     } else {
@@ -278,16 +280,16 @@ void DecodeBMPStream(TBitmap32& bitmap, const QByteArray& bytes) {
     }
     bitmap = std::move(decoded);
   } catch (const EStreamError&) {
-    Fail("header ends early");
+    Fail("заголовок обрывается");
   }
 }
 
 void EncodeBMPStream(const TBitmap32& bitmap, QByteArray& out, int dpi) {
-  if (bitmap.Empty()) throw EImageError("No image to save");
+  if (bitmap.Empty()) throw EImageError(MsgNoImageToSave);
   constexpr uint32_t kHeaderSize = 108;
   const int64_t dataBytes = int64_t(bitmap.Width()) * bitmap.Height() * 4;
   const int64_t fileSize = 14 + kHeaderSize + dataBytes;
-  if (fileSize > 0xFFFFFFFFll) throw EImageError("Picture too large for a BMP file");
+  if (fileSize > 0xFFFFFFFFll) throw EImageError(QStringLiteral("Изображение слишком велико для формата BMP"));
   const int32_t perMetre = dpi > 0 ? Round(dpi / 0.0254) : 0;
   TBinWriter w;
   w.Bytes().reserve(static_cast<qsizetype>(fileSize));

@@ -17,6 +17,37 @@ class EImageError : public std::runtime_error {
   explicit EImageError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// What the readers of picture files say when the file itself fails them:
+// %1 the file's name, %2 the system's reason (core/base/sysreason.h). What
+// is wrong with the picture in a file that was read is the decoder's own
+// text ("Изображение JPEG повреждено: ...").
+inline const QString MsgImageNotOpened = QStringLiteral("Невозможно открыть файл \"%1\": %2");
+inline const QString MsgImageNotRead = QStringLiteral("Невозможно прочитать файл \"%1\": %2");
+// A file that was read but whose picture could not be decoded: this line
+// names it, the decoder's own text follows on a line of its own.
+inline const QString MsgImageNotDecoded = QStringLiteral("Невозможно прочитать изображение из файла \"%1\".");
+
+// The decoders' words, the same for every format (`format` names it: "BMP").
+// Data that is not a picture of the format at all:
+QString NotThisFormatText(const char* format);
+// no data:
+QString NoImageDataText(const char* format);
+// data of the format that is damaged, `detail` saying how (our own words):
+QString DamagedImageText(const char* format, const QString& detail);
+// a kind of picture of the format that this program does not read:
+QString UnsupportedImageText(const char* format, const QString& detail);
+// refused by the library that reads the format, with its own text, which
+// is English and follows our words:
+QString LibraryRefusedImageText(const char* format, const QString& libraryText);
+// no memory for the decoded picture:
+QString ImageMemoryText(const char* format);
+// Throws what a decoder of the picture of `fileName` threw, said of the file
+// (MsgImageNotDecoded): a photo of many added at once, or behind a person, is
+// found by its name.
+[[noreturn]] void ThrowForImageFile(const QString& fileName, const EImageError& e);
+// An encoder given an empty picture.
+inline const QString MsgNoImageToSave = QStringLiteral("Нет изображения для сохранения");
+
 // Developer log of the codecs (library warnings, recovered damage).
 Q_DECLARE_LOGGING_CATEGORY(lcImage)
 

@@ -49,18 +49,17 @@ void ShowSaveFailure(const QString& text) {
   Ui().MessageBox(text, QStringLiteral("Ошибка!"), mbOK | mbCancel, TMsgIcon::Error, mbOK);
 }
 
-void LoadWithQt(const QString& fileName, const TImageFormat& fmt, TBitmap32& bitmap) {
-  QFile file;
-  OpenImageFile(fileName, file);
+// The picture of an open file of a format Qt's readers take.
+void DecodeWithQt(QFile& file, const TImageFormat& fmt, TBitmap32& bitmap) {
   QImageReader reader(&file, fmt.ext.mid(1).toLatin1());
+  const QByteArray format = fmt.ext.mid(1).toUpper().toLatin1();
   const QSize size = reader.size();
-  if (size.isValid()) CheckDecodeSize(fmt.ext.mid(1).toUpper().toLatin1().constData(), size.width(), size.height());
+  if (size.isValid()) CheckDecodeSize(format.constData(), size.width(), size.height());
   QImage image;
-  if (!reader.read(&image))
-    throw EImageError(QStringLiteral("Cannot read %1: %2").arg(fileName, reader.errorString()));
-  CheckDecodeSize("Picture", image.width(), image.height());
+  if (!reader.read(&image)) throw EImageError(LibraryRefusedImageText(format.constData(), reader.errorString()));
+  CheckDecodeSize(format.constData(), image.width(), image.height());
   TBitmap32 decoded = TBitmap32::FromQImage(image);
-  if (decoded.Empty()) throw EImageError(QStringLiteral("Not enough memory to read %1").arg(fileName));
+  if (decoded.Empty()) throw EImageError(ImageMemoryText(format.constData()));
   bitmap = std::move(decoded);
 }
 
@@ -128,32 +127,46 @@ bool LoadImageFile(const QString& fileName, TBitmap32& bitmap, int scaleIndex, T
   }
   const TImageFormat* fmt = FindImageFormat(fileName);
   if (!fmt)
-    throw EImageError(QStringLiteral("Unknown picture file extension %1 (%2)").arg(ImageFileExt(fileName), fileName));
-  switch (fmt->codec) {
-    case TImageCodec::Jpeg:
-      LoadJPEGFile(bitmap, fileName, scaleIndex, cutShort);
-      break;
-    case TImageCodec::Png:
-      DecodePNGStream(bitmap, ReadImageFileBytes(fileName));
-      break;
-    case TImageCodec::Bmp:
-      DecodeBMPStream(bitmap, ReadImageFileBytes(fileName));
-      break;
-    case TImageCodec::Pcx: {
-      // Older versions saved BMP data under ".pcx" names.
-      const QByteArray bytes = ReadImageFileBytes(fileName);
-      if (bytes.startsWith("BM"))
+    throw EImageError(QStringLiteral("Файл \"%1\" не читается: изображения с расширением %2 не поддерживаются")
+                          .arg(fileName, ImageFileExt(fileName)));
+  if (fmt->codec == TImageCodec::Jpeg) {
+    LoadJPEGFile(bitmap, fileName, scaleIndex, cutShort);
+    return true;
+  }
+  // The file is had first, its failures telling the file and the system's
+  // reason; what its decoder refuses is then said of the file.
+  QFile file;
+  QByteArray bytes;
+  if (fmt->codec == TImageCodec::QtReader)
+    OpenImageFile(fileName, file);
+  else
+    bytes = ReadImageFileBytes(fileName);
+  try {
+    switch (fmt->codec) {
+      case TImageCodec::Jpeg:  // read above
+        break;
+      case TImageCodec::Png:
+        DecodePNGStream(bitmap, bytes);
+        break;
+      case TImageCodec::Bmp:
         DecodeBMPStream(bitmap, bytes);
-      else
-        DecodePCXStream(bitmap, bytes);
-      break;
+        break;
+      case TImageCodec::Pcx:
+        // Older versions saved BMP data under ".pcx" names.
+        if (bytes.startsWith("BM"))
+          DecodeBMPStream(bitmap, bytes);
+        else
+          DecodePCXStream(bitmap, bytes);
+        break;
+      case TImageCodec::Tiff:
+        DecodeTIFFStream(bitmap, bytes);
+        break;
+      case TImageCodec::QtReader:
+        DecodeWithQt(file, *fmt, bitmap);
+        break;
     }
-    case TImageCodec::Tiff:
-      DecodeTIFFStream(bitmap, ReadImageFileBytes(fileName));
-      break;
-    case TImageCodec::QtReader:
-      LoadWithQt(fileName, *fmt, bitmap);
-      break;
+  } catch (const EImageError& e) {
+    ThrowForImageFile(fileName, e);
   }
   return true;
 }
@@ -186,7 +199,7 @@ bool WriteImageFile(const QString& fileName, const TBitmap32& bitmap, int dpi, Q
         break;
       case TImageCodec::Tiff:
       case TImageCodec::QtReader:
-        throw EImageError("no writer");
+        throw EImageError(QStringLiteral("Запись изображений этого формата не поддерживается"));
     }
     QString why;
     if (!SaveFileAtomic(fileName, bytes, &why)) {

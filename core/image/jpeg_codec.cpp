@@ -30,12 +30,19 @@ constexpr long kMaxLibjpegMemory = 2L * 1024 * 1024 * 1024;
 // a byte); files cut short still decode, so allow down to 1/16 of that.
 constexpr int64_t kMaxJpegPixelsPerByte = 512 * 16;
 
+const QString kJpegUnreadableText = QStringLiteral("Изображение JPEG не читается");
+const QString kJpegEncodeMemoryText = QStringLiteral("Недостаточно памяти для сжатия JPEG");
+
 // Everything a libjpeg call may touch across a longjmp lives here, in the frame
 // of the caller, never in the frame that calls setjmp.
 struct TJpegErrorMgr {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX + 64];
+  // Why the work stopped: libjpeg's own text (English) when `fromLibrary`,
+  // with its message code, else a whole sentence of ours (UTF-8).
+  char message[JMSG_LENGTH_MAX + 256];
+  bool fromLibrary = false;
+  int code = 0;
   void (*stdEmitMessage)(j_common_ptr, int) = nullptr;
   // Stop at the first sign that the picture data ends early.
   bool refuseCutShort = false;
@@ -45,6 +52,7 @@ struct TJpegErrorMgr {
 [[noreturn]] void FailWith(j_common_ptr cinfo, const char* text) {
   auto* err = reinterpret_cast<TJpegErrorMgr*>(cinfo->err);
   std::snprintf(err->message, sizeof err->message, "%s", text);
+  err->fromLibrary = false;
   std::longjmp(err->jump, 1);
 }
 
@@ -53,8 +61,10 @@ struct TJpegErrorMgr {
   auto* err = reinterpret_cast<TJpegErrorMgr*>(cinfo->err);
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
-  std::snprintf(err->message, sizeof err->message, "ERROR [%d] %s", cinfo->err->msg_code, text);
-  qCDebug(lcImage, "%s", err->message);
+  std::snprintf(err->message, sizeof err->message, "%s", text);
+  err->fromLibrary = true;
+  err->code = cinfo->err->msg_code;
+  qCDebug(lcImage, "ERROR [%d] %s", err->code, text);
   std::longjmp(err->jump, 1);
 }
 
@@ -75,7 +85,7 @@ void EmitMessage(j_common_ptr cinfo, int level) {
     err->cutShort = true;
     if (err->refuseCutShort) {
       (*err->stdEmitMessage)(cinfo, level);  // the warning still reaches the log
-      FailWith(cinfo, "cut short");
+      FailWith(cinfo, "Изображение JPEG повреждено: данные обрываются");
     }
   }
   (*err->stdEmitMessage)(cinfo, level);
@@ -88,13 +98,26 @@ void InitErrorMgr(TJpegErrorMgr& err) {
   err.stdEmitMessage = err.pub.emit_message;
   err.pub.emit_message = EmitMessage;
   err.message[0] = 0;
+  err.fromLibrary = false;
+  err.code = 0;
   err.cutShort = false;
+}
+
+// What the user is told of a decode (`decoding`) or an encode that stopped
+// with `err`. libjpeg's text follows our words; its running out of memory,
+// or of the memory it may use, is told as such, never as damage.
+QString JpegFailureText(const TJpegErrorMgr& err, bool decoding) {
+  const QString text = QString::fromUtf8(err.message);
+  if (!err.fromLibrary) return text;
+  if (err.code == JERR_OUT_OF_MEMORY || err.code == JERR_NO_BACKING_STORE)
+    return decoding ? ImageMemoryText("JPEG") : kJpegEncodeMemoryText;
+  return decoding ? LibraryRefusedImageText("JPEG", text) : QStringLiteral("Ошибка сжатия JPEG: %1").arg(text);
 }
 
 void LimitScans(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
   if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
-    FailWith(cinfo, "JPEG data has too many scans");
+    FailWith(cinfo, "Изображение JPEG повреждено: слишком много проходов");
 }
 
 // Turns the CMYK bytes libjpeg delivered (C, M, Y, K in memory order) into ARGB.
@@ -199,7 +222,7 @@ bool RunDecode(TDecodeJob& job) {
   TBitmap32& bmp = *job.bitmap;
   if (cinfo.output_components != 4 || static_cast<int>(cinfo.output_width) != bmp.Width() ||
       static_cast<int>(cinfo.output_height) != job.outputHeight || wanted != bmp.Height())
-    FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG decoder gave an unexpected layout");
+    FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "Декодер JPEG выдал строки неожиданного вида");
   if (job.rowsDone) job.rowsDone(job.rowsArg, 0);
   job.exactLeft = 0;
   job.exactTop = 0;
@@ -215,9 +238,9 @@ bool RunDecode(TDecodeJob& job) {
     JDIMENSION w = static_cast<JDIMENSION>(right) - x;
     if (x > 0 || w < static_cast<JDIMENSION>(bmp.Width())) jpeg_crop_scanline(&cinfo, &x, &w);
     if (top > 0 && static_cast<int>(jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(top))) != top)
-      FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG decoder stopped early");
+      FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "Декодер JPEG остановился, не дойдя до конца изображения");
     if (static_cast<int>(x + w) > bmp.Width() || w != cinfo.output_width)
-      FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG decoder gave an unexpected layout");
+      FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "Декодер JPEG выдал строки неожиданного вида");
     job.exactLeft = static_cast<int>(x);
     job.exactTop = top;
     job.exactRight = static_cast<int>(x + w);
@@ -231,7 +254,8 @@ bool RunDecode(TDecodeJob& job) {
     const int count = std::min<int>(kRowBatch, bmp.Height() - first);
     for (int i = 0; i < count; ++i) rows[i] = reinterpret_cast<JSAMPROW>(bmp.ScanLine(first + i) + xOffset);
     const int got = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)));
-    if (got <= 0) FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG decoder stopped early");
+    if (got <= 0)
+      FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "Декодер JPEG остановился, не дойдя до конца изображения");
     if (cmyk)
       for (int i = 0; i < got; ++i) CmykRowToArgb(bmp.ScanLine(first + i), bmp.Width(), inverted);
     if (job.rowsDone) job.rowsDone(job.rowsArg, first + got);
@@ -254,7 +278,7 @@ bool Prepare(TDecodeJob& job, int width, int height) {
     CheckDataPlausible("JPEG", job.storedWidth, job.storedHeight, static_cast<int64_t>(job.size),
                        kMaxJpegPixelsPerByte);
     // libjpeg writes every row (also of a cut-off file), so the picture need not be zeroed first.
-    if (!job.bitmap->SetSizeForOverwrite(width, height)) throw EImageError("Not enough memory for the JPEG picture");
+    if (!job.bitmap->SetSizeForOverwrite(width, height)) throw EImageError(ImageMemoryText("JPEG"));
     return true;
   } catch (const std::exception& e) {
     *job.failure = QString::fromUtf8(e.what());
@@ -269,7 +293,7 @@ QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int sca
                    int maxRows = 0, int* outputHeight = nullptr, const QRect* region = nullptr,
                    QRect* exact = nullptr, long maxMemory = kMaxLibjpegMemory) {
   cutShortSeen = false;
-  if (size == 0 || data == nullptr) return QStringLiteral("JPEG data is empty");
+  if (size == 0 || data == nullptr) return NoImageDataText("JPEG");
   auto jobHolder = std::make_unique<TDecodeJob>();
   TDecodeJob& job = *jobHolder;
   QString failure;
@@ -300,8 +324,8 @@ QString DecodeInto(TBitmap32& decoded, const uint8_t* data, size_t size, int sca
     cutShortSeen = true;
     return kJpegCutShortText;
   }
-  if (failure.isEmpty()) failure = QString::fromUtf8(job.err.message);
-  return failure.isEmpty() ? QStringLiteral("JPEG data cannot be decoded") : failure;
+  if (failure.isEmpty() && job.err.message[0]) failure = JpegFailureText(job.err, true);
+  return failure.isEmpty() ? kJpegUnreadableText : failure;
 }
 
 void Decode(TBitmap32& bitmap, const uint8_t* data, size_t size, int scaleIndex, TJpegCutShort cutShort,
@@ -404,7 +428,7 @@ bool RunEncode(TEncodeJob& job) {
     const int first = static_cast<int>(cinfo.next_scanline);
     const int count = std::min<int>(kRowBatch, bmp.Height() - first);
     if (job.waitRows && !job.waitRows(job.waitArg, first + count))
-      FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "the picture to encode could not be decoded");
+      FailWith(reinterpret_cast<j_common_ptr>(&cinfo), "Сжимаемое изображение не прочитано");
     for (int i = 0; i < count; ++i)
       rows[i] = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(bmp.ScanLine(first + i)));
     jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
@@ -479,7 +503,13 @@ void DecodeJPEGScaled(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex
 
 void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex, TJpegCutShort cutShort) {
   const QByteArray bytes = ReadImageFileBytes(fileName);
-  DecodeJPEGScaled(bitmap, bytes, scaleIndex, cutShort);
+  try {
+    DecodeJPEGScaled(bitmap, bytes, scaleIndex, cutShort);
+  } catch (const EJpegCutShort&) {
+    throw;  // told apart by its kind, with its own words
+  } catch (const EImageError& e) {
+    ThrowForImageFile(fileName, e);
+  }
 }
 
 void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex) {
@@ -488,11 +518,11 @@ void DecodeJPEGStream(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex
 
 void DecodeJPEGToShow(TBitmap32& bitmap, const QByteArray& bytes, int width, int height, int maxSide) {
   int storedWidth = 0, storedHeight = 0;
-  if (!ReadJPEGSize(bytes, storedWidth, storedHeight)) throw EImageError("JPEG data cannot be decoded");
+  if (!ReadJPEGSize(bytes, storedWidth, storedHeight)) throw EImageError(kJpegUnreadableText);
   const int scaleIndex = JPEGScaleIndexFor(storedWidth, storedHeight, width, height);
   int w = 0, h = 0;
   JPEGScaledSize(storedWidth, storedHeight, scaleIndex, w, h);
-  if (w > maxSide || h > maxSide) throw EImageError("JPEG picture too large to be shown");
+  if (w > maxSide || h > maxSide) throw EImageError(QStringLiteral("Изображение JPEG слишком велико для показа"));
   // A progressive file holds all its coefficients at the stored size
   // whatever the scale; a picture made to be shown small needs a fraction of
   // this.
@@ -518,10 +548,10 @@ int DecodeJPEGStreamRegion(TBitmap32& bitmap, const QByteArray& bytes, int scale
 }
 
 void EncodeJPEGStream(const TBitmap32& bitmap, QByteArray& out, int quality, int dpi) {
-  if (bitmap.Empty()) throw EImageError("No image to save");
+  if (bitmap.Empty()) throw EImageError(MsgNoImageToSave);
   auto job = NewEncodeJob(bitmap, quality, dpi);
   ReserveEncoded(*job);
-  if (!RunEncode(*job)) throw EImageError(job->err.message);
+  if (!RunEncode(*job)) throw EImageError(JpegFailureText(job->err, false));
   // Hand back a tight array: squeeze() reallocates in place when it can.
   job->encoded.squeeze();
   out = std::move(job->encoded);
@@ -542,9 +572,9 @@ void DecodeAndEncodeJPEG(TBitmap32& bitmap, const QByteArray& bytes, QByteArray&
     try {
       ReserveEncoded(*job);
       encodedOk = RunEncode(*job);
-      if (!encodedOk) encodeFailure = QString::fromUtf8(job->err.message);
+      if (!encodedOk) encodeFailure = JpegFailureText(job->err, false);
     } catch (...) {
-      encodeFailure = QStringLiteral("Not enough memory for the JPEG encoding");
+      encodeFailure = kJpegEncodeMemoryText;
     }
   });
   bool cutShortSeen = false;
@@ -561,7 +591,7 @@ void DecodeAndEncodeJPEG(TBitmap32& bitmap, const QByteArray& bytes, QByteArray&
   encoder.join();
   if (cutShortSeen) throw EJpegCutShort();
   if (!decodeFailure.isEmpty()) throw EImageError(decodeFailure);
-  if (!encodedOk) throw EImageError(encodeFailure.isEmpty() ? QStringLiteral("JPEG encoding failed") : encodeFailure);
+  if (!encodedOk) throw EImageError(encodeFailure.isEmpty() ? QStringLiteral("Сжатие JPEG не удалось") : encodeFailure);
   job->encoded.squeeze();
   encoded = std::move(job->encoded);
   bitmap = std::move(decoded);

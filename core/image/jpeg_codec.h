@@ -7,8 +7,8 @@
 // scaled decoding; each side is rounded up). Other values are clamped into 0..3.
 //
 // Every decoder throws EImageError (core/image/image_error.h) on failure and then
-// leaves the bitmap as it was. libjpeg's own errors keep its text in the message:
-// "ERROR [" + message code + "] " + the library's text. A file cut short inside its
+// leaves the bitmap as it was. libjpeg's own errors keep its text after ours:
+// "Изображение JPEG не читается: " + the library's text. A file cut short inside its
 // picture data still decodes by default: libjpeg is handed an end-of-image marker,
 // logs a warning and fills the missing rows itself (grey). Callers that must not
 // take such a picture for a whole one ask for TJpegCutShort::Refuse.
@@ -47,7 +47,8 @@ void DecodeJPEGScaled(TBitmap32& bitmap, const uint8_t* data, size_t size, int s
 void DecodeJPEGScaled(TBitmap32& bitmap, const QByteArray& bytes, int scaleIndex = 0,
                       TJpegCutShort cutShort = TJpegCutShort::Fill);
 
-// Reads the file (throws EImageError when it cannot) and decodes it.
+// Reads the file (throws EImageError when it cannot) and decodes it; what the
+// decoder refuses is said of the file (ThrowForImageFile), except EJpegCutShort.
 void LoadJPEGFile(TBitmap32& bitmap, const QString& fileName, int scaleIndex = 0,
                   TJpegCutShort cutShort = TJpegCutShort::Fill);
 
@@ -77,7 +78,7 @@ int DecodeJPEGStreamRegion(TBitmap32& bitmap, const QByteArray& bytes, int scale
 // Replaces `out` by the baseline JFIF encoding of the colour channels of `bitmap`
 // (alpha is dropped) at `quality` (1..100), with a density of `dpi` dots per inch.
 // Callers use 100 for stored photos and 75 for the pictures of frame and template
-// files. Throws EImageError("No image to save") for an empty bitmap.
+// files. Throws EImageError(MsgNoImageToSave) for an empty bitmap.
 void EncodeJPEGStream(const TBitmap32& bitmap, QByteArray& out, int quality, int dpi = 300);
 
 // Decodes a whole JPEG at full size into `bitmap` and encodes it again into

@@ -9,7 +9,8 @@ namespace {
 constexpr int kHeaderBytes = 128;
 constexpr int kVgaPaletteBytes = 769;  // 0x0C and 256 RGB triples at the end of the file
 
-[[noreturn]] void Fail(const char* why) { throw EImageError(QStringLiteral("Bad PCX file: %1").arg(QLatin1String(why))); }
+[[noreturn]] void Fail(const char* why) { throw EImageError(DamagedImageText("PCX", QString::fromUtf8(why))); }
+[[noreturn]] void Unsupported(const QString& what) { throw EImageError(UnsupportedImageText("PCX", what)); }
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -20,10 +21,10 @@ class TRleReader {
   void Read(uint8_t* dst, int64_t count) {
     while (count > 0) {
       if (fRun == 0) {
-        if (fPos >= fSize) Fail("picture data ends early");
+        if (fPos >= fSize) Fail("данные изображения обрываются");
         const uint8_t c = fData[fPos++];
         if (fPacked && (c & 0xC0) == 0xC0) {
-          if (fPos >= fSize) Fail("picture data ends early");
+          if (fPos >= fSize) Fail("данные изображения обрываются");
           fRun = c & 0x3F;
           fValue = fData[fPos++];
           if (fRun == 0) continue;
@@ -52,18 +53,19 @@ class TRleReader {
 }  // namespace
 
 void DecodePCXStream(TBitmap32& bitmap, const QByteArray& bytes) {
-  if (bytes.isEmpty()) throw EImageError("PCX data is empty");
+  if (bytes.isEmpty()) throw EImageError(NoImageDataText("PCX"));
   const auto* file = reinterpret_cast<const uint8_t*>(bytes.constData());
   const int64_t size = bytes.size();
-  if (size < kHeaderBytes || file[0] != 0x0A) throw EImageError("Not a PCX file");
+  if (size < kHeaderBytes || file[0] != 0x0A) throw EImageError(NotThisFormatText("PCX"));
   const int version = file[1];
   const int encoding = file[2];
   const int bpp = file[3];
   const int xmin = Le16(file + 4), ymin = Le16(file + 6), xmax = Le16(file + 8), ymax = Le16(file + 10);
   const int planes = file[65];
   const int bytesPerLine = Le16(file + 66);
-  if (version > 5 || (encoding != 0 && encoding != 1)) Fail("unknown version or encoding");
-  if (xmax < xmin || ymax < ymin) Fail("negative size");
+  if (version > 5 || (encoding != 0 && encoding != 1))
+    Unsupported(QStringLiteral("версия %1, способ сжатия %2").arg(version).arg(encoding));
+  if (xmax < xmin || ymax < ymin) Fail("размер меньше нуля");
   const int width = xmax - xmin + 1, height = ymax - ymin + 1;
 
   enum class TKind { Mono, Indexed16, Indexed256, Rgb, Rgba } kind;
@@ -78,9 +80,9 @@ void DecodePCXStream(TBitmap32& bitmap, const QByteArray& bytes) {
   else if (bpp == 8 && planes == 4)
     kind = TKind::Rgba;
   else
-    Fail("unsupported bits and planes");
+    Unsupported(QStringLiteral("%1 бит на точку в %2 плоскостях").arg(bpp).arg(planes));
 
-  if (int64_t(bytesPerLine) * 8 < int64_t(width) * bpp) Fail("lines shorter than the picture");
+  if (int64_t(bytesPerLine) * 8 < int64_t(width) * bpp) Fail("строки короче изображения");
   CheckDecodeSize("PCX", width, height);
 
   // The 256-colour palette sits after the picture data, behind a 0x0C byte.
@@ -106,10 +108,10 @@ void DecodePCXStream(TBitmap32& bitmap, const QByteArray& bytes) {
   const int64_t lineBytes = int64_t(bytesPerLine) * planes;
   const int64_t total = lineBytes * height;
   const int64_t data = dataEnd - kHeaderBytes;
-  if ((encoding == 1 ? data * 32 : data) < total) Fail("picture data ends early");
+  if ((encoding == 1 ? data * 32 : data) < total) Fail("данные изображения обрываются");
 
   TBitmap32 decoded;
-  if (!decoded.SetSize(width, height)) throw EImageError("Not enough memory for the PCX picture");
+  if (!decoded.SetSize(width, height)) throw EImageError(ImageMemoryText("PCX"));
   std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
   TRleReader rle(file + kHeaderBytes, data, encoding == 1);
   for (int y = 0; y < height; ++y) {
@@ -165,10 +167,11 @@ void PackLine(const uint8_t* src, int n, QByteArray& out) {
 }  // namespace
 
 void EncodePCXStream(const TBitmap32& bitmap, QByteArray& out, int dpi) {
-  if (bitmap.Empty()) throw EImageError("No image to save");
+  if (bitmap.Empty()) throw EImageError(MsgNoImageToSave);
   const int w = bitmap.Width(), h = bitmap.Height();
   const int bytesPerLine = (w + 1) & ~1;  // lines hold an even number of bytes
-  if (bytesPerLine > 0xFFFF || h > 0x10000) throw EImageError("Picture too large for a PCX file");
+  if (bytesPerLine > 0xFFFF || h > 0x10000)
+    throw EImageError(QStringLiteral("Изображение слишком велико для формата PCX"));
   const int res = dpi > 0 ? std::min(dpi, 0xFFFF) : 0;
   QByteArray result(kHeaderBytes, '\0');
   auto* hd = reinterpret_cast<uint8_t*>(result.data());

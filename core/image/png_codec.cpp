@@ -35,7 +35,10 @@ struct TPngJob {
   bool fast = false;
   unsigned char* out = nullptr;
   size_t outSize = 0, outCapacity = 0;
-  char message[256] = {0};
+  char message[256] = {0};  // libpng's own text of its error
+  // Our own words for what is wrong with the data (UTF-8), instead of
+  // libpng's; a literal, as nothing may be destroyed on the way out.
+  const char* damage = nullptr;
   // An allocation of libpng's, zlib's or ours failed: the job then ends in
   // std::bad_alloc, never in an error that calls the picture damaged.
   bool outOfMemory = false;
@@ -55,7 +58,13 @@ void FreeFn(png_structp, png_voidp p) { std::free(p); }
 
 [[noreturn]] void ErrorFn(png_structp png, png_const_charp text) {
   auto* job = static_cast<TPngJob*>(png_get_error_ptr(png));
-  std::snprintf(job->message, sizeof job->message, "PNG error: %s", text ? text : "unknown");
+  std::snprintf(job->message, sizeof job->message, "%s", text ? text : "");
+  png_longjmp(png, 1);
+}
+
+// Leaves libpng with our own words for damaged data.
+[[noreturn]] void Damaged(png_structp png, TPngJob* job, const char* detail) {
+  job->damage = detail;
   png_longjmp(png, 1);
 }
 
@@ -63,7 +72,7 @@ void WarningFn(png_structp, png_const_charp text) { qCDebug(lcImage, "PNG warnin
 
 void ReadFn(png_structp png, png_bytep dst, png_size_t length) {
   auto* job = static_cast<TPngJob*>(png_get_io_ptr(png));
-  if (length > job->size - job->pos) png_error(png, "the data ends early");
+  if (length > job->size - job->pos) Damaged(png, job, "данные обрываются");
   std::memcpy(dst, job->data + job->pos, length);
   job->pos += length;
 }
@@ -126,7 +135,7 @@ bool RunRead(TPngJob& job) {
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4)
-    png_error(png, "unexpected row layout after conversion");
+    Damaged(png, &job, "строки неожиданного вида после преобразования");
 
   if (!job.prepare(job, static_cast<int>(width), static_cast<int>(height), bitsPerPixel)) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -141,7 +150,7 @@ bool PrepareRead(TPngJob& job, int width, int height, int bitsPerPixel) {
   try {
     CheckDecodeSize("PNG", width, height);
     CheckDataPlausible("PNG", width, height, static_cast<int64_t>(job.size), MaxPngPixelsPerByte(bitsPerPixel));
-    if (!job.bitmap->SetSize(width, height)) throw EImageError("Not enough memory for the PNG picture");
+    if (!job.bitmap->SetSize(width, height)) throw EImageError(ImageMemoryText("PNG"));
     job.rows->resize(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) (*job.rows)[static_cast<size_t>(y)] = reinterpret_cast<png_bytep>(job.bitmap->ScanLine(y));
     return true;
@@ -197,9 +206,9 @@ bool RunWrite(TPngJob& job, png_bytep* rows) {
 }  // namespace
 
 void DecodePNGStream(TBitmap32& bitmap, const QByteArray& bytes) {
-  if (bytes.isEmpty()) throw EImageError("PNG data is empty");
+  if (bytes.isEmpty()) throw EImageError(NoImageDataText("PNG"));
   if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.constData()), 0, 8) != 0)
-    throw EImageError("Not a PNG file");
+    throw EImageError(NotThisFormatText("PNG"));
   auto job = std::make_unique<TPngJob>();
   TBitmap32 decoded;
   std::vector<png_bytep> rows;
@@ -213,13 +222,14 @@ void DecodePNGStream(TBitmap32& bitmap, const QByteArray& bytes) {
   if (!RunRead(*job)) {
     if (job->outOfMemory) throw std::bad_alloc();
     if (!failure.isEmpty()) throw EImageError(failure);
-    throw EImageError(job->message);
+    if (job->damage) throw EImageError(DamagedImageText("PNG", QString::fromUtf8(job->damage)));
+    throw EImageError(LibraryRefusedImageText("PNG", QString::fromUtf8(job->message)));
   }
   bitmap = std::move(decoded);
 }
 
 void EncodePNGStream(const TBitmap32& bitmap, QByteArray& out, int dpi, TPngCompression compression) {
-  if (bitmap.Empty()) throw EImageError("No image to save");
+  if (bitmap.Empty()) throw EImageError(MsgNoImageToSave);
   std::vector<png_bytep> rows(static_cast<size_t>(bitmap.Height()));
   for (int y = 0; y < bitmap.Height(); ++y)
     rows[static_cast<size_t>(y)] = const_cast<png_bytep>(reinterpret_cast<const png_byte*>(bitmap.ScanLine(y)));
@@ -238,5 +248,5 @@ void EncodePNGStream(const TBitmap32& bitmap, QByteArray& out, int dpi, TPngComp
   }
   std::free(job->out);
   if (!ok && job->outOfMemory) throw std::bad_alloc();
-  if (!ok) throw EImageError(job->message);
+  if (!ok) throw EImageError(QStringLiteral("Ошибка записи PNG: %1").arg(QString::fromUtf8(job->message)));
 }

@@ -90,9 +90,10 @@ struct TRgbaEnder {
   ~TRgbaEnder() { TIFFRGBAImageEnd(img); }
 };
 
+// libtiff's own text when it gave one, else ours for what went wrong.
 [[noreturn]] void Fail(const TMemFile& f, const char* what) {
-  if (f.message[0]) throw EImageError(QStringLiteral("Bad TIFF file: %1").arg(QString::fromUtf8(f.message)));
-  throw EImageError(QStringLiteral("Bad TIFF file: %1").arg(QLatin1String(what)));
+  if (f.message[0]) throw EImageError(LibraryRefusedImageText("TIFF", QString::fromUtf8(f.message)));
+  throw EImageError(DamagedImageText("TIFF", QString::fromUtf8(what)));
 }
 
 // 8-bit RGB with straight alpha in strips, stored top row first: read the rows as
@@ -112,10 +113,10 @@ bool IsPlainStraightRgba(TIFF* tif) {
 }
 
 void ReadPlainRgba(TIFF* tif, const TMemFile& file, TBitmap32& bmp) {
-  if (TIFFScanlineSize64(tif) != uint64_t(bmp.Width()) * 4) Fail(file, "unexpected row size");
+  if (TIFFScanlineSize64(tif) != uint64_t(bmp.Width()) * 4) Fail(file, "строки неожиданной длины");
   for (int y = 0; y < bmp.Height(); ++y) {
     TColor32* row = bmp.ScanLine(y);
-    if (TIFFReadScanline(tif, row, static_cast<uint32_t>(y), 0) < 0) Fail(file, "cannot decode the picture");
+    if (TIFFReadScanline(tif, row, static_cast<uint32_t>(y), 0) < 0) Fail(file, "изображение не декодируется");
     auto* b = reinterpret_cast<const uint8_t*>(row);
     for (int x = 0; x < bmp.Width(); ++x, b += 4) {
       const uint8_t r = b[0], g = b[1], bl = b[2], a = b[3];
@@ -131,15 +132,15 @@ void ReadThroughRgbaImage(TIFF* tif, const TMemFile& file, TBitmap32& bmp) {
   TIFFRGBAImage img;
   std::memset(&img, 0, sizeof img);
   if (!TIFFRGBAImageOK(tif, emsg) || !TIFFRGBAImageBegin(&img, tif, 1, emsg))
-    throw EImageError(QStringLiteral("Unsupported TIFF picture: %1").arg(QString::fromUtf8(emsg)));
+    throw EImageError(UnsupportedImageText("TIFF", QString::fromUtf8(emsg)));
   TRgbaEnder ender{&img};
   const auto width = static_cast<uint32_t>(bmp.Width()), height = static_cast<uint32_t>(bmp.Height());
-  if (img.width != width || img.height != height) Fail(file, "inconsistent size");
+  if (img.width != width || img.height != height) Fail(file, "размеры не сходятся");
   img.req_orientation = ORIENTATION_TOPLEFT;
   const bool premultiplied = img.alpha != 0;
   // libtiff packs R in the low byte (A B G R); ours is A R G B.
   if (!TIFFRGBAImageGet(&img, reinterpret_cast<uint32_t*>(bmp.Bits()), width, height))
-    Fail(file, "cannot decode the picture");
+    Fail(file, "изображение не декодируется");
   TColor32* px = bmp.Bits();
   const size_t n = size_t(width) * height;
   for (size_t i = 0; i < n; ++i) {
@@ -162,20 +163,20 @@ void ReadThroughRgbaImage(TIFF* tif, const TMemFile& file, TBitmap32& bmp) {
 }  // namespace
 
 void DecodeTIFFStream(TBitmap32& bitmap, const QByteArray& bytes) {
-  if (bytes.size() < 8) throw EImageError("Not a TIFF file");
+  if (bytes.size() < 8) throw EImageError(NotThisFormatText("TIFF"));
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
-  if (!((p[0] == 'I' && p[1] == 'I') || (p[0] == 'M' && p[1] == 'M'))) throw EImageError("Not a TIFF file");
+  if (!((p[0] == 'I' && p[1] == 'I') || (p[0] == 'M' && p[1] == 'M'))) throw EImageError(NotThisFormatText("TIFF"));
 
   auto file = std::make_unique<TMemFile>();
   *file = TMemFile{p, static_cast<toff_t>(bytes.size()), 0, {0}};
   std::unique_ptr<TIFFOpenOptions, TOptionsFreer> opts(TIFFOpenOptionsAlloc());
-  if (!opts) throw EImageError("Not enough memory for the TIFF reader");
+  if (!opts) throw EImageError(ImageMemoryText("TIFF"));
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts.get(), kMaxTiffAlloc);
   TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), ErrorProc, file.get());
   TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), WarningProc, file.get());
   std::unique_ptr<TIFF, TTiffCloser> tif(TIFFClientOpenExt("picture", "r", file.get(), ReadProc, WriteProc, SeekProc,
                                                           CloseProc, SizeProc, MapProc, UnmapProc, opts.get()));
-  if (!tif) Fail(*file, "cannot open");
+  if (!tif) Fail(*file, "заголовок не читается");
 
   uint32_t width = 0, height = 0;
   uint16_t compression = COMPRESSION_NONE;
@@ -190,7 +191,7 @@ void DecodeTIFFStream(TBitmap32& bitmap, const QByteArray& bytes) {
 
   TBitmap32 decoded;
   if (!decoded.SetSize(static_cast<int>(width), static_cast<int>(height)))
-    throw EImageError("Not enough memory for the TIFF picture");
+    throw EImageError(ImageMemoryText("TIFF"));
   if (IsPlainStraightRgba(tif.get())) {
     ReadPlainRgba(tif.get(), *file, decoded);
   } else {

@@ -356,8 +356,13 @@ TPersonPicture RenderPerson(const TPersonJob& job, const TPersonParams& params) 
     if (!p.MakeVingetteInto(v, params.Dpi, job.Frame->Picture, job.Frame->Mask, look.UseOther, look.WidthMm,
                             look.HeightMm, look.SizeScale, job.CropLT, job.CropRB)) {
       // Without a crop the photo's size could not be had for the default one.
-      if (sized && (!cropped || !v.Empty()))
-        return AtItsPlace(look, params, TPersonStatus::Failed, MsgPhotoUnreadable);
+      // A photo file that is gone is told so: the user is to put it back,
+      // not look for what is wrong with it.
+      if (sized && (!cropped || !v.Empty())) {
+        const QString gone = p.MissingPhotoFile();
+        return AtItsPlace(look, params, TPersonStatus::Failed,
+                          gone.isEmpty() ? MsgPhotoUnreadable : MsgPhotoFileMissing.arg(gone));
+      }
       return AtItsPlace(look, params, TPersonStatus::NoSize, QString());
     }
     TBitmap32 l;

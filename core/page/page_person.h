@@ -237,6 +237,8 @@ TPageLayer PersonLayerOf(const TalbProject& project, int index, const TBitmap32&
 
 // The reason given for a photo that cannot be decoded.
 inline const QString MsgPhotoUnreadable = QStringLiteral("Фотография не читается.");
+// The reason given for a photo whose file is gone (%1: the file).
+inline const QString MsgPhotoFileMissing = QStringLiteral("Файл фотографии \"%1\" не найден.");
 
 // The message for a person that could not be drawn, as the program shows it
 // (empty for Ok).

@@ -7,6 +7,7 @@
 #include "mainwindow/auto_coords_dialog.h"
 #include "mainwindow/settings_dialog.h"
 #include "mainwindow/tabs/layout/layout_canvas.h"
+#include "tests/mainwindow/catalogue_fixtures.h"
 #include "tests/mainwindow/main_window_env.h"
 #include "update/auto_update.h"
 
@@ -77,6 +78,49 @@ TEST_F(MainWindowTest, AFailingRefreshLeavesNoHourglassAndNoFrozenWindow) {
   f.ProjectTab()->tv1_Files->Select(f.ProjectTab()->tv1_Files->topLevelItem(1)->child(0));
   ASSERT_FALSE(ui->messages.empty());
   EXPECT_EQ(ui->messages.back().caption, MsgError);
+}
+
+// A person whose photo is a file of the picture folder that cannot be read,
+// selected on the project tab, says why in Russian, naming the file: one that
+// is gone with the system's reason, a damaged one with what the decoder found,
+// in our words before the library's own.
+TEST_F(MainWindowTest, SelectingAPersonWhosePhotoFileCannotBeReadSaysWhyInRussian) {
+  TFormMain& f = MakeForm();
+  NewProject(Projects() + "/class.alw");
+  AddPerson(1, "Аня");
+  const QString folder = Projects() + "/class/";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  catfix::WriteBytes(folder + "broken.jpg", "not a photo");
+  const struct {
+    const char* file;
+    QString message;  // the whole of it, or what the decoder's text follows
+    bool decoderFollows;
+  } cases[] = {
+      {"nofoto_02.jpg",
+       "Невозможно открыть файл \"" + folder + "nofoto_02.jpg\": Папка или файл не существует", false},
+      {"broken.jpg",
+       "Невозможно прочитать изображение из файла \"" + folder + "broken.jpg\".\rИзображение JPEG не читается: ",
+       true},
+  };
+  TalbPerson* p = CurrentProject->FileList().Get(0);
+  p->JPEGBuf.clear();
+  p->aRoot = folder;
+  QTreeWidgetItem* node = f.ProjectTab()->tv1_Files->topLevelItem(1)->child(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    p->FileName = QString::fromLatin1(c.file);
+    f.ProjectTab()->tv1_Files->clearSelection();
+    ui->messages.clear();
+    f.ProjectTab()->tv1_Files->Select(node);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].caption, MsgError);
+    const QString said = ui->messages[0].text;
+    if (c.decoderFollows) {
+      EXPECT_TRUE(said.startsWith(c.message) && said.size() > c.message.size()) << said.toStdString();
+    } else {
+      EXPECT_EQ(said.toStdString(), c.message.toStdString());
+    }
+  }
 }
 
 TEST_F(MainWindowTest, LeavingTheLayoutTabDiscardsQueuedRedrawsAndThePrintTabItsImage) {

@@ -279,6 +279,13 @@ TEST_F(MainWindowTest, ARecentProjectThatCannotBeOpenedSaysWhyAndLeavesTheListOn
        refused + SystemReasonText(ELOOP), true},
       {"in a folder that may not be entered", locked + "/class.alw", [](const QString&) {},
        refused + SystemReasonText(EACCES), true},
+      {"an old ini project of too many sections", dir + "/wide.prj",
+       [](const QString& n) {
+         QByteArray text = "[Project]\n";
+         for (int i = 0; i < 4096; ++i) text += "[S" + QByteArray::number(i) + "]\n";
+         catfix::WriteBytes(n, text);
+       },
+       refused + "В файле больше 4096 разделов", true},
   };
   TFormMain& f = MakeForm();
   TFormMessage box(&f);

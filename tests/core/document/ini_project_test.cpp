@@ -265,17 +265,58 @@ TEST_F(IniProjectTest, NumbersAndCounts) {
   }
 }
 
-TEST_F(IniProjectTest, HostileIniFilesAreRefused) {
-  QString many;
-  for (int i = 0; i < 5000; ++i) many += QStringLiteral("[S%1]\n").arg(i);
-  QString wide = QStringLiteral("[Project]\n");
-  for (int i = 0; i < 2000; ++i) wide += QStringLiteral("K%1=1\n").arg(i);
-  for (const QString& text : {many + "[Project]\n", wide}) {
-    WriteIni(text);
+// Text of more sections or keys than is read is refused with the reason,
+// naming the file as every open that fails for a reason does; text that is no
+// old project at all is told so. A text at each limit still opens.
+TEST_F(IniProjectTest, TextOfTooManySectionsOrKeysIsRefusedWithTheReason) {
+  // `count` lines made from `line`, each with its number when it holds %1.
+  const auto lines = [](const QString& line, int count, int from = 0) {
+    QString out;
+    for (int i = from; i < from + count; ++i) out += line.contains(u'%') ? line.arg(i) : line;
+    return out;
+  };
+  // Sections of 1024 keys each, `keys` keys in all.
+  const auto fullSections = [&](int keys) {
+    QString out;
+    for (int s = 0; keys > 0; ++s, keys -= 1024) out += QStringLiteral("[S%1]\n").arg(s) + lines("K%1=1\n", std::min(keys, 1024));
+    return out;
+  };
+  const QString project = QStringLiteral("[Project]\nName=Класс\n");
+  const QString refused = FormatMsg(MsgProjectNotOpened, path) + u'\r';
+  const QString notAProject = FormatMsg(MsgNotAProject, path);
+  const struct {
+    const char* what;
+    QString text;
+    QString message;  // empty: opens
+  } cases[] = {
+      {"more sections than the ini reader reads", project + lines("[S]\n", 16384),
+       refused + "В файле больше 16384 разделов"},
+      {"more keys than the ini reader reads", project + lines("k=1\n", 262144),
+       refused + "В файле больше 262144 ключей"},
+      {"sections a project may hold", project + lines("[S%1]\n", 4095), QString()},
+      {"one section more", project + lines("[S%1]\n", 4096), refused + "В файле больше 4096 разделов"},
+      {"keys a section may hold", project + "[Заметки]\n" + lines("K%1=1\n", 1024), QString()},
+      {"one key more in a section", project + "[Заметки]\n" + lines("K%1=1\n", 1025),
+       refused + "В разделе \"Заметки\" больше 1024 ключей"},
+      {"keys a project may hold", "[Project]\n" + fullSections(65536), QString()},
+      {"one key more in the project", "[Project]\n" + fullSections(65537),
+       refused + "В файле больше 65536 ключей"},
+      {"plain text", "just some words\r\nno sections", notAProject},
+      {"sections, none of them a project's", lines("[S%1]\n", 5000), notAProject},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteIni(c.text);
     env.Ui().messages.clear();
-    EXPECT_EQ(TalbProject::CreateFromFile(path, nullptr), nullptr);
+    TalbProject p{QString()};
+    EXPECT_EQ(p.Open(path), c.message.isEmpty());
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(env.Ui().messages.empty());
+      continue;
+    }
     ASSERT_EQ(env.Ui().messages.size(), 1u);
-    EXPECT_EQ(env.Ui().messages[0].text, FormatMsg(MsgNotAProject, path));
+    EXPECT_EQ(env.Ui().messages[0].text.toStdString(), c.message.toStdString());
+    EXPECT_EQ(env.Ui().messages[0].caption, MsgError);
   }
 }
 

@@ -1302,16 +1302,17 @@ TEST_F(ProjectFileTest, APreviewThatRunsOutOfMemoryCostsOnlyThePreview) {
 }
 
 // Text of the largest size an old ini project may have, made of millions of
-// tiny sections or keys, is no project: it is refused within a few dozen
-// megabytes.
+// tiny sections or keys, is refused within a few dozen megabytes, with the
+// reason the ini reader gives.
 TEST_F(ProjectFileTest, AnIniTextOfMillionsOfTinyLinesIsRefusedWithinBounds) {
   constexpr qsizetype kBytes = 16 * 1024 * 1024 - 64;
   const struct {
     const char* name;
     QByteArray head, before, after;
+    QString reason;
   } cases[] = {
-      {"sections.alw", "", "[S", "]\r\n"},
-      {"keys.alw", "[Project]\r\n", "K", "=\r\n"},
+      {"sections.alw", "", "[S", "]\r\n", QStringLiteral("В файле больше 16384 разделов")},
+      {"keys.alw", "[Project]\r\n", "K", "=\r\n", QStringLiteral("В файле больше 262144 ключей")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1325,7 +1326,7 @@ TEST_F(ProjectFileTest, AnIniTextOfMillionsOfTinyLinesIsRefusedWithinBounds) {
     EXPECT_FALSE(run.opened);
     EXPECT_GE(run.peakMb, 0);
     EXPECT_LT(run.peakMb, 200);
-    EXPECT_EQ(run.messages, QStringList{FormatMsg(MsgNotAProject, path)});
+    EXPECT_EQ(run.messages, QStringList{FormatMsg(MsgProjectNotOpened, path) + u'\r' + c.reason});
     QFile::remove(path);
   }
 }

@@ -228,10 +228,10 @@ TEST(BmpCodec, ABadHeightIsRefusedWithItsOwnReason) {
   EncodeBMPStream(PhotoLike(8, 8), good);
   const struct {
     int32_t height;
-    const char* reason;
+    QString message;
   } cases[] = {
-      {0, "height is zero"},
-      {INT32_MIN, "height -2147483648 is out of range"},
+      {0, QStringLiteral("Изображение BMP повреждено: высота равна нулю")},
+      {INT32_MIN, QStringLiteral("Изображение BMP повреждено: высота -2147483648 вне допустимых пределов")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.height);
@@ -242,7 +242,7 @@ TEST(BmpCodec, ABadHeightIsRefusedWithItsOwnReason) {
       DecodeBMPStream(bitmap, b);
       ADD_FAILURE() << "accepted";
     } catch (const EImageError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()), c.message.toStdString());
     }
   }
 }

@@ -105,31 +105,67 @@ TEST(ImageFile, OtherFormatsGoThroughTheImageReader) {
   EXPECT_EQ(MaxChannelDiff(src, b), 0);
 }
 
+// Every failure to load a picture file is told in Russian: a file that cannot
+// be had by its name and the system's reason, a picture that is damaged or of
+// a kind not read by the file's name and, on a line of its own, what is wrong
+// with it; a library's own text only follows our words.
 TEST(ImageFile, LoadFailuresThrowAndLeaveTheBitmap) {
   QTemporaryDir dir;
-  QByteArray jpeg;
+  QByteArray jpeg, png;
   EncodeJPEGStream(PhotoLike(8, 8), jpeg, 90);
+  EncodePNGStream(PhotoLike(8, 8), png);
+  QByteArray pcx9(128, '\0');  // a PCX header of a version after 5
+  pcx9[0] = 0x0A;
+  pcx9[1] = 9;
+  pcx9[2] = 1;
+  enum TMake { kFile, kNothing, kFolder };
+  const QString decoder = QStringLiteral("Невозможно прочитать изображение из файла \"%1\".\r");
   struct TCase {
     const char* name;
-    QByteArray bytes;  // written unless the case is about a missing file
-    bool write;
+    QByteArray bytes;
+    TMake make;
+    QString message;     // %1: the file's path
+    bool libraryFollows;  // the message is followed by the library's text
   } cases[] = {
-      {"p.jp", jpeg, true},  // not a JPEG name: the whole extension decides
-      {"p.xyz", jpeg, true},
-      {"p.jpg", QByteArray(), true},
-      {"p.png", jpeg, true},  // wrong content for the name
-      {"p.tif", QByteArray("II*\0garbage", 11), true},
-      {"p.gif", QByteArray("GIF89a broken"), true},
-      {"missing.jpg", QByteArray(), false},
+      // not a JPEG name: the whole extension decides
+      {"p.jp", jpeg, kFile, "Файл \"%1\" не читается: изображения с расширением .jp не поддерживаются", false},
+      {"p.xyz", jpeg, kFile, "Файл \"%1\" не читается: изображения с расширением .xyz не поддерживаются", false},
+      {"p.jpg", QByteArray(), kFile, decoder + "Нет данных изображения JPEG", false},
+      {"p.png", jpeg, kFile, decoder + "Данные не являются изображением PNG", false},  // wrong content for the name
+      {"cut.png", png.left(png.size() / 2), kFile, decoder + "Изображение PNG повреждено: данные обрываются", false},
+      {"p.bmp", QByteArray("BM\0\0\0\0", 6), kFile, decoder + "Изображение BMP повреждено: файл слишком короткий",
+       false},
+      {"p.pcx", pcx9, kFile, decoder + "Такое изображение PCX не поддерживается: версия 9, способ сжатия 1", false},
+      {"p.tif", QByteArray("II*\0garbage", 11), kFile, decoder + "Изображение TIFF не читается: ", true},
+      {"p.gif", QByteArray("GIF89a broken"), kFile, decoder + "Изображение GIF не читается: ", true},
+      {"missing.jpg", QByteArray(), kNothing, "Невозможно открыть файл \"%1\": Папка или файл не существует", false},
+      {"missing.png", QByteArray(), kNothing, "Невозможно открыть файл \"%1\": Папка или файл не существует", false},
+      {"missing.gif", QByteArray(), kNothing, "Невозможно открыть файл \"%1\": Папка или файл не существует", false},
+      {"folder.bmp", QByteArray(), kFolder, "Невозможно открыть файл \"%1\": Указана папка, а не файл", false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = dir.filePath(QString::fromLatin1(c.name));
-    if (c.write) WriteFile(path, c.bytes);
+    if (c.make == kFile) WriteFile(path, c.bytes);
+    if (c.make == kFolder) {
+      ASSERT_TRUE(QDir().mkdir(path));
+    }
     TBitmap32 b(2, 2);
     b.Clear(0xFF010203u);
     const TBitmap32 before = b;
-    EXPECT_THROW(LoadImageFile(path, b), EImageError);
+    const std::string expected = (c.message.contains(u'%') ? c.message.arg(path) : c.message).toStdString();
+    try {
+      LoadImageFile(path, b);
+      ADD_FAILURE() << "loaded";
+    } catch (const EImageError& e) {
+      const std::string said = e.what();
+      if (c.libraryFollows) {
+        EXPECT_EQ(said.substr(0, expected.size()), expected);
+        EXPECT_GT(said.size(), expected.size());
+      } else {
+        EXPECT_EQ(said, expected);
+      }
+    }
     EXPECT_TRUE(b == before);
   }
 }
@@ -171,7 +207,8 @@ TEST(ImageFile, ANamedPipeIsRefusedAtOnce) {
     const QString said = c.read(path);
     EXPECT_LT(timer.elapsed(), 1000);
     if (c.withReason)
-      EXPECT_TRUE(said.startsWith(QStringLiteral("Cannot open ") + path) && said.endsWith(reason)) << said.toStdString();
+      EXPECT_EQ(said.toStdString(),
+                QStringLiteral("Невозможно открыть файл \"%1\": %2").arg(path, reason).toStdString());
     else
       EXPECT_EQ(said, QStringLiteral("0"));
   }
@@ -238,11 +275,11 @@ TEST(ImageFile, EveryReaderChecksThePixelLimitFirst) {
     const char* name;
     std::function<void(TBitmap32&)> decode;
   } cases[] = {
-      {"jpeg", [&](TBitmap32& b) { DecodeJPEGStream(b, jpeg); }},
-      {"png", [&](TBitmap32& b) { DecodePNGStream(b, png); }},
-      {"bmp", [&](TBitmap32& b) { DecodeBMPStream(b, bmp); }},
-      {"pcx", [&](TBitmap32& b) { DecodePCXStream(b, pcx); }},
-      {"tiff", [&](TBitmap32& b) { DecodeTIFFStream(b, tiff); }},
+      {"JPEG", [&](TBitmap32& b) { DecodeJPEGStream(b, jpeg); }},
+      {"PNG", [&](TBitmap32& b) { DecodePNGStream(b, png); }},
+      {"BMP", [&](TBitmap32& b) { DecodeBMPStream(b, bmp); }},
+      {"PCX", [&](TBitmap32& b) { DecodePCXStream(b, pcx); }},
+      {"TIFF", [&](TBitmap32& b) { DecodeTIFFStream(b, tiff); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,7 +289,7 @@ TEST(ImageFile, EveryReaderChecksThePixelLimitFirst) {
       c.decode(b);
       ADD_FAILURE() << "no exception";
     } catch (const EImageError& e) {
-      EXPECT_NE(std::string(e.what()).find("too large: 16 x 16"), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()), "Изображение " + std::string(c.name) + " слишком велико: 16 x 16 точек");
     }
     SetDecodePixelLimit(256);
     EXPECT_NO_THROW(c.decode(b));

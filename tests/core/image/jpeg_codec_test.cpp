@@ -72,7 +72,7 @@ TEST(JpegCodec, EmptyBitmapIsNotEncoded) {
     EncodeJPEGStream(TBitmap32(), bytes, 100);
     FAIL() << "no exception";
   } catch (const EImageError& e) {
-    EXPECT_STREQ(e.what(), "No image to save");
+    EXPECT_EQ(std::string(e.what()), "Нет изображения для сохранения");
   }
   EXPECT_EQ(bytes, QByteArray("keep"));
 }
@@ -342,18 +342,24 @@ TEST(JpegCodec, DataEndingEarlyIsRefusedWhenAskedAndHarmlessWarningsAreNot) {
 TEST(JpegCodec, BrokenDataThrowsAndLeavesTheBitmap) {
   QByteArray good;
   EncodeJPEGStream(PhotoLike(16, 16), good, 90);
+  // What libjpeg refuses is told in our words with the library's own text
+  // after them; what we refuse, in our words alone.
+  const std::string library = "Изображение JPEG не читается: ";
   struct TCase {
     const char* name;
     QByteArray bytes;
-    const char* messagePart;
+    std::string message;  // the whole of it, or what the library's text follows
+    bool libraryText;
   } cases[] = {
-      {"zero bytes", QByteArray(), "empty"},
-      {"not a jpeg", QByteArray("GIF89a and some more bytes"), "ERROR ["},
-      {"cut in the header", good.left(FindSof(good) + 4), "ERROR ["},
-      {"only the start marker", good.left(2), "ERROR ["},
-      {"huge dimensions", WithSofSize(good, 65000, 65000), "too large"},
-      {"zero width", WithSofSize(good, 0, 16), "ERROR ["},
-      {"lying header", WithSofSize(good, 6000, 6000), "too short"},
+      {"zero bytes", QByteArray(), "Нет данных изображения JPEG", false},
+      {"not a jpeg", QByteArray("GIF89a and some more bytes"), library, true},
+      {"cut in the header", good.left(FindSof(good) + 4), library, true},
+      {"only the start marker", good.left(2), library, true},
+      {"huge dimensions", WithSofSize(good, 65000, 65000), "Изображение JPEG слишком велико: 65000 x 65000 точек",
+       false},
+      {"zero width", WithSofSize(good, 0, 16), library, true},
+      {"lying header", WithSofSize(good, 6000, 6000),
+       "Изображение JPEG повреждено: для 6000 x 6000 точек слишком мало данных", false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,7 +370,13 @@ TEST(JpegCodec, BrokenDataThrowsAndLeavesTheBitmap) {
       DecodeJPEGScaled(b, c.bytes, 0);
       ADD_FAILURE() << "no exception";
     } catch (const EImageError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+      const std::string said = e.what();
+      if (c.libraryText) {
+        EXPECT_EQ(said.substr(0, c.message.size()), c.message);
+        EXPECT_GT(said.size(), c.message.size());
+      } else {
+        EXPECT_EQ(said, c.message);
+      }
     }
     EXPECT_TRUE(b == before);
   }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "core/pixel/pixel_parallel.h"
 #include "core/settings/appconsts.h"
 #include "tests/core/page/page_test_env.h"
@@ -356,6 +359,43 @@ TEST_F(PersonTest, FailuresGiveTheirMessagesAndKeepThePlace) {
   EXPECT_EQ(pic.Status, TPersonStatus::Failed);
   EXPECT_EQ(PersonFailureText(pic.Status, QStringLiteral("Иванов"), pic.Reason),
             QStringLiteral(" Кадр Иванов не подготовлен! Недостаточно памяти."));
+}
+
+// A person whose photo is a file of the picture folder: one that is gone is
+// told missing by its name, one that is there but cannot be decoded is told
+// unreadable, and one found under its name in other letter case is drawn.
+TEST_F(PersonTest, APhotoFileThatIsGoneIsToldApartFromOneThatCannotBeRead) {
+  QTemporaryDir folder;
+  const QByteArray jpeg = Person(1).JPEGBuf;
+  const struct {
+    const char* what;
+    QString name;  // the person's FileName
+    QString file;  // the file in the picture folder, if any
+    QByteArray bytes;
+    TPersonStatus status;
+    QString text;  // %1: the picture folder
+  } cases[] = {
+      {"gone", "nofoto_02.jpg", QString(), QByteArray(), TPersonStatus::Failed,
+       " Кадр Иванов не подготовлен! Файл фотографии \"%1/nofoto_02.jpg\" не найден."},
+      {"there but damaged", "broken.jpg", "broken.jpg", "not a photo", TPersonStatus::Failed,
+       " Кадр Иванов не подготовлен! Фотография не читается."},
+      {"there in other letter case", "foto_03.jpg", "Foto_03.JPG", jpeg, TPersonStatus::Ok, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.file.isEmpty()) {
+      QFile f(folder.filePath(c.file));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(c.bytes) == c.bytes.size());
+    }
+    TalbPerson& p = Person(1);
+    p.JPEGBuf.clear();
+    p.aRoot = folder.path() + u'/';
+    p.FileName = c.name;
+    const TPersonPicture pic = Render(1);
+    EXPECT_EQ(pic.Status, c.status);
+    EXPECT_EQ(PersonFailureText(pic.Status, p.Caption(), pic.Reason).toStdString(),
+              (c.text.contains(u'%') ? c.text.arg(folder.path()) : c.text).toStdString());
+  }
 }
 
 TEST_F(PersonTest, FramesAreAskedForOnceAndKeptWhateverTheSourceKeeps) {

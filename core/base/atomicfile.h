@@ -14,8 +14,9 @@
 // has is read from the file itself, opened once, so that another program
 // replacing it meanwhile never fails the write (it is looked at again).
 // Where the owner or the group cannot be kept (a colleague saving another's
-// project), the new file is given access list entries so that every person
-// has exactly the rights they had, whichever groups they are in
+// project), the new file is given access list entries where needed so that
+// every person has exactly the rights they had: a user the file names with
+// the groups the system gives him, anybody else whichever groups he is in
 // (core/base/file_access.h); where no new file could do that, or the file
 // system takes no such list and somebody would gain or lose without it, the
 // write is refused with a reason that names them, and nothing changes. A
